@@ -1,0 +1,49 @@
+# Shared build rules: warnings, sanitizers, one static library per layer, one test per tst_*.cpp.
+
+if(OLVANE_ENTERPRISE)
+  set(OLVANE_APP_ID "org.olvane.desktop.enterprise")
+else()
+  set(OLVANE_APP_ID "org.olvane.desktop")
+endif()
+
+add_library(olvane_options INTERFACE)
+target_compile_options(olvane_options INTERFACE -Wall -Wextra)
+target_compile_definitions(olvane_options INTERFACE
+  QT_NO_CAST_FROM_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_URL_CAST_FROM_STRING
+  OLVANE_APP_ID="${OLVANE_APP_ID}")
+if(OLVANE_SANITIZE)
+  target_compile_options(olvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(olvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# olvane_add_layer(<name> DEPS <targets...>)
+# Builds every source below the calling folder into the static library olvane_<name>.
+function(olvane_add_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  add_library(olvane_${name} STATIC ${sources})
+  target_include_directories(olvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(olvane_${name} PUBLIC olvane_options ${ARG_DEPS})
+endfunction()
+
+# olvane_add_tests(DEPS <targets...>)
+# Every tst_<name>.cpp in the calling folder becomes one QtTest executable and one CTest test.
+function(olvane_add_tests)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${folder}")
+  foreach(source ${tests})
+    get_filename_component(stem ${source} NAME_WE)
+    string(REGEX REPLACE "^tst_" "" stem ${stem})
+    set(target test_${prefix}_${stem})
+    add_executable(${target} ${source})
+    target_link_libraries(${target} PRIVATE olvane_test_support Qt6::Test ${ARG_DEPS})
+    add_test(NAME ${prefix}/${stem} COMMAND ${target})
+    set_tests_properties(${prefix}/${stem} PROPERTIES
+      TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OLVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};OLVANE_BUILD_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+  endforeach()
+endfunction()

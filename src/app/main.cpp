@@ -1,0 +1,23 @@
+#include "app/TrayIcon.h"
+#include "engine/BuildFlavour.h"
+#include "engine/EngineHome.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Olvane"));
+    QApplication::setOrganizationName(QStringLiteral("Olvane"));
+    QApplication::setDesktopFileName(olvane::engine::applicationId());
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    olvane::engine::EngineHome home;
+    home.prepareFirstRun();
+
+    olvane::app::TrayIcon tray;
+    QObject::connect(&tray, &olvane::app::TrayIcon::quitRequested, &app, &QApplication::quit);
+    tray.show();
+
+    return app.exec();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace olvane::engine {
+
+// The engine's data folder (~/.olvane, or ~/.olvane-enterprise in the enterprise build):
+// its paths, the first-run preparation of its configuration and the engine's admin key.
+class EngineHome
+{
+public:
+    // Paths are taken from the home folder and the build flavour; homePath is for tests.
+    explicit EngineHome(const QString &homePath = QString());
+
+    QString olvaneDir() const { return m_olvaneDir; }
+    QString configPath() const { return m_configPath; }
+    QString serverLogPath() const { return m_serverLogPath; }
+    // The engine executable: olvane-server beside our executable, else the legacy name there.
+    QString serverBinaryPath() const { return m_serverBinaryPath; }
+
+    // Prepares the folder, configuration and admin key; true when config.toml did not exist.
+    // Never fails: a file that cannot be written leaves the key in adminToken() only.
+    bool prepareFirstRun();
+
+    QString adminToken() const { return m_adminToken; }
+
+private:
+    QString m_olvaneDir;
+    QString m_configPath;
+    QString m_serverLogPath;
+    QString m_serverBinaryPath;
+    QString m_adminToken;
+};
+
+} // namespace olvane::engine

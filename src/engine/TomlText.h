@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace olvane::engine {
+
+// A TOML basic string with its quotes: backslash, quote and every control character escaped,
+// so any text round-trips and nothing in it can end the string or the line.
+QString tomlBasicString(const QString &value);
+
+// One line of a text file and the break that ended it ("\n", "\r\n" or empty for the last line).
+struct TextLine {
+    QString text;
+    QString ending;
+    bool operator==(const TextLine &) const = default;
+};
+
+// Splits at LF and CRLF only: other Unicode separators are content, not line breaks,
+// so a file keeps its own line ends when it is joined again.
+QList<TextLine> splitTextLines(const QString &text);
+QString joinTextLines(const QList<TextLine> &lines);
+
+// The break a file uses: CRLF when its first line ends so, LF otherwise.
+QString dominantLineEnding(const QList<TextLine> &lines);
+
+} // namespace olvane::engine
