@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace olvane::model {
+
+// How one AI client on this computer is set up to reach the engine. Built locally by the
+// client installer, never fetched.
+struct McpSetupClientStatus {
+    QString appId;
+    QString name;
+    bool detected = false;
+    bool alreadyConfigured = false;
+    QString configPath;
+    // "notinstalled", "installednotconfigured", "configuredoldversion", "configuredwrongpath"
+    // or "configuredcorrectly".
+    QString configStatus;
+
+    QString id() const { return appId; }
+    bool operator==(const McpSetupClientStatus &) const = default;
+};
+
+} // namespace olvane::model
