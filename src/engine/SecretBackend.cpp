@@ -92,6 +92,16 @@ void runProbe(const std::shared_ptr<Probe> &probe, const QByteArray &address, in
 
 } // namespace
 
+SecretServiceBackend::SecretServiceBackend()
+{
+    // GLib ends the process when its shared session-bus connection closes; losing the bus must
+    // only cost the credentials, not the application.
+    if (GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(bus, FALSE);
+        g_object_unref(bus);
+    }
+}
+
 std::optional<QString> SecretServiceBackend::load(const QString &key)
 {
     GError *error = nullptr;

@@ -23,6 +23,8 @@ public:
 class SecretServiceBackend final : public SecretBackend
 {
 public:
+    SecretServiceBackend();
+
     std::optional<QString> load(const QString &key) override;
     bool store(const QString &key, const QString &value) override;
 

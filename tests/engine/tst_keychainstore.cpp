@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -298,6 +299,77 @@ private Q_SLOTS:
         QVERIFY2(elapsed < 3000, qPrintable(QString::number(elapsed)));
         QCOMPARE(credentialsFile().value(secretKey).toString(), QStringLiteral("v"));
         QCOMPARE(KeychainStore::getPref(secretKey), QStringLiteral("v"));
+    }
+
+    // Against a private session bus with a stand-in Secret Service: credentials go there and
+    // nowhere else, are read back after a restart, removed, and plain ones are moved there.
+    void secretServiceKeepsCredentials()
+    {
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("bus.conf"));
+        QFile configFile(config);
+        QVERIFY(configFile.open(QIODevice::WriteOnly));
+        configFile.write("<busconfig><type>session</type><listen>unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("bus")))
+                         + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
+                           "</policy></busconfig>");
+        configFile.close();
+
+        QProcess daemon;
+        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                                                     QStringLiteral("--print-address=1")});
+        QVERIFY2(daemon.waitForReadyRead(10000), "dbus-daemon did not start");
+        const QByteArray address = daemon.readLine().trimmed();
+
+        const QString dump = dir.filePath(QStringLiteral("items.json"));
+        QProcess service;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+        service.setProcessEnvironment(env);
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The distribution's interpreter carries the D-Bus bindings.
+        service.start(QStringLiteral("/usr/bin/python3"),
+                      {qEnvironmentVariable("OLVANE_SOURCE_DIR") + QStringLiteral("/tests/support/secret_service_stub.py"), dump});
+        QVERIFY2(service.waitForReadyRead(10000) && service.readLine().trimmed() == "ready", "the Secret Service stand-in did not start");
+
+        const auto serviceItems = [&dump] {
+            QFile file(dump);
+            return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        };
+        const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        qunsetenv("OLVANE_SECRET_BACKEND");
+        const QString adminKey = QStringLiteral("olvane.secret.adminToken");
+        QSettings().setValue(adminKey, QStringLiteral("legacy"));
+        KeychainStore::resetForTesting();
+
+        KeychainStore::setPref(secretKey, QStringLiteral("from-the-service"));
+        QJsonObject items = serviceItems();
+        QCOMPARE(items.size(), 2);
+        QMap<QString, QString> byKey;
+        for (const QJsonValue &item : items) {
+            const QJsonObject object = item.toObject();
+            byKey.insert(object.value(QStringLiteral("attributes")).toObject().value(QStringLiteral("key")).toString(),
+                         object.value(QStringLiteral("secret")).toString());
+        }
+        QCOMPARE(byKey, (QMap<QString, QString>{{secretKey, QStringLiteral("from-the-service")}, {adminKey, QStringLiteral("legacy")}}));
+        QCOMPARE(plainSecretKeys(), QStringList());
+        QVERIFY(!QFileInfo::exists(credentialsPath()));
+
+        KeychainStore::resetForTesting();
+        QCOMPARE(KeychainStore::getPref(secretKey), QStringLiteral("from-the-service"));
+        QCOMPARE(KeychainStore::getPref(adminKey), QStringLiteral("legacy"));
+
+        KeychainStore::setPref(secretKey, QString());
+        KeychainStore::resetForTesting();
+        QCOMPARE(KeychainStore::getPref(secretKey), std::nullopt);
+        QCOMPARE(serviceItems().size(), 1);
+
+        qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+        service.kill();
+        service.waitForFinished();
+        daemon.kill();
+        daemon.waitForFinished();
     }
 };
 
