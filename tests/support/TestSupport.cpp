@@ -38,6 +38,7 @@ void useTemporaryUserFolders(const QString &root)
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("OLVANE_SECRET_BACKEND", "file");
 }
 
 QString standInEnginePath()

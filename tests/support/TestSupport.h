@@ -19,7 +19,7 @@ PythonResult runPython(const QString &script, const QStringList &arguments = {},
 QByteArray tomlFileAsJson(const QString &path);
 
 // Points the user's configuration, data and cache folders into root and cuts the session bus,
-// so preferences and secrets written by a test stay there. Call before the first QSettings use.
+// so preferences and secrets written by a test stay there (credentials in the fallback file). Call before the first QSettings use.
 void useTemporaryUserFolders(const QString &root);
 
 // The stand-in engine executable built with the tests (see support/standin/main.cpp).
