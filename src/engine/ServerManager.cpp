@@ -150,14 +150,7 @@ QCoro::Task<bool> ServerManager::waitForServerHealth()
 void ServerManager::shutdownNow()
 {
     m_statusTimer.stop();
-    QList<QProcess *> processes;
-    if (m_process)
-        processes.append(m_process);
-    for (const QPointer<QProcess> &retired : std::as_const(m_retired)) {
-        if (retired)
-            processes.append(retired);
-    }
-    terminateWithin(processes, m_timings.quitGrace);
+    terminateWithin(m_retired + QList<QPointer<QProcess>>{m_process}, m_timings.quitGrace);
 }
 
 void ServerManager::appendToLog(const QString &message)

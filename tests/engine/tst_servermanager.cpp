@@ -36,11 +36,6 @@ ServerTimings fastTimings()
     return timings;
 }
 
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
-
 } // namespace
 
 class ServerManagerTest : public QObject

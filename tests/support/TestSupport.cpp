@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
+
 namespace olvane::test {
 
 PythonResult runPython(const QString &script, const QStringList &arguments, const QByteArray &input)
@@ -39,6 +41,11 @@ void useTemporaryUserFolders(const QString &root)
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qputenv("OLVANE_SECRET_BACKEND", "file");
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
 }
 
 QString standInEnginePath()

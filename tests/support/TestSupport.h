@@ -22,6 +22,9 @@ QByteArray tomlFileAsJson(const QString &path);
 // so preferences and secrets written by a test stay there (credentials in the fallback file). Call before the first QSettings use.
 void useTemporaryUserFolders(const QString &root);
 
+// True while a process with that id exists (a zombie counts until it is reaped).
+bool processAlive(qint64 pid);
+
 // The stand-in engine executable built with the tests (see support/standin/main.cpp).
 QString standInEnginePath();
 
