@@ -170,6 +170,15 @@ private Q_SLOTS:
         QVERIFY(manager->engineProcessId() != pid);
     }
 
+    void statusTickReportsTheProcessState()
+    {
+        ServerTimings timings = fastTimings();
+        timings.runningDelay = 60s; // only the periodic check can report it
+        auto manager = makeManager(timings);
+        QCoro::waitFor(manager->startServer());
+        QTRY_VERIFY_WITH_TIMEOUT(manager->isRunning(), 3000);
+    }
+
     void logsHowTheEngineEnded_data()
     {
         QTest::addColumn<QByteArray>("code");
