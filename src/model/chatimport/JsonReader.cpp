@@ -258,7 +258,7 @@ bool JsonReader::enterObject()
     return enter(Type::Object, "expected an object");
 }
 
-bool JsonReader::nextElement()
+bool JsonReader::advanceInContainer(char close, const char *expected)
 {
     if (failed())
         return false;
@@ -267,45 +267,29 @@ bool JsonReader::nextElement()
         fail("unexpected end of data");
         return false;
     }
-    const bool first = m_afterOpen;
-    m_afterOpen = false;
-    if (*m_pos == ']') {
+    const bool first = std::exchange(m_afterOpen, false);
+    if (*m_pos == close) {
         ++m_pos;
         return false;
     }
     if (first)
         return true;
     if (*m_pos != ',') {
-        fail("expected ',' or ']'");
+        fail(expected);
         return false;
     }
     ++m_pos;
     return true;
 }
 
+bool JsonReader::nextElement()
+{
+    return advanceInContainer(']', "expected ',' or ']'");
+}
+
 bool JsonReader::nextMember(JsonString &key)
 {
-    if (failed())
-        return false;
-    skipWhitespace();
-    if (m_pos == m_end) {
-        fail("unexpected end of data");
-        return false;
-    }
-    const bool first = m_afterOpen;
-    m_afterOpen = false;
-    if (*m_pos == '}') {
-        ++m_pos;
-        return false;
-    }
-    if (!first) {
-        if (*m_pos != ',') {
-            fail("expected ',' or '}'");
-            return false;
-        }
-        ++m_pos;
-    }
-    return scanMemberName(key);
+    return advanceInContainer('}', "expected ',' or '}'") && scanMemberName(key);
 }
 
 bool JsonReader::scanMemberName(JsonString &key)

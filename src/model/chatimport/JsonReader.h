@@ -100,6 +100,8 @@ private:
     void skipWhitespace();
     bool expect(char c, const char *what);
     bool enter(Type type, const char *expected);
+    // Moves past the comma before a container's next entry; false at its closing bracket.
+    bool advanceInContainer(char close, const char *expected);
     bool scanMemberName(JsonString &key);
     bool scanString(JsonString &out);
     bool scanNumber();
