@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <thread>
+#include <vector>
 
 using namespace olvane::model;
 
@@ -315,6 +316,29 @@ private Q_SLOTS:
             QCOMPARE(result.error, noPairs);
             QCOMPARE(result.jsonError, jsonError);
         }
+    }
+
+    // Every cut of a real-shaped file ends inside some token or container: the readers must see
+    // that (and never read past the end) wherever the cut falls.
+    void everyTruncationIsReportedAsBrokenJson_data()
+    {
+        QTest::addColumn<QString>("fixtureName");
+        QTest::newRow("chatgpt") << QStringLiteral("chatgpt_conversations.json");
+        QTest::newRow("claude") << QStringLiteral("claude_conversations.json");
+    }
+    void everyTruncationIsReportedAsBrokenJson()
+    {
+        QFETCH(QString, fixtureName);
+        const QByteArray file = fixture(fixtureName);
+        const qsizetype documentEnd = file.lastIndexOf(']') + 1;
+        for (qsizetype size = 0; size < documentEnd; ++size) {
+            // A copy of exactly the prefix, so that reading one byte too far is caught by the sanitizer.
+            const std::vector<char> prefix(file.cbegin(), file.cbegin() + size);
+            const ImportResult result = ConversationImportParser::parseExportFile(QByteArrayView(prefix.data(), size));
+            if (result.jsonError.isEmpty() || !result.turns.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("a cut after %1 bytes was taken as a whole file").arg(size)));
+        }
+        QVERIFY(ConversationImportParser::parseExportFile(file.left(documentEnd)).hasTurns());
     }
 
     void exportFileTriesChatGPTThenClaude()
