@@ -42,12 +42,8 @@ public:
                 return;
             std::stable_sort(records.begin(), records.end(),
                              [](const Record &a, const Record &b) { return a.time < b.time; });
-            for (Record &record : records) {
-                if (record.fromUser)
-                    pairer.addUserMessage(std::move(record.text));
-                else
-                    pairer.addAssistantMessage(std::move(record.text));
-            }
+            for (Record &record : records)
+                pairer.addMessage(record.fromUser, std::move(record.text));
             pairer.endConversation();
         });
         return chatimport::exportResult(m_json, arrayOfObjects, pairer.takeTurns(), QStringLiteral("chatgpt_import"));

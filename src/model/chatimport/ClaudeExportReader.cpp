@@ -35,12 +35,8 @@ public:
         const bool arrayOfObjects = chatimport::readArrayOfObjects(m_json, [&] {
             if (!readConversation(messages))
                 return;
-            for (Message &message : messages) {
-                if (message.fromUser)
-                    pairer.addUserMessage(std::move(message.text));
-                else
-                    pairer.addAssistantMessage(std::move(message.text));
-            }
+            for (Message &message : messages)
+                pairer.addMessage(message.fromUser, std::move(message.text));
             pairer.endConversation();
         });
         return chatimport::exportResult(m_json, arrayOfObjects, pairer.takeTurns(), QStringLiteral("claude_import"));

@@ -48,10 +48,7 @@ QList<ImportedTurn> turnsFromRoleLines(QStringView text, bool &sawRoleLine)
         chatimport::trimWhitespaceAndLineBreaks(message);
         if (message.isEmpty())
             return;
-        if (role == Role::User)
-            pairer.addUserMessage(std::move(message));
-        else
-            pairer.addAssistantMessage(std::move(message));
+        pairer.addMessage(role == Role::User, std::move(message));
     };
 
     for (const QStringView line : text.tokenize(QLatin1Char('\n'))) {
@@ -88,10 +85,7 @@ QList<ImportedTurn> turnsFromParagraphs(QStringView text)
         const QStringView paragraph = chatimport::trimmedWhitespaceAndLineBreaks(piece);
         if (paragraph.isEmpty())
             continue;
-        if (fromUser)
-            pairer.addUserMessage(paragraph.toString());
-        else
-            pairer.addAssistantMessage(paragraph.toString());
+        pairer.addMessage(fromUser, paragraph.toString());
         fromUser = !fromUser;
     }
     pairer.endConversation();

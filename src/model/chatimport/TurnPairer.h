@@ -27,6 +27,14 @@ public:
         m_hasPending = false;
     }
 
+    void addMessage(bool fromUser, QString text)
+    {
+        if (fromUser)
+            addUserMessage(std::move(text));
+        else
+            addAssistantMessage(std::move(text));
+    }
+
     void endConversation()
     {
         m_pending = QString();
