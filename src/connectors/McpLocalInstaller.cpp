@@ -65,6 +65,9 @@ std::optional<McpInstallerError> installJson(const ClientSpec &spec, const Confi
                                               "Fix it or add the entry by hand"));
         root = *parsed;
     }
+    if (const JsonValue *servers = root.find(spec.configKey); servers && !servers->isObject())
+        return cannotWrite(spec.configPath, spec.configKey + QStringLiteral(" is not an object, so Olvane leaves it untouched. "
+                                                                            "Fix it or add the entry by hand"));
     JsonServersEntry::install(root, spec.configKey, JsonServersEntry::entry(spec.format, binary, serverConfigPath));
     return commitEdit(spec.configPath, content, writeJson(root));
 }
@@ -158,6 +161,8 @@ std::optional<McpInstallerError> McpLocalInstaller::uninstall(const QString &app
     if (client->format == ConfigFormat::McpServers || client->format == ConfigFormat::OpenCode) {
         auto root = parseJson(content.bytes);
         if (!root || !root->isObject())
+            return std::nullopt;
+        if (const JsonValue *servers = root->find(client->configKey); servers && !servers->isObject())
             return std::nullopt;
         JsonServersEntry::remove(*root, client->configKey);
         return commitEdit(path, content, writeJson(*root));
