@@ -118,6 +118,15 @@ class McpInstallTest : public QObject
         t.writeFile(QFileInfo(t.env.executablePath).absolutePath() + QStringLiteral("/olvane-mcp"), "#!/bin/sh\n", true);
     }
 
+    static void verifyUsersPartKept(const Parsed &before, const Parsed &after, const QString &key)
+    {
+        const Parsed mine = usersPart(before, key);
+        const Parsed kept = usersPart(after, key);
+        QCOMPARE(kept.doc, mine.doc);
+        QCOMPARE(kept.top, mine.top);
+        QCOMPARE(kept.servers, mine.servers);
+    }
+
     const QString m_serverConfig = QStringLiteral("/srv/my \"cfg\"\t\\") + QChar(0x01) + QStringLiteral("caf\u00e9/config.toml");
 
 private Q_SLOTS:
@@ -235,11 +244,9 @@ private Q_SLOTS:
         QVERIFY(installed.contains(mustKeep));
         QCOMPARE(statusOf(installer, appId), McpStatus::ConfiguredCorrectly);
         if (existed) {
-            const Parsed mine = usersPart(*before, spec.configKey);
-            const Parsed kept = usersPart(*afterInstall, spec.configKey);
-            QCOMPARE(kept.doc, mine.doc);
-            QCOMPARE(kept.top, mine.top);
-            QCOMPARE(kept.servers, mine.servers);
+            verifyUsersPartKept(*before, *afterInstall, spec.configKey);
+            if (QTest::currentTestFailed())
+                return;
             const QStringList backups = t.backupsOf(spec.configPath);
             QCOMPARE(backups.size(), 1);
             QCOMPARE(t.readFile(QFileInfo(spec.configPath).dir().filePath(backups.first())), fixture);
@@ -264,13 +271,8 @@ private Q_SLOTS:
         QVERIFY(!afterRemoval->servers.contains(QStringLiteral("olvane")));
         QVERIFY(removed.contains(mustKeep));
         QCOMPARE(statusOf(installer, appId), McpStatus::InstalledNotConfigured);
-        if (existed) {
-            const Parsed mine = usersPart(*before, spec.configKey);
-            const Parsed kept = usersPart(*afterRemoval, spec.configKey);
-            QCOMPARE(kept.doc, mine.doc);
-            QCOMPARE(kept.top, mine.top);
-            QCOMPARE(kept.servers, mine.servers);
-        }
+        if (existed)
+            verifyUsersPartKept(*before, *afterRemoval, spec.configKey);
     }
 
     void exactBytes_data()
