@@ -21,13 +21,14 @@ namespace {
 // Prints how it was called: its path, then each argument, one per line.
 const QByteArray StandIn = "#!/bin/sh\nprintf '%s\\n' \"$0\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done\n";
 
-QJsonObject pythonJson(const QString &path)
+// The settings file read by Qt's own JSON parser; an empty object when it does not parse.
+QJsonObject settingsJson(const QString &path)
 {
-    const auto result = olvane::test::runPython(
-        QStringLiteral("import sys, json\nprint(json.dumps(json.load(open(sys.argv[1], encoding='utf-8'))))"), {path});
-    if (result.exitCode != 0)
-        qWarning("%s", result.err.constData());
-    return QJsonDocument::fromJson(result.out).object();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(ConnectorTestEnvironment::readFile(path), &error);
+    if (error.error != QJsonParseError::NoError)
+        qWarning("%s", qPrintable(error.errorString()));
+    return document.object();
 }
 
 QJsonObject json(const char *text)
@@ -135,7 +136,7 @@ private Q_SLOTS:
             QVERIFY2(installed, installed ? "" : qPrintable(installed.error().description()));
             QVERIFY(installed.value());
             const QString path = *installer.settingsPath(HookScope::Home, client);
-            const QJsonObject hooks = pythonJson(path).value(QStringLiteral("hooks")).toObject();
+            const QJsonObject hooks = settingsJson(path).value(QStringLiteral("hooks")).toObject();
             for (const ManagedEvent &event : managedEvents()) {
                 const QJsonObject entry = hooks.value(event.settingsKey).toArray().at(0).toObject()
                                               .value(QStringLiteral("hooks")).toArray().at(0).toObject();
@@ -158,7 +159,7 @@ private Q_SLOTS:
             QCOMPARE(installer.install(HookScope::Home, client).value(), false);
             QCOMPARE(t.readFile(path), bytes);
             QCOMPARE(installer.uninstall(HookScope::Home, client).value(), true);
-            QCOMPARE(pythonJson(path), QJsonObject());
+            QCOMPARE(settingsJson(path), QJsonObject());
             QCOMPARE(installer.detect(HookScope::Home, client).status, HookStatus::NotInstalled);
         }
     }
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(installer.install(HookScope::Project, HookClient::ClaudeCode, t.root() + QStringLiteral("/proj")).value(), true);
         QCOMPARE(t.backupsOf(path).size(), 1);
         QVERIFY(t.readFile(path).contains("1.50"));
-        const QJsonObject written = pythonJson(path);
+        const QJsonObject written = settingsJson(path);
         QCOMPARE(written.value(QStringLiteral("permissions")), json(fixture).value(QStringLiteral("permissions")));
         const QJsonObject hooks = written.value(QStringLiteral("hooks")).toObject();
         QCOMPARE(hooks.value(QStringLiteral("Notification")), json(fixture).value(QStringLiteral("hooks")).toObject().value(QStringLiteral("Notification")));
@@ -190,7 +191,7 @@ private Q_SLOTS:
             QVERIFY(hooks.contains(event.settingsKey));
 
         QCOMPARE(installer.uninstall(HookScope::Project, HookClient::ClaudeCode, t.root() + QStringLiteral("/proj")).value(), true);
-        QCOMPARE(pythonJson(path), json(fixture));
+        QCOMPARE(settingsJson(path), json(fixture));
     }
 
     void detection_data()
@@ -274,7 +275,7 @@ private Q_SLOTS:
         const QString path = *installer.settingsPath(HookScope::Home, HookClient::Codex);
         t.writeFile(path, settings.replace("@OURS@", ours));
         QCOMPARE(installer.install(HookScope::Home, HookClient::Codex).value(), true);
-        QCOMPARE(pythonJson(path).value(QStringLiteral("hooks")).toObject().value(QStringLiteral("Stop")).toArray(),
+        QCOMPARE(settingsJson(path).value(QStringLiteral("hooks")).toObject().value(QStringLiteral("Stop")).toArray(),
                  QJsonDocument::fromJson(expectedStop.replace("@OURS@", ours)).array());
         QCOMPARE(installer.install(HookScope::Home, HookClient::Codex).value(), false);
     }

@@ -16,28 +16,37 @@ namespace {
 // the document with the key order of the top level and of the servers mapping.
 const QString ParseScript = QStringLiteral(R"PY(
 import sys, json
-fmt, path, key = sys.argv[1:4]
+fmt, key = sys.argv[1:3]
 def no_duplicates(pairs):
     keys = [k for k, _ in pairs]
     if len(keys) != len(set(keys)):
         raise ValueError('duplicate key')
     return dict(pairs)
-data = open(path, 'rb').read()
-if fmt == 'json':
-    doc = json.loads(data, object_pairs_hook=no_duplicates)
-elif fmt == 'toml':
-    import tomllib
-    doc = tomllib.loads(data.decode('utf-8'))
-else:
+def load(path):
+    data = open(path, 'rb').read()
+    if fmt == 'json':
+        return json.loads(data, object_pairs_hook=no_duplicates)
+    if fmt == 'toml':
+        import tomllib
+        return tomllib.loads(data.decode('utf-8'))
     import yaml
     class Loader(yaml.SafeLoader):
         pass
     def mapping(loader, node):
         return no_duplicates([(loader.construct_object(k, deep=True), loader.construct_object(v, deep=True)) for k, v in node.value])
     Loader.add_constructor(yaml.resolver.BaseResolver.DEFAULT_MAPPING_TAG, mapping)
-    doc = yaml.load(data, Loader=Loader) or {}
-servers = doc.get(key)
-print(json.dumps({'doc': doc, 'top': list(doc), 'servers': list(servers) if isinstance(servers, dict) else []}))
+    return yaml.load(data, Loader=Loader) or {}
+out = []
+for path in sys.argv[3:]:
+    try:
+        doc = load(path)
+    except Exception as e:
+        print(path, e, file=sys.stderr)
+        out.append(None)
+        continue
+    servers = doc.get(key)
+    out.append({'doc': doc, 'top': list(doc), 'servers': list(servers) if isinstance(servers, dict) else []})
+print(json.dumps(out))
 )PY");
 
 struct Parsed {
@@ -55,16 +64,29 @@ QString formatOf(const QString &appId)
     return QStringLiteral("json");
 }
 
-std::optional<Parsed> parse(const ClientSpec &spec)
+// Parses several versions of a file in one run of Python (its start-up is the slow part).
+QList<std::optional<Parsed>> parseAll(const ClientSpec &spec, const QList<QByteArray> &versions, const QString &folder)
 {
-    const auto result = olvane::test::runPython(ParseScript, {formatOf(spec.appId), spec.configPath, spec.configKey});
-    if (result.exitCode != 0) {
-        qWarning("%s", result.err.constData());
-        return std::nullopt;
+    QStringList paths;
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        paths.append(folder + QStringLiteral("/version-") + QString::number(i));
+        ConnectorTestEnvironment::writeFile(paths.last(), versions.at(i));
     }
-    const QJsonObject out = QJsonDocument::fromJson(result.out).object();
-    return Parsed{out.value(QStringLiteral("doc")).toObject(), out.value(QStringLiteral("top")).toVariant().toStringList(),
-                  out.value(QStringLiteral("servers")).toVariant().toStringList()};
+    const auto result = olvane::test::runPython(ParseScript, QStringList{formatOf(spec.appId), spec.configKey} + paths);
+    if (!result.err.isEmpty())
+        qWarning("%s", result.err.constData());
+    QList<std::optional<Parsed>> parsed;
+    const QJsonArray list = QJsonDocument::fromJson(result.out).array();
+    for (qsizetype i = 0; i < versions.size(); ++i) {
+        const QJsonObject out = list.at(i).toObject();
+        if (out.isEmpty()) {
+            parsed.append(std::nullopt);
+            continue;
+        }
+        parsed.append(Parsed{out.value(QStringLiteral("doc")).toObject(), out.value(QStringLiteral("top")).toVariant().toStringList(),
+                             out.value(QStringLiteral("servers")).toVariant().toStringList()});
+    }
+    return parsed;
 }
 
 // The user's part of a document: everything but the engine entries (and a servers mapping
@@ -222,31 +244,16 @@ private Q_SLOTS:
         McpLocalInstaller installer(t.env);
         const ClientSpec spec = specOf(t.env, appId);
         const bool existed = !fixture.isEmpty();
-        std::optional<Parsed> before;
         if (existed) {
             t.writeFile(spec.configPath, fixture);
             QFile::setPermissions(spec.configPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-            before = parse(spec);
-            QVERIFY(before);
         }
 
         QCOMPARE(installer.install(appId, m_serverConfig).has_value(), false);
         const QByteArray installed = t.readFile(spec.configPath);
-        const auto afterInstall = parse(spec);
-        QVERIFY2(afterInstall, installed.constData());
-        QJsonObject expected{{QStringLiteral("command"), installer.mcpBinaryPath()},
-                             {QStringLiteral("args"), QJsonArray{QStringLiteral("--config"), m_serverConfig}}};
-        if (formatOf(appId) == QLatin1String("json"))
-            expected.insert(spec.format == ConfigFormat::OpenCode ? QStringLiteral("type") : QStringLiteral("env"),
-                            spec.format == ConfigFormat::OpenCode ? QJsonValue(QStringLiteral("stdio")) : QJsonValue(QJsonObject()));
-        QCOMPARE(afterInstall->doc.value(spec.configKey).toObject().value(QStringLiteral("Olvane")).toObject(), expected);
-        QVERIFY(!afterInstall->servers.contains(QStringLiteral("olvane")));
         QVERIFY(installed.contains(mustKeep));
         QCOMPARE(statusOf(installer, appId), McpStatus::ConfiguredCorrectly);
         if (existed) {
-            verifyUsersPartKept(*before, *afterInstall, spec.configKey);
-            if (QTest::currentTestFailed())
-                return;
             const QStringList backups = t.backupsOf(spec.configPath);
             QCOMPARE(backups.size(), 1);
             QCOMPARE(t.readFile(QFileInfo(spec.configPath).dir().filePath(backups.first())), fixture);
@@ -265,14 +272,27 @@ private Q_SLOTS:
 
         QCOMPARE(installer.uninstall(appId).has_value(), false);
         const QByteArray removed = t.readFile(spec.configPath);
-        const auto afterRemoval = parse(spec);
-        QVERIFY2(afterRemoval, removed.constData());
-        QVERIFY(!afterRemoval->servers.contains(QStringLiteral("Olvane")));
-        QVERIFY(!afterRemoval->servers.contains(QStringLiteral("olvane")));
         QVERIFY(removed.contains(mustKeep));
         QCOMPARE(statusOf(installer, appId), McpStatus::InstalledNotConfigured);
-        if (existed)
-            verifyUsersPartKept(*before, *afterRemoval, spec.configKey);
+
+        const QByteArray emptyDocument = formatOf(appId) == QLatin1String("json") ? "{}" : "";
+        const auto parsed = parseAll(spec, {existed ? fixture : emptyDocument, installed, removed}, t.root());
+        QVERIFY(parsed.at(0));
+        QVERIFY2(parsed.at(1), installed.constData());
+        QVERIFY2(parsed.at(2), removed.constData());
+        const Parsed &afterInstall = *parsed.at(1);
+        const Parsed &afterRemoval = *parsed.at(2);
+        QJsonObject expected{{QStringLiteral("command"), installer.mcpBinaryPath()},
+                             {QStringLiteral("args"), QJsonArray{QStringLiteral("--config"), m_serverConfig}}};
+        if (formatOf(appId) == QLatin1String("json"))
+            expected.insert(spec.format == ConfigFormat::OpenCode ? QStringLiteral("type") : QStringLiteral("env"),
+                            spec.format == ConfigFormat::OpenCode ? QJsonValue(QStringLiteral("stdio")) : QJsonValue(QJsonObject()));
+        QCOMPARE(afterInstall.doc.value(spec.configKey).toObject().value(QStringLiteral("Olvane")).toObject(), expected);
+        QVERIFY(!afterInstall.servers.contains(QStringLiteral("olvane")));
+        QVERIFY(!afterRemoval.servers.contains(QStringLiteral("Olvane")));
+        QVERIFY(!afterRemoval.servers.contains(QStringLiteral("olvane")));
+        verifyUsersPartKept(*parsed.at(0), afterInstall, spec.configKey);
+        verifyUsersPartKept(*parsed.at(0), afterRemoval, spec.configKey);
     }
 
     void exactBytes_data()
