@@ -1,9 +1,10 @@
 #include "connectors/ConfigFileIo.h"
 
+#include "engine/SafeFile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace olvane::connectors {
@@ -48,22 +49,10 @@ void makeTimestampedBackup(const QString &path)
 
 QString writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
-    const QFileInfo existing(path);
-    const bool keepMode = existing.exists();
-    const QFileDevice::Permissions mode = keepMode ? existing.permissions() : QFileDevice::Permissions();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (keepMode)
-        file.setPermissions(mode);
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
+    QString error;
+    if (engine::writeFileAtomically(path, bytes, std::nullopt, &error))
+        return QString();
+    return error.isEmpty() ? QStringLiteral("the file could not be replaced") : error;
 }
 
 } // namespace olvane::connectors

@@ -22,6 +22,12 @@ QString untouchedReason(const ConfigFileContent &content)
     return QStringLiteral("the file cannot be read (%1), so Olvane leaves it untouched").arg(content.error);
 }
 
+// The decoder drops a leading byte order mark; a rewritten text file keeps it.
+QByteArray byteOrderMark(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.left(3) : QByteArray();
+}
+
 const QString NotUtf8Reason = QStringLiteral("the file is not UTF-8 text, so Olvane leaves it untouched");
 
 // Backs up and replaces the file when its bytes change.
@@ -139,13 +145,14 @@ std::optional<McpInstallerError> McpLocalInstaller::install(const QString &appId
     const auto text = decodeUtf8Strict(content.bytes);
     if (!text)
         return cannotWrite(path, NotUtf8Reason);
+    const QByteArray bom = byteOrderMark(content.bytes);
     QString error;
     const QString updated = client->format == ConfigFormat::CodexToml
         ? CodexTomlEntry::installed(*text, binary, serverConfigPath, &error)
         : HermesYamlEntry::installed(*text, path, binary, serverConfigPath, &error);
     if (!error.isEmpty())
         return cannotWrite(path, error);
-    return commitEdit(path, content, updated.toUtf8());
+    return commitEdit(path, content, bom + updated.toUtf8());
 }
 
 std::optional<McpInstallerError> McpLocalInstaller::uninstall(const QString &appId) const
@@ -182,7 +189,7 @@ std::optional<McpInstallerError> McpLocalInstaller::uninstall(const QString &app
     }
     if (!found)
         return std::nullopt;
-    return commitEdit(path, content, updated.toUtf8());
+    return commitEdit(path, content, byteOrderMark(content.bytes) + updated.toUtf8());
 }
 
 } // namespace olvane::connectors

@@ -231,6 +231,8 @@ private Q_SLOTS:
         QTest::newRow("yaml: lower-case and upper-case keys") << "hermes"
             << QByteArray("mcp_servers:\n  olvane:\n    command: x\n  z:\n    command: z\n  Olvane:\n    command: y\n")
             << QByteArray("  z:\n    command: z\n");
+        QTest::newRow("yaml: byte order mark") << "hermes"
+            << QByteArray("\xEF\xBB\xBFmcp_servers:\n  a:\n    command: a\n") << QByteArray("\xEF\xBB\xBFmcp_servers:\n");
         QTest::newRow("yaml: only the engine entry") << "hermes"
             << QByteArray("model: x\n\nmcp_servers:\n  Olvane:\n    command: x\n") << QByteArray("model: x\n");
     }
