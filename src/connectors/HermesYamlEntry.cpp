@@ -21,13 +21,18 @@ int indentOf(const QString &line)
     return n;
 }
 
+bool isHorizontalSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
 QString trimmed(const QString &line)
 {
     qsizetype start = 0;
     qsizetype end = line.size();
-    while (start < end && (line.at(start).isSpace() && line.at(start) != QLatin1Char('\n')))
+    while (start < end && isHorizontalSpace(line.at(start)))
         ++start;
-    while (end > start && (line.at(end - 1).isSpace() && line.at(end - 1) != QLatin1Char('\n')))
+    while (end > start && isHorizontalSpace(line.at(end - 1)))
         --end;
     return line.mid(start, end - start);
 }
