@@ -9,8 +9,12 @@ std::optional<QString> readHexCodePoint(QStringView text, qsizetype &pos, int wi
         return std::nullopt;
     char32_t code = 0;
     for (const QChar h : hex) {
-        const int digit = QChar::fromLatin1(h.toLatin1()) == h ? QStringView(&h, 1).toInt(nullptr, 16) : -1;
-        if (!isxdigit(h.toLatin1()) || digit < 0)
+        const char16_t u = h.unicode();
+        const int digit = u >= '0' && u <= '9' ? u - '0'
+            : u >= 'a' && u <= 'f'             ? u - 'a' + 10
+            : u >= 'A' && u <= 'F'             ? u - 'A' + 10
+                                               : -1;
+        if (digit < 0)
             return std::nullopt;
         code = code * 16 + char32_t(digit);
     }
