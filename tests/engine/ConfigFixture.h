@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace olvane::test {
 
@@ -36,6 +37,15 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A record with its defaults, changed by `edit`.
+template<typename Record, typename Edit>
+Record with(const Edit &edit)
+{
+    Record record{};
+    edit(record);
+    return record;
+}
+
 // The text parsed by Python's tomllib; an empty object when it is not valid TOML.
 inline QJsonObject parseToml(const QString &text)
 {
@@ -53,6 +63,54 @@ inline QJsonObject parseToml(const QString &text)
 inline QJsonObject json(const char *text)
 {
     return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// The engine's default configuration as first written, with its data folder at /home/u/.olvane.
+inline QString defaultTemplate()
+{
+    return QStringLiteral("[server]\nhost = \"127.0.0.1\"\nport = 8080\n\n"
+                          "[storage]\npath = \"/home/u/.olvane/tavrisa.sqlite\"\nmemory_dir = \"/home/u/.olvane/memory\"\n\n"
+                          "[auth]\nadmin_key = \"k\"\n\n"
+                          "[embeddings]\nbackend = \"fastembed\"\nserver_side_query_embedding = false\n\n"
+                          "[retrieval]\ntop_k = 10\nmmr_lambda = 0.6\n\n"
+                          "[retrieval.weights]\nfrequency = 0.25\nrecency = 0.30\ncentrality = 0.15\ntask_impact = 0.20\n"
+                          "confirmations = 0.10\n\n"
+                          "[lifecycle]\nauto_archive_after_days = 90\nauto_expire_after_days = 365\n"
+                          "min_importance_protect = 0.8\nprotect_evergreen = true\n\n"
+                          "[multitenancy]\nenabled = false");
+}
+
+// Saves through `save` into a file holding `before` (no file when it is null) and checks the
+// result: exactly `after`, valid TOML whose top-level `table` parses to `expectedTable` (its
+// sub-tables aside), every other table as tomllib read it before, and a second save that changes no byte.
+template<typename Save>
+void checkSave(const QString &before, const Save &save, const QString &after, const QString &table,
+               const QJsonObject &expectedTable)
+{
+    ConfigFixture file;
+    if (!before.isNull())
+        file.write(before);
+    const auto first = save(file.path());
+    QVERIFY2(!first, first ? qPrintable(first->description()) : "");
+    QCOMPARE(file.text(), after);
+
+    QJsonObject parsed = parseToml(after);
+    QVERIFY2(!parsed.isEmpty(), "tomllib rejected the saved file");
+    QJsonObject actualTable = parsed.take(table).toObject();
+    QJsonObject old = before.isEmpty() ? QJsonObject() : parseToml(before);
+    const QJsonObject oldTable = old.take(table).toObject();
+    // Sub-tables of the edited table stay as they were.
+    for (auto it = oldTable.begin(); it != oldTable.end(); ++it) {
+        if (it.value().isObject() && !expectedTable.contains(it.key()))
+            QCOMPARE(actualTable.take(it.key()), it.value());
+    }
+    QCOMPARE(actualTable, expectedTable);
+    if (!old.isEmpty())
+        QCOMPARE(parsed, old);
+
+    const QByteArray saved = file.bytes();
+    QVERIFY(!save(file.path()));
+    QCOMPARE(file.bytes(), saved);
 }
 
 } // namespace olvane::test

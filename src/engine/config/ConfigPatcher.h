@@ -120,4 +120,29 @@ private:
     QList<Line> m_lines;
 };
 
+// A patcher that rewrites one whole table from its record: the table (header to next header)
+// is replaced by the header, every key of the record in its fixed order and one empty line, or
+// appended after one empty line. Keys and comments the table held are dropped.
+template<typename SettingsRecord>
+class WholeTablePatcher : public ConfigPatcher
+{
+public:
+    using Settings = SettingsRecord;
+
+    // Never fails: defaults stand for a missing or unreadable file, table or key, and a value
+    // that does not convert gives its field's default.
+    static Settings readCurrent(const QString &path = configPath()) { return schema().read(path); }
+    // Read-modify-write: pass the whole record read by readCurrent() with the edited fields.
+    static SaveResult writeMerged(const Settings &settings, const QString &path = configPath())
+    {
+        return schema().write(path, settings);
+    }
+    // The same edit on a text, without touching a file.
+    static PatchedText patchText(const QString &text, const Settings &settings) { return schema().patch(text, settings); }
+
+private:
+    // Defined once for each table.
+    static const TableSchema<Settings> &schema();
+};
+
 } // namespace olvane::engine
