@@ -113,4 +113,29 @@ void checkSave(const QString &before, const Save &save, const QString &after, co
     QCOMPARE(file.bytes(), saved);
 }
 
+// A whole-table patcher reading `text` (no file when it is null).
+template<typename Patcher>
+void checkReadCurrent(const QString &text, const typename Patcher::Settings &expected)
+{
+    ConfigFixture file;
+    if (!text.isNull())
+        file.write(text);
+    QCOMPARE(Patcher::readCurrent(file.path()), expected);
+}
+
+// A whole-table patcher saving `settings` over `before` (see checkSave); the saved file reads back
+// as `settings`.
+template<typename Patcher>
+void checkWriteMerged(const QString &before, const typename Patcher::Settings &settings, const QString &after,
+                      const QString &table, const QJsonObject &expectedTable)
+{
+    checkSave(before, [&](const QString &path) { return Patcher::writeMerged(settings, path); }, after, table,
+              expectedTable);
+    if (QTest::currentTestFailed())
+        return;
+    ConfigFixture file;
+    file.write(after);
+    QCOMPARE(Patcher::readCurrent(file.path()), settings);
+}
+
 } // namespace olvane::test

@@ -64,10 +64,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(SyncSettings, expected);
-        ConfigFixture file;
-        if (!text.isNull())
-            file.write(text);
-        QCOMPARE(SyncConfigPatcher::readCurrent(file.path()), expected);
+        olvane::test::checkReadCurrent<SyncConfigPatcher>(text, expected);
     }
 
     void readCurrentOfAFileThatIsNotText()
@@ -109,14 +106,8 @@ private Q_SLOTS:
         QFETCH(QString, before);
         QFETCH(SyncSettings, settings);
         QFETCH(QString, after);
-        olvane::test::checkSave(
-            before, [&](const QString &path) { return SyncConfigPatcher::writeMerged(settings, path); }, after,
-            QStringLiteral("sync"), asToml(settings));
-        if (QTest::currentTestFailed())
-            return;
-        ConfigFixture file;
-        file.write(after);
-        QCOMPARE(SyncConfigPatcher::readCurrent(file.path()), settings);
+        olvane::test::checkWriteMerged<SyncConfigPatcher>(before, settings, after,
+                                                              QStringLiteral("sync"), asToml(settings));
     }
 
     void writeMergedRefusesUnsafeFiles()
