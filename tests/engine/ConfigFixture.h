@@ -113,29 +113,39 @@ void checkSave(const QString &before, const Save &save, const QString &after, co
     QCOMPARE(file.bytes(), saved);
 }
 
-// A whole-table patcher reading `text` (no file when it is null).
-template<typename Patcher>
-void checkReadCurrent(const QString &text, const typename Patcher::Settings &expected)
+// Reads through `read` (a function of the path) a file holding `text` (no file when it is null).
+template<typename Read, typename Value>
+void checkRead(const QString &text, const Read &read, const Value &expected)
 {
     ConfigFixture file;
     if (!text.isNull())
         file.write(text);
-    QCOMPARE(Patcher::readCurrent(file.path()), expected);
+    QCOMPARE(read(file.path()), expected);
 }
 
-// A whole-table patcher saving `settings` over `before` (see checkSave); the saved file reads back
-// as `settings`.
+// checkSave, then the saved text reads back as `value` through `read`.
+template<typename Save, typename Read, typename Value>
+void checkSaveAndRead(const QString &before, const Save &save, const Read &read, const Value &value,
+                      const QString &after, const QString &table, const QJsonObject &expectedTable)
+{
+    checkSave(before, save, after, table, expectedTable);
+    if (!QTest::currentTestFailed())
+        checkRead(after, read, value);
+}
+
+template<typename Patcher>
+void checkReadCurrent(const QString &text, const typename Patcher::Settings &expected)
+{
+    checkRead(text, [](const QString &path) { return Patcher::readCurrent(path); }, expected);
+}
+
 template<typename Patcher>
 void checkWriteMerged(const QString &before, const typename Patcher::Settings &settings, const QString &after,
                       const QString &table, const QJsonObject &expectedTable)
 {
-    checkSave(before, [&](const QString &path) { return Patcher::writeMerged(settings, path); }, after, table,
-              expectedTable);
-    if (QTest::currentTestFailed())
-        return;
-    ConfigFixture file;
-    file.write(after);
-    QCOMPARE(Patcher::readCurrent(file.path()), settings);
+    checkSaveAndRead(
+        before, [&](const QString &path) { return Patcher::writeMerged(settings, path); },
+        [](const QString &path) { return Patcher::readCurrent(path); }, settings, after, table, expectedTable);
 }
 
 } // namespace olvane::test

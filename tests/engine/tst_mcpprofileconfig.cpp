@@ -8,6 +8,12 @@ using namespace olvane::engine;
 using olvane::test::ConfigFixture;
 using Profile = McpProfileConfigPatcher::Profile;
 
+namespace {
+
+const auto readBack = [](const QString &path) { return McpProfileConfigPatcher::readCurrent(path); };
+
+} // namespace
+
 class McpProfileConfigTest : public QObject
 {
     Q_OBJECT
@@ -32,10 +38,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(Profile, profile);
-        ConfigFixture file;
-        if (!text.isNull())
-            file.write(text);
-        QCOMPARE(McpProfileConfigPatcher::readCurrent(file.path()), profile);
+        olvane::test::checkRead(text, readBack, profile);
     }
 
     void write_data()
@@ -65,12 +68,9 @@ private Q_SLOTS:
         QFETCH(Profile, profile);
         QFETCH(QString, after);
         QFETCH(QJsonObject, mcp);
-        olvane::test::checkSave(
-            before, [&](const QString &path) { return McpProfileConfigPatcher::write(profile, path); }, after,
-            QStringLiteral("mcp"), mcp);
-        ConfigFixture file;
-        file.write(after);
-        QCOMPARE(McpProfileConfigPatcher::readCurrent(file.path()), profile);
+        olvane::test::checkSaveAndRead(
+            before, [&](const QString &path) { return McpProfileConfigPatcher::write(profile, path); }, readBack, profile,
+            after, QStringLiteral("mcp"), mcp);
     }
 };
 

@@ -13,6 +13,8 @@ Q_DECLARE_METATYPE(Tuning)
 
 namespace {
 
+const auto readBack = [](const QString &path) { return RetrievalConfigPatcher::readCurrent(path); };
+
 Tuning templateTuning()
 {
     return {0.6, 0.25, 0.30, 0.15, 0.20, 0.10};
@@ -53,10 +55,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(Tuning, expected);
-        ConfigFixture file;
-        if (!text.isNull())
-            file.write(text);
-        QCOMPARE(RetrievalConfigPatcher::readCurrent(file.path()), expected);
+        olvane::test::checkRead(text, readBack, expected);
     }
 
     void write_data()
@@ -99,12 +98,9 @@ private Q_SLOTS:
         QFETCH(Tuning, tuning);
         QFETCH(QString, after);
         QFETCH(QJsonObject, retrieval);
-        olvane::test::checkSave(
-            before, [&](const QString &path) { return RetrievalConfigPatcher::write(tuning, path); }, after,
-            QStringLiteral("retrieval"), retrieval);
-        ConfigFixture file;
-        file.write(after);
-        QCOMPARE(RetrievalConfigPatcher::readCurrent(file.path()), tuning);
+        olvane::test::checkSaveAndRead(
+            before, [&](const QString &path) { return RetrievalConfigPatcher::write(tuning, path); }, readBack, tuning,
+            after, QStringLiteral("retrieval"), retrieval);
     }
 
     void writeFailures()

@@ -12,6 +12,8 @@ Q_DECLARE_METATYPE(QList<Interface>)
 
 namespace {
 
+const auto readBack = [](const QString &path) { return ServerHostConfigPatcher::readCurrentHost(path); };
+
 const auto upRunning = QNetworkInterface::IsUp | QNetworkInterface::IsRunning;
 
 Interface fakeInterface(const char *name, QNetworkInterface::InterfaceType type, bool hasDevice, const char *address,
@@ -53,10 +55,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(QString, host);
-        ConfigFixture file;
-        if (!text.isNull())
-            file.write(text);
-        QCOMPARE(ServerHostConfigPatcher::readCurrentHost(file.path()), host);
+        olvane::test::checkRead(text, readBack, host);
     }
 
     void setHost_data()
@@ -94,12 +93,9 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(QString, after);
         QFETCH(QJsonObject, server);
-        olvane::test::checkSave(
-            before, [&](const QString &path) { return ServerHostConfigPatcher::setHost(host, path); }, after,
-            QStringLiteral("server"), server);
-        ConfigFixture file;
-        file.write(after);
-        QCOMPARE(ServerHostConfigPatcher::readCurrentHost(file.path()), host);
+        olvane::test::checkSaveAndRead(
+            before, [&](const QString &path) { return ServerHostConfigPatcher::setHost(host, path); }, readBack, host,
+            after, QStringLiteral("server"), server);
     }
 
     void lanIPv4_data()
