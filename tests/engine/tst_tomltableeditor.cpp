@@ -14,6 +14,9 @@ using olvane::test::parseToml;
 class TomlTableEditorTest : public QObject
 {
     Q_OBJECT
+    // Written numbers and their exact values, checked together by tomllib.
+    QList<std::pair<QString, QString>> m_numbers;
+
 private Q_SLOTS:
     void replaceTableKeepsEveryOtherLine_data()
     {
@@ -179,9 +182,19 @@ private Q_SLOTS:
         QCOMPARE(TomlValue::fixed(number, 2).toToml(), twoDecimals);
         std::setlocale(LC_ALL, "C");
         QLocale::setDefault(QLocale::c());
+        m_numbers.append({shortest, QString::number(number, 'g', 17)});
+    }
+    void numbersReadBackByTomllib()
+    {
+        // One interpreter for every row above: each written form must read back as its number.
+        QStringList arguments;
+        for (const auto &[written, exact] : m_numbers)
+            arguments << written << exact;
+        QVERIFY(!arguments.isEmpty());
         const auto check = olvane::test::runPython(
-            QStringLiteral("import sys, tomllib\nprint(tomllib.loads('v = ' + sys.argv[1])['v'] == float(sys.argv[2]))"),
-            {shortest, QString::number(number, 'g', 17)});
+            QStringLiteral("import sys, tomllib\na = sys.argv[1:]\n"
+                           "print(all(tomllib.loads('v = ' + a[i])['v'] == float(a[i + 1]) for i in range(0, len(a), 2)))"),
+            arguments);
         QCOMPARE(check.out.trimmed(), QByteArray("True"));
     }
 
