@@ -2,6 +2,8 @@
 
 #include "engine/config/TomlValue.h"
 
+#include <algorithm>
+
 namespace olvane::engine {
 
 namespace {
@@ -128,6 +130,11 @@ qsizetype scanValue(const QString &s, qsizetype i, ValueState &state)
 }
 
 } // namespace
+
+bool isBareKey(const QString &key)
+{
+    return !key.isEmpty() && std::all_of(key.begin(), key.end(), isBareKeyChar);
+}
 
 QString trimBlanks(const QString &line)
 {

@@ -45,6 +45,9 @@ QList<TomlLine> scanTomlLines(const QList<TextLine> &lines);
 // no value when the text is not a plain [table] header.
 std::optional<QStringList> parseTableHeader(const QString &header);
 
+// A key that needs no quotes: ASCII letters, digits, "_" and "-".
+bool isBareKey(const QString &key);
+
 // The line without spaces and tabs at its ends (line breaks and other controls stay).
 QString trimBlanks(const QString &line);
 

@@ -9,12 +9,6 @@ namespace olvane::engine::toml {
 
 namespace {
 
-bool isBareKeyChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
-}
-
 bool startsWith(const QStringList &list, const QStringList &prefix)
 {
     return prefix.size() <= list.size() && std::equal(prefix.begin(), prefix.end(), list.begin());
@@ -172,7 +166,7 @@ PatchedText setTableKey(const QString &text, const QString &header, const QStrin
     Document document(text, header);
     if (const auto error = document.checkEditable({key}))
         return PatchedText::failure(*error);
-    if (key.isEmpty() || !std::all_of(key.begin(), key.end(), isBareKeyChar))
+    if (!isBareKey(key))
         return PatchedText::failure(PatchError::unsupportedForm(header, QStringLiteral("the key is not a plain key")));
 
     const QString keyLine = key + QStringLiteral(" = ") + value;
