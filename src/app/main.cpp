@@ -1,8 +1,11 @@
 #include "app/TrayIcon.h"
 #include "engine/BuildFlavour.h"
 #include "engine/EngineHome.h"
+#include "platform/UnixSignalWatcher.h"
 
 #include <QApplication>
+
+#include <csignal>
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +21,9 @@ int main(int argc, char *argv[])
     olvane::app::TrayIcon tray;
     QObject::connect(&tray, &olvane::app::TrayIcon::quitRequested, &app, &QApplication::quit);
     tray.show();
+
+    olvane::platform::UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(&signalWatcher, &olvane::platform::UnixSignalWatcher::unixSignal, &app, &QApplication::quit);
 
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace olvane::engine {
 
@@ -25,6 +26,13 @@ public:
     QString adminToken() const { return m_adminToken; }
 
 private:
+    QString defaultConfig() const;
+    void fixRelativeStoragePaths() const;
+    std::optional<QString> parseAdminKey() const;
+    std::optional<QString> readAdminTokenFile() const;
+    void injectAdminKey(const QString &key) const;
+    QString adminTokenFilePath() const;
+
     QString m_olvaneDir;
     QString m_configPath;
     QString m_serverLogPath;

@@ -1,0 +1,69 @@
+#include "engine/SafeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace olvane::engine {
+
+namespace {
+
+enum class ModeRule { KeepExisting, Always };
+
+bool saveAtomically(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> mode, ModeRule rule)
+{
+    const bool existed = QFileInfo::exists(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The temporary file takes its final mode before it holds any content.
+    if (mode && (rule == ModeRule::Always || !existed) && !file.setPermissions(*mode)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+std::optional<QString> readUtf8File(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> newFileMode)
+{
+    return saveAtomically(path, data, newFileMode, ModeRule::KeepExisting);
+}
+
+bool writeSecretFile(const QString &path, const QByteArray &data)
+{
+    return saveAtomically(path, data, ownerOnlyFile, ModeRule::Always);
+}
+
+bool makePrivateFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    QDir().mkpath(info.absolutePath());
+    return QDir().mkdir(info.absoluteFilePath(), ownerOnlyFolder) || QFileInfo(path).isDir();
+}
+
+} // namespace olvane::engine

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+#include <optional>
+
+namespace olvane::engine {
+
+// The whole file decoded as strict UTF-8 (a byte-order mark is kept as U+FEFF so a rewrite
+// keeps it); nullopt when the file is missing, unreadable or not valid UTF-8.
+std::optional<QString> readUtf8File(const QString &path);
+
+// Replaces the file atomically. An existing file keeps its mode; a new one gets newFileMode
+// when given (set before any byte is written), else the process default.
+bool writeFileAtomically(const QString &path, const QByteArray &data,
+                         std::optional<QFileDevice::Permissions> newFileMode = std::nullopt);
+
+// Replaces a file that holds a secret atomically; it is readable and writable by its owner only,
+// whatever mode an earlier version had.
+bool writeSecretFile(const QString &path, const QByteArray &data);
+
+// Creates the folder (missing parents with the default mode) readable by its owner only.
+// An existing folder is left as it is. True when the folder exists afterwards.
+bool makePrivateFolder(const QString &path);
+
+inline constexpr QFileDevice::Permissions ownerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+inline constexpr QFileDevice::Permissions ownerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+} // namespace olvane::engine

@@ -1,0 +1,310 @@
+#include "engine/BuildFlavour.h"
+#include "engine/EngineHome.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace olvane::engine;
+
+namespace {
+
+enum class ConfigKind { Absent, File, Folder };
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QFileDevice::Permissions mode(const QString &path)
+{
+    return QFileInfo(path).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                             | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+}
+
+const QFileDevice::Permissions mode0600 = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+const QFileDevice::Permissions mode0700 = mode0600 | QFileDevice::ExeOwner;
+const QFileDevice::Permissions mode0640 = mode0600 | QFileDevice::ReadGroup;
+
+QJsonObject parsedToml(const QString &path)
+{
+    return QJsonDocument::fromJson(olvane::test::tomlFileAsJson(path)).object();
+}
+
+bool isNewKey(const QString &key)
+{
+    static const QRegularExpression hex48(QStringLiteral("^[0-9a-f]{48}$"));
+    return hex48.match(key).hasMatch();
+}
+
+} // namespace
+
+class EngineHomeTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { setApplicationIdForTesting(std::nullopt); }
+
+    void firstRunPreparesAnEmptyHome()
+    {
+        QTemporaryDir home;
+        EngineHome engineHome(home.path());
+        QVERIFY(engineHome.prepareFirstRun());
+
+        const QString dir = home.filePath(QStringLiteral(".olvane"));
+        QCOMPARE(engineHome.olvaneDir(), dir);
+        QCOMPARE(engineHome.configPath(), dir + QStringLiteral("/config.toml"));
+        QCOMPARE(engineHome.serverLogPath(), dir + QStringLiteral("/server.log"));
+        for (const QString &folder : {dir, dir + QStringLiteral("/memory"), dir + QStringLiteral("/data")}) {
+            QVERIFY2(QFileInfo(folder).isDir(), qPrintable(folder));
+            QCOMPARE(mode(folder), mode0700);
+        }
+
+        const QString key = engineHome.adminToken();
+        QVERIFY2(isNewKey(key), qPrintable(key));
+        const QString tokenPath = dir + QStringLiteral("/.admin_token");
+        QCOMPARE(readBytes(tokenPath), key.toUtf8());
+        QCOMPARE(mode(tokenPath), mode0600);
+        QCOMPARE(mode(engineHome.configPath()), mode0600);
+
+        const QString expected = QStringLiteral(
+            "[server]\nhost = \"127.0.0.1\"\nport = 8080\n\n"
+            "[storage]\npath = \"@DATA@/tavrisa.sqlite\"\nmemory_dir = \"@DATA@/memory\"\n\n"
+            "[auth]\nadmin_key = \"@KEY@\"\n\n"
+            "[embeddings]\nbackend = \"fastembed\"\nserver_side_query_embedding = false\n\n"
+            "[retrieval]\ntop_k = 10\nmmr_lambda = 0.6\n\n"
+            "[retrieval.weights]\nfrequency = 0.25\nrecency = 0.30\ncentrality = 0.15\ntask_impact = 0.20\nconfirmations = 0.10\n\n"
+            "[lifecycle]\nauto_archive_after_days = 90\nauto_expire_after_days = 365\nmin_importance_protect = 0.8\nprotect_evergreen = true\n\n"
+            "[multitenancy]\nenabled = false");
+        QCOMPARE(QString::fromUtf8(readBytes(engineHome.configPath())),
+                 QString(expected).replace(QStringLiteral("@DATA@"), dir).replace(QStringLiteral("@KEY@"), key));
+
+        const QJsonObject toml = parsedToml(engineHome.configPath());
+        QCOMPARE(toml.value(QStringLiteral("auth")).toObject().value(QStringLiteral("admin_key")).toString(), key);
+        QCOMPARE(toml.value(QStringLiteral("retrieval")).toObject().value(QStringLiteral("weights")).toObject()
+                     .value(QStringLiteral("recency")).toDouble(), 0.3);
+
+        QTemporaryDir otherHome;
+        EngineHome other(otherHome.path());
+        other.prepareFirstRun();
+        QVERIFY(isNewKey(other.adminToken()));
+        QVERIFY(other.adminToken() != key);
+    }
+
+    void secondRunChangesNothing()
+    {
+        QTemporaryDir home;
+        EngineHome first(home.path());
+        QVERIFY(first.prepareFirstRun());
+
+        // Back-date both files so a rewrite within the same clock tick still shows.
+        const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        const QStringList files{first.configPath(), first.olvaneDir() + QStringLiteral("/.admin_token")};
+        QList<QByteArray> before;
+        for (const QString &path : files) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(past, QFileDevice::FileModificationTime));
+            before.append(readBytes(path));
+        }
+
+        EngineHome second(home.path());
+        QVERIFY(!second.prepareFirstRun());
+        QCOMPARE(second.adminToken(), first.adminToken());
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            QCOMPARE(readBytes(files.at(i)), before.at(i));
+            QCOMPARE(QFileInfo(files.at(i)).lastModified().toSecsSinceEpoch(), past.toSecsSinceEpoch());
+        }
+    }
+
+    // Each row: the configuration and .admin_token found, the key that must come out (empty:
+    // a new one) and the configuration expected afterwards (null: byte-identical).
+    // @KEY@ stands for the new key, @DATA@ for the data folder.
+    void existingFiles_data()
+    {
+        QTest::addColumn<ConfigKind>("kind");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("tokenFile");
+        QTest::addColumn<QString>("expectedKey");
+        QTest::addColumn<QByteArray>("expectedConfig");
+
+        const QByteArray same;
+        const QByteArray noTokenFile;
+        const QString newKey;
+
+        QTest::newRow("key in [auth]") << ConfigKind::File << QByteArray("[server]\nport = 1\n\n[auth]\nadmin_key = \"abc123\"\n")
+                                       << noTokenFile << QStringLiteral("abc123") << same;
+        QTest::newRow("key in [auth] wins over .admin_token")
+            << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"abc123\"\n") << QByteArray("other")
+            << QStringLiteral("abc123") << same;
+        QTest::newRow("literal key with a comment") << ConfigKind::File << QByteArray("[auth]\nadmin_key = 'k-1' # set by hand\n")
+                                                    << noTokenFile << QStringLiteral("k-1") << same;
+        QTest::newRow("escaped key") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"a\\\"b\\u00e9\"\n")
+                                     << noTokenFile << QStringLiteral("a\"b\u00e9") << same;
+        QTest::newRow("header with spaces and comment") << ConfigKind::File << QByteArray("[ auth ]  # tokens\nadmin_key = \"spaced\"\n")
+                                                        << noTokenFile << QStringLiteral("spaced") << same;
+        QTest::newRow("key only in .admin_token") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\"\n")
+                                                  << QByteArray("  tok42 \t\n") << QStringLiteral("tok42") << same;
+        QTest::newRow("whitespace-only .admin_token") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\"\n")
+                                                      << QByteArray(" \n\t\n") << newKey
+                                                      << QByteArray("[auth]\nadmin_key = \"@KEY@\"\n");
+        QTest::newRow("key line in another table") << ConfigKind::File
+                                                   << QByteArray("[server]\nadmin_key = \"x\"\n\n[auth]\nmode = 1\n")
+                                                   << noTokenFile << newKey
+                                                   << QByteArray("[server]\nadmin_key = \"x\"\n\n[auth]\nadmin_key = \"@KEY@\"\nmode = 1\n");
+        QTest::newRow("key line commented out") << ConfigKind::File << QByteArray("[auth]\n# admin_key = \"old\"\n")
+                                                << noTokenFile << newKey
+                                                << QByteArray("[auth]\nadmin_key = \"@KEY@\"\n# admin_key = \"old\"\n");
+        QTest::newRow("auth subtable is another table") << ConfigKind::File << QByteArray("[auth.extra]\nadmin_key = \"x\"\n")
+                                                        << noTokenFile << newKey
+                                                        << QByteArray("[auth.extra]\nadmin_key = \"x\"\n\n[auth]\nadmin_key = \"@KEY@\"\n");
+        QTest::newRow("no [auth]") << ConfigKind::File << QByteArray("[server]\nport = 8080\n") << noTokenFile << newKey
+                                   << QByteArray("[server]\nport = 8080\n\n[auth]\nadmin_key = \"@KEY@\"\n");
+        QTest::newRow("no [auth], no final break") << ConfigKind::File << QByteArray("[server]\nport = 8080") << noTokenFile << newKey
+                                                   << QByteArray("[server]\nport = 8080\n\n[auth]\nadmin_key = \"@KEY@\"\n");
+        QTest::newRow("[auth] last, no final break") << ConfigKind::File << QByteArray("[server]\n[auth]") << noTokenFile << newKey
+                                                     << QByteArray("[server]\n[auth]\nadmin_key = \"@KEY@\"");
+        QTest::newRow("two [auth] headers: first only")
+            << ConfigKind::File << QByteArray("[auth]\n\n[other]\n\n[auth]\nadmin_key = \"late\"\n") << noTokenFile << newKey
+            << QByteArray("[auth]\nadmin_key = \"@KEY@\"\n\n[other]\n\n[auth]\nadmin_key = \"late\"\n");
+        QTest::newRow("CRLF, spaced header with comment")
+            << ConfigKind::File << QByteArray("[server]\r\nport = 1\r\n[ auth ] # creds\r\nadmin_key = \"\"\r\n") << noTokenFile << newKey
+            << QByteArray("[server]\r\nport = 1\r\n[ auth ] # creds\r\nadmin_key = \"@KEY@\"\r\n");
+
+        QTest::newRow("relative storage paths")
+            << ConfigKind::File
+            << QByteArray("[storage]\ndb_path = \"data/x.sqlite\"\n  memory_dir = 'mem' # old\ndb_path_backup = \"rel\"\n"
+                          "[a]\ndb_path = \"/abs/db\"\n[b]\ndb_path =\nmemory_dir\n[auth]\nadmin_key = \"k\"\n")
+            << noTokenFile << QStringLiteral("k")
+            << QByteArray("[storage]\ndb_path = \"@DATA@/data/tavrisa.sqlite\"\nmemory_dir = \"@DATA@/memory\"\ndb_path_backup = \"rel\"\n"
+                          "[a]\ndb_path = \"/abs/db\"\n[b]\ndb_path = \"@DATA@/data/tavrisa.sqlite\"\nmemory_dir\n[auth]\nadmin_key = \"k\"\n");
+        QTest::newRow("CRLF file stays CRLF") << ConfigKind::File << QByteArray("[storage]\r\nmemory_dir = \"m\"\r\n[auth]\r\nadmin_key = \"k\"\r\n")
+                                              << noTokenFile << QStringLiteral("k")
+                                              << QByteArray("[storage]\r\nmemory_dir = \"@DATA@/memory\"\r\n[auth]\r\nadmin_key = \"k\"\r\n");
+        QTest::newRow("U+2028 in a comment is no line break")
+            << ConfigKind::File << QByteArray("# note\xe2\x80\xa8" "db_path = \"rel\"\nmemory_dir = \"m\"\n[auth]\nadmin_key = \"k\"\n")
+            << noTokenFile << QStringLiteral("k")
+            << QByteArray("# note\xe2\x80\xa8" "db_path = \"rel\"\nmemory_dir = \"@DATA@/memory\"\n[auth]\nadmin_key = \"k\"\n");
+
+        QTest::newRow("not UTF-8") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\xff\"\ndb_path = \"rel\"\n")
+                                   << noTokenFile << newKey << same;
+        QTest::newRow("truncated UTF-8, key in .admin_token")
+            << ConfigKind::File << QByteArray("db_path = \"rel\"\n[auth]\nadmin_key = \"k\"\n\xc3") << QByteArray("tok\n")
+            << QStringLiteral("tok") << same;
+        QTest::newRow("config.toml is a folder") << ConfigKind::Folder << QByteArray() << noTokenFile << newKey << same;
+    }
+
+    void existingFiles()
+    {
+        QFETCH(ConfigKind, kind);
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, tokenFile);
+        QFETCH(QString, expectedKey);
+        QFETCH(QByteArray, expectedConfig);
+
+        QTemporaryDir home;
+        EngineHome engineHome(home.path());
+        const QString dir = engineHome.olvaneDir();
+        const QString tokenPath = dir + QStringLiteral("/.admin_token");
+        QVERIFY(QDir().mkpath(dir));
+        if (kind == ConfigKind::Folder) {
+            QVERIFY(QDir().mkpath(engineHome.configPath()));
+        } else {
+            writeBytes(engineHome.configPath(), config);
+            QVERIFY(QFile::setPermissions(engineHome.configPath(), mode0640));
+        }
+        if (!tokenFile.isNull())
+            writeBytes(tokenPath, tokenFile);
+
+        QVERIFY(!engineHome.prepareFirstRun());
+        const QString key = engineHome.adminToken();
+
+        if (expectedKey.isEmpty()) {
+            QVERIFY2(isNewKey(key), qPrintable(key));
+            QCOMPARE(readBytes(tokenPath), key.toUtf8());
+            QCOMPARE(mode(tokenPath), mode0600);
+        } else {
+            QCOMPARE(key, expectedKey);
+            QCOMPARE(QFileInfo::exists(tokenPath), !tokenFile.isNull());
+            if (!tokenFile.isNull())
+                QCOMPARE(readBytes(tokenPath), tokenFile);
+        }
+
+        if (kind == ConfigKind::Folder) {
+            QVERIFY(QFileInfo(engineHome.configPath()).isDir());
+            return;
+        }
+        const QByteArray expected = expectedConfig.isNull()
+            ? config
+            : QByteArray(expectedConfig).replace("@KEY@", key.toUtf8()).replace("@DATA@", dir.toUtf8());
+        QCOMPARE(readBytes(engineHome.configPath()), expected);
+        QCOMPARE(mode(engineHome.configPath()), mode0640);
+    }
+
+    // Paths go into the configuration as TOML strings, so any home folder name stays valid.
+    void unusualHomeFolderNamesStayValidToml()
+    {
+        QTemporaryDir root;
+        const QString home = root.filePath(QStringLiteral("we\"ird\\ho me"));
+        QVERIFY(QDir().mkpath(home));
+        EngineHome fresh(home);
+        QVERIFY(fresh.prepareFirstRun());
+        const QString dir = fresh.olvaneDir();
+
+        QJsonObject toml = parsedToml(fresh.configPath());
+        QVERIFY2(!toml.isEmpty(), "tomllib rejected the written configuration");
+        const QJsonObject storage = toml.value(QStringLiteral("storage")).toObject();
+        QCOMPARE(storage.value(QStringLiteral("path")).toString(), dir + QStringLiteral("/tavrisa.sqlite"));
+        QCOMPARE(storage.value(QStringLiteral("memory_dir")).toString(), dir + QStringLiteral("/memory"));
+        QCOMPARE(toml.value(QStringLiteral("auth")).toObject().value(QStringLiteral("admin_key")).toString(), fresh.adminToken());
+
+        writeBytes(fresh.configPath(), "[storage]\ndb_path = \"rel.sqlite\"\n");
+        EngineHome repaired(home);
+        QVERIFY(!repaired.prepareFirstRun());
+        toml = parsedToml(repaired.configPath());
+        QCOMPARE(toml.value(QStringLiteral("storage")).toObject().value(QStringLiteral("db_path")).toString(),
+                 dir + QStringLiteral("/data/tavrisa.sqlite"));
+        QCOMPARE(repaired.adminToken(), fresh.adminToken());
+    }
+
+    void enterpriseBuildUsesItsOwnFolder_data()
+    {
+        QTest::addColumn<QString>("applicationId");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("regular") << QStringLiteral("org.olvane.desktop") << QStringLiteral(".olvane");
+        QTest::newRow("enterprise") << QStringLiteral("org.olvane.desktop.enterprise") << QStringLiteral(".olvane-enterprise");
+        QTest::newRow("capitalised") << QStringLiteral("org.olvane.Enterprise.desktop") << QStringLiteral(".olvane-enterprise");
+        QTest::newRow("upper case") << QStringLiteral("ORG.OLVANE.ENTERPRISE") << QStringLiteral(".olvane-enterprise");
+    }
+    void enterpriseBuildUsesItsOwnFolder()
+    {
+        QFETCH(QString, applicationId);
+        QFETCH(QString, folder);
+        setApplicationIdForTesting(applicationId);
+        QTemporaryDir home;
+        EngineHome engineHome(home.path());
+        QCOMPARE(engineHome.olvaneDir(), home.filePath(folder));
+        QCOMPARE(engineHome.configPath(), home.filePath(folder + QStringLiteral("/config.toml")));
+        QVERIFY(engineHome.prepareFirstRun());
+        QVERIFY(QFileInfo::exists(home.filePath(folder + QStringLiteral("/.admin_token"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineHomeTest)
+#include "tst_enginehome.moc"
