@@ -1,5 +1,6 @@
 #include "ConfigFixture.h"
 
+#include "engine/SafeFile.h"
 #include "engine/config/ConfigFile.h"
 #include "engine/config/TomlTableEditor.h"
 #include "engine/config/TomlValue.h"
@@ -253,8 +254,8 @@ private Q_SLOTS:
 
         // A missing folder and file are created private.
         olvane::test::ConfigFixture fresh;
-        QVERIFY(!ConfigFile::readText(fresh.path()));
-        QCOMPARE(ConfigFile::patch(fresh.path(), setToOne), SaveResult());
+        QVERIFY(!readUtf8File(fresh.path()));
+        QCOMPARE(patchConfigFile(fresh.path(), setToOne), SaveResult());
         QCOMPARE(fresh.text(), QStringLiteral("\n[t]\nk = 1\n"));
         QCOMPARE(QFile::permissions(fresh.path()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(QFile::permissions(QFileInfo(fresh.path()).absolutePath()) & 0x0077, QFileDevice::Permissions());
@@ -265,7 +266,7 @@ private Q_SLOTS:
         const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
             | QFileDevice::ReadGroup | QFileDevice::ReadOther;
         QVERIFY(QFile::setPermissions(shared.path(), mode));
-        QCOMPARE(ConfigFile::patch(shared.path(), setToOne), SaveResult());
+        QCOMPARE(patchConfigFile(shared.path(), setToOne), SaveResult());
         QCOMPARE(shared.text(), QStringLiteral("[t]\nk = 1\n"));
         QCOMPARE(QFile::permissions(shared.path()), mode);
 
@@ -273,8 +274,8 @@ private Q_SLOTS:
         olvane::test::ConfigFixture binary;
         const QByteArray bytes("[t]\nk = \xff\xfe\n");
         binary.writeBytes(bytes);
-        QVERIFY(!ConfigFile::readText(binary.path()));
-        const SaveResult unreadable = ConfigFile::patch(binary.path(), setToOne);
+        QVERIFY(!readUtf8File(binary.path()));
+        const SaveResult unreadable = patchConfigFile(binary.path(), setToOne);
         QVERIFY(unreadable);
         QCOMPARE(unreadable->description(), QStringLiteral("Cannot read ") + binary.path());
         QCOMPARE(binary.bytes(), bytes);
@@ -282,18 +283,18 @@ private Q_SLOTS:
         // A folder where the file should be cannot be read; a file where the folder should be cannot be written.
         olvane::test::ConfigFixture folder;
         QDir().mkpath(folder.path());
-        QCOMPARE(ConfigFile::patch(folder.path(), setToOne)->kind(), PatchError::Kind::Unreadable);
+        QCOMPARE(patchConfigFile(folder.path(), setToOne)->kind(), PatchError::Kind::Unreadable);
         olvane::test::ConfigFixture blocked;
         blocked.write(QStringLiteral("x"));
         const QString below = blocked.path() + QStringLiteral("/config.toml");
-        const SaveResult unwritable = ConfigFile::patch(below, setToOne);
+        const SaveResult unwritable = patchConfigFile(below, setToOne);
         QVERIFY(unwritable);
         QCOMPARE(unwritable->description(), QStringLiteral("Cannot write ") + below);
 
         // An edit that cannot be made safely leaves the file alone and names the file.
         olvane::test::ConfigFixture dotted;
         dotted.write(QStringLiteral("t.k = 0\n"));
-        const SaveResult refused = ConfigFile::patch(dotted.path(), setToOne);
+        const SaveResult refused = patchConfigFile(dotted.path(), setToOne);
         QVERIFY(refused);
         QCOMPARE(refused->kind(), PatchError::Kind::UnsupportedForm);
         QCOMPARE(refused->path(), dotted.path());

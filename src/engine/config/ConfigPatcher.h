@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/SafeFile.h"
 #include "engine/config/ConfigFile.h"
 #include "engine/config/PatchError.h"
 #include "engine/config/TomlTableEditor.h"
@@ -70,7 +71,7 @@ public:
     {
         const Settings defaults{};
         Settings settings = defaults;
-        const auto text = ConfigFile::readText(path);
+        const auto text = readUtf8File(path);
         if (!text)
             return settings;
         for (const toml::TableEntry &entry : toml::tableEntries(*text, m_header)) {
@@ -99,7 +100,7 @@ public:
 
     SaveResult write(const QString &path, const Settings &settings) const
     {
-        return ConfigFile::patch(path, [&](const QString &text) { return patch(text, settings); });
+        return patchConfigFile(path, [&](const QString &text) { return patch(text, settings); });
     }
 
 private:

@@ -16,7 +16,7 @@ QString McpProfileConfigPatcher::profileText(Profile profile)
 
 McpProfileConfigPatcher::Profile McpProfileConfigPatcher::readCurrent(const QString &path)
 {
-    const auto text = ConfigFile::readText(path);
+    const auto text = readUtf8File(path);
     if (!text)
         return Profile::Personal;
     for (const toml::TableEntry &entry : toml::tableEntries(*text, mcpHeader)) {
@@ -34,7 +34,7 @@ PatchedText McpProfileConfigPatcher::patch(const QString &text, Profile profile)
 
 SaveResult McpProfileConfigPatcher::write(Profile profile, const QString &path)
 {
-    return ConfigFile::patch(path, [&](const QString &text) { return patch(text, profile); });
+    return patchConfigFile(path, [&](const QString &text) { return patch(text, profile); });
 }
 
 } // namespace olvane::engine

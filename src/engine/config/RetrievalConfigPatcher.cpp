@@ -27,7 +27,7 @@ constexpr TuningKey tuningKeys[] = {
 RetrievalConfigPatcher::Tuning RetrievalConfigPatcher::readCurrent(const QString &path)
 {
     Tuning tuning;
-    const auto text = ConfigFile::readText(path);
+    const auto text = readUtf8File(path);
     if (!text)
         return tuning;
     for (const QLatin1String section : {QLatin1String("[retrieval]"), QLatin1String("[retrieval.weights]")}) {
@@ -45,7 +45,7 @@ RetrievalConfigPatcher::Tuning RetrievalConfigPatcher::readCurrent(const QString
 
 SaveResult RetrievalConfigPatcher::write(const Tuning &tuning, const QString &path)
 {
-    return ConfigFile::patch(path, [&](const QString &text) {
+    return patchConfigFile(path, [&](const QString &text) {
         PatchedText patched = PatchedText::success(text);
         for (const TuningKey &key : tuningKeys) {
             patched = patchKey(patched.text, QLatin1String(key.section), QLatin1String(key.key),

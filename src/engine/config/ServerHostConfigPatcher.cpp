@@ -14,7 +14,7 @@ const QString loopbackHost = QStringLiteral("127.0.0.1");
 
 QString ServerHostConfigPatcher::readCurrentHost(const QString &path)
 {
-    const auto text = ConfigFile::readText(path);
+    const auto text = readUtf8File(path);
     if (!text)
         return loopbackHost;
     for (const toml::TableEntry &entry : toml::tableEntries(*text, serverHeader)) {
@@ -34,7 +34,7 @@ PatchedText ServerHostConfigPatcher::patchHost(const QString &text, const QStrin
 
 SaveResult ServerHostConfigPatcher::setHost(const QString &host, const QString &path)
 {
-    return ConfigFile::patch(path, [&](const QString &text) { return patchHost(text, host); });
+    return patchConfigFile(path, [&](const QString &text) { return patchHost(text, host); });
 }
 
 std::optional<QString> ServerHostConfigPatcher::lanIPv4(const QList<Interface> &interfaces)
