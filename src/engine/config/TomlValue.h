@@ -45,10 +45,6 @@ QString formatTomlNumber(double number);
 // a text between one pair of double quotes unwrapped, anything else as written.
 QString tomlValueText(const QString &rawValue);
 
-// Decodes the basic string that starts at `from` (at its opening quote). On success `end` is
-// the index after the closing quote.
-std::optional<QString> decodeBasicString(const QString &text, qsizetype from, qsizetype *end = nullptr);
-
 // A whole decimal integer: optional sign, ASCII digits, within the signed 64-bit range.
 std::optional<qint64> parseDecimalInteger(const QString &text);
 
