@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+namespace olvane::ui {
+
+// Strokes a square-cornered border of the given width just inside rect (mitred joins, flat caps).
+void strokeBorder(QPainter &painter, const QRectF &rect, const QColor &colour, qreal width = 0.5);
+
+// A 1 pt rule along the bottom edge of rect.
+void fillBottomRule(QPainter &painter, const QRectF &rect, const QColor &colour, qreal height = 1.0);
+
+} // namespace olvane::ui
