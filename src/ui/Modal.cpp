@@ -415,10 +415,14 @@ void ZELModal::changed()
         QPointer<ZELModal> self(this);
         const Binding<bool> binding = m_isPresented;
         const QUuid id = pushModalPanel(m_panel(), m_maxWidth, std::nullopt, [self, binding, holder] {
+            // Writing the flag can drop the stored copy of this closure: keep what it needs on the stack.
+            const QUuid pushed = *holder;
+            const QPointer<ZELModal> presenter = self;
+            const Binding<bool> flag = binding;
             // The presenter may be gone; the panel still closes.
-            if (self)
-                binding.set(false);
-            ZELModalCenter::shared().remove(*holder);
+            if (presenter)
+                flag.set(false);
+            ZELModalCenter::shared().remove(pushed);
         });
         *holder = id;
         m_pushedId = id;

@@ -144,10 +144,14 @@ private:
         auto binding = m_item;
         QPointer<QObject> self(this);
         QUuid pushed = pushModalPanel(m_panel(*current), m_maxWidth, 680.0, [self, binding, holder] {
+            // Writing the item can drop the stored copy of this closure: keep what it needs on the stack.
+            const QUuid id = *holder;
+            const QPointer<QObject> presenter = self;
+            const auto item = binding;
             // The presenter may be gone; the panel still closes.
-            if (self)
-                binding.set(std::nullopt);
-            ZELModalCenter::shared().remove(*holder);
+            if (presenter)
+                item.set(std::nullopt);
+            ZELModalCenter::shared().remove(id);
         });
         *holder = pushed;
         m_pushedId = pushed;
