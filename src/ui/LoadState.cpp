@@ -1,6 +1,7 @@
 #include "ui/LoadState.h"
 
 #include "ui/Buttons.h"
+#include "ui/SmallViews.h"
 #include "ui/Symbols.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
@@ -108,34 +109,6 @@ void ZelSpinner::timerEvent(QTimerEvent *)
     update();
 }
 
-namespace {
-
-class SymbolView : public QWidget
-{
-public:
-    SymbolView(const QString &name, qreal points, const ZelToken &tint, QWidget *parent)
-        : QWidget(parent)
-        , m_name(name)
-        , m_tint(tint)
-    {
-        const int side = qRound(Symbols::sideForPointSize(points));
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        Symbols::paint(&p, QRectF(rect()), m_name, m_tint.resolve(this));
-    }
-
-private:
-    QString m_name;
-    ZelToken m_tint;
-};
-
-} // namespace
-
 ErrorStateView::ErrorStateView(const QString &message, std::function<void()> retry, QWidget *parent)
     : QWidget(parent)
 {
@@ -143,7 +116,7 @@ ErrorStateView::ErrorStateView(const QString &message, std::function<void()> ret
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     column->addStretch(1);
-    column->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 24, ZEL::errorRed, this), 0, Qt::AlignHCenter);
+    column->addWidget(new SymbolImage(QStringLiteral("exclamationmark.triangle"), 24, ZEL::errorRed, this), 0, Qt::AlignHCenter);
     auto *text = new ZelLabel(message, systemFont(13), ZEL::inkMid, this);
     text->setObjectName(QStringLiteral("message"));
     text->setWordWrap(true);

@@ -16,31 +16,22 @@
 
 namespace olvane::ui {
 
-namespace {
-
-class SymbolImage : public QWidget
+SymbolImage::SymbolImage(const QString &name, qreal points, const ZelToken &tint, QWidget *parent)
+    : QWidget(parent)
+    , m_name(name)
+    , m_tint(tint)
 {
-public:
-    SymbolImage(const QString &name, qreal points, const ZelToken &tint, QWidget *parent)
-        : QWidget(parent)
-        , m_name(name)
-        , m_tint(tint)
-    {
-        const int side = qRound(Symbols::sideForPointSize(points));
-        setFixedSize(side, side);
-    }
+    const int side = qRound(Symbols::sideForPointSize(points));
+    setFixedSize(side, side);
+}
 
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        Symbols::paint(&p, QRectF(rect()), m_name, m_tint.resolve(this));
-    }
+void SymbolImage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    Symbols::paint(&p, QRectF(rect()), m_name, m_tint.resolve(this));
+}
 
-private:
-    QString m_name;
-    ZelToken m_tint;
-};
+namespace {
 
 QColor fixedGrey(bool dark, quint32 light, quint32 darkHex)
 {
@@ -298,6 +289,17 @@ RelativeTimeText::RelativeTimeText(const QString &isoString, QWidget *parent)
     setTextFormat(Qt::PlainText);
 }
 
+static int &refreshInterval()
+{
+    static int ms = RelativeTimeText::refreshMs;
+    return ms;
+}
+
+void RelativeTimeText::setRefreshInterval(int ms)
+{
+    refreshInterval() = ms;
+}
+
 void RelativeTimeText::setClock(Clock c)
 {
     clock() = c ? std::move(c) : Clock([] { return QDateTime::currentDateTimeUtc(); });
@@ -314,7 +316,7 @@ void RelativeTimeText::showEvent(QShowEvent *event)
     m_runningIso = m_isoString;
     refresh();
     if (!m_timer)
-        m_timer = startTimer(refreshMs);
+        m_timer = startTimer(refreshInterval());
     QLabel::showEvent(event);
 }
 

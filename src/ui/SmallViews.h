@@ -12,6 +12,21 @@
 
 namespace olvane::ui {
 
+// A symbol set at a font size of `points`, tinted with a token.
+class SymbolImage : public QWidget
+{
+    Q_OBJECT
+public:
+    SymbolImage(const QString &name, qreal points, const ZelToken &tint, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_name;
+    ZelToken m_tint;
+};
+
 // The caption of a section: a 6 pt square badge and the text in capitals in the label font.
 class SectionLabel : public QWidget
 {
@@ -125,8 +140,9 @@ public:
     static constexpr int refreshMs = 30000;
 
     explicit RelativeTimeText(const QString &isoString, QWidget *parent = nullptr);
-    // The clock every label reads; tests set their own.
+    // The clock every label reads and the refresh interval; tests set their own.
     static void setClock(Clock clock);
+    static void setRefreshInterval(int ms);
 
 protected:
     void showEvent(QShowEvent *) override;
