@@ -6,6 +6,8 @@
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
+#include <QFontMetricsF>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -121,9 +123,15 @@ ErrorStateView::ErrorStateView(const QString &message, std::function<void()> ret
     text->setObjectName(QStringLiteral("message"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(360);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    auto *button = new ZelButton(tr("Retry"), QStringLiteral("arrow.clockwise"), ZELSecondary{ZELControlSize::small}, this);
+    // At most 360 pt wide, narrower for a short message; wrapped lines stay centred.
+    const int natural = int(std::ceil(QFontMetricsF(text->font()).horizontalAdvance(message))) + 2;
+    text->setFixedWidth(std::min(360, natural));
+    auto *centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(text);
+    centred->addStretch(1);
+    column->addLayout(centred);
+    auto *button = new ZelButton(tr("Retry"), QStringLiteral("arrow.clockwise"), ZELSecondary{ZELControlSize::regular}, this);
     button->setObjectName(QStringLiteral("retry"));
     connect(button, &QAbstractButton::clicked, this, [retry] {
         if (retry)

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace olvane::ui::Symbols {
@@ -57,6 +59,26 @@ QSvgRenderer *renderer(const QString &name)
     return it->get();
 }
 
+// Replaces the icon's colours by the tint, keeping its coverage. White parts of an icon (the mark
+// inside a filled warning triangle) are cut-outs, so they become transparent rather than tinted.
+void tintInPlace(QImage &image, const QColor &tint)
+{
+    const QRgb t = tint.rgba();
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = line[x];
+            const int a = qAlpha(px);
+            if (a == 0)
+                continue;
+            const double whiteness = std::min({qRed(px), qGreen(px), qBlue(px)}) / double(a);
+            const double cut = std::clamp((whiteness - 0.75) / 0.25, 0.0, 1.0);
+            const int alpha = qRound(a * (1.0 - cut) * qAlpha(t) / 255.0);
+            line[x] = qPremultiply(qRgba(qRed(t), qGreen(t), qBlue(t), alpha));
+        }
+    }
+}
+
 } // namespace
 
 QStringList names()
@@ -92,10 +114,8 @@ QPixmap pixmap(const QString &name, qreal side, const QColor &tint, qreal device
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         r->render(&p, QRectF(0, 0, px, px));
-        // Keep the icon's coverage and replace its colours by the tint.
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), tint);
     }
+    tintInPlace(image, tint);
     QPixmap out = QPixmap::fromImage(image);
     out.setDevicePixelRatio(devicePixelRatio);
     return out;

@@ -246,6 +246,7 @@ void dialogs(Canvas *c)
     window->setFixedSize(560, 300);
     auto *page = new QLabel(u"Page content under the panel"_s, window);
     page->move(20, 20);
+    page->adjustSize();
     installOverlayAndModalHosts(window);
     static State<bool> confirm(false);
     zelConfirm(window, u"Delete this memory?"_s, confirm.binding(), u"It is removed from every space. This cannot be undone."_s,
@@ -258,11 +259,11 @@ void dialogs(Canvas *c)
 void states(Canvas *c)
 {
     auto *row = new QHBoxLayout;
-    auto *error = new ErrorStateView(u"Can't reach the Olvane server."_s, [] {}, c);
-    error->setFixedSize(300, 200);
+    auto *error = new ErrorStateView(u"Can't reach the Olvane server. A longer message wraps at 360 pt and every line stays centred under the symbol."_s, [] {}, c);
+    error->setFixedSize(440, 240);
     row->addWidget(error);
     auto *empty = new EmptyStateView(u"No memories yet"_s, u"brain"_s, c);
-    empty->setFixedSize(240, 200);
+    empty->setFixedSize(240, 240);
     row->addWidget(empty);
     c->box()->addLayout(row);
     QHBoxLayout *busy = stateRow(c, u"AsyncButton running / spinner"_s);
