@@ -248,6 +248,32 @@ private Q_SLOTS:
             QVERIFY(!segmented.isSelected(i));
     }
 
+    void hoverFillAndGlass()
+    {
+        QWidget window;
+        uitest::setAppearance(&window, false);
+        auto *row = new QWidget(&window);
+        row->setGeometry(0, 0, 30, 30);
+        const int before = CursorRegistry::shared().entryCount();
+        zelHoverFill(row, ZEL::bgChip, false);
+        auto *card = new QWidget(&window);
+        card->setGeometry(40, 0, 30, 30);
+        zelGlass(card, 12, ZEL::bgSurface);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(CursorRegistry::shared().entryCount(), before); // no cursor asked: no sensor
+        QCOMPARE(qAlpha(uitest::render(row).pixel(15, 15)), 0);
+        uitest::hover(row, true);
+        QTRY_COMPARE(QColor(uitest::render(row).pixel(15, 15)), ZEL::bgChip.resolve(false));
+
+        // Square corners whatever the radius, nothing added to the size, a hairline on the edge.
+        QCOMPARE(card->size(), QSize(30, 30));
+        const QImage glass = uitest::render(card);
+        QCOMPARE(QColor(glass.pixel(15, 15)), ZEL::bgSurface.resolve(false));
+        QVERIFY(qGray(glass.pixel(0, 15)) < qGray(glass.pixel(15, 15)));
+        QVERIFY(qGray(glass.pixel(29, 0)) < qGray(glass.pixel(15, 15)));
+    }
+
     void pointerSensors()
     {
         const int before = CursorRegistry::shared().entryCount();
