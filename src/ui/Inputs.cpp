@@ -118,12 +118,7 @@ ZELStepper::ZELStepper(Binding<int> value, ClosedRange<int> range, int step, QWi
     row->addWidget(new ZELIconButton(QStringLiteral("plus"), 20, 8, std::nullopt,
                                      [value, range, step] { value.set(incremented(value.get(), range, step)); }, this));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
-void ZELStepper::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    strokeBorder(p, QRectF(rect()), ZEL::hairline.resolve(this));
+    addBorderOverlay(this, ZEL::hairline);
 }
 
 ZELCheck::ZELCheck(Binding<bool> isOn, QWidget *parent)
@@ -199,7 +194,7 @@ protected:
     void activate() override
     {
         m_owner->choose(m_index);
-        for (QWidget *cell : m_owner->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        for (QWidget *cell : m_owner->findChildren<SegmentedCell *>(Qt::FindDirectChildrenOnly))
             cell->updateGeometry();
     }
 
@@ -223,9 +218,10 @@ void SegmentedBase::build(Notifier *notifier)
     row->setSpacing(0);
     for (int i = 0; i < optionCount(); ++i)
         row->addWidget(new SegmentedCell(this, i));
+    addBorderOverlay(this, ZEL::hairline);
     if (notifier) {
         connect(notifier, &Notifier::changed, this, [this] {
-            for (QWidget *cell : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            for (QWidget *cell : findChildren<SegmentedCell *>(Qt::FindDirectChildrenOnly)) {
                 cell->updateGeometry();
                 cell->update();
             }

@@ -52,9 +52,6 @@ public:
 
     static int decremented(int value, const ClosedRange<int> &range, int step);
     static int incremented(int value, const ClosedRange<int> &range, int step);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
 };
 
 // A 14 x 14 pt check box bound to a Boolean.

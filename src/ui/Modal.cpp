@@ -118,33 +118,6 @@ private:
     QPointer<QWidget> m_content;
 };
 
-// The border lies over the content, so it is its own transparent child raised above it.
-class PanelBorder : public QWidget
-{
-public:
-    explicit PanelBorder(QWidget *frame)
-        : QWidget(frame)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        frame->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-            setGeometry(parentWidget()->rect());
-            raise();
-        }
-        return false;
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        strokeBorder(p, QRectF(rect()), ZEL::hairlineStrong.resolve(this));
-    }
-};
-
 class ModalLayer : public QWidget
 {
 public:
@@ -156,7 +129,7 @@ public:
     {
         setObjectName(QStringLiteral("zelModalLayer"));
         m_frame = new PanelFrame(item.content, this);
-        new PanelBorder(m_frame);
+        addBorderOverlay(m_frame, ZEL::hairlineStrong);
         setGeometry(host->rect());
         layoutPanel();
     }

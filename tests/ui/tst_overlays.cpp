@@ -368,6 +368,34 @@ private Q_SLOTS:
         QVERIFY(!rootHost->isShowing());
     }
 
+    void longMessagesMakeTallerDialogs()
+    {
+        Window w;
+        State<bool> shortOne(false), longOne(false);
+        zelAlert(w.root, u"Done"_s, shortOne.binding(), u"Saved."_s);
+        QString many;
+        for (int i = 0; i < 12; ++i)
+            many += u"This line of the message is long enough to wrap inside the dialog. "_s;
+        zelAlert(w.root, u"Done"_s, longOne.binding(), many);
+        shortOne.set(true);
+        longOne.set(true);
+        auto *host = w.root->findChild<ZELModalHost *>();
+        const auto items = ZELModalCenter::shared().items();
+        QWidget *small = host->panelFor(items[0].id);
+        QWidget *tall = host->panelFor(items[1].id);
+        QVERIFY(tall->height() > small->height() + 100);
+        auto *message = tall->findChild<QLabel *>(u"message"_s);
+        QVERIFY(message->height() >= message->heightForWidth(message->width()));
+        // Without a message the button row sits 14 pt under the title.
+        State<bool> bare(false);
+        zelAlert(w.root, u"Done"_s, bare.binding(), std::nullopt);
+        bare.set(true);
+        QWidget *panel = host->panelFor(ZELModalCenter::shared().items().last().id);
+        auto *title = panel->findChild<QLabel *>(u"title"_s);
+        auto *ok = panel->findChild<ZelButton *>();
+        QCOMPARE(ok->geometry().top() - title->geometry().bottom() - 1, 14);
+    }
+
     void alertMessageIsSelectable()
     {
         Window w;
