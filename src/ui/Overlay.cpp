@@ -2,12 +2,15 @@
 
 #include "ui/Clickable.h"
 #include "ui/Modal.h"
+#include "ui/MotionEffect.h"
 #include "ui/Painting.h"
 #include "ui/Pointer.h"
 #include "ui/Symbols.h"
 #include "ui/Zel.h"
 
 #include <QEvent>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -110,7 +113,8 @@ void ZELOverlayHost::refresh()
     QWidget *content = m_center.item()->content;
     if (!content)
         return;
-    if (content->parentWidget() != this)
+    const bool arriving = content->parentWidget() != this;
+    if (arriving)
         content->setParent(this);
     const auto &item = *m_center.item();
     const OverlayPlacement at = placeOverlay(item.anchorFrame, item.preferredWidth, size());
@@ -121,6 +125,32 @@ void ZELOverlayHost::refresh()
     content->setGeometry(QRectF(at.x, top, w, h).toRect());
     content->show();
     content->raise();
+    if (arriving && isVisible())
+        fadeIn(content);
+}
+
+void ZELOverlayHost::fadeIn(QWidget *content)
+{
+    // The menu fades in from 4 pt above its place.
+    auto *effect = new MotionEffect(content);
+    effect->setOpacity(0);
+    effect->setOffsetY(-4);
+    content->setGraphicsEffect(effect);
+    auto *group = new QParallelAnimationGroup(effect);
+    for (const auto &[property, from] : {std::pair{"opacity", 0.0}, std::pair{"offsetY", -4.0}}) {
+        auto *a = new QPropertyAnimation(effect, property, group);
+        a->setDuration(Motion::hoverMs);
+        a->setEasingCurve(Motion::easeOut());
+        a->setStartValue(from);
+        a->setEndValue(property == QByteArrayView("opacity") ? 1.0 : 0.0);
+        group->addAnimation(a);
+    }
+    QPointer<QWidget> target(content);
+    connect(group, &QAbstractAnimation::finished, content, [target] {
+        if (target)
+            target->setGraphicsEffect(nullptr);
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 bool ZELOverlayHost::eventFilter(QObject *watched, QEvent *event)

@@ -73,6 +73,7 @@ protected:
 
 private:
     void refresh();
+    void fadeIn(QWidget *content);
     ZELOverlayCenter &m_center;
     ZELModalCenter &m_modalCenter;
     bool m_suppress;
