@@ -16,14 +16,8 @@ AsyncButton::AsyncButton(Action action, const QString &text, const QString &symb
 {
     connect(this, &QAbstractButton::clicked, this, &AsyncButton::press);
     // The alert's message is read when it opens, after the failure was recorded.
-    zelModal(this, m_showError.binding(), 380, [this] {
-        auto *panel = new DialogPanel(tr("Error"), m_errorMessage.value_or(QString()), true);
-        auto *ok = new ZelButton(tr("OK"), ZELPrimary{ZELControlSize::regular});
-        const Binding<bool> flag = m_showError.binding();
-        connect(ok, &QAbstractButton::clicked, [flag] { flag.set(false); });
-        panel->addButton(ok);
-        return panel;
-    });
+    zelModal(this, m_showError.binding(), 380,
+             [this] { return alertPanel(tr("Error"), m_errorMessage.value_or(QString()), m_showError.binding()); });
 }
 
 qreal AsyncButton::leadingWidth() const

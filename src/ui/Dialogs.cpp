@@ -55,19 +55,23 @@ QSize DialogPanel::minimumSizeHint() const
     return QSize(layout()->minimumSize().width(), 0);
 }
 
-ZELModal *zelConfirm(QWidget *presenter, const QString &title, Binding<bool> isPresented, const std::optional<QString> &message,
-                     const QString &confirmLabel, std::function<void()> onConfirm, bool destructive)
+ZELModal *ZELConfirm::apply(QWidget *presenter) const
 {
-    Q_UNUSED(destructive);
-    return zelModal(presenter, isPresented, 380, [=] {
-        auto *panel = new DialogPanel(title, message, false);
+    // The confirm button is a primary button whether or not the confirmation is destructive.
+    const auto flag = isPresented;
+    const auto action = onConfirm;
+    const auto t = title;
+    const auto m = message;
+    const auto label = confirmLabel;
+    return zelModal(presenter, flag, 380, [=] {
+        auto *panel = new DialogPanel(t, m, false);
         auto *cancel = new ZelButton(QObject::tr("Cancel"), ZELSecondary{ZELControlSize::regular});
-        auto *confirm = new ZelButton(confirmLabel, ZELPrimary{ZELControlSize::regular});
-        QObject::connect(cancel, &QAbstractButton::clicked, [isPresented] { isPresented.set(false); });
-        QObject::connect(confirm, &QAbstractButton::clicked, [isPresented, onConfirm] {
-            isPresented.set(false);
-            if (onConfirm)
-                onConfirm();
+        auto *confirm = new ZelButton(label, ZELPrimary{ZELControlSize::regular});
+        QObject::connect(cancel, &QAbstractButton::clicked, [flag] { flag.set(false); });
+        QObject::connect(confirm, &QAbstractButton::clicked, [flag, action] {
+            flag.set(false);
+            if (action)
+                action();
         });
         panel->addButton(cancel);
         panel->addButton(confirm);
@@ -75,15 +79,32 @@ ZELModal *zelConfirm(QWidget *presenter, const QString &title, Binding<bool> isP
     });
 }
 
+QWidget *alertPanel(const QString &title, const std::optional<QString> &message, const Binding<bool> &isPresented)
+{
+    auto *panel = new DialogPanel(title, message, true);
+    auto *ok = new ZelButton(QObject::tr("OK"), ZELPrimary{ZELControlSize::regular});
+    QObject::connect(ok, &QAbstractButton::clicked, [isPresented] { isPresented.set(false); });
+    panel->addButton(ok);
+    return panel;
+}
+
+ZELModal *ZELAlert::apply(QWidget *presenter) const
+{
+    const auto flag = isPresented;
+    const auto t = title;
+    const auto m = message;
+    return zelModal(presenter, flag, 380, [=] { return alertPanel(t, m, flag); });
+}
+
+ZELModal *zelConfirm(QWidget *presenter, const QString &title, Binding<bool> isPresented, const std::optional<QString> &message,
+                     const QString &confirmLabel, std::function<void()> onConfirm, bool destructive)
+{
+    return ZELConfirm{std::move(isPresented), title, message, confirmLabel, destructive, std::move(onConfirm)}.apply(presenter);
+}
+
 ZELModal *zelAlert(QWidget *presenter, const QString &title, Binding<bool> isPresented, const std::optional<QString> &message)
 {
-    return zelModal(presenter, isPresented, 380, [=] {
-        auto *panel = new DialogPanel(title, message, true);
-        auto *ok = new ZelButton(QObject::tr("OK"), ZELPrimary{ZELControlSize::regular});
-        QObject::connect(ok, &QAbstractButton::clicked, [isPresented] { isPresented.set(false); });
-        panel->addButton(ok);
-        return panel;
-    });
+    return ZELAlert{std::move(isPresented), title, message}.apply(presenter);
 }
 
 } // namespace olvane::ui

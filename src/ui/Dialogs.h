@@ -28,6 +28,30 @@ private:
     QHBoxLayout *m_buttons;
 };
 
+// The confirmation as a value a page can build and apply itself; zelConfirm() builds one.
+struct ZELConfirm {
+    Binding<bool> isPresented;
+    QString title;
+    std::optional<QString> message;
+    QString confirmLabel;
+    bool destructive = false;
+    std::function<void()> onConfirm;
+
+    ZELModal *apply(QWidget *presenter) const;
+};
+
+// The alert as a value; zelAlert() builds one.
+struct ZELAlert {
+    Binding<bool> isPresented;
+    QString title;
+    std::optional<QString> message;
+
+    ZELModal *apply(QWidget *presenter) const;
+};
+
+// The alert's panel: title, optional selectable message and "OK", which writes false.
+QWidget *alertPanel(const QString &title, const std::optional<QString> &message, const Binding<bool> &isPresented);
+
 // A confirmation ("Cancel" and the confirm label) presented while isPresented is true, 380 pt wide.
 // The confirm button writes false, then runs onConfirm. `destructive` marks it as such; it draws the same.
 ZELModal *zelConfirm(QWidget *presenter, const QString &title, Binding<bool> isPresented, const std::optional<QString> &message,

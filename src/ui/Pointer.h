@@ -49,6 +49,8 @@ private:
     bool m_registered = false;
 };
 
+using ZELPointerCursor = PointerSensor;
+
 // Gives a widget the pointing-hand cursor and a sensor covering it.
 PointerSensor *zelPointer(QWidget *widget);
 
