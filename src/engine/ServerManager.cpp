@@ -53,14 +53,19 @@ qint64 ServerManager::engineProcessId() const
 
 QCoro::Task<> ServerManager::startServer()
 {
-    if (m_launching || (m_process && m_process->state() != QProcess::NotRunning))
+    if (m_launching) {
+        // A start after a stop made while this launch was prepared keeps the launch going.
+        m_launchStopCount = m_stopCount;
+        co_return;
+    }
+    if (m_process && m_process->state() != QProcess::NotRunning)
         co_return;
     const QFileInfo executable(m_serverBinaryPath);
     if (!executable.isFile() || !executable.isExecutable())
         co_return;
 
     m_launching = true;
-    const int stopsBefore = m_stopCount;
+    m_launchStopCount = m_stopCount;
     QPointer<ServerManager> self(this);
     co_await waitForRetiredEngines();
     if (!self)
@@ -68,7 +73,7 @@ QCoro::Task<> ServerManager::startServer()
     const QProcessEnvironment environment = co_await engineEnvironment();
     if (!self)
         co_return;
-    if (m_stopCount != stopsBefore) {
+    if (m_stopCount != m_launchStopCount) {
         // A stop arrived while the launch was being prepared: it wins.
         m_launching = false;
         co_return;
