@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,5 +17,11 @@ PythonResult runPython(const QString &script, const QStringList &arguments = {},
 // Parses a TOML file with Python's tomllib and returns it as compact JSON (keys sorted),
 // or an empty array when the file is not valid TOML.
 QByteArray tomlFileAsJson(const QString &path);
+
+// The stand-in engine executable built with the tests (see support/standin/main.cpp).
+QString standInEnginePath();
+
+// Waits until the stand-in wrote its record file, then returns it parsed; empty on time-out.
+QJsonObject waitForStandInRecord(const QString &path, int timeoutMs = 10000);
 
 } // namespace olvane::test
