@@ -21,3 +21,13 @@ struct McpSetupClientStatus {
 };
 
 } // namespace olvane::model
+
+#include "model/wire/Wire.h"
+
+namespace olvane::model {
+
+OLVANE_WIRE_RECORD(McpSetupClientStatus, OLVANE_FIELD(appId), OLVANE_FIELD(name),
+                   OLVANE_FIELD(detected), OLVANE_FIELD(alreadyConfigured),
+                   OLVANE_FIELD(configPath), OLVANE_FIELD(configStatus))
+
+} // namespace olvane::model

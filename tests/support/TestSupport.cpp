@@ -32,6 +32,14 @@ QByteArray tomlFileAsJson(const QString &path)
     return r.exitCode == 0 ? r.out.trimmed() : QByteArray();
 }
 
+void useTemporaryUserFolders(const QString &root)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 QString standInEnginePath()
 {
     return QStringLiteral(OLVANE_STANDIN_ENGINE);

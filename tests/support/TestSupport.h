@@ -18,6 +18,10 @@ PythonResult runPython(const QString &script, const QStringList &arguments = {},
 // or an empty array when the file is not valid TOML.
 QByteArray tomlFileAsJson(const QString &path);
 
+// Points the user's configuration, data and cache folders into root and cuts the session bus,
+// so preferences and secrets written by a test stay there. Call before the first QSettings use.
+void useTemporaryUserFolders(const QString &root);
+
 // The stand-in engine executable built with the tests (see support/standin/main.cpp).
 QString standInEnginePath();
 

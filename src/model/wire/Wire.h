@@ -150,6 +150,9 @@ inline void hashCombine(std::size_t &seed, std::size_t value)
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
+template <Record T>
+void hashValue(std::size_t &seed, const T &record);
+
 inline void hashValue(std::size_t &seed, const QString &v) { hashCombine(seed, qHash(v)); }
 inline void hashValue(std::size_t &seed, qint64 v) { hashCombine(seed, qHash(v)); }
 inline void hashValue(std::size_t &seed, bool v) { hashCombine(seed, v ? 1 : 2); }
@@ -184,8 +187,19 @@ void hashValue(std::size_t &seed, const QMap<QString, V> &map)
 }
 
 template <typename T>
-    requires requires(const T &v, std::size_t s) { { qHash(v, s) } -> std::convertible_to<std::size_t>; }
-          && (!Record<T>)
+struct IsContainer : std::false_type {};
+template <typename T>
+struct IsContainer<QList<T>> : std::true_type {};
+template <typename K, typename V>
+struct IsContainer<QMap<K, V>> : std::true_type {};
+template <typename T>
+struct IsContainer<std::optional<T>> : std::true_type {};
+
+// Any other value with a qHash of its own (QUuid, say). Containers are excluded first:
+// asking whether Qt's qHash of a list applies would instantiate it.
+template <typename T>
+    requires(!IsContainer<T>::value) && (!Record<T>)
+         && requires(const T &v, std::size_t s) { { qHash(v, s) } -> std::convertible_to<std::size_t>; }
 void hashValue(std::size_t &seed, const T &v)
 {
     hashCombine(seed, qHash(v, 0));
@@ -484,6 +498,15 @@ bool decodeRecord(DecodeContext &ctx, T &out)
     return true;
 }
 
+// A field whose codec only reads (a value built while decoding) is never written.
+template <typename F>
+constexpr bool fieldEncoded()
+{
+    if constexpr (requires { F::Codec::encoded; })
+        return F::Codec::encoded;
+    return true;
+}
+
 template <Record T>
 QJsonObject encodeRecord(const T &record, KeyStyle style)
 {
@@ -497,15 +520,13 @@ QJsonObject encodeRecord(const T &record, KeyStyle style)
                     using F = std::decay_t<decltype(f)>;
                     const auto &value = record.*(f.member);
                     const std::size_t index = i++;
-                    if constexpr (requires { F::Codec::encoded; }) {
-                        if constexpr (!F::Codec::encoded)
-                            return;
+                    if constexpr (fieldEncoded<F>()) {
+                        if constexpr (IsOptional<typename F::Type>::value) {
+                            if (!value)
+                                return;
+                        }
+                        object.insert(keys.keyText(index, style), F::Codec::encode(value, style));
                     }
-                    if constexpr (IsOptional<typename F::Type>::value) {
-                        if (!value)
-                            return;
-                    }
-                    object.insert(keys.keyText(index, style), F::Codec::encode(value, style));
                 }(),
                 ...);
         },
