@@ -1,7 +1,7 @@
 #include "connectors/HermesYamlEntry.h"
 
-#include "connectors/HexEscape.h"
 #include "connectors/McpClientCatalogue.h"
+#include "engine/HexEscape.h"
 
 #include <QRegularExpression>
 
@@ -163,10 +163,10 @@ QString decodeDoubleQuoted(const QString &s, qsizetype &pos, bool *ok)
             continue;
         }
         const int width = e == QLatin1Char('x') ? 2 : e == QLatin1Char('u') ? 4 : e == QLatin1Char('U') ? 8 : 0;
-        const auto decoded = width > 0 ? readHexCodePoint(s, pos, width) : std::nullopt;
+        const auto decoded = width > 0 ? engine::readHexCodePoint(s, pos, width) : std::nullopt;
         if (!decoded)
             return out;
-        out += *decoded;
+        out += QString::fromUcs4(&*decoded, 1);
     }
     return out;
 }

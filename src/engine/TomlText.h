@@ -16,6 +16,10 @@ QString tomlBasicString(const QString &value);
 // closing quote gives no value.
 std::optional<QString> decodeBasicString(const QString &text, qsizetype from, qsizetype *end = nullptr);
 
+// The escapes of a basic string's body decoded (the text between its quotes); no value for a
+// bad escape.
+std::optional<QString> decodeEscapes(QStringView body);
+
 // One line of a text file and the break that ended it ("\n", "\r\n" or empty for the last line).
 struct TextLine {
     QString text;
