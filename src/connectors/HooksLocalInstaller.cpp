@@ -3,6 +3,7 @@
 #include "connectors/ChildProcess.h"
 #include "connectors/ConfigFileIo.h"
 #include "connectors/ShellWords.h"
+#include "engine/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -369,7 +370,7 @@ QCoro::Task<model::Result<QString, HooksInstallerError>> HooksLocalInstaller::pr
     case ChildProcessResult::Outcome::Finished:
         break;
     }
-    co_return decodeUtf8Strict(result.standardOutput).value_or(QString()).trimmed();
+    co_return engine::decodeUtf8Strict(result.standardOutput, engine::ByteOrderMark::Drop).value_or(QString()).trimmed();
 }
 
 } // namespace olvane::connectors
