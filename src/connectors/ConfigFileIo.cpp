@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace olvane::connectors {
 
@@ -15,30 +14,19 @@ ConfigFileContent readConfigFile(const QString &path)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return content;
-    QFile file(path);
-    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+    if (info.isDir()) {
         content.state = ConfigFileContent::State::Unreadable;
-        content.error = info.isDir() ? QStringLiteral("it is a folder") : file.errorString();
+        content.error = QStringLiteral("it is a folder");
         return content;
     }
-    content.bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    auto bytes = engine::readFileBytes(path, &content.error);
+    if (!bytes) {
         content.state = ConfigFileContent::State::Unreadable;
-        content.error = file.errorString();
-        content.bytes.clear();
         return content;
     }
+    content.bytes = std::move(*bytes);
     content.state = ConfigFileContent::State::Read;
     return content;
-}
-
-std::optional<QString> decodeUtf8Strict(const QByteArray &bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }
 
 void makeTimestampedBackup(const QString &path)

@@ -19,9 +19,6 @@ struct ConfigFileContent {
 
 ConfigFileContent readConfigFile(const QString &path);
 
-// Strict UTF-8: nothing when the bytes are not valid UTF-8.
-std::optional<QString> decodeUtf8Strict(const QByteArray &bytes);
-
 // Copies the file to "<file>.bak.<seconds since 1970>" beside it. Never replaces an existing
 // file; a failed copy is not an error for the caller's edit.
 void makeTimestampedBackup(const QString &path);

@@ -1,7 +1,8 @@
 #include "connectors/HermesYamlEntry.h"
 
-#include "connectors/HexEscape.h"
 #include "connectors/McpClientCatalogue.h"
+#include "engine/HexEscape.h"
+#include "engine/TomlText.h"
 
 #include <QRegularExpression>
 
@@ -21,36 +22,20 @@ int indentOf(const QString &line)
     return n;
 }
 
-bool isHorizontalSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmed(const QString &line)
-{
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && isHorizontalSpace(line.at(start)))
-        ++start;
-    while (end > start && isHorizontalSpace(line.at(end - 1)))
-        --end;
-    return line.mid(start, end - start);
-}
-
 bool isBlank(const QString &line)
 {
-    return trimmed(line).isEmpty();
+    return engine::trimBlanks(line).isEmpty();
 }
 
 bool isComment(const QString &line)
 {
-    return trimmed(line).startsWith(QLatin1Char('#'));
+    return engine::trimBlanks(line).startsWith(QLatin1Char('#'));
 }
 
 // Empty, or only a comment.
 bool isEmptyValue(const QString &rest)
 {
-    const QString value = trimmed(rest);
+    const QString value = engine::trimBlanks(rest);
     return value.isEmpty() || value.startsWith(QLatin1Char('#'));
 }
 
@@ -85,7 +70,7 @@ const QStringList &entryKeys()
 
 bool isServersKeyLine(const QString &line)
 {
-    return indentOf(line) == 0 && valueAfterKey(trimmed(line), serversKey()).has_value();
+    return indentOf(line) == 0 && valueAfterKey(engine::trimBlanks(line), serversKey()).has_value();
 }
 
 // The lines of the mapping below the key line k: up to the next line at column 0 that is not
@@ -129,7 +114,7 @@ QList<EntryKey> entryKeyLines(const QList<TextLine> &lines)
             const QString &text = lines.at(i).text;
             if (indentOf(text) != 2)
                 continue;
-            if (const auto rest = valueAfterKey(trimmed(text), entryKeys()))
+            if (const auto rest = valueAfterKey(engine::trimBlanks(text), entryKeys()))
                 keys.append({i, !isEmptyValue(*rest)});
         }
         k = end - 1;
@@ -163,10 +148,10 @@ QString decodeDoubleQuoted(const QString &s, qsizetype &pos, bool *ok)
             continue;
         }
         const int width = e == QLatin1Char('x') ? 2 : e == QLatin1Char('u') ? 4 : e == QLatin1Char('U') ? 8 : 0;
-        const auto decoded = width > 0 ? readHexCodePoint(s, pos, width) : std::nullopt;
+        const auto decoded = width > 0 ? engine::readHexCodePoint(s, pos, width) : std::nullopt;
         if (!decoded)
             return out;
-        out += *decoded;
+        out += QString::fromUcs4(&*decoded, 1);
     }
     return out;
 }
@@ -174,7 +159,7 @@ QString decodeDoubleQuoted(const QString &s, qsizetype &pos, bool *ok)
 // A scalar after "command:": double-quoted, single-quoted or plain.
 QString scalarValue(const QString &rest)
 {
-    const QString value = trimmed(rest);
+    const QString value = engine::trimBlanks(rest);
     if (value.startsWith(QLatin1Char('"'))) {
         qsizetype pos = 0;
         bool ok = false;
@@ -194,7 +179,7 @@ QString scalarValue(const QString &rest)
         return QString();
     }
     static const QRegularExpression comment(QStringLiteral("\\s#.*$"));
-    return trimmed(QString(value).remove(comment));
+    return engine::trimBlanks(QString(value).remove(comment));
 }
 
 } // namespace
@@ -242,7 +227,7 @@ qsizetype mcpServersKeyLine(const QList<TextLine> &lines, const QString &filePat
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!isServersKeyLine(lines.at(i).text))
             continue;
-        if (!isEmptyValue(*valueAfterKey(trimmed(lines.at(i).text), serversKey()))) {
+        if (!isEmptyValue(*valueAfterKey(engine::trimBlanks(lines.at(i).text), serversKey()))) {
             *inlineError = QStringLiteral("mcp_servers is defined inline in ") + filePath
                 + QStringLiteral(". Remove the inline definition (or edit it manually) so Olvane can add its entry.");
             return -1;
@@ -294,9 +279,9 @@ QString classify(const QString &text)
     for (qsizetype i = keyLine + 1; i < end; ++i) {
         const QString &line = lines.at(i).text;
         hasConfigFlag = hasConfigFlag || line.contains(QLatin1String("--config"));
-        if (!commandFound && trimmed(line).startsWith(QLatin1String("command:"))) {
+        if (!commandFound && engine::trimBlanks(line).startsWith(QLatin1String("command:"))) {
             commandFound = true;
-            command = scalarValue(trimmed(line).mid(8));
+            command = scalarValue(engine::trimBlanks(line).mid(8));
         }
     }
     if (command.isEmpty())

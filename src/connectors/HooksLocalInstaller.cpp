@@ -3,6 +3,7 @@
 #include "connectors/ChildProcess.h"
 #include "connectors/ConfigFileIo.h"
 #include "connectors/ShellWords.h"
+#include "engine/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -289,7 +290,7 @@ HookDetection HooksLocalInstaller::detect(HookScope scope, HookClient client, co
 }
 
 template<typename Mutate>
-Expected<bool, HooksInstallerError> HooksLocalInstaller::edit(const QString &path, Mutate mutate) const
+model::Result<bool, HooksInstallerError> HooksLocalInstaller::edit(const QString &path, Mutate mutate) const
 {
     const ConfigFileContent content = readConfigFile(path);
     const HooksInstallerError unreadable{HooksInstallerError::Kind::UnreadableSettings, path, QString()};
@@ -313,7 +314,7 @@ Expected<bool, HooksInstallerError> HooksLocalInstaller::edit(const QString &pat
     return true;
 }
 
-Expected<bool, HooksInstallerError> HooksLocalInstaller::install(HookScope scope, HookClient client,
+model::Result<bool, HooksInstallerError> HooksLocalInstaller::install(HookScope scope, HookClient client,
                                                                  const QString &projectDirectory) const
 {
     const auto path = settingsPath(scope, client, projectDirectory);
@@ -331,7 +332,7 @@ Expected<bool, HooksInstallerError> HooksLocalInstaller::install(HookScope scope
     });
 }
 
-Expected<bool, HooksInstallerError> HooksLocalInstaller::uninstall(HookScope scope, HookClient client,
+model::Result<bool, HooksInstallerError> HooksLocalInstaller::uninstall(HookScope scope, HookClient client,
                                                                    const QString &projectDirectory) const
 {
     const auto path = settingsPath(scope, client, projectDirectory);
@@ -354,7 +355,7 @@ QStringList HooksLocalInstaller::previewArguments(const QString &event, HookClie
             QStringLiteral("--config"), engineConfigPath()};
 }
 
-QCoro::Task<Expected<QString, HooksInstallerError>> HooksLocalInstaller::previewInjection(QString event, HookClient client,
+QCoro::Task<model::Result<QString, HooksInstallerError>> HooksLocalInstaller::previewInjection(QString event, HookClient client,
                                                                                           std::chrono::milliseconds timeout) const
 {
     const QString binary = cliBinaryPath();
@@ -369,7 +370,7 @@ QCoro::Task<Expected<QString, HooksInstallerError>> HooksLocalInstaller::preview
     case ChildProcessResult::Outcome::Finished:
         break;
     }
-    co_return decodeUtf8Strict(result.standardOutput).value_or(QString()).trimmed();
+    co_return engine::decodeUtf8Strict(result.standardOutput, engine::ByteOrderMark::Drop).value_or(QString()).trimmed();
 }
 
 } // namespace olvane::connectors

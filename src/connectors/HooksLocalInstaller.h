@@ -1,8 +1,8 @@
 #pragma once
 
 #include "connectors/ClientEnvironment.h"
-#include "connectors/Expected.h"
 #include "connectors/OrderedJson.h"
+#include "model/Result.h"
 
 #include <QList>
 #include <QStringList>
@@ -61,13 +61,13 @@ public:
 
     HookDetection detect(HookScope scope, HookClient client, const QString &projectDirectory = {}) const;
     // True when the file was written, false when it already held exactly our entries.
-    Expected<bool, HooksInstallerError> install(HookScope scope, HookClient client, const QString &projectDirectory = {}) const;
+    model::Result<bool, HooksInstallerError> install(HookScope scope, HookClient client, const QString &projectDirectory = {}) const;
     // True when the file was written, false when it held nothing of ours (or does not exist).
-    Expected<bool, HooksInstallerError> uninstall(HookScope scope, HookClient client, const QString &projectDirectory = {}) const;
+    model::Result<bool, HooksInstallerError> uninstall(HookScope scope, HookClient client, const QString &projectDirectory = {}) const;
 
     // Runs the helper in print-only mode and returns its trimmed output. Never blocks the caller's
     // thread; past the time-out the helper is stopped.
-    QCoro::Task<Expected<QString, HooksInstallerError>> previewInjection(QString event, HookClient client,
+    QCoro::Task<model::Result<QString, HooksInstallerError>> previewInjection(QString event, HookClient client,
                                                                          std::chrono::milliseconds timeout) const;
 
     QString cliBinaryPath() const;
@@ -83,7 +83,7 @@ public:
 private:
     QStringList previewArguments(const QString &event, HookClient client) const;
     template<typename Mutate>
-    Expected<bool, HooksInstallerError> edit(const QString &path, Mutate mutate) const;
+    model::Result<bool, HooksInstallerError> edit(const QString &path, Mutate mutate) const;
 
     ClientEnvironment m_env;
 };

@@ -4,6 +4,7 @@
 #include "connectors/ConfigFileIo.h"
 #include "connectors/HermesYamlEntry.h"
 #include "connectors/JsonServersEntry.h"
+#include "engine/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,7 +54,7 @@ QString statusFor(const ClientSpec &spec)
         return McpStatus::InstalledNotConfigured;
     if (spec.format == ConfigFormat::McpServers || spec.format == ConfigFormat::OpenCode)
         return JsonServersEntry::classify(content.bytes, spec.configKey);
-    const auto text = decodeUtf8Strict(content.bytes);
+    const auto text = engine::decodeUtf8Strict(content.bytes, engine::ByteOrderMark::Drop);
     if (!text)
         return McpStatus::InstalledNotConfigured;
     return spec.format == ConfigFormat::CodexToml ? CodexTomlEntry::classify(*text) : HermesYamlEntry::classify(*text);
@@ -142,7 +143,7 @@ std::optional<McpInstallerError> McpLocalInstaller::install(const QString &appId
     if (client->format == ConfigFormat::McpServers || client->format == ConfigFormat::OpenCode)
         return installJson(*client, content, binary, serverConfigPath);
 
-    const auto text = decodeUtf8Strict(content.bytes);
+    const auto text = engine::decodeUtf8Strict(content.bytes, engine::ByteOrderMark::Drop);
     if (!text)
         return cannotWrite(path, NotUtf8Reason);
     const QByteArray bom = byteOrderMark(content.bytes);
@@ -175,7 +176,7 @@ std::optional<McpInstallerError> McpLocalInstaller::uninstall(const QString &app
         return commitEdit(path, content, writeJson(*root));
     }
 
-    const auto text = decodeUtf8Strict(content.bytes);
+    const auto text = engine::decodeUtf8Strict(content.bytes, engine::ByteOrderMark::Drop);
     if (!text)
         return std::nullopt;
     bool found = false;

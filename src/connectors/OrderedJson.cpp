@@ -1,6 +1,6 @@
 #include "connectors/OrderedJson.h"
 
-#include <QStringDecoder>
+#include "engine/SafeFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -438,11 +438,10 @@ void writeValue(QByteArray &out, const JsonValue &value, const JsonWriteOptions 
 
 std::optional<JsonValue> parseJson(const QByteArray &utf8)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(utf8);
-    if (decoder.hasError())
+    const auto text = engine::decodeUtf8Strict(utf8, engine::ByteOrderMark::Drop);
+    if (!text)
         return std::nullopt;
-    return Parser(text).document();
+    return Parser(*text).document();
 }
 
 QByteArray writeJson(const JsonValue &value, JsonWriteOptions options)

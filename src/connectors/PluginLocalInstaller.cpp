@@ -4,6 +4,7 @@
 #include "connectors/ConfigFileIo.h"
 #include "connectors/HooksLocalInstaller.h"
 #include "connectors/OrderedJson.h"
+#include "engine/SafeFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -141,8 +142,9 @@ QCoro::Task<std::optional<PluginInstallError>> PluginLocalInstaller::installPlug
     if (result.outcome == ChildProcessResult::Outcome::TimedOut)
         co_return PluginInstallError{PluginInstallError::Kind::ExportFailed, QStringLiteral("the export took too long")};
     if (!result.succeeded())
-        co_return PluginInstallError{PluginInstallError::Kind::ExportFailed,
-                                     decodeUtf8Strict(result.standardError).value_or(QString()).trimmed()};
+        co_return PluginInstallError{
+            PluginInstallError::Kind::ExportFailed,
+            engine::decodeUtf8Strict(result.standardError, engine::ByteOrderMark::Drop).value_or(QString()).trimmed()};
 
     const QString package = QDir(exportFolder.path).filePath(PluginName);
     if (!QFileInfo::exists(package))

@@ -3,6 +3,8 @@
 #include "engine/BuildFlavour.h"
 #include "engine/SafeFile.h"
 #include "engine/TomlText.h"
+#include "engine/config/TomlLineScanner.h"
+#include "engine/config/TomlValue.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,148 +17,21 @@ namespace olvane::engine {
 
 namespace {
 
-const auto authTable = QLatin1String("auth");
 const auto adminKeyName = QLatin1String("admin_key");
 
-bool isBlank(QChar c)
+bool isAuthHeader(const TomlLine &line)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return line.kind == TomlLine::Kind::Header && !line.arrayOfTables && !line.unknownTable
+        && line.table == QStringList{QStringLiteral("auth")};
 }
 
-QStringView trimBlanks(QStringView s)
+// The text of a "name = value" line with a one-part key; no value for other lines and for
+// values that go on below (a multi-line string or array is not a path or a key).
+std::optional<QString> valueOfKey(const TomlLine &line, QLatin1String name)
 {
-    while (!s.isEmpty() && isBlank(s.front()))
-        s = s.sliced(1);
-    while (!s.isEmpty() && isBlank(s.back()))
-        s.chop(1);
-    return s;
-}
-
-// A bare or simply quoted key or table-name part.
-QString unquoteName(QStringView name)
-{
-    if (name.size() >= 2 && (name.front() == QLatin1Char('"') || name.front() == QLatin1Char('\''))
-        && name.back() == name.front())
-        return name.sliced(1, name.size() - 2).toString();
-    return name.toString();
-}
-
-// A table header line, "[ auth ] # note" included; an array-of-tables or malformed header
-// still ends the table above it but never names a plain table.
-struct TableHeader {
-    QString name;
-    bool plainTable = false;
-};
-
-std::optional<TableHeader> tableHeader(QStringView line)
-{
-    const QStringView t = trimBlanks(line);
-    if (!t.startsWith(QLatin1Char('[')))
+    if (line.kind != TomlLine::Kind::KeyValue || !line.hasEquals || line.key != QStringList{name} || line.valueContinues)
         return std::nullopt;
-    const bool array = t.startsWith(QLatin1String("[["));
-    const qsizetype open = array ? 2 : 1;
-    const qsizetype close = t.indexOf(array ? QLatin1String("]]") : QLatin1String("]"), open);
-    if (close < 0)
-        return TableHeader{t.toString(), false};
-    const QStringView rest = trimBlanks(t.sliced(close + open));
-    if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('#')))
-        return TableHeader{t.toString(), false};
-    QStringList parts;
-    for (const QStringView part : t.sliced(open, close - open).split(QLatin1Char('.')))
-        parts.append(unquoteName(trimBlanks(part)));
-    return TableHeader{parts.join(QLatin1Char('.')), !array};
-}
-
-bool isAuthHeader(QStringView line)
-{
-    const auto header = tableHeader(line);
-    return header && header->plainTable && header->name == authTable;
-}
-
-// "key = value" with the key unquoted and the value text as written (comment included).
-struct KeyValueLine {
-    QString key;
-    QString value;
-};
-
-std::optional<KeyValueLine> keyValueLine(QStringView line)
-{
-    const QStringView t = trimBlanks(line);
-    if (t.isEmpty() || t.startsWith(QLatin1Char('#')) || t.startsWith(QLatin1Char('[')))
-        return std::nullopt;
-    const qsizetype eq = t.indexOf(QLatin1Char('='));
-    if (eq < 0)
-        return std::nullopt;
-    return KeyValueLine{unquoteName(trimBlanks(t.first(eq))), trimBlanks(t.sliced(eq + 1)).toString()};
-}
-
-// The body of a basic string that opens the text, escapes decoded; nullopt when malformed.
-std::optional<QString> basicStringBody(QStringView text)
-{
-    QString out;
-    for (qsizetype i = 1; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('"'))
-            return out;
-        if (c != QLatin1Char('\\')) {
-            out += c;
-            continue;
-        }
-        if (++i >= text.size())
-            return std::nullopt;
-        switch (text.at(i).unicode()) {
-        case 'b': out += QLatin1Char('\b'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'f': out += QLatin1Char('\f'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '"': out += QLatin1Char('"'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        case 'u':
-        case 'U': {
-            const qsizetype digits = text.at(i) == QLatin1Char('u') ? 4 : 8;
-            if (i + digits >= text.size())
-                return std::nullopt;
-            bool ok = false;
-            const uint code = text.sliced(i + 1, digits).toUInt(&ok, 16);
-            if (!ok || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-                return std::nullopt;
-            const char32_t ucs4 = code;
-            out += QString::fromUcs4(&ucs4, 1);
-            i += digits;
-            break;
-        }
-        default:
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-// The text a TOML value stands for: a basic or literal string decoded, a bare value without its
-// comment. Anything odd falls back to the raw text with blanks and quotes trimmed from its ends.
-QString valueText(const QString &raw)
-{
-    const auto loose = [&raw] {
-        const auto strip = [](QChar c) { return isBlank(c) || c == QLatin1Char('"') || c == QLatin1Char('\''); };
-        qsizetype begin = 0;
-        qsizetype end = raw.size();
-        while (begin < end && strip(raw.at(begin)))
-            ++begin;
-        while (end > begin && strip(raw.at(end - 1)))
-            --end;
-        return raw.mid(begin, end - begin);
-    };
-    if (raw.startsWith(QLatin1String("\"\"\"")) || raw.startsWith(QLatin1String("'''")))
-        return loose();
-    if (raw.startsWith(QLatin1Char('"')))
-        return basicStringBody(raw).value_or(loose());
-    if (raw.startsWith(QLatin1Char('\''))) {
-        const qsizetype close = raw.indexOf(QLatin1Char('\''), 1);
-        return close > 0 ? raw.mid(1, close - 1) : loose();
-    }
-    const qsizetype hash = raw.indexOf(QLatin1Char('#'));
-    return trimBlanks(QStringView(raw).first(hash < 0 ? raw.size() : hash)).toString();
+    return tomlValueText(line.value);
 }
 
 QString generateHexToken(qsizetype bytes)
@@ -269,17 +144,16 @@ void EngineHome::fixRelativeStoragePaths() const
     if (!text)
         return;
     QList<TextLine> lines = splitTextLines(*text);
+    const QList<TomlLine> scanned = scanTomlLines(lines);
     bool changed = false;
-    for (TextLine &line : lines) {
-        const auto kv = keyValueLine(line.text);
-        if (!kv || valueText(kv->value).startsWith(QLatin1Char('/')))
-            continue;
-        if (kv->key == QLatin1String("db_path")) {
-            line.text = keyLine(QLatin1String("db_path"), m_olvaneDir + QLatin1String("/data/tavrisa.sqlite"));
-            changed = true;
-        } else if (kv->key == QLatin1String("memory_dir")) {
-            line.text = keyLine(QLatin1String("memory_dir"), m_olvaneDir + QLatin1String("/memory"));
-            changed = true;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        for (const auto &[name, target] : {std::pair(QLatin1String("db_path"), QLatin1String("/data/tavrisa.sqlite")),
+                                           std::pair(QLatin1String("memory_dir"), QLatin1String("/memory"))}) {
+            const auto value = valueOfKey(scanned.at(i), name);
+            if (value && !value->startsWith(QLatin1Char('/'))) {
+                lines[i].text = keyLine(name, m_olvaneDir + target);
+                changed = true;
+            }
         }
     }
     if (changed)
@@ -293,21 +167,18 @@ std::optional<QString> EngineHome::parseAdminKey() const
     if (!text)
         return std::nullopt;
     bool inAuth = false;
-    for (const TextLine &line : splitTextLines(*text)) {
-        if (tableHeader(line.text)) {
+    for (const TomlLine &line : scanTomlLines(splitTextLines(*text))) {
+        if (line.kind == TomlLine::Kind::Header) {
             if (inAuth)
                 return std::nullopt;
-            inAuth = isAuthHeader(line.text);
+            inAuth = isAuthHeader(line);
             continue;
         }
         if (!inAuth)
             continue;
-        const auto kv = keyValueLine(line.text);
-        if (kv && kv->key == adminKeyName) {
-            const QString value = valueText(kv->value);
-            if (!value.isEmpty())
-                return value;
-        }
+        const auto value = valueOfKey(line, adminKeyName);
+        if (value && !value->isEmpty())
+            return value;
     }
     return std::nullopt;
 }
@@ -331,16 +202,23 @@ void EngineHome::injectAdminKey(const QString &key) const
     const QString eol = dominantLineEnding(lines);
     const QString newLine = keyLine(adminKeyName, key);
 
+    const QList<TomlLine> scanned = scanTomlLines(lines);
+
     qsizetype header = 0;
-    while (header < lines.size() && !isAuthHeader(lines.at(header).text))
+    while (header < lines.size() && !isAuthHeader(scanned.at(header)))
         ++header;
 
     if (header < lines.size()) {
         bool replaced = false;
-        for (qsizetype i = header + 1; i < lines.size() && !tableHeader(lines.at(i).text); ++i) {
-            const auto kv = keyValueLine(lines.at(i).text);
-            if (kv && kv->key == adminKeyName) {
-                lines[i].text = newLine;
+        for (qsizetype i = header + 1; i < lines.size() && scanned.at(i).kind != TomlLine::Kind::Header; ++i) {
+            const TomlLine &line = scanned.at(i);
+            if (line.kind == TomlLine::Kind::KeyValue && line.hasEquals && line.key == QStringList{adminKeyName}) {
+                // A value that went on below goes with it; its last line's break ends the new one.
+                qsizetype last = i;
+                while (last + 1 < lines.size() && scanned.at(last + 1).kind == TomlLine::Kind::Continuation)
+                    ++last;
+                lines[i] = TextLine{newLine, lines.at(last).ending};
+                lines.remove(i + 1, last - i);
                 replaced = true;
                 break;
             }

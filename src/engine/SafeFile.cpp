@@ -40,19 +40,35 @@ bool saveAtomically(const QString &path, const QByteArray &data, std::optional<Q
 
 } // namespace
 
-std::optional<QString> readUtf8File(const QString &path)
+std::optional<QByteArray> readFileBytes(const QString &path, QString *errorString)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    if (file.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = file.readAll();
+        if (file.error() == QFileDevice::NoError)
+            return bytes;
+    }
+    if (errorString)
+        *errorString = file.errorString();
+    return std::nullopt;
+}
+
+std::optional<QString> decodeUtf8Strict(const QByteArray &bytes, ByteOrderMark bom)
+{
+    // Stateless: a sequence cut off at the end is an error, not state kept for more input.
+    const auto flags = QStringDecoder::Flag::Stateless
+        | (bom == ByteOrderMark::Keep ? QStringDecoder::Flag::ConvertInitialBom : QStringDecoder::Flag::Default);
+    QStringDecoder decoder(QStringDecoder::Utf8, flags);
     QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> readUtf8File(const QString &path)
+{
+    const auto bytes = readFileBytes(path);
+    return bytes ? decodeUtf8Strict(*bytes, ByteOrderMark::Keep) : std::nullopt;
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> newFileMode,

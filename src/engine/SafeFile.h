@@ -7,8 +7,19 @@
 
 namespace olvane::engine {
 
-// The whole file decoded as strict UTF-8 (a byte-order mark is kept as U+FEFF so a rewrite
-// keeps it); nullopt when the file is missing, unreadable or not valid UTF-8.
+// The whole file; nullopt when it is missing or cannot be read, with the reason in *errorString
+// (when given).
+std::optional<QByteArray> readFileBytes(const QString &path, QString *errorString = nullptr);
+
+enum class ByteOrderMark { Keep, Drop };
+
+// The bytes decoded as strict UTF-8, a sequence cut off at the end included; nullopt when they
+// are not valid UTF-8. A leading byte-order mark is kept as U+FEFF (so a rewrite keeps it) or
+// dropped.
+std::optional<QString> decodeUtf8Strict(const QByteArray &bytes, ByteOrderMark bom);
+
+// The whole file decoded as strict UTF-8 with its byte-order mark kept; nullopt when the file is
+// missing, unreadable or not valid UTF-8.
 std::optional<QString> readUtf8File(const QString &path);
 
 // Replaces the file atomically. An existing file keeps its mode; a new one gets newFileMode

@@ -190,17 +190,16 @@ void SecretFileBackend::ensureLoaded()
         m_writable = false;
         return;
     }
-    QFile file(m_path);
-    if (!file.exists())
+    if (!QFileInfo::exists(m_path))
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = readFileBytes(m_path);
+    if (!bytes) {
         qCWarning(lcSecrets) << "Cannot read the credentials file" << m_path << "; credentials are not saved this session";
         m_writable = false;
         return;
     }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         // A damaged store is set aside, never overwritten, so nothing in it is lost.
         const QString aside = m_path + QLatin1String(".damaged-")

@@ -1,5 +1,7 @@
 #include "engine/TomlText.h"
 
+#include "engine/HexEscape.h"
+
 namespace olvane::engine {
 
 QString tomlBasicString(const QString &value)
@@ -27,6 +29,41 @@ QString tomlBasicString(const QString &value)
     return out;
 }
 
+namespace {
+
+// Decodes the escape whose backslash is at i and moves i past it; false for a bad escape.
+// TOML 1.1's \e and \xHH are read too, as newer clients write them.
+bool appendEscape(QStringView text, qsizetype &i, QString &out)
+{
+    if (i + 1 >= text.size())
+        return false;
+    const char16_t escape = text.at(i + 1).unicode();
+    i += 2;
+    switch (escape) {
+    case 'b': out += QLatin1Char('\b'); return true;
+    case 't': out += QLatin1Char('\t'); return true;
+    case 'n': out += QLatin1Char('\n'); return true;
+    case 'f': out += QLatin1Char('\f'); return true;
+    case 'r': out += QLatin1Char('\r'); return true;
+    case 'e': out += QChar(0x1b); return true;
+    case '"': out += QLatin1Char('"'); return true;
+    case '\\': out += QLatin1Char('\\'); return true;
+    case 'x':
+    case 'u':
+    case 'U': {
+        const auto code = readHexCodePoint(text, i, escape == 'x' ? 2 : escape == 'u' ? 4 : 8);
+        if (!code || (*code >= 0xd800 && *code <= 0xdfff))
+            return false;
+        out += QString::fromUcs4(&*code, 1);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 std::optional<QString> decodeBasicString(const QString &text, qsizetype from, qsizetype *end)
 {
     if (from >= text.size() || text.at(from) != QLatin1Char('"'))
@@ -43,37 +80,40 @@ std::optional<QString> decodeBasicString(const QString &text, qsizetype from, qs
         if (c != QLatin1Char('\\')) {
             out += c;
             ++i;
-            continue;
-        }
-        if (i + 1 >= text.size())
-            return std::nullopt;
-        const char16_t escape = text.at(i + 1).unicode();
-        i += 2;
-        switch (escape) {
-        case 'b': out += QLatin1Char('\b'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'f': out += QLatin1Char('\f'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case '"': out += QLatin1Char('"'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        case 'u':
-        case 'U': {
-            const int length = escape == 'u' ? 4 : 8;
-            bool ok = false;
-            const uint code = text.mid(i, length).toUInt(&ok, 16);
-            if (!ok || text.mid(i, length).size() != length || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-                return std::nullopt;
-            const char32_t codePoint = code;
-            out += QString::fromUcs4(&codePoint, 1);
-            i += length;
-            break;
-        }
-        default:
+        } else if (!appendEscape(text, i, out)) {
             return std::nullopt;
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> decodeEscapes(QStringView body)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < body.size()) {
+        if (body.at(i) != QLatin1Char('\\'))
+            out += body.at(i++);
+        else if (!appendEscape(body, i, out))
+            return std::nullopt;
+    }
+    return out;
+}
+
+bool isBlankChar(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QString trimBlanks(const QString &line)
+{
+    qsizetype start = 0;
+    qsizetype end = line.size();
+    while (start < end && isBlankChar(line.at(start)))
+        ++start;
+    while (end > start && isBlankChar(line.at(end - 1)))
+        --end;
+    return line.mid(start, end - start);
 }
 
 QList<TextLine> splitTextLines(const QString &text)

@@ -16,6 +16,16 @@ QString tomlBasicString(const QString &value);
 // closing quote gives no value.
 std::optional<QString> decodeBasicString(const QString &text, qsizetype from, qsizetype *end = nullptr);
 
+// The escapes of a basic string's body decoded (the text between its quotes); no value for a
+// bad escape.
+std::optional<QString> decodeEscapes(QStringView body);
+
+// A tab or a Unicode space separator: the blanks around TOML and YAML tokens.
+bool isBlankChar(QChar c);
+
+// The line without spaces and tabs at its ends (line breaks and other controls stay).
+QString trimBlanks(const QString &line);
+
 // One line of a text file and the break that ended it ("\n", "\r\n" or empty for the last line).
 struct TextLine {
     QString text;

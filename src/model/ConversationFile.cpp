@@ -1,10 +1,11 @@
 #include "model/ConversationFile.h"
 
+#include "engine/SafeFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace olvane::model {
@@ -19,18 +20,15 @@ QString ConversationFile::defaultPath()
 
 Result<QList<Conversation>, ConversationFile::Error> ConversationFile::read()
 {
-    QFile file(m_path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(m_path)) {
         m_replaceable = true;
         return QList<Conversation>();
     }
-    if (!file.open(QIODevice::ReadOnly))
-        return setAside(QStringLiteral("Cannot read %1: %2").arg(m_path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return setAside(QStringLiteral("Cannot read %1: %2").arg(m_path, file.errorString()));
-    file.close();
-    auto conversations = decodeJson<QList<Conversation>>(bytes, KeyStyle::Plain);
+    QString readError;
+    const std::optional<QByteArray> bytes = engine::readFileBytes(m_path, &readError);
+    if (!bytes)
+        return setAside(QStringLiteral("Cannot read %1: %2").arg(m_path, readError));
+    auto conversations = decodeJson<QList<Conversation>>(*bytes, KeyStyle::Plain);
     if (!conversations) {
         return setAside(QStringLiteral("Cannot decode %1: %2")
                             .arg(m_path, conversations.error().description()));
@@ -68,12 +66,9 @@ Result<bool, ConversationFile::Error> ConversationFile::write(const QList<Conver
 
     const QByteArray json = encodeJson(conversations.first(qMin(conversations.size(), MaxConversations)),
                                        KeyStyle::Plain);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return Error{QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()), QString()};
-    file.write(json);
-    if (!file.commit())
-        return Error{QStringLiteral("Cannot write %1: %2").arg(m_path, file.errorString()), QString()};
+    QString writeError;
+    if (!engine::writeFileAtomically(m_path, json, std::nullopt, &writeError))
+        return Error{QStringLiteral("Cannot write %1: %2").arg(m_path, writeError), QString()};
     m_replaceable = true;
     return true;
 }

@@ -17,6 +17,8 @@ class Result
     static_assert(!std::is_same_v<T, E>, "a result needs distinct value and error types");
 
 public:
+    // Holds a default value; QCoro::waitFor needs a default-constructible result.
+    Result() = default;
     Result(const T &value) : m_state(std::in_place_index<0>, value) {}
     Result(T &&value) : m_state(std::in_place_index<0>, std::move(value)) {}
     Result(const E &error) : m_state(std::in_place_index<1>, error) {}

@@ -22,6 +22,7 @@ private Q_SLOTS:
         QTest::newRow("single quotes") << QByteArray("{'a': 1}");
         QTest::newRow("two documents") << QByteArray("{} {}");
         QTest::newRow("invalid utf-8") << QByteArray("[\"\xc3\x28\"]");
+        QTest::newRow("utf-8 cut off at the end") << QByteArray("[1] \xc3");
         QTest::newRow("empty") << QByteArray("");
         QTest::newRow("very deep") << QByteArray(100000, '[');
     }

@@ -164,6 +164,9 @@ private Q_SLOTS:
         QTest::newRow("whitespace-only .admin_token") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\"\n")
                                                       << QByteArray(" \n\t\n") << newKey
                                                       << QByteArray("[auth]\nadmin_key = \"@KEY@\"\n");
+        QTest::newRow("multi-line key value is replaced whole")
+            << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\"\"\n[old]\"\"\"\nmode = 1\n") << noTokenFile << newKey
+            << QByteArray("[auth]\nadmin_key = \"@KEY@\"\nmode = 1\n");
         QTest::newRow("key line in another table") << ConfigKind::File
                                                    << QByteArray("[server]\nadmin_key = \"x\"\n\n[auth]\nmode = 1\n")
                                                    << noTokenFile << newKey

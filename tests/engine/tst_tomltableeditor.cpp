@@ -224,6 +224,12 @@ private Q_SLOTS:
         QCOMPARE(tomlValueText(QStringLiteral("bare")), QStringLiteral("bare"));
         QCOMPARE(tomlValueText(QStringLiteral("\"x")), QStringLiteral("\"x"));
         QCOMPARE(tomlValueText(QStringLiteral("\"bad \\q\"")), QStringLiteral("bad \\q"));
+        QCOMPARE(tomlValueText(QStringLiteral("\"\"\"a\"b\\t\"\"\"")), QStringLiteral("a\"b\t"));
+        QCOMPARE(tomlValueText(QStringLiteral("'''C:\\d'ir'''")), QStringLiteral("C:\\d'ir"));
+        // Only a whole string is a string value.
+        QCOMPARE(tomlStringValue(QStringLiteral("'a'")), QStringLiteral("a"));
+        for (const char *notOne : {"\"a\" \"b\"", "'a' 'b'", "\"\"\"a\"\"\" \"\"\"b\"\"\"", "\"\"\"", "bare", "\"bad \\q\""})
+            QVERIFY2(!tomlStringValue(QString::fromUtf8(notOne)), notOne);
     }
 
     void stringArrays_data()

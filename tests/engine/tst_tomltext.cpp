@@ -44,9 +44,11 @@ private Q_SLOTS:
 
     void decodingRefusesBadStrings()
     {
-        for (const char *bad : {"\"open", "\"bad \\q\"", "\"\\u12\"", "\"\\uD800\"", "x\"\"", "\"\\"})
+        for (const char *bad : {"\"open", "\"bad \\q\"", "\"\\u12\"", "\"\\uD800\"", "x\"\"", "\"\\", "\"\\u+041\"", "\"\\x4\""})
             QVERIFY2(!decodeBasicString(QString::fromUtf8(bad), 0), bad);
         QCOMPARE(decodeBasicString(QStringLiteral("\"\\U0001F600\\u00e9\""), 0), QStringLiteral("\U0001F600\u00e9"));
+        // TOML 1.1 escapes, as newer clients write them.
+        QCOMPARE(decodeBasicString(QStringLiteral("\"\\e[0m\\x41\""), 0), QStringLiteral("\x1b[0mA"));
     }
 
     void splitKeepsLineEnds_data()

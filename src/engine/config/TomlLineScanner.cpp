@@ -8,11 +8,6 @@ namespace olvane::engine {
 
 namespace {
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
 bool isBareKeyChar(QChar c)
 {
     const char16_t u = c.unicode();
@@ -21,7 +16,7 @@ bool isBareKeyChar(QChar c)
 
 void skipBlanks(const QString &s, qsizetype &i)
 {
-    while (i < s.size() && isBlank(s.at(i)))
+    while (i < s.size() && isBlankChar(s.at(i)))
         ++i;
 }
 
@@ -134,17 +129,6 @@ qsizetype scanValue(const QString &s, qsizetype i, ValueState &state)
 bool isBareKey(const QString &key)
 {
     return !key.isEmpty() && std::all_of(key.begin(), key.end(), isBareKeyChar);
-}
-
-QString trimBlanks(const QString &line)
-{
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && isBlank(line.at(start)))
-        ++start;
-    while (end > start && isBlank(line.at(end - 1)))
-        --end;
-    return line.mid(start, end - start);
 }
 
 namespace {

@@ -48,7 +48,4 @@ std::optional<QStringList> parseTableHeader(const QString &header);
 // A key that needs no quotes: ASCII letters, digits, "_" and "-".
 bool isBareKey(const QString &key);
 
-// The line without spaces and tabs at its ends (line breaks and other controls stay).
-QString trimBlanks(const QString &line);
-
 } // namespace olvane::engine

@@ -99,19 +99,35 @@ QString formatTomlNumber(double number)
     return sign + whole + QLatin1Char('.') + fraction;
 }
 
+std::optional<QString> tomlStringValue(const QString &rawValue)
+{
+    for (const QLatin1String delimiter : {QLatin1String("\"\"\""), QLatin1String("'''")}) {
+        if (!rawValue.startsWith(delimiter))
+            continue;
+        if (rawValue.size() < 2 * delimiter.size() || !rawValue.endsWith(delimiter))
+            return std::nullopt;
+        const QStringView body = QStringView(rawValue).sliced(delimiter.size(), rawValue.size() - 2 * delimiter.size());
+        if (body.contains(delimiter))
+            return std::nullopt;
+        return delimiter.front() == QLatin1Char('"') ? decodeEscapes(body) : body.toString();
+    }
+    if (rawValue.startsWith(QLatin1Char('"'))) {
+        qsizetype end = 0;
+        const auto decoded = decodeBasicString(rawValue, 0, &end);
+        return decoded && end == rawValue.size() ? decoded : std::nullopt;
+    }
+    if (rawValue.startsWith(QLatin1Char('\''))) {
+        const qsizetype close = rawValue.indexOf(QLatin1Char('\''), 1);
+        return close == rawValue.size() - 1 ? std::optional(rawValue.mid(1, close - 1)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 QString tomlValueText(const QString &rawValue)
 {
-    if (rawValue.size() < 2)
-        return rawValue;
-    const QChar first = rawValue.front();
-    const QChar last = rawValue.back();
-    if (first == QLatin1Char('"') && last == QLatin1Char('"')) {
-        qsizetype end = 0;
-        if (const auto decoded = decodeBasicString(rawValue, 0, &end); decoded && end == rawValue.size())
-            return *decoded;
-        return rawValue.mid(1, rawValue.size() - 2);
-    }
-    if (first == QLatin1Char('\'') && last == QLatin1Char('\'') && rawValue.count(QLatin1Char('\'')) == 2)
+    if (const auto text = tomlStringValue(rawValue))
+        return *text;
+    if (rawValue.size() >= 2 && rawValue.front() == QLatin1Char('"') && rawValue.back() == QLatin1Char('"'))
         return rawValue.mid(1, rawValue.size() - 2);
     return rawValue;
 }

@@ -41,8 +41,12 @@ private:
 // (1 gives "1.0", 0.00001 gives "1e-05"); inf and nan in their TOML spelling.
 QString formatTomlNumber(double number);
 
-// What a value written after "=" stands for: a basic string decoded, a literal string unwrapped,
-// a text between one pair of double quotes unwrapped, anything else as written.
+// The text of a value written after "=" that is exactly one string: basic or literal, in the
+// one-line or the triple-quoted form written on one line. No value for anything else.
+std::optional<QString> tomlStringValue(const QString &rawValue);
+
+// What a value written after "=" stands for: a string decoded as above, a text between one pair
+// of double quotes unwrapped, anything else as written.
 QString tomlValueText(const QString &rawValue);
 
 // A whole decimal integer: optional sign, ASCII digits, within the signed 64-bit range.

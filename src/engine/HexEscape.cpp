@@ -1,8 +1,8 @@
-#include "connectors/HexEscape.h"
+#include "engine/HexEscape.h"
 
-namespace olvane::connectors {
+namespace olvane::engine {
 
-std::optional<QString> readHexCodePoint(QStringView text, qsizetype &pos, int width)
+std::optional<char32_t> readHexCodePoint(QStringView text, qsizetype &pos, int width)
 {
     const QStringView hex = text.mid(pos, width);
     if (hex.size() != width)
@@ -21,7 +21,7 @@ std::optional<QString> readHexCodePoint(QStringView text, qsizetype &pos, int wi
     if (code > 0x10FFFF)
         return std::nullopt;
     pos += width;
-    return QString::fromUcs4(&code, 1);
+    return code;
 }
 
-} // namespace olvane::connectors
+} // namespace olvane::engine
