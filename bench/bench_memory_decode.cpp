@@ -33,7 +33,7 @@ QByteArray memoryList(int count)
         out += QByteArray::number(0x10000000 + i, 16);
         out += "-4f1c-4a2b-9c3d-1234567890ab\",\"content\":\"";
         out += filler;
-        out += filler.left(60 + i % 120);
+        out += filler.left(i % 40);
         out += "\",\"memory_type\":\"";
         out += types[i % 4];
         out += "\",\"lifecycle\":\"";

@@ -12,22 +12,30 @@ namespace {
 
 enum class ModeRule { KeepExisting, Always };
 
-bool saveAtomically(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> mode, ModeRule rule)
+bool saveAtomically(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> mode, ModeRule rule,
+                    QString *errorString = nullptr)
 {
     const bool existed = QFileInfo::exists(path);
     QSaveFile file(path);
+    const auto fail = [&] {
+        if (errorString)
+            *errorString = file.errorString();
+        file.cancelWriting();
+        return false;
+    };
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail();
     // The temporary file takes its final mode before it holds any content.
-    if (mode && (rule == ModeRule::Always || !existed) && !file.setPermissions(*mode)) {
-        file.cancelWriting();
+    if (mode && (rule == ModeRule::Always || !existed) && !file.setPermissions(*mode))
+        return fail();
+    if (file.write(data) != data.size())
+        return fail();
+    if (!file.commit()) {
+        if (errorString)
+            *errorString = file.errorString();
         return false;
     }
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return true;
 }
 
 } // namespace
@@ -47,9 +55,10 @@ std::optional<QString> readUtf8File(const QString &path)
     return text;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> newFileMode)
+bool writeFileAtomically(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> newFileMode,
+                         QString *errorString)
 {
-    return saveAtomically(path, data, newFileMode, ModeRule::KeepExisting);
+    return saveAtomically(path, data, newFileMode, ModeRule::KeepExisting, errorString);
 }
 
 bool writeSecretFile(const QString &path, const QByteArray &data)

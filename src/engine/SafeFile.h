@@ -12,9 +12,10 @@ namespace olvane::engine {
 std::optional<QString> readUtf8File(const QString &path);
 
 // Replaces the file atomically. An existing file keeps its mode; a new one gets newFileMode
-// when given (set before any byte is written), else the process default.
+// when given (set before any byte is written), else the process default. On failure *errorString
+// (when given) tells why.
 bool writeFileAtomically(const QString &path, const QByteArray &data,
-                         std::optional<QFileDevice::Permissions> newFileMode = std::nullopt);
+                         std::optional<QFileDevice::Permissions> newFileMode = std::nullopt, QString *errorString = nullptr);
 
 // Replaces a file that holds a secret atomically; it is readable and writable by its owner only,
 // whatever mode an earlier version had.

@@ -27,6 +27,55 @@ QString tomlBasicString(const QString &value)
     return out;
 }
 
+std::optional<QString> decodeBasicString(const QString &text, qsizetype from, qsizetype *end)
+{
+    if (from >= text.size() || text.at(from) != QLatin1Char('"'))
+        return std::nullopt;
+    QString out;
+    qsizetype i = from + 1;
+    while (i < text.size()) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"')) {
+            if (end)
+                *end = i + 1;
+            return out;
+        }
+        if (c != QLatin1Char('\\')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size())
+            return std::nullopt;
+        const char16_t escape = text.at(i + 1).unicode();
+        i += 2;
+        switch (escape) {
+        case 'b': out += QLatin1Char('\b'); break;
+        case 't': out += QLatin1Char('\t'); break;
+        case 'n': out += QLatin1Char('\n'); break;
+        case 'f': out += QLatin1Char('\f'); break;
+        case 'r': out += QLatin1Char('\r'); break;
+        case '"': out += QLatin1Char('"'); break;
+        case '\\': out += QLatin1Char('\\'); break;
+        case 'u':
+        case 'U': {
+            const int length = escape == 'u' ? 4 : 8;
+            bool ok = false;
+            const uint code = text.mid(i, length).toUInt(&ok, 16);
+            if (!ok || text.mid(i, length).size() != length || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+                return std::nullopt;
+            const char32_t codePoint = code;
+            out += QString::fromUcs4(&codePoint, 1);
+            i += length;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 QList<TextLine> splitTextLines(const QString &text)
 {
     QList<TextLine> lines;

@@ -3,11 +3,18 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace olvane::engine {
 
 // A TOML basic string with its quotes: backslash, quote and every control character escaped,
 // so any text round-trips and nothing in it can end the string or the line.
 QString tomlBasicString(const QString &value);
+
+// The reverse of tomlBasicString: decodes the one-line basic string whose opening quote is at
+// `from`. On success `end` is the index after the closing quote; a bad escape or a missing
+// closing quote gives no value.
+std::optional<QString> decodeBasicString(const QString &text, qsizetype from, qsizetype *end = nullptr);
 
 // One line of a text file and the break that ended it ("\n", "\r\n" or empty for the last line).
 struct TextLine {

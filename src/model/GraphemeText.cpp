@@ -1,23 +1,14 @@
 #include "model/GraphemeText.h"
 
-#include <QTextBoundaryFinder>
+#include "model/chatimport/ImportText.h"
 
 namespace olvane::model {
 
 QString leadingGraphemes(const QString &text, qsizetype count)
 {
-    if (count <= 0)
-        return QString();
-    // No cluster is shorter than one code unit.
-    if (text.size() <= count)
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype clusters = 0;
-    while (finder.toNextBoundary() >= 0) {
-        if (++clusters == count)
-            return text.left(finder.position());
-    }
-    return text;
+    QString kept = text;
+    chatimport::keepFirstCharacters(kept, qMax<qsizetype>(count, 0));
+    return kept;
 }
 
 namespace {

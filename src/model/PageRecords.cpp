@@ -40,21 +40,25 @@ QString Page::icon() const
 
 QList<PageProvenance> PageDetail::sources(const QString &sectionId, qint64 ordinal) const
 {
-    QList<PageProvenance> found;
-    if (!provenance)
-        return found;
-    for (const PageProvenance &entry : *provenance) {
-        if (entry.sectionId == sectionId && entry.ordinal == ordinal)
-            found.append(entry);
+    QList<const PageProvenance *> found;
+    if (provenance) {
+        for (const PageProvenance &entry : *provenance) {
+            if (entry.sectionId == sectionId && entry.ordinal == ordinal)
+                found.append(&entry);
+        }
     }
     // A NaN confidence sorts last so the ordering stays a strict weak one.
     const auto rank = [](double confidence) {
         return std::isnan(confidence) ? -std::numeric_limits<double>::infinity() : confidence;
     };
-    std::stable_sort(found.begin(), found.end(), [&](const PageProvenance &a, const PageProvenance &b) {
-        return rank(a.confidence) > rank(b.confidence);
+    std::stable_sort(found.begin(), found.end(), [&](const PageProvenance *a, const PageProvenance *b) {
+        return rank(a->confidence) > rank(b->confidence);
     });
-    return found;
+    QList<PageProvenance> sorted;
+    sorted.reserve(found.size());
+    for (const PageProvenance *entry : std::as_const(found))
+        sorted.append(*entry);
+    return sorted;
 }
 
 QList<SentenceSpan> PageDetail::spans(const QString &sectionId) const

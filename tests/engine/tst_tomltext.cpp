@@ -35,6 +35,18 @@ private Q_SLOTS:
         const QByteArray json = olvane::test::tomlFileAsJson(path);
         QVERIFY2(!json.isEmpty(), "tomllib rejected the file");
         QCOMPARE(QJsonDocument::fromJson(json).object().value(QStringLiteral("v")).toString(), value);
+
+        const QString written = tomlBasicString(value) + QStringLiteral(" # c");
+        qsizetype end = 0;
+        QCOMPARE(decodeBasicString(written, 0, &end), value);
+        QCOMPARE(end, written.size() - 4);
+    }
+
+    void decodingRefusesBadStrings()
+    {
+        for (const char *bad : {"\"open", "\"bad \\q\"", "\"\\u12\"", "\"\\uD800\"", "x\"\"", "\"\\"})
+            QVERIFY2(!decodeBasicString(QString::fromUtf8(bad), 0), bad);
+        QCOMPARE(decodeBasicString(QStringLiteral("\"\\U0001F600\\u00e9\""), 0), QStringLiteral("\U0001F600\u00e9"));
     }
 
     void splitKeepsLineEnds_data()

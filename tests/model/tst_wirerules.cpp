@@ -246,6 +246,13 @@ private slots:
         QCOMPARE(hits->size(), 1);
         QCOMPARE(hits->first().memory.id, QStringLiteral("m1"));
 
+        const auto stats = decodeJsonMember<qint64>(R"({"turns_with_feedback":4})", QLatin1String("turns_with_feedback"));
+        QCOMPARE(stats.valueOr(-1), 4);
+        const auto camel = decodeJsonMember<qint64>(R"({"turnsWithFeedback":4})", QLatin1String("turnsWithFeedback"));
+        QCOMPARE(camel.valueOr(-1), 4);
+        const auto wrongType = decodeJsonMember<qint64>(R"({"turns_with_feedback":"4"})", QLatin1String("turnsWithFeedback"));
+        QCOMPARE(wrongType.error().description(), QStringLiteral("turns_with_feedback: expected an integer"));
+
         const auto missing = decodeJsonMember<QList<SearchResult>>("{\"hits\":[]}", QLatin1String("results"));
         QCOMPARE(missing.error().description(), QStringLiteral("results: missing key"));
         const auto notObject = decodeJsonMember<QList<SearchResult>>("[]", QLatin1String("results"));

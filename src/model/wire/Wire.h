@@ -541,15 +541,18 @@ struct Codec<T> {
 };
 
 // Decodes the object under one key of a wrapping object ({"results": [...]}), the key
-// matched like a field's.
+// matched like a field's; name may be given as a field name or in snake_case.
 template <typename T>
 bool decodeMember(DecodeContext &ctx, QLatin1StringView name, T &out)
 {
     if (ctx.reader.peek() != JsonReader::Token::Object)
         return ctx.mismatch("an object");
     ctx.reader.beginObject();
-    const QByteArrayView wanted(name.data(), name.size());
-    const QByteArray snake = toSnakeCase(QString(name)).toLatin1();
+    const QByteArray fieldName = ctx.style() == KeyStyle::Plain
+        ? QByteArray(name.data(), name.size())
+        : fromSnakeCase(QString(name)).toLatin1();
+    const QByteArrayView wanted(fieldName);
+    const QByteArray snake = toSnakeCase(QString::fromLatin1(fieldName)).toLatin1();
     bool found = false;
     bool ok = true;
     JsonReader::Step step;

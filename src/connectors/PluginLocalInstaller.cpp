@@ -1,0 +1,203 @@
+#include "connectors/PluginLocalInstaller.h"
+
+#include "connectors/ChildProcess.h"
+#include "connectors/ConfigFileIo.h"
+#include "connectors/HooksLocalInstaller.h"
+#include "connectors/OrderedJson.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <filesystem>
+
+namespace olvane::connectors {
+
+namespace {
+
+const QString Plugins = QStringLiteral("plugins");
+const QString PluginName = QStringLiteral("olvane");
+
+// Removes whatever is at the path; a link is removed itself, never what it points to.
+void removePath(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink() || info.isFile())
+        QFile::remove(path);
+    else if (info.isDir())
+        QDir(path).removeRecursively();
+}
+
+// The export folder goes when the install ends, however it ends.
+struct ExportFolder {
+    QString path;
+    ~ExportFolder() { removePath(path); }
+};
+
+QString copyTree(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::copy(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::copy_symlinks, error);
+    return error ? QString::fromStdString(error.message()) : QString();
+}
+
+JsonValue pluginEntry()
+{
+    const auto text = [](const char *value) { return JsonValue::string(QString::fromLatin1(value)); };
+    return JsonValue::object({
+        {QStringLiteral("name"), JsonValue::string(PluginName)},
+        {QStringLiteral("source"), JsonValue::object({{QStringLiteral("source"), text("local")},
+                                                      {QStringLiteral("path"), text("./.codex/plugins/olvane")}})},
+        {QStringLiteral("policy"), JsonValue::object({{QStringLiteral("installation"), text("AVAILABLE")},
+                                                      {QStringLiteral("authentication"), text("ON_INSTALL")}})},
+        {QStringLiteral("category"), text("Productivity")},
+        {QStringLiteral("interface"), JsonValue::object({{QStringLiteral("displayName"), text("Olvane")}})},
+    });
+}
+
+// The marketplace document when it is an object whose "plugins" is an array of objects.
+std::optional<JsonValue> readMarketplace(const ConfigFileContent &content)
+{
+    if (content.state != ConfigFileContent::State::Read)
+        return std::nullopt;
+    auto document = parseJson(content.bytes);
+    if (!document || !document->isObject())
+        return std::nullopt;
+    const JsonValue *plugins = document->find(Plugins);
+    if (!plugins || !plugins->isArrayOfObjects())
+        return std::nullopt;
+    return document;
+}
+
+void dropOurPlugin(JsonValue &document)
+{
+    std::erase_if(document.find(Plugins)->items(), [](const JsonValue &plugin) {
+        const JsonValue *name = plugin.find(QStringLiteral("name"));
+        return name && name->isString() && name->text() == PluginName;
+    });
+}
+
+void writeMarketplace(const QString &path, const JsonValue &document)
+{
+    writeFileAtomically(path, writeJson(document, {.sortKeys = true, .escapeSlashes = true}));
+}
+
+} // namespace
+
+QString PluginInstallError::description() const
+{
+    switch (kind) {
+    case Kind::CliNotFound: return QStringLiteral("Olvane binary not found at ") + detail + QStringLiteral(". Try reinstalling the app.");
+    case Kind::ExportFailed: return QStringLiteral("Could not generate the plugin package: ") + detail;
+    case Kind::CopyFailed: return QStringLiteral("Could not install the plugin: ") + detail;
+    }
+    return QString();
+}
+
+PluginLocalInstaller::PluginLocalInstaller(ClientEnvironment env, QString tempDir)
+    : m_env(std::move(env))
+    , m_tempDir(tempDir.isEmpty() ? QDir::tempPath() : std::move(tempDir))
+{
+}
+
+QString PluginLocalInstaller::marketplacePath() const
+{
+    return m_env.homeFile(QStringLiteral(".agents/plugins/marketplace.json"));
+}
+
+std::optional<QString> PluginLocalInstaller::destinationFor(const QString &appId) const
+{
+    if (appId == QLatin1String("codex"))
+        return m_env.homeFile(QStringLiteral(".codex/plugins/olvane"));
+    if (appId == QLatin1String("cursor"))
+        return m_env.homeFile(QStringLiteral(".cursor/plugins/local/olvane"));
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<PluginInstallError>> PluginLocalInstaller::install(QString appId, QString serverConfigPath) const
+{
+    const auto destination = destinationFor(appId);
+    if (!destination)
+        co_return std::nullopt;
+    co_return co_await installPlugin(*destination, appId == QLatin1String("codex"), serverConfigPath);
+}
+
+QCoro::Task<std::optional<PluginInstallError>> PluginLocalInstaller::installPlugin(QString destination, bool marketplace,
+                                                                                   QString serverConfigPath) const
+{
+    const PluginLocalInstaller self = *this; // `this` may be gone after the export
+    const QString cli = HooksLocalInstaller(self.m_env).cliBinaryPath();
+    if (!isExecutableFile(cli))
+        co_return PluginInstallError{PluginInstallError::Kind::CliNotFound, cli};
+
+    const ExportFolder exportFolder{QDir(self.m_tempDir).filePath(
+        QStringLiteral("olvane-plugin-install-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())};
+    const QStringList arguments{QStringLiteral("plugin"), QStringLiteral("export"), QStringLiteral("--variant"), QStringLiteral("local"),
+                                QStringLiteral("--out"), exportFolder.path, QStringLiteral("--config"), serverConfigPath};
+    const ChildProcessResult result = co_await runChildProcess(cli, arguments, self.m_exportTimeLimit);
+    if (result.outcome == ChildProcessResult::Outcome::FailedToStart)
+        co_return PluginInstallError{PluginInstallError::Kind::ExportFailed, result.errorString};
+    if (result.outcome == ChildProcessResult::Outcome::TimedOut)
+        co_return PluginInstallError{PluginInstallError::Kind::ExportFailed, QStringLiteral("the export took too long")};
+    if (!result.succeeded())
+        co_return PluginInstallError{PluginInstallError::Kind::ExportFailed,
+                                     decodeUtf8Strict(result.standardError).value_or(QString()).trimmed()};
+
+    const QString package = QDir(exportFolder.path).filePath(PluginName);
+    if (!QFileInfo::exists(package))
+        co_return PluginInstallError{PluginInstallError::Kind::ExportFailed, QStringLiteral("package not generated at ") + package};
+    removePath(destination);
+    const QString parent = QFileInfo(destination).absolutePath();
+    if (!QDir().mkpath(parent))
+        co_return PluginInstallError{PluginInstallError::Kind::CopyFailed, QStringLiteral("cannot create the folder ") + parent};
+    const QString copyError = copyTree(package, destination);
+    if (!copyError.isEmpty())
+        co_return PluginInstallError{PluginInstallError::Kind::CopyFailed, copyError};
+    if (marketplace)
+        self.writeMarketplaceEntry();
+    co_return std::nullopt;
+}
+
+void PluginLocalInstaller::uninstall(const QString &appId) const
+{
+    const auto destination = destinationFor(appId);
+    if (!destination)
+        return;
+    removePath(*destination);
+    if (appId == QLatin1String("codex"))
+        removeMarketplaceEntry();
+}
+
+void PluginLocalInstaller::writeMarketplaceEntry() const
+{
+    const QString path = marketplacePath();
+    const ConfigFileContent content = readConfigFile(path);
+    JsonValue document;
+    if (!content.exists()) {
+        document = JsonValue::object({{QStringLiteral("name"), JsonValue::string(QStringLiteral("personal"))},
+                                      {Plugins, JsonValue::array({pluginEntry()})}});
+    } else {
+        const auto existing = readMarketplace(content);
+        if (!existing)
+            return;
+        document = *existing;
+        dropOurPlugin(document);
+        document.find(Plugins)->items().push_back(pluginEntry());
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (content.exists())
+        QFile::copy(path, path + QStringLiteral(".bak")); // the first backup stays
+    writeMarketplace(path, document);
+}
+
+void PluginLocalInstaller::removeMarketplaceEntry() const
+{
+    auto document = readMarketplace(readConfigFile(marketplacePath()));
+    if (!document)
+        return;
+    dropOurPlugin(*document);
+    writeMarketplace(marketplacePath(), *document);
+}
+
+} // namespace olvane::connectors

@@ -1,0 +1,204 @@
+#include "ConnectorTestEnvironment.h"
+
+#include "connectors/HooksLocalInstaller.h"
+#include "connectors/PluginLocalInstaller.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace olvane::connectors;
+using namespace std::chrono_literals;
+using olvane::test::ConnectorTestEnvironment;
+
+namespace {
+
+// Records its arguments, then exports a small package (a file, a folder and a relative link)
+// into the folder given after --out.
+QByteArray exportingHelper(const QString &argsFile)
+{
+    return "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + argsFile.toUtf8() + "'\n"
+           "out=''\nwhile [ $# -gt 0 ]; do [ \"$1\" = --out ] && out=$2; shift; done\n"
+           "mkdir -p \"$out/olvane/skills\" && printf plugin > \"$out/olvane/plugin.json\" && ln -s plugin.json \"$out/olvane/link\"\n";
+}
+
+const QByteArray OurEntry = R"({"category": "Productivity", "interface": {"displayName": "Olvane"}, "name": "olvane",
+    "policy": {"authentication": "ON_INSTALL", "installation": "AVAILABLE"}, "source": {"path": "./.codex/plugins/olvane", "source": "local"}})";
+
+} // namespace
+
+class PluginInstallerTest : public QObject
+{
+    Q_OBJECT
+
+    struct Setup {
+        ConnectorTestEnvironment t;
+        QString tempDir = t.root() + QStringLiteral("/tmp");
+        QString argsFile = t.root() + QStringLiteral("/args");
+        PluginLocalInstaller installer{t.env, tempDir};
+
+        explicit Setup(const QByteArray &helper = {})
+        {
+            QDir().mkpath(tempDir);
+            t.writeFile(HooksLocalInstaller(t.env).cliBinaryPath(), helper.isEmpty() ? exportingHelper(argsFile) : helper, true);
+        }
+        std::optional<PluginInstallError> install(const QString &appId)
+        {
+            return QCoro::waitFor(installer.install(appId, QStringLiteral("/c/config.toml")));
+        }
+        bool tempIsEmpty() const { return QDir(tempDir).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    };
+
+private Q_SLOTS:
+    void codexInstallCreatesPackageAndMarketplace()
+    {
+        Setup s;
+        QCOMPARE(s.install(QStringLiteral("codex")), std::nullopt);
+
+        const QStringList args = QString::fromUtf8(s.t.readFile(s.argsFile)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(args.size(), 8);
+        QCOMPARE(args.mid(0, 5), (QStringList{QStringLiteral("plugin"), QStringLiteral("export"), QStringLiteral("--variant"),
+                                              QStringLiteral("local"), QStringLiteral("--out")}));
+        QVERIFY(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(s.tempDir)
+                                   + QStringLiteral("/olvane-plugin-install-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
+                    .match(args.at(5)).hasMatch());
+        QCOMPARE(args.mid(6), (QStringList{QStringLiteral("--config"), QStringLiteral("/c/config.toml")}));
+        QVERIFY(s.tempIsEmpty());
+
+        const QString package = s.t.homePath(QStringLiteral(".codex/plugins/olvane"));
+        QCOMPARE(s.t.readFile(package + QStringLiteral("/plugin.json")), QByteArray("plugin"));
+        QVERIFY(QFileInfo(package + QStringLiteral("/skills")).isDir());
+        QCOMPARE(QFileInfo(package + QStringLiteral("/link")).symLinkTarget(), package + QStringLiteral("/plugin.json"));
+
+        const QString marketplace = s.installer.marketplacePath();
+        QCOMPARE(s.t.readFile(marketplace),
+                 QByteArray("{\n  \"name\": \"personal\",\n  \"plugins\": [\n    {\n      \"category\": \"Productivity\",\n"
+                            "      \"interface\": {\n        \"displayName\": \"Olvane\"\n      },\n      \"name\": \"olvane\",\n"
+                            "      \"policy\": {\n        \"authentication\": \"ON_INSTALL\",\n        \"installation\": \"AVAILABLE\"\n      },\n"
+                            "      \"source\": {\n        \"path\": \".\\/.codex\\/plugins\\/olvane\",\n        \"source\": \"local\"\n"
+                            "      }\n    }\n  ]\n}"));
+        QVERIFY(!QFileInfo::exists(marketplace + QStringLiteral(".bak")));
+
+        s.installer.uninstall(QStringLiteral("codex"));
+        QVERIFY(!QFileInfo::exists(package));
+        QCOMPARE(QJsonDocument::fromJson(s.t.readFile(marketplace)).object(),
+                 QJsonObject({{QStringLiteral("name"), QStringLiteral("personal")}, {QStringLiteral("plugins"), QJsonArray()}}));
+    }
+
+    void marketplaceKeepsOtherPlugins()
+    {
+        Setup s;
+        const QString marketplace = s.installer.marketplacePath();
+        const QByteArray original = R"({"plugins": [{"name": "olvane", "category": "Mine"}, {"name": "git", "x": [1, 2]}], "owner": {"n": "me"}})";
+        s.t.writeFile(marketplace, original);
+
+        QCOMPARE(s.install(QStringLiteral("codex")), std::nullopt);
+        QCOMPARE(s.install(QStringLiteral("codex")), std::nullopt);
+        const QJsonObject written = QJsonDocument::fromJson(s.t.readFile(marketplace)).object();
+        QCOMPARE(written.value(QStringLiteral("owner")).toObject(), QJsonObject({{QStringLiteral("n"), QStringLiteral("me")}}));
+        QCOMPARE(written.value(QStringLiteral("plugins")).toArray(),
+                 QJsonArray({QJsonDocument::fromJson(R"({"name": "git", "x": [1, 2]})").object(), QJsonDocument::fromJson(OurEntry).object()}));
+        QCOMPARE(s.t.readFile(marketplace + QStringLiteral(".bak")), original); // the first backup stays
+
+        s.installer.uninstall(QStringLiteral("codex"));
+        QCOMPARE(QJsonDocument::fromJson(s.t.readFile(marketplace)).object().value(QStringLiteral("plugins")).toArray().size(), 1);
+    }
+
+    void marketplaceNotUnderstoodIsLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("string among plugins") << QByteArray(R"({"plugins": [{"name": "a"}, "b"]})");
+        QTest::newRow("no plugins") << QByteArray(R"({"name": "personal"})");
+        QTest::newRow("comments") << QByteArray("// mine\n{\"plugins\": []}");
+        QTest::newRow("not utf-8") << QByteArray("{\"plugins\": [], \"n\": \"\xff\"}");
+    }
+    void marketplaceNotUnderstoodIsLeftAlone()
+    {
+        QFETCH(QByteArray, content);
+        Setup s;
+        s.t.writeFile(s.installer.marketplacePath(), content);
+        QCOMPARE(s.install(QStringLiteral("codex")), std::nullopt);
+        s.installer.uninstall(QStringLiteral("codex"));
+        QCOMPARE(s.t.readFile(s.installer.marketplacePath()), content);
+        QVERIFY(!QFileInfo::exists(s.installer.marketplacePath() + QStringLiteral(".bak")));
+    }
+
+    void cursorNeverTouchesTheMarketplace()
+    {
+        Setup s;
+        QCOMPARE(s.install(QStringLiteral("cursor")), std::nullopt);
+        const QString package = s.t.homePath(QStringLiteral(".cursor/plugins/local/olvane"));
+        QCOMPARE(s.t.readFile(package + QStringLiteral("/plugin.json")), QByteArray("plugin"));
+        QVERIFY(!QFileInfo::exists(s.installer.marketplacePath()));
+        s.t.writeFile(s.t.homePath(QStringLiteral(".cursor/plugins/local/other/x")), "keep");
+        s.installer.uninstall(QStringLiteral("cursor"));
+        QVERIFY(!QFileInfo::exists(package));
+        QVERIFY(QFileInfo::exists(s.t.homePath(QStringLiteral(".cursor/plugins/local/other/x"))));
+    }
+
+    void otherClientsAreIgnored()
+    {
+        Setup s;
+        for (const QString &appId : {QStringLiteral("claude-desktop"), QStringLiteral("hermes"), QStringLiteral("Codex")}) {
+            QCOMPARE(s.install(appId), std::nullopt);
+            s.installer.uninstall(appId);
+        }
+        QVERIFY(!QFileInfo::exists(s.argsFile));
+        QVERIFY(!QFileInfo::exists(s.t.homePath(QStringLiteral(".agents"))));
+    }
+
+    void aLinkedDestinationIsReplacedNotFollowed()
+    {
+        Setup s;
+        const QString mine = s.t.root() + QStringLiteral("/my-plugin");
+        s.t.writeFile(mine + QStringLiteral("/keep.txt"), "mine");
+        const QString package = s.t.homePath(QStringLiteral(".cursor/plugins/local/olvane"));
+        QDir().mkpath(QFileInfo(package).absolutePath());
+        QVERIFY(QFile::link(mine, package));
+        QCOMPARE(s.install(QStringLiteral("cursor")), std::nullopt);
+        QCOMPARE(s.t.readFile(mine + QStringLiteral("/keep.txt")), QByteArray("mine"));
+        QVERIFY(!QFileInfo(package).isSymLink());
+        s.installer.uninstall(QStringLiteral("cursor"));
+        QCOMPARE(s.t.readFile(mine + QStringLiteral("/keep.txt")), QByteArray("mine"));
+    }
+
+    void exportFailures_data()
+    {
+        QTest::addColumn<QByteArray>("helper"); // empty: no helper at all
+        QTest::addColumn<QString>("description");
+        QTest::newRow("helper missing") << QByteArray("<none>") << "Olvane binary not found at @CLI@. Try reinstalling the app.";
+        QTest::newRow("exit status 1") << QByteArray("#!/bin/sh\necho 'config not found' >&2\nexit 1\n")
+                                       << "Could not generate the plugin package: config not found";
+        QTest::newRow("killed") << QByteArray("#!/bin/sh\nkill -9 $$\n") << "Could not generate the plugin package: ";
+        QTest::newRow("no package") << QByteArray("#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = --out ] && mkdir -p \"$2\"; shift; done\n")
+                                    << "Could not generate the plugin package: package not generated at @TMP@/olvane-plugin-install-";
+        QTest::newRow("too slow") << QByteArray("#!/bin/sh\nexec sleep 30\n") << "Could not generate the plugin package: the export took too long";
+    }
+    void exportFailures()
+    {
+        QFETCH(QByteArray, helper);
+        QFETCH(QString, description);
+        Setup s(helper);
+        const QString cli = HooksLocalInstaller(s.t.env).cliBinaryPath();
+        if (helper == "<none>")
+            QFile::remove(cli);
+        s.installer.setExportTimeLimit(300ms);
+        const QString earlier = s.t.homePath(QStringLiteral(".codex/plugins/olvane/plugin.json"));
+        s.t.writeFile(earlier, "earlier");
+
+        const auto error = s.install(QStringLiteral("codex"));
+        QVERIFY(error);
+        description.replace(QLatin1String("@CLI@"), cli).replace(QLatin1String("@TMP@"), s.tempDir);
+        QVERIFY2(error->description().startsWith(description), qPrintable(error->description()));
+        QVERIFY(s.tempIsEmpty());
+        QCOMPARE(s.t.readFile(earlier), QByteArray("earlier"));
+        QVERIFY(!QFileInfo::exists(s.installer.marketplacePath()));
+    }
+};
+
+QTEST_GUILESS_MAIN(PluginInstallerTest)
+#include "tst_plugininstaller.moc"

@@ -1,0 +1,77 @@
+#include "model/chatimport/ImportText.h"
+
+#include <QTest>
+
+using namespace olvane::model::chatimport;
+
+class ChatImportTextTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void trimmedCharacters_data()
+    {
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<bool>("whitespaceAndLineBreaks");
+        QTest::addColumn<bool>("spacesAndTabs");
+
+        QTest::newRow("space") << QStringLiteral(" ") << true << true;
+        QTest::newRow("tab") << QStringLiteral("\t") << true << true;
+        QTest::newRow("no-break space (Zs)") << QStringLiteral("\u00a0") << true << true;
+        QTest::newRow("ideographic space (Zs)") << QStringLiteral("\u3000") << true << true;
+        QTest::newRow("line feed") << QStringLiteral("\n") << true << false;
+        QTest::newRow("carriage return") << QStringLiteral("\r") << true << false;
+        QTest::newRow("vertical tab and form feed") << QStringLiteral("\v\f") << true << false;
+        QTest::newRow("next line U+0085") << QStringLiteral("\u0085") << true << false;
+        QTest::newRow("line separator (Zl)") << QStringLiteral("\u2028") << true << false;
+        QTest::newRow("paragraph separator (Zp)") << QStringLiteral("\u2029") << true << false;
+        QTest::newRow("zero-width space (Cf)") << QStringLiteral("\u200b") << false << false;
+        QTest::newRow("information separator U+001C") << QStringLiteral("\u001c") << false << false;
+        QTest::newRow("letter") << QStringLiteral("x") << false << false;
+    }
+    void trimmedCharacters()
+    {
+        QFETCH(QString, character);
+        QFETCH(bool, whitespaceAndLineBreaks);
+        QFETCH(bool, spacesAndTabs);
+        const QString text = character + QStringLiteral("a b") + character;
+        const QString inner = QStringLiteral("a b");
+        QCOMPARE(trimmedWhitespaceAndLineBreaks(text), whitespaceAndLineBreaks ? inner : text);
+        QCOMPARE(trimmedSpacesAndTabs(text), spacesAndTabs ? inner : text);
+        QString inPlace = text;
+        trimWhitespaceAndLineBreaks(inPlace);
+        QCOMPARE(inPlace, whitespaceAndLineBreaks ? inner : text);
+    }
+
+    void cutKeepsWholeClusters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+
+        const QString a3999(3999, QLatin1Char('a'));
+        QTest::newRow("shorter text stays whole") << QStringLiteral("short \U0001F600") << QStringLiteral("short \U0001F600");
+        QTest::newRow("exactly the limit") << QString(4000, QLatin1Char('x')) << QString(4000, QLatin1Char('x'));
+        QTest::newRow("4000 clusters in more code units stay whole")
+            << QStringLiteral("\U0001F600").repeated(4000) << QStringLiteral("\U0001F600").repeated(4000);
+        QTest::newRow("plain cut") << QString(4001, QLatin1Char('x')) << QString(4000, QLatin1Char('x'));
+        QTest::newRow("flag at the limit")
+            << a3999 + QStringLiteral("\U0001F1F3\U0001F1F4\U0001F1F8\U0001F1EA") << a3999 + QStringLiteral("\U0001F1F3\U0001F1F4");
+        QTest::newRow("skin-tone emoji at the limit")
+            << a3999 + QStringLiteral("\U0001F44B\U0001F3FDz") << a3999 + QStringLiteral("\U0001F44B\U0001F3FD");
+        QTest::newRow("CRLF is one character")
+            << QString(3998, QLatin1Char('a')) + QStringLiteral("\r\nzz") << QString(3998, QLatin1Char('a')) + QStringLiteral("\r\nz");
+        // The last cluster runs far past the first part of the text that is looked at.
+        QTest::newRow("very long cluster at the limit")
+            << a3999 + QLatin1Char('e') + QString(20000, QChar(0x0301)) + QStringLiteral("zz")
+            << a3999 + QLatin1Char('e') + QString(20000, QChar(0x0301));
+    }
+    void cutKeepsWholeClusters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        keepFirstCharacters(text, kMaxExportedMessageLength);
+        QCOMPARE(text, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(ChatImportTextTest)
+#include "tst_chatimporttext.moc"
