@@ -69,13 +69,16 @@ QByteArray storedQueue(int count)
     return olvane::model::encodeJson(entries, olvane::model::KeyStyle::Plain);
 }
 
-// The engine takes every exchange except those whose user message is listed.
+// The engine takes every exchange except those whose user message is listed; api is a
+// client of it.
 struct Engine {
     HttpPeer peer;
     QStringList refused;
+    ApiClient api;
 
     Engine()
     {
+        api.setBaseUrl(peer.baseUrl().toString());
         peer.route("POST", "/v1/ingest/conversation", [this](const HttpRequest &request) {
             return refused.contains(userMessageOf(request)) ? HttpResponse::text("busy", 503)
                                                              : HttpResponse::json("{}");
@@ -92,6 +95,13 @@ class OutboxTest : public QObject
     QTemporaryDir m_dir;
     QString m_path;
 
+    // Puts a queue file in place, as an earlier run would have left it.
+    void store(const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        writeFile(m_path, bytes);
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -104,9 +114,7 @@ private Q_SLOTS:
     {
         Engine engine;
         engine.refused = {u"second"_s};
-        ApiClient api;
-        api.setBaseUrl(engine.peer.baseUrl().toString());
-        IngestOutbox outbox(&api, m_path);
+        IngestOutbox outbox(&engine.api, m_path);
 
         await(outbox.submit(u"first"_s, u"one"_s, u"session-a"_s));
         QVERIFY(!outbox.lastFailed());
@@ -144,7 +152,7 @@ private Q_SLOTS:
         QCOMPARE(queuedMessages(outbox), QStringList{u"second"_s});
 
         // The queue survives a restart.
-        IngestOutbox restarted(&api, m_path);
+        IngestOutbox restarted(&engine.api, m_path);
         QCOMPARE(restarted.pending(), outbox.pending());
     }
 
@@ -152,9 +160,7 @@ private Q_SLOTS:
     {
         Engine engine;
         engine.refused = {u"a"_s, u"b"_s, u"c"_s};
-        ApiClient api;
-        api.setBaseUrl(engine.peer.baseUrl().toString());
-        IngestOutbox outbox(&api, m_path);
+        IngestOutbox outbox(&engine.api, m_path);
         for (const QString &message : {u"a"_s, u"b"_s, u"c"_s})
             await(outbox.submit(message, u"x"_s, u"s"_s));
         QCOMPARE(queuedMessages(outbox), (QStringList{u"a"_s, u"b"_s, u"c"_s}));
@@ -168,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(outbox.lastFailed());
         QVERIFY(!outbox.flushing());
         QCOMPARE(flushing.size(), 2);
-        QCOMPARE(queuedMessages(IngestOutbox(&api, m_path)), (QStringList{u"b"_s, u"c"_s}));
+        QCOMPARE(queuedMessages(IngestOutbox(&engine.api, m_path)), (QStringList{u"b"_s, u"c"_s}));
 
         engine.refused.clear();
         await(outbox.flush());
@@ -181,13 +187,10 @@ private Q_SLOTS:
     void flushWithNothingOrWhileRunning()
     {
         Engine engine;
-        ApiClient api;
-        api.setBaseUrl(engine.peer.baseUrl().toString());
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
-        writeFile(m_path, storedQueue(2));
-        IngestOutbox outbox(&api, m_path);
+        store(storedQueue(2));
+        IngestOutbox outbox(&engine.api, m_path);
 
-        IngestOutbox empty(&api, m_dir.filePath(u"none.json"_s));
+        IngestOutbox empty(&engine.api, m_dir.filePath(u"none.json"_s));
         QSignalSpy emptyFlushing(&empty, &IngestOutbox::flushingChanged);
         QSignalSpy emptyFailed(&empty, &IngestOutbox::lastFailedChanged);
         await(empty.flush());
@@ -207,11 +210,8 @@ private Q_SLOTS:
     {
         Engine engine;
         engine.refused = {u"new"_s};
-        ApiClient api;
-        api.setBaseUrl(engine.peer.baseUrl().toString());
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
-        writeFile(m_path, storedQueue(250));
-        IngestOutbox outbox(&api, m_path);
+        store(storedQueue(250));
+        IngestOutbox outbox(&engine.api, m_path);
         QCOMPARE(outbox.pendingCount(), 250); // loaded whole
         QCOMPARE(outbox.pending().first().queuedAt.toDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
 
@@ -231,11 +231,8 @@ private Q_SLOTS:
     {
         Engine engine;
         engine.refused = {u"late"_s};
-        ApiClient api;
-        api.setBaseUrl(engine.peer.baseUrl().toString());
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
-        writeFile(m_path, storedQueue(200));
-        IngestOutbox outbox(&api, m_path);
+        store(storedQueue(200));
+        IngestOutbox outbox(&engine.api, m_path);
 
         bool first = true;
         engine.peer.route("POST", "/v1/ingest/conversation", [&](const HttpRequest &request) {
@@ -278,12 +275,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, stored);
         Engine engine;
         engine.refused = {u"new"_s};
-        ApiClient api;
-        api.setBaseUrl(engine.peer.baseUrl().toString());
-        QDir().mkpath(QFileInfo(m_path).absolutePath());
-        writeFile(m_path, stored);
+        store(stored);
 
-        IngestOutbox outbox(&api, m_path);
+        IngestOutbox outbox(&engine.api, m_path);
         QVERIFY(outbox.pending().isEmpty());
         QCOMPARE(readAll(m_path), stored); // untouched until a write
 
