@@ -53,15 +53,15 @@ QCoro::Task<> killIfStillRunning(QProcess *process, std::chrono::milliseconds gr
     co_await waitForExit(guard.data(), std::chrono::milliseconds(1000));
 }
 
-void terminateWithin(const QList<QProcess *> &processes, std::chrono::milliseconds grace)
+void terminateWithin(const QList<QPointer<QProcess>> &processes, std::chrono::milliseconds grace)
 {
     for (QProcess *process : processes) {
-        if (process->state() != QProcess::NotRunning)
+        if (process && process->state() != QProcess::NotRunning)
             process->terminate();
     }
     const QDeadlineTimer deadline(grace);
     for (QProcess *process : processes) {
-        if (process->state() != QProcess::NotRunning && !process->waitForFinished(int(deadline.remainingTime()))) {
+        if (process && process->state() != QProcess::NotRunning && !process->waitForFinished(int(deadline.remainingTime()))) {
             process->kill();
             process->waitForFinished(500);
         }

@@ -3,10 +3,10 @@
 #include <QCoro/QCoroTask>
 
 #include <QList>
+#include <QPointer>
+#include <QProcess>
 
 #include <chrono>
-
-class QProcess;
 
 namespace olvane::engine {
 
@@ -20,6 +20,6 @@ QCoro::Task<bool> waitForExit(QProcess *process, std::chrono::milliseconds timeo
 QCoro::Task<> killIfStillRunning(QProcess *process, std::chrono::milliseconds grace);
 
 // The quit path only: SIGTERM to all, one shared bounded wait, then SIGKILL to those left.
-void terminateWithin(const QList<QProcess *> &processes, std::chrono::milliseconds grace);
+void terminateWithin(const QList<QPointer<QProcess>> &processes, std::chrono::milliseconds grace);
 
 } // namespace olvane::engine

@@ -2,6 +2,7 @@
 
 #include "engine/ChildProcess.h"
 #include "engine/KeychainStore.h"
+#include "engine/SyncCredentials.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -18,13 +19,6 @@
 
 namespace olvane::engine {
 
-namespace {
-
-const QString syncApiKeyPref = QStringLiteral("olvane.secret.syncApiKey");
-const QString syncRefreshTokenPref = QStringLiteral("olvane.secret.syncRefreshToken");
-
-} // namespace
-
 QString engineExitReason(bool bySignal, int codeOrSignal)
 {
     if (!bySignal)
@@ -40,6 +34,7 @@ ServerManager::ServerManager(const EngineHome &home, const ServerTimings &timing
     , m_home(home)
     , m_timings(timings)
     , m_serverBinaryPath(home.serverBinaryPath())
+    , m_tokenRefresher(&SyncCredentials::refreshedAccessTokenIfNeeded)
 {
     m_statusTimer.setInterval(m_timings.statusInterval);
     connect(&m_statusTimer, &QTimer::timeout, this, &ServerManager::checkStatus);
@@ -150,14 +145,7 @@ QCoro::Task<bool> ServerManager::waitForServerHealth()
 void ServerManager::shutdownNow()
 {
     m_statusTimer.stop();
-    QList<QProcess *> processes;
-    if (m_process)
-        processes.append(m_process);
-    for (const QPointer<QProcess> &retired : std::as_const(m_retired)) {
-        if (retired)
-            processes.append(retired);
-    }
-    terminateWithin(processes, m_timings.quitGrace);
+    terminateWithin(m_retired + QList<QPointer<QProcess>>{m_process}, m_timings.quitGrace);
 }
 
 void ServerManager::appendToLog(const QString &message)
@@ -174,11 +162,11 @@ QCoro::Task<QProcessEnvironment> ServerManager::engineEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OLVANE_SERVER_CONFIG"), m_home.configPath());
-    const std::optional<QString> access = KeychainStore::getPref(syncApiKeyPref);
+    const std::optional<QString> access = KeychainStore::getPref(SyncCredentials::accessTokenKey);
     if (!access)
         co_return environment;
     QString token = *access;
-    const std::optional<QString> refresh = KeychainStore::getPref(syncRefreshTokenPref);
+    const std::optional<QString> refresh = KeychainStore::getPref(SyncCredentials::refreshTokenKey);
     if (refresh && m_tokenRefresher)
         token = co_await m_tokenRefresher(*access, *refresh, m_timings.refreshWait);
     environment.insert(QStringLiteral("OLVANE_SYNC_API_KEY"), token);

@@ -36,11 +36,6 @@ ServerTimings fastTimings()
     return timings;
 }
 
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
-}
-
 } // namespace
 
 class ServerManagerTest : public QObject
@@ -175,6 +170,15 @@ private Q_SLOTS:
         QVERIFY(manager->engineProcessId() != pid);
     }
 
+    void statusTickReportsTheProcessState()
+    {
+        ServerTimings timings = fastTimings();
+        timings.runningDelay = 60s; // only the periodic check can report it
+        auto manager = makeManager(timings);
+        QCoro::waitFor(manager->startServer());
+        QTRY_VERIFY_WITH_TIMEOUT(manager->isRunning(), 3000);
+    }
+
     void logsHowTheEngineEnded_data()
     {
         QTest::addColumn<QByteArray>("code");
@@ -193,15 +197,27 @@ private Q_SLOTS:
         setStandIn("OLVANE_STANDIN_EXIT_AFTER_MS", "50");
         setStandIn("OLVANE_STANDIN_EXIT_CODE", code);
         setStandIn("OLVANE_STANDIN_EXIT_SIGNAL", signal);
+        auto manager = makeManager();
+        QCoro::waitFor(manager->startServer());
+        QTRY_COMPARE(supervisorMessages(*manager), QStringList{message});
+        QTRY_VERIFY(!manager->isRunning());
+    }
+
+    void engineEndedWithinItsFirstSecondIsNeverReportedRunning()
+    {
+        setStandIn("OLVANE_STANDIN_EXIT_AFTER_MS", "0");
         ServerTimings timings = fastTimings();
-        timings.runningDelay = 400ms;
+        timings.runningDelay = ServerTimings().runningDelay;
         timings.statusInterval = 10s;
         auto manager = makeManager(timings);
         QSignalSpy changes(manager.get(), &ServerManager::isRunningChanged);
+        QElapsedTimer clock;
+        clock.start();
         QCoro::waitFor(manager->startServer());
-        QTRY_COMPARE(supervisorMessages(*manager), QStringList{message});
-        // An engine that ended before its first second is never reported running.
-        QTest::qWait(500);
+        QTRY_VERIFY(!supervisorMessages(*manager).isEmpty());
+        if (clock.elapsed() >= timings.runningDelay.count())
+            QSKIP("the stand-in engine took longer than the running delay to start and end");
+        QTest::qWait(int(timings.runningDelay.count() - clock.elapsed()) + 100);
         QVERIFY(changes.isEmpty());
         QVERIFY(!manager->isRunning());
     }
@@ -345,7 +361,7 @@ private Q_SLOTS:
         QCoro::waitFor(manager->startServer());
         QTRY_VERIFY(manager->isRunning());
         const qint64 oldPid = manager->engineProcessId();
-        QTest::qWait(100); // the stand-in has installed its SIGTERM handler
+        QVERIFY(!waitForStandInRecord(m_record).isEmpty()); // written once SIGTERM is ignored
 
         QCoro::waitFor(manager->restartServer());
         const qint64 newPid = manager->engineProcessId();
@@ -356,6 +372,7 @@ private Q_SLOTS:
         QVERIFY(manager->isRunning());
 
         // The old engine's exit line lies between the two engines' output.
+        QTRY_COMPARE(logLines(*manager).count(QStringLiteral("engine up")), 2);
         const QStringList lines = logLines(*manager);
         const qsizetype firstUp = lines.indexOf(QStringLiteral("engine up"));
         const qsizetype secondUp = lines.lastIndexOf(QStringLiteral("engine up"));
@@ -375,7 +392,7 @@ private Q_SLOTS:
         QCoro::waitFor(manager->startServer());
         QTRY_VERIFY(manager->isRunning());
         const qint64 pid = manager->engineProcessId();
-        QTest::qWait(100);
+        QVERIFY(!waitForStandInRecord(m_record).isEmpty()); // written once SIGTERM is ignored
 
         manager->stopAll();
         manager->stopAll();

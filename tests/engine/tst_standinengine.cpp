@@ -68,9 +68,11 @@ private Q_SLOTS:
     {
         const quint16 port = freeLocalPort();
         QProcess process;
+        const QString recordPath = m_dir.filePath(QStringLiteral("slow.json"));
         launch(process, {}, {{QStringLiteral("OLVANE_STANDIN_PORT"), QString::number(port)},
-                             {QStringLiteral("OLVANE_STANDIN_START_DELAY_MS"), QStringLiteral("700")}});
-        QTest::qWait(200);
+                             {QStringLiteral("OLVANE_STANDIN_START_DELAY_MS"), QStringLiteral("1500")},
+                             {QStringLiteral("OLVANE_STANDIN_RECORD"), recordPath}});
+        QVERIFY(!waitForStandInRecord(recordPath).isEmpty());
         QCOMPARE(healthStatus(port), 0);
         QTRY_COMPARE_WITH_TIMEOUT(healthStatus(port), 200, 5000);
         process.kill();
@@ -108,8 +110,10 @@ private Q_SLOTS:
     void ignoresTerminateWhenTold()
     {
         QProcess process;
-        launch(process, {}, {{QStringLiteral("OLVANE_STANDIN_IGNORE_SIGTERM"), QStringLiteral("1")}});
-        QTest::qWait(200); // let it install the handler
+        const QString recordPath = m_dir.filePath(QStringLiteral("ignoring.json"));
+        launch(process, {}, {{QStringLiteral("OLVANE_STANDIN_IGNORE_SIGTERM"), QStringLiteral("1")},
+                             {QStringLiteral("OLVANE_STANDIN_RECORD"), recordPath}});
+        QVERIFY(!waitForStandInRecord(recordPath).isEmpty()); // written once SIGTERM is ignored
         process.terminate();
         QVERIFY(!process.waitForFinished(300));
         process.kill();
