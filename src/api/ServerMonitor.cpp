@@ -2,25 +2,19 @@
 
 #include "api/ApiClient.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 #include <QTimer>
 
 namespace olvane::api {
 
-namespace {
-
-// Sleeps for the pause, but wakes at once when owner is destroyed, so a gone monitor does
-// not leave its loop waiting for up to 15 s.
-QCoro::Task<> pauseWhileAlive(QObject *owner, std::chrono::milliseconds pause)
+QCoro::Task<> ServerMonitor::pauseWhileAlive(QObject *owner, std::chrono::milliseconds pause)
 {
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(owner, &QObject::destroyed, &timer, [&timer] { timer.start(0); });
     timer.start(pause);
-    co_await qCoro(&timer, &QTimer::timeout);
+    co_await qCoro(timer).waitForTimeout();
 }
-
-} // namespace
 
 QCoro::Task<ApiResult<model::HealthResponse>> health(ApiClient *api)
 {

@@ -50,6 +50,9 @@ public:
     qint64 onlineGeneration() const { return m_onlineGeneration; }
 
     void setSleeper(Sleeper sleeper) { m_sleeper = std::move(sleeper); }
+    // The default sleeper: waits for the pause, or less when owner is destroyed first, so a
+    // gone monitor does not leave its loop waiting.
+    static QCoro::Task<> pauseWhileAlive(QObject *owner, std::chrono::milliseconds pause);
     void setClock(Clock clock) { m_clock = std::move(clock); }
 
 Q_SIGNALS:
