@@ -164,16 +164,23 @@ void ApiClient::restartServer()
         m_serverManager->restartServer();
 }
 
+EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::optional<QByteArray> body) const
+{
+    return EngineRequest{m_baseUrl, m_adminToken, std::move(method), std::move(path), std::move(body)};
+}
+
 QCoro::Task<ApiResult<QByteArray>> ApiClient::request(QString path, QByteArray method, std::optional<QJsonValue> body)
 {
-    EngineRequest engineRequest{m_baseUrl, m_adminToken, std::move(method), std::move(path), std::nullopt};
+    std::optional<QByteArray> bytes;
     if (body) {
         ApiResult<QByteArray> encoded = encodeBody(*body);
         if (!encoded)
             co_return encoded.error();
-        engineRequest.body = std::move(encoded).value();
+        bytes = std::move(encoded).value();
     }
-    co_return co_await m_transport.send(std::move(engineRequest));
+    // Built outside the co_await expression: GCC 12 mishandles aggregate temporaries there.
+    EngineRequest sent = engineRequest(std::move(method), std::move(path), std::move(bytes));
+    co_return co_await m_transport.send(std::move(sent));
 }
 
 QCoro::Task<ApiResult<QByteArray>> ApiClient::send(ApiResult<QString> path, QByteArray method, std::optional<QJsonValue> body)

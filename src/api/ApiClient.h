@@ -339,6 +339,9 @@ private:
         return std::move(reply.value().*member);
     }
 
+    // The request as it leaves now: base URL and token are read when a call starts.
+    EngineRequest engineRequest(QByteArray method, QString path, std::optional<QByteArray> body) const;
+
     // The request helpers behind the endpoints: a path that failed to build is reported
     // without sending anything.
     QCoro::Task<ApiResult<QByteArray>> send(ApiResult<QString> path, QByteArray method,

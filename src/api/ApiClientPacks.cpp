@@ -62,8 +62,8 @@ QCoro::Task<ApiResult<PackImportReport>> ApiClient::importPack(QByteArray pack, 
     body += "{\"mode\":\"" + modeWord(mode) + "\",\"confirm\":" + (confirm ? "true" : "false") + ",\"pack\":";
     body += pack;
     body += '}';
-    const ApiResult<QByteArray> reply =
-        co_await m_transport.send(EngineRequest{m_baseUrl, m_adminToken, QByteArrayLiteral("POST"), u"/v1/import"_s, body});
+    EngineRequest sent = engineRequest(QByteArrayLiteral("POST"), u"/v1/import"_s, std::move(body));
+    const ApiResult<QByteArray> reply = co_await m_transport.send(std::move(sent));
     co_return decodeReply<PackImportReport>(reply);
 }
 

@@ -19,12 +19,20 @@ T run(QCoro::Task<T> task)
 }
 
 // "error: <description>" for a failure, else what describe says of the value.
-template <typename T, typename Describe>
-QString describe(const ApiResult<T> &result, Describe describeValue)
+template <typename V, typename Describe>
+QString describe(const model::Result<V, ApiError> &result, Describe describeValue)
 {
     if (!result)
         return QStringLiteral("error: ") + result.error().description();
     return describeValue(result.value());
+}
+
+// The same once the task has run; the arguments are built outside any coroutine (GCC 12
+// cannot keep an initializer list in a coroutine frame).
+template <typename V, typename Describe>
+QCoro::Task<QString> describeTask(QCoro::Task<model::Result<V, ApiError>> task, Describe describeValue)
+{
+    co_return describe(co_await std::move(task), describeValue);
 }
 
 } // namespace olvane::api::testing
