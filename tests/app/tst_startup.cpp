@@ -136,7 +136,7 @@ private Q_SLOTS:
 
         const QJsonObject record = waitForStandInRecord(m_record);
         QVERIFY(!record.isEmpty());
-        QTRY_COMPARE(app.menuBar()->healthInfo().state, HealthInfo::State::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(app.menuBar()->healthInfo().state, HealthInfo::State::Running, 15000); // the poll runs every 5 s
 
         // Closing the window leaves the tray and the engine.
         app.dashboard()->close();
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(engine::KeychainStore::getPref(AppDelegate::adminTokenKey), std::optional<QString>(QStringLiteral("stored-token")));
         // The engine is still launched locally and the tray still asks the local address.
         QVERIFY(!waitForStandInRecord(m_record).isEmpty());
-        QTRY_COMPARE(app.menuBar()->healthInfo().state, HealthInfo::State::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(app.menuBar()->healthInfo().state, HealthInfo::State::Running, 15000); // the poll runs every 5 s
         app.shutdown();
     }
 
