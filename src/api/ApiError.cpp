@@ -1,5 +1,7 @@
 #include "api/ApiError.h"
 
+#include "model/DecodeError.h"
+
 namespace olvane::api {
 
 ApiError::ApiError(Kind kind, QString message, int status)
@@ -7,6 +9,11 @@ ApiError::ApiError(Kind kind, QString message, int status)
     , m_status(status)
     , m_message(std::move(message))
 {
+}
+
+ApiError ApiError::decoding(const model::DecodeError &error)
+{
+    return {Kind::Decoding, QStringLiteral("The server's answer could not be read: %1").arg(error.description())};
 }
 
 QString ApiError::description() const

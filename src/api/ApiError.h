@@ -3,6 +3,10 @@
 #include <QMetaType>
 #include <QString>
 
+namespace olvane::model {
+class DecodeError;
+}
+
 namespace olvane::api {
 
 // The one error every engine call and LLM call can end with. The transport kinds stay
@@ -31,6 +35,8 @@ public:
 
     static ApiError http(int status, const QString &message) { return {Kind::Http, message, status}; }
     static ApiError proxyUnavailable() { return {Kind::ProxyUnavailable, QString()}; }
+    static ApiError badUrl(const QString &message) { return {Kind::BadUrl, message}; }
+    static ApiError decoding(const model::DecodeError &error);
 
     Kind kind() const { return m_kind; }
     int status() const { return m_status; }

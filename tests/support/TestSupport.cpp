@@ -1,6 +1,11 @@
 #include "support/TestSupport.h"
 
+#include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QTest>
+
+#include <csignal>
 
 namespace olvane::test {
 
@@ -27,6 +32,37 @@ QByteArray tomlFileAsJson(const QString &path)
         "with open(sys.argv[1], 'rb') as f:\n"
         "    print(json.dumps(tomllib.load(f), sort_keys=True, separators=(',', ':')))\n"), {path});
     return r.exitCode == 0 ? r.out.trimmed() : QByteArray();
+}
+
+void useTemporaryUserFolders(const QString &root)
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("OLVANE_SECRET_BACKEND", "file");
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0;
+}
+
+QString standInEnginePath()
+{
+    return QStringLiteral(OLVANE_STANDIN_ENGINE);
+}
+
+QJsonObject waitForStandInRecord(const QString &path, int timeoutMs)
+{
+    QJsonObject record;
+    (void)QTest::qWaitFor([&] {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            record = QJsonDocument::fromJson(file.readAll()).object();
+        return !record.isEmpty();
+    }, timeoutMs);
+    return record;
 }
 
 } // namespace olvane::test

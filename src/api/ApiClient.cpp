@@ -1,0 +1,201 @@
+#include "api/ApiClient.h"
+
+#include "engine/BuildFlavour.h"
+#include "engine/KeychainStore.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace olvane::api {
+
+using engine::KeychainStore;
+
+namespace {
+
+const QString llmProviderKey = QStringLiteral("olvane.llmProvider");
+const QString llmModelKey = QStringLiteral("olvane.llmModel");
+const QString llmApiKeyKey = QStringLiteral("olvane.secret.llmApiKey");
+const QString llmBaseUrlKey = QStringLiteral("olvane.llmBaseURL");
+const QString transcriptionEnabledKey = QStringLiteral("olvane.transcriptionEnabled");
+const QString transcriptionApiKeyKey = QStringLiteral("olvane.secret.transcriptionApiKey");
+const QString webSearchEnabledKey = QStringLiteral("olvane.assistantWebSearchEnabled");
+const QString embedderBackendKey = QStringLiteral("olvane.embedderBackend");
+const QString embedderModelKey = QStringLiteral("olvane.embedderModel");
+const QString embedderApiKeyKey = QStringLiteral("olvane.secret.embedderApiKey");
+const QString embedderBaseUrlKey = QStringLiteral("olvane.embedderBaseURL");
+
+QString onOff(bool value)
+{
+    return value ? QStringLiteral("on") : QStringLiteral("off");
+}
+
+bool numbersFinite(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return std::isfinite(value.toDouble());
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(), [](const QJsonValue &item) { return numbersFinite(item); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::all_of(object.begin(), object.end(), [](const QJsonValue &item) { return numbersFinite(item); });
+    }
+    return true;
+}
+
+ApiResult<QByteArray> encodeBody(const QJsonValue &body)
+{
+    if (!numbersFinite(body))
+        return ApiError(ApiError::Kind::Encoding, QStringLiteral("The request could not be encoded: a number is not finite."));
+    if (body.isArray())
+        return QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    if (body.isObject())
+        return QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    return ApiError(ApiError::Kind::Encoding, QStringLiteral("The request could not be encoded: the body is not a JSON object or array."));
+}
+
+} // namespace
+
+ApiClient::ApiClient(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ApiClient::~ApiClient() = default;
+
+ApiClient *ApiClient::shared()
+{
+    static ApiClient *instance = [] {
+        auto *client = new ApiClient(QCoreApplication::instance());
+        return client;
+    }();
+    return instance;
+}
+
+void ApiClient::setBaseUrl(const QString &url) { assign(m_baseUrl, url, &ApiClient::baseUrlChanged); }
+void ApiClient::setAdminToken(const QString &token) { assign(m_adminToken, token, &ApiClient::adminTokenChanged); }
+void ApiClient::setPendingNavigation(const QString &page) { assign(m_pendingNavigation, page, &ApiClient::pendingNavigationChanged); }
+void ApiClient::setLlmProvider(LlmProvider provider) { assign(m_llmProvider, provider, &ApiClient::llmProviderChanged); }
+void ApiClient::setLlmModel(const QString &model) { assign(m_llmModel, model, &ApiClient::llmModelChanged); }
+void ApiClient::setLlmApiKey(const QString &key) { assign(m_llmApiKey, key, &ApiClient::llmApiKeyChanged); }
+void ApiClient::setLlmBaseUrl(const QString &url) { assign(m_llmBaseUrl, url, &ApiClient::llmBaseUrlChanged); }
+void ApiClient::setTranscriptionEnabled(bool enabled) { assign(m_transcriptionEnabled, enabled, &ApiClient::transcriptionEnabledChanged); }
+void ApiClient::setTranscriptionApiKey(const QString &key) { assign(m_transcriptionApiKey, key, &ApiClient::transcriptionApiKeyChanged); }
+void ApiClient::setWebSearchEnabled(bool enabled) { assign(m_webSearchEnabled, enabled, &ApiClient::webSearchEnabledChanged); }
+void ApiClient::setEmbedderBackend(EmbedderBackend backend) { assign(m_embedderBackend, backend, &ApiClient::embedderBackendChanged); }
+void ApiClient::setEmbedderModel(const QString &model) { assign(m_embedderModel, model, &ApiClient::embedderModelChanged); }
+void ApiClient::setEmbedderApiKey(const QString &key) { assign(m_embedderApiKey, key, &ApiClient::embedderApiKeyChanged); }
+void ApiClient::setEmbedderBaseUrl(const QString &url) { assign(m_embedderBaseUrl, url, &ApiClient::embedderBaseUrlChanged); }
+
+void ApiClient::loadLlmConfig()
+{
+    if (const auto stored = KeychainStore::getPref(llmProviderKey)) {
+        if (const auto provider = llmProviderFromRawValue(*stored))
+            setLlmProvider(*provider);
+    }
+    setLlmModel(KeychainStore::getPref(llmModelKey).value_or(defaultModel(m_llmProvider)));
+    setLlmApiKey(KeychainStore::getPref(llmApiKeyKey).value_or(QString()));
+    setLlmBaseUrl(KeychainStore::getPref(llmBaseUrlKey).value_or(defaultBaseUrl(m_llmProvider)));
+    const auto transcription = KeychainStore::getPref(transcriptionEnabledKey);
+    setTranscriptionEnabled(transcription ? *transcription == QLatin1String("on") : !engine::isEnterpriseBuild());
+    setTranscriptionApiKey(KeychainStore::getPref(transcriptionApiKeyKey).value_or(QString()));
+    setWebSearchEnabled(KeychainStore::getPref(webSearchEnabledKey) == QLatin1String("on"));
+}
+
+void ApiClient::loadEmbedderConfig()
+{
+    if (const auto stored = KeychainStore::getPref(embedderBackendKey)) {
+        if (const auto backend = embedderBackendFromRawValue(*stored))
+            setEmbedderBackend(*backend);
+    }
+    setEmbedderModel(KeychainStore::getPref(embedderModelKey).value_or(defaultModel(m_embedderBackend)));
+    setEmbedderApiKey(KeychainStore::getPref(embedderApiKeyKey).value_or(QString()));
+    setEmbedderBaseUrl(KeychainStore::getPref(embedderBaseUrlKey).value_or(defaultBaseUrl(m_embedderBackend)));
+}
+
+void ApiClient::persistLlmConfig() const
+{
+    KeychainStore::setPref(llmProviderKey, rawValue(m_llmProvider));
+    KeychainStore::setPref(llmModelKey, m_llmModel);
+    KeychainStore::setPref(llmApiKeyKey, m_llmApiKey);
+    KeychainStore::setPref(llmBaseUrlKey, m_llmBaseUrl);
+    KeychainStore::setPref(transcriptionEnabledKey, onOff(m_transcriptionEnabled));
+    KeychainStore::setPref(transcriptionApiKeyKey, m_transcriptionApiKey);
+    KeychainStore::setPref(webSearchEnabledKey, onOff(m_webSearchEnabled));
+}
+
+void ApiClient::persistEmbedderConfig() const
+{
+    KeychainStore::setPref(embedderBackendKey, rawValue(m_embedderBackend));
+    KeychainStore::setPref(embedderModelKey, m_embedderModel);
+    KeychainStore::setPref(embedderApiKeyKey, m_embedderApiKey);
+    KeychainStore::setPref(embedderBaseUrlKey, m_embedderBaseUrl);
+}
+
+bool ApiClient::webSearchAvailable() const
+{
+    return m_llmProvider == LlmProvider::OpenAi || m_llmProvider == LlmProvider::Anthropic;
+}
+
+QString ApiClient::resolvedTranscriptionKey() const
+{
+    if (!m_transcriptionApiKey.isEmpty())
+        return m_transcriptionApiKey;
+    if (m_llmProvider == LlmProvider::OpenAi || m_llmProvider == LlmProvider::Auto)
+        return m_llmApiKey;
+    return QString();
+}
+
+void ApiClient::startServer()
+{
+    // The supervisor's coroutines run on without being awaited; nothing blocks the caller.
+    if (m_serverManager)
+        m_serverManager->startServer();
+}
+
+void ApiClient::restartServer()
+{
+    if (m_serverManager)
+        m_serverManager->restartServer();
+}
+
+EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::optional<QByteArray> body) const
+{
+    return EngineRequest{m_baseUrl, m_adminToken, std::move(method), std::move(path), std::move(body)};
+}
+
+QCoro::Task<ApiResult<QByteArray>> ApiClient::request(QString path, QByteArray method, std::optional<QJsonValue> body)
+{
+    std::optional<QByteArray> bytes;
+    if (body) {
+        ApiResult<QByteArray> encoded = encodeBody(*body);
+        if (!encoded)
+            co_return encoded.error();
+        bytes = std::move(encoded).value();
+    }
+    // Built outside the co_await expression: GCC 12 mishandles aggregate temporaries there.
+    EngineRequest sent = engineRequest(std::move(method), std::move(path), std::move(bytes));
+    co_return co_await m_transport.send(std::move(sent));
+}
+
+QCoro::Task<ApiResult<QByteArray>> ApiClient::send(ApiResult<QString> path, QByteArray method, std::optional<QJsonValue> body)
+{
+    if (!path)
+        co_return path.error();
+    co_return co_await request(std::move(path).value(), std::move(method), std::move(body));
+}
+
+QCoro::Task<ApiResult<void>> ApiClient::perform(ApiResult<QString> path, QByteArray method, std::optional<QJsonValue> body)
+{
+    const ApiResult<QByteArray> reply = co_await send(std::move(path), std::move(method), std::move(body));
+    if (!reply)
+        co_return reply.error();
+    co_return success();
+}
+
+} // namespace olvane::api

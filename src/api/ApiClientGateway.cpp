@@ -1,0 +1,50 @@
+// The LLM gateway's usage and turns, and the fine-tuning loop built on their ratings.
+#include "api/ApiClient.h"
+#include "api/JsonBody.h"
+
+namespace olvane::api {
+
+using namespace Qt::Literals::StringLiterals;
+using namespace olvane::model;
+
+QCoro::Task<ApiResult<ProxyUsageSummary>> ApiClient::proxyUsage(qint64 windowDays)
+{
+    return fetch<ProxyUsageSummary>(EnginePath("/v1/proxy/usage"_L1).queryInt("window_days"_L1, windowDays).result(), QByteArrayLiteral("GET"));
+}
+
+QCoro::Task<ApiResult<QList<ProxyTurnRecord>>> ApiClient::proxyTurns(qint64 limit, qint64 offset)
+{
+    return fetchMember<QList<ProxyTurnRecord>>(
+        EnginePath("/v1/proxy/turns"_L1).queryInt("limit"_L1, limit).queryInt("offset"_L1, offset).result(), QByteArrayLiteral("GET"),
+        "turns"_L1);
+}
+
+QCoro::Task<ApiResult<void>> ApiClient::submitTurnFeedback(QString turnId, qint64 rating, std::optional<QString> correction)
+{
+    QJsonObject body{{u"rating"_s, rating}};
+    insertPresent(body, u"correction"_s, correction);
+    return perform(EnginePath("/v1/proxy/turns"_L1).segment(turnId).literal("/feedback"_L1).result(), QByteArrayLiteral("POST"), body);
+}
+
+QCoro::Task<ApiResult<FinetuneStats>> ApiClient::finetuneStats()
+{
+    return fetch<FinetuneStats>(u"/v1/finetune/stats"_s, QByteArrayLiteral("GET"));
+}
+
+QCoro::Task<ApiResult<QList<FinetuneWeightSuggestion>>> ApiClient::finetuneWeightSuggestions()
+{
+    return fetchMember<QList<FinetuneWeightSuggestion>>(u"/v1/finetune/weight-suggestions"_s, QByteArrayLiteral("GET"), "suggestions"_L1);
+}
+
+QCoro::Task<ApiResult<QList<FinetuneWeightBias>>> ApiClient::finetuneWeightBias()
+{
+    return fetchMember<QList<FinetuneWeightBias>>(u"/v1/finetune/weight-bias"_s, QByteArrayLiteral("GET"), "biases"_L1);
+}
+
+QCoro::Task<ApiResult<QList<FinetuneWeightBias>>> ApiClient::applyFinetuneWeightSuggestions(double learningRate)
+{
+    return fetchMember<QList<FinetuneWeightBias>>(u"/v1/finetune/weight-suggestions/apply"_s, QByteArrayLiteral("POST"), "applied"_L1,
+                                                  QJsonObject{{u"learning_rate"_s, learningRate}});
+}
+
+} // namespace olvane::api

@@ -1,0 +1,74 @@
+// Conversation ingest and the engine's transcript importer.
+#include "api/ApiClient.h"
+#include "api/JsonBody.h"
+
+namespace olvane::api {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QString conversationStatsPath = u"/v1/ingest/conversation/stats"_s;
+const QString transcriptSettingsPath = u"/v1/settings/transcript-import"_s;
+// Outside the coroutine: GCC 12 cannot keep an initializer list in a coroutine frame.
+QJsonObject transcriptImportBody(bool enabled, const QStringList &sources, const QStringList &includeDirs)
+{
+    return {{u"enabled"_s, enabled},
+            {u"sources"_s, QJsonArray::fromStringList(sources)},
+            {u"include_dirs"_s, QJsonArray::fromStringList(includeDirs)}};
+}
+
+} // namespace
+
+QCoro::Task<ApiResult<void>> ApiClient::ingestConversation(QString userMessage, QString assistantResponse, QString sessionId)
+{
+    return perform(u"/v1/ingest/conversation"_s, QByteArrayLiteral("POST"),
+                   QJsonObject{{u"user_message"_s, userMessage},
+                               {u"assistant_response"_s, assistantResponse},
+                               {u"session_id"_s, sessionId},
+                               {u"space"_s, u"session"_s}});
+}
+
+QCoro::Task<ApiResult<ConversationQueueStats>> ApiClient::conversationQueueStats()
+{
+    return fetch<ConversationQueueStats>(conversationStatsPath, QByteArrayLiteral("GET"));
+}
+
+QCoro::Task<ApiResult<qint64>> ApiClient::conversationPendingCount()
+{
+    return fetchMember<qint64>(conversationStatsPath, QByteArrayLiteral("GET"), "pending"_L1);
+}
+
+QCoro::Task<ApiResult<TranscriptImportSettings>> ApiClient::transcriptImportSettings()
+{
+    return fetch<TranscriptImportSettings>(transcriptSettingsPath, QByteArrayLiteral("GET"));
+}
+
+QCoro::Task<ApiResult<TranscriptImportSettings>> ApiClient::setTranscriptImport(bool enabled, QStringList sources,
+                                                                                QStringList includeDirs)
+{
+    const ApiResult<void> put = co_await perform(transcriptSettingsPath, QByteArrayLiteral("PUT"),
+                                                 transcriptImportBody(enabled, sources, includeDirs));
+    if (!put)
+        co_return put.error();
+    co_return co_await transcriptImportSettings();
+}
+
+QCoro::Task<ApiResult<TranscriptScanReport>> ApiClient::scanTranscripts(std::optional<QString> source, bool dryRun)
+{
+    QJsonObject body{{u"dry_run"_s, dryRun}};
+    insertPresent(body, u"source"_s, source);
+    return fetch<TranscriptScanReport>(u"/v1/ingest/transcript/scan"_s, QByteArrayLiteral("POST"), body);
+}
+
+QCoro::Task<ApiResult<TranscriptPurgeResult>> ApiClient::purgeTranscriptSource(QString source)
+{
+    return fetch<TranscriptPurgeResult>(u"/v1/ingest/transcript/purge"_s, QByteArrayLiteral("POST"), QJsonObject{{u"source"_s, source}});
+}
+
+QCoro::Task<ApiResult<BatchIngestResult>> ApiClient::ingestConversationBatch(QList<IngestTurn> turns, QString source)
+{
+    return fetch<BatchIngestResult>(u"/v1/ingest/conversation/batch"_s, QByteArrayLiteral("POST"),
+                                    QJsonObject{{u"turns"_s, model::toJsonValue(turns)}, {u"source"_s, source}});
+}
+
+} // namespace olvane::api

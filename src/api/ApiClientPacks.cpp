@@ -1,0 +1,70 @@
+// Memory pack export and import.
+#include "api/ApiClient.h"
+#include "api/JsonBody.h"
+
+#include "model/wire/JsonReader.h"
+
+namespace olvane::api {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray modeWord(PackImportMode mode)
+{
+    switch (mode) {
+    case PackImportMode::Merge:
+        return QByteArrayLiteral("merge");
+    }
+    Q_UNREACHABLE();
+    return QByteArray();
+}
+
+// The pack is spliced into the body unparsed, so it must be one JSON object and nothing
+// else, or the body would carry whatever the file held.
+bool isOneJsonObject(const QByteArray &bytes)
+{
+    model::wire::JsonReader reader(bytes);
+    return reader.peek() == model::wire::JsonReader::Token::Object && reader.skipValue() && reader.finish();
+}
+
+} // namespace
+
+QCoro::Task<ApiResult<QByteArray>> ApiClient::exportPackData(QString name, bool includeEmbeddings)
+{
+    return send(u"/v1/packs/export"_s, QByteArrayLiteral("POST"),
+                QJsonObject{{u"name"_s, name},
+                            {u"mode"_s, u"live"_s},
+                            {u"include_archived"_s, true},
+                            {u"include_blocks"_s, true},
+                            {u"include_graph"_s, true},
+                            {u"include_embeddings"_s, includeEmbeddings}});
+}
+
+QCoro::Task<ApiResult<QByteArray>> ApiClient::exportFrozenPackData(QString name, QStringList memoryIds)
+{
+    return send(u"/v1/packs/export"_s, QByteArrayLiteral("POST"),
+                QJsonObject{{u"name"_s, name},
+                            {u"mode"_s, u"frozen"_s},
+                            {u"memory_ids"_s, QJsonArray::fromStringList(memoryIds)},
+                            {u"include_blocks"_s, false},
+                            {u"include_graph"_s, true},
+                            {u"include_embeddings"_s, false}});
+}
+
+QCoro::Task<ApiResult<PackImportReport>> ApiClient::importPack(QByteArray pack, PackImportMode mode, bool confirm)
+{
+    if (!isOneJsonObject(pack))
+        co_return ApiError(ApiError::Kind::Encoding, QStringLiteral("The file is not a memory pack: it does not hold one JSON object."));
+    // Spliced rather than re-serialised, so the pack reaches the engine byte for byte.
+    QByteArray body;
+    body.reserve(pack.size() + 48);
+    body += "{\"mode\":\"" + modeWord(mode) + "\",\"confirm\":" + (confirm ? "true" : "false") + ",\"pack\":";
+    body += pack;
+    body += '}';
+    EngineRequest sent = engineRequest(QByteArrayLiteral("POST"), u"/v1/import"_s, std::move(body));
+    const ApiResult<QByteArray> reply = co_await m_transport.send(std::move(sent));
+    co_return decodeReply<PackImportReport>(reply);
+}
+
+} // namespace olvane::api

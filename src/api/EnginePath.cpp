@@ -1,0 +1,67 @@
+#include "api/EnginePath.h"
+
+#include <QUrl>
+
+namespace olvane::api {
+
+EnginePath::EnginePath(QLatin1StringView fixed)
+    : m_text(fixed)
+{
+}
+
+ApiResult<QString> EnginePath::encodeSegment(const QString &value)
+{
+    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
+        return ApiError::badUrl(QStringLiteral("\u201C%1\u201D cannot name an item in a server address.").arg(value));
+    // Only the unreserved characters stay; "/" among the rest becomes %2F.
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString EnginePath::encodeQueryValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+EnginePath &EnginePath::segment(const QString &value)
+{
+    ApiResult<QString> encoded = encodeSegment(value);
+    if (!encoded) {
+        if (!m_error)
+            m_error = encoded.error();
+        return *this;
+    }
+    m_text += QLatin1Char('/') + *encoded;
+    return *this;
+}
+
+EnginePath &EnginePath::literal(QLatin1StringView fixed)
+{
+    m_text += fixed;
+    return *this;
+}
+
+EnginePath &EnginePath::query(QLatin1StringView name, const QString &value)
+{
+    m_text += QLatin1Char(m_hasQuery ? '&' : '?') + name + QLatin1Char('=') + encodeQueryValue(value);
+    m_hasQuery = true;
+    return *this;
+}
+
+EnginePath &EnginePath::queryInt(QLatin1StringView name, qint64 value)
+{
+    return query(name, QString::number(value));
+}
+
+EnginePath &EnginePath::queryBool(QLatin1StringView name, bool value)
+{
+    return query(name, value ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+ApiResult<QString> EnginePath::result() const
+{
+    if (m_error)
+        return *m_error;
+    return m_text;
+}
+
+} // namespace olvane::api

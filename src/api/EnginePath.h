@@ -1,0 +1,40 @@
+#pragma once
+
+#include "api/ApiResult.h"
+
+#include <QString>
+
+namespace olvane::api {
+
+// The path and query of one engine request, built from fixed text and caller values.
+// A value becomes exactly one path segment or one query value, percent-encoded, so no
+// identifier or search text can change which route the request reaches. An identifier
+// that cannot be a segment ("", "." or "..") makes the path unusable; the request then
+// fails with a BadUrl error before anything is sent.
+class EnginePath
+{
+public:
+    explicit EnginePath(QLatin1StringView fixed);
+
+    // Appends "/" and the value as one segment ("a/b" -> "a%2Fb").
+    EnginePath &segment(const QString &value);
+    // Appends fixed route text ("/history").
+    EnginePath &literal(QLatin1StringView fixed);
+    // Appends "?name=value" or "&name=value", the value fully encoded.
+    EnginePath &query(QLatin1StringView name, const QString &value);
+    EnginePath &queryInt(QLatin1StringView name, qint64 value);
+    EnginePath &queryBool(QLatin1StringView name, bool value); // "true" / "false"
+
+    ApiResult<QString> result() const;
+
+    // The encodings on their own, for pages that build a path for request().
+    static ApiResult<QString> encodeSegment(const QString &value);
+    static QString encodeQueryValue(const QString &value);
+
+private:
+    QString m_text;
+    bool m_hasQuery = false;
+    std::optional<ApiError> m_error;
+};
+
+} // namespace olvane::api

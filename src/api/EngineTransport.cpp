@@ -1,0 +1,143 @@
+#include "api/EngineTransport.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace olvane::api {
+
+namespace {
+
+constexpr char cancelledProperty[] = "olvane.cancelled";
+constexpr char refusedRedirectProperty[] = "olvane.refusedRedirect";
+
+struct LaterDeleter {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const int defaultPort = a.scheme() == QLatin1String("https") ? 443 : 80;
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultPort) == b.port(defaultPort);
+}
+
+// The body as text when it is valid UTF-8, else "HTTP <status>".
+QString errorBodyText(const QByteArray &body, int status)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decoder(body);
+    if (decoder.hasError())
+        return QStringLiteral("HTTP %1").arg(status);
+    return text;
+}
+
+ApiError transportError(const QNetworkReply &reply)
+{
+    using Kind = ApiError::Kind;
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return {Kind::CannotConnect, QStringLiteral("Could not connect to the server.")};
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        return {Kind::HostNotFound, QStringLiteral("The server\u2019s host name could not be found.")};
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return {Kind::ConnectionLost, QStringLiteral("The connection to the server was lost.")};
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return {Kind::TimedOut, QStringLiteral("The server was not reached in time.")};
+    case QNetworkReply::OperationCanceledError:
+        // Qt reports its own transfer time-out as a cancellation too; only the requests
+        // this transport ended on purpose carry a mark.
+        if (reply.property(refusedRedirectProperty).isValid())
+            return {Kind::Other, QStringLiteral("The server redirected the request to another address (%1); it was not followed.")
+                                     .arg(reply.property(refusedRedirectProperty).toString())};
+        if (reply.property(cancelledProperty).toBool())
+            return {Kind::Cancelled, QStringLiteral("The request was cancelled.")};
+        return {Kind::TimedOut, QStringLiteral("The server did not answer in time.")};
+    case QNetworkReply::SslHandshakeFailedError:
+        return {Kind::Tls, QStringLiteral("A secure connection to the server could not be made.")};
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return {Kind::NotConnected, QStringLiteral("This computer is not connected to a network.")};
+    default:
+        return {Kind::Other, QStringLiteral("The request failed: %1").arg(reply.errorString())};
+    }
+}
+
+} // namespace
+
+EngineTransport::EngineTransport(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ApiResult<QUrl> EngineTransport::engineUrl(const QString &baseUrl, const QString &path)
+{
+    const QString text = baseUrl + path;
+    const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
+    const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+    if (!url.isValid() || !web || url.host().isEmpty())
+        return ApiError::badUrl(QStringLiteral("\u201C%1\u201D is not a valid server address.").arg(text));
+    return url;
+}
+
+QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request)
+{
+    const ApiResult<QUrl> url = engineUrl(request.baseUrl, request.path);
+    if (!url)
+        co_return url.error();
+
+    QNetworkRequest networkRequest(*url);
+    networkRequest.setTransferTimeout(int(m_transferTimeout.count()));
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    networkRequest.setRawHeader("Authorization", "Bearer " + request.adminToken.toUtf8());
+
+    QNetworkReply *sent = nullptr;
+    if (request.body) {
+        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        sent = m_network.sendCustomRequest(networkRequest, request.method, *request.body);
+    } else {
+        sent = m_network.sendCustomRequest(networkRequest, request.method);
+    }
+    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
+    const QUrl origin = *url;
+    connect(sent, &QNetworkReply::redirected, sent, [sent, origin](const QUrl &target) {
+        if (sameOrigin(origin, target)) {
+            Q_EMIT sent->redirectAllowed();
+            return;
+        }
+        sent->setProperty(refusedRedirectProperty, target.host());
+        sent->abort();
+    });
+
+    m_inFlight.append(sent);
+    co_await sent;
+    m_inFlight.removeAll(sent);
+
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 400)
+        co_return ApiError::http(status.toInt(), errorBodyText(body, status.toInt()));
+    if (reply->error() != QNetworkReply::NoError)
+        co_return transportError(*reply);
+    co_return body;
+}
+
+void EngineTransport::cancelAll()
+{
+    const QList<QPointer<QNetworkReply>> replies = m_inFlight;
+    for (const QPointer<QNetworkReply> &reply : replies) {
+        if (!reply)
+            continue;
+        reply->setProperty(cancelledProperty, true);
+        reply->abort();
+    }
+}
+
+} // namespace olvane::api

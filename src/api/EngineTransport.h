@@ -1,0 +1,59 @@
+#pragma once
+
+#include "api/ApiResult.h"
+
+#include <QCoro/QCoroTask>
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkReply;
+
+namespace olvane::api {
+
+// One request to the engine, as the client hands it to the transport.
+struct EngineRequest {
+    QString baseUrl;
+    QString adminToken;
+    QByteArray method;
+    QString path; // already encoded, with its query
+    std::optional<QByteArray> body; // JSON text; no body means no Content-Type either
+};
+
+// Sends engine requests through one QNetworkAccessManager: the admin token as a Bearer
+// token, JSON bodies, a transfer time-out, and redirects followed only within the same
+// origin so the token never reaches another host. A status of 400 or more, a transport
+// failure and an unusable URL all end as an ApiError; the body bytes are the success.
+class EngineTransport : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds defaultTransferTimeout{60000};
+
+    explicit EngineTransport(QObject *parent = nullptr);
+
+    QCoro::Task<ApiResult<QByteArray>> send(EngineRequest request);
+
+    // Ends every request in flight; each one completes with a Cancelled error.
+    void cancelAll();
+
+    // Tests shorten the time-out.
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+
+    // The base URL text followed by the encoded path, parsed without decoding it again.
+    static ApiResult<QUrl> engineUrl(const QString &baseUrl, const QString &path);
+
+private:
+    QNetworkAccessManager m_network;
+    std::chrono::milliseconds m_transferTimeout = defaultTransferTimeout;
+    QList<QPointer<QNetworkReply>> m_inFlight;
+};
+
+} // namespace olvane::api

@@ -1,0 +1,224 @@
+#include "engine/ServerManager.h"
+
+#include "engine/ChildProcess.h"
+#include "engine/KeychainStore.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+
+#include <csignal>
+
+namespace olvane::engine {
+
+namespace {
+
+const QString syncApiKeyPref = QStringLiteral("olvane.secret.syncApiKey");
+const QString syncRefreshTokenPref = QStringLiteral("olvane.secret.syncRefreshToken");
+
+} // namespace
+
+QString engineExitReason(bool bySignal, int codeOrSignal)
+{
+    if (!bySignal)
+        return QStringLiteral("exited with status %1").arg(codeOrSignal);
+    QString reason = QStringLiteral("killed by signal %1").arg(codeOrSignal);
+    if (codeOrSignal == SIGKILL)
+        reason += QStringLiteral(" (SIGKILL — usually the system ended it, for example when memory ran out)");
+    return reason;
+}
+
+ServerManager::ServerManager(const EngineHome &home, const ServerTimings &timings, QObject *parent)
+    : QObject(parent)
+    , m_home(home)
+    , m_timings(timings)
+    , m_serverBinaryPath(home.serverBinaryPath())
+{
+    m_statusTimer.setInterval(m_timings.statusInterval);
+    connect(&m_statusTimer, &QTimer::timeout, this, &ServerManager::checkStatus);
+    m_statusTimer.start();
+}
+
+ServerManager::~ServerManager()
+{
+    shutdownNow();
+}
+
+qint64 ServerManager::engineProcessId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+QCoro::Task<> ServerManager::startServer()
+{
+    if (m_launching || (m_process && m_process->state() != QProcess::NotRunning))
+        co_return;
+    const QFileInfo executable(m_serverBinaryPath);
+    if (!executable.isFile() || !executable.isExecutable())
+        co_return;
+
+    m_launching = true;
+    const int stopsBefore = m_stopCount;
+    QPointer<ServerManager> self(this);
+    co_await waitForRetiredEngines();
+    if (!self)
+        co_return;
+    const QProcessEnvironment environment = co_await engineEnvironment();
+    if (!self)
+        co_return;
+    if (m_stopCount != stopsBefore) {
+        // A stop arrived while the launch was being prepared: it wins.
+        m_launching = false;
+        co_return;
+    }
+
+    auto *process = new QProcess(this);
+    process->setProgram(m_serverBinaryPath);
+    process->setArguments({QStringLiteral("--config"), m_home.configPath()});
+    process->setWorkingDirectory(m_home.olvaneDir());
+    process->setProcessEnvironment(environment);
+    // Append mode for the engine as for our own lines, so neither overwrites the other.
+    QFile log(m_home.serverLogPath());
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        log.close();
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        process->setStandardOutputFile(m_home.serverLogPath(), QIODevice::Append);
+    } else {
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setStandardOutputFile(QStringLiteral("/dev/stderr"), QIODevice::Append);
+    }
+    watch(process);
+
+    const bool started = co_await startChild(process);
+    if (!self)
+        co_return;
+    m_launching = false;
+    if (!started) {
+        appendToLog(QStringLiteral("[Olvane] failed to launch engine at %1: %2").arg(m_serverBinaryPath, process->errorString()));
+        process->deleteLater();
+        co_return;
+    }
+    m_process = process;
+    QTimer::singleShot(m_timings.runningDelay, process, [this, process] {
+        // Only the engine still current and alive counts as running.
+        if (process == m_process && process->state() == QProcess::Running)
+            setRunning(true);
+    });
+}
+
+void ServerManager::stopAll()
+{
+    ++m_stopCount;
+    if (m_process)
+        retire(m_process);
+    m_process = nullptr;
+    setRunning(false);
+}
+
+QCoro::Task<> ServerManager::restartServer()
+{
+    stopAll();
+    co_await startServer();
+}
+
+QCoro::Task<bool> ServerManager::waitForServerHealth()
+{
+    const QUrl url = m_healthUrl;
+    const ServerTimings timings = m_timings;
+    QNetworkAccessManager network;
+    network.setProxy(QNetworkProxy::NoProxy);
+    for (int attempt = 0; attempt < timings.healthAttempts; ++attempt) {
+        QNetworkRequest request(url);
+        request.setTransferTimeout(int(timings.healthRequestTimeout.count()));
+        std::unique_ptr<QNetworkReply> reply(network.get(request));
+        co_await reply.get();
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+            co_return true;
+        if (attempt + 1 < timings.healthAttempts)
+            co_await QCoro::sleepFor(timings.healthPause);
+    }
+    co_return false;
+}
+
+void ServerManager::shutdownNow()
+{
+    m_statusTimer.stop();
+    terminateWithin(m_retired + QList<QPointer<QProcess>>{m_process}, m_timings.quitGrace);
+}
+
+void ServerManager::appendToLog(const QString &message)
+{
+    qInfo("%s", qUtf8Printable(message));
+    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + ' ' + message.toUtf8() + '\n';
+    QFile log(m_home.serverLogPath());
+    // Unbuffered append: one write(2) at the end of the file, whatever the engine wrote meanwhile.
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        log.write(line);
+}
+
+QCoro::Task<QProcessEnvironment> ServerManager::engineEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("OLVANE_SERVER_CONFIG"), m_home.configPath());
+    const std::optional<QString> access = KeychainStore::getPref(syncApiKeyPref);
+    if (!access)
+        co_return environment;
+    QString token = *access;
+    const std::optional<QString> refresh = KeychainStore::getPref(syncRefreshTokenPref);
+    if (refresh && m_tokenRefresher)
+        token = co_await m_tokenRefresher(*access, *refresh, m_timings.refreshWait);
+    environment.insert(QStringLiteral("OLVANE_SYNC_API_KEY"), token);
+    co_return environment;
+}
+
+QCoro::Task<> ServerManager::waitForRetiredEngines()
+{
+    const QList<QPointer<QProcess>> retired = m_retired;
+    const auto grace = m_timings.stopGrace;
+    for (const QPointer<QProcess> &process : retired) {
+        if (process)
+            co_await killIfStillRunning(process.data(), grace);
+    }
+}
+
+void ServerManager::watch(QProcess *process)
+{
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        appendToLog(QStringLiteral("[Olvane] engine process ") + engineExitReason(status == QProcess::CrashExit, exitCode));
+        // An engine stopped earlier must never change what the current one reports.
+        if (process == m_process)
+            setRunning(false);
+        m_retired.removeAll(process);
+        process->deleteLater();
+    });
+}
+
+void ServerManager::retire(QProcess *process)
+{
+    if (process->state() == QProcess::NotRunning)
+        return;
+    process->terminate();
+    m_retired.append(process);
+}
+
+void ServerManager::setRunning(bool running)
+{
+    if (m_isRunning == running)
+        return;
+    m_isRunning = running;
+    Q_EMIT isRunningChanged(running);
+}
+
+void ServerManager::checkStatus()
+{
+    setRunning(m_process && m_process->state() == QProcess::Running);
+}
+
+} // namespace olvane::engine

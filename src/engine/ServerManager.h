@@ -1,0 +1,106 @@
+#pragma once
+
+#include "engine/EngineHome.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+
+class QProcess;
+
+namespace olvane::engine {
+
+// How long the supervisor waits for things; tests shorten them.
+struct ServerTimings {
+    std::chrono::milliseconds runningDelay{1000}; // launch until isRunning turns true
+    std::chrono::milliseconds statusInterval{3000}; // process check
+    int healthAttempts = 30;
+    std::chrono::milliseconds healthRequestTimeout{2000};
+    std::chrono::milliseconds healthPause{500};
+    std::chrono::milliseconds refreshWait{10000}; // sync token refresh before a launch
+    std::chrono::milliseconds stopGrace{5000}; // old engine's exit before a new launch, then SIGKILL
+    std::chrono::milliseconds quitGrace{3000}; // application quit, then SIGKILL
+};
+
+// Launches the local engine, sends its output to server.log, watches it, stops it and waits for
+// its health endpoint. The data folder part (paths, first run, admin key) is EngineHome's.
+class ServerManager : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+
+public:
+    // Hands the launch the sync token the engine should get, given the stored access and refresh
+    // tokens; it must finish within the wait it is given.
+    using TokenRefresher = std::function<QCoro::Task<QString>(QString access, QString refresh, std::chrono::milliseconds wait)>;
+
+    explicit ServerManager(const EngineHome &home = EngineHome(), const ServerTimings &timings = {}, QObject *parent = nullptr);
+    ~ServerManager() override;
+
+    bool prepareFirstRun() { return m_home.prepareFirstRun(); }
+    QString adminToken() const { return m_home.adminToken(); }
+    QString olvaneDir() const { return m_home.olvaneDir(); }
+    QString configPath() const { return m_home.configPath(); }
+    QString serverLogPath() const { return m_home.serverLogPath(); }
+    QString serverBinaryPath() const { return m_serverBinaryPath; }
+
+    bool isRunning() const { return m_isRunning; }
+
+    // Launches the engine unless it runs or a launch is under way. Engines stopped earlier are
+    // awaited (bounded, then killed) first, so two engines never race for the port.
+    QCoro::Task<> startServer();
+    // Sends SIGTERM to the engine and forgets it; its exit is still logged.
+    void stopAll();
+    // stopAll(), then startServer() once the old engine is gone.
+    QCoro::Task<> restartServer();
+    // Polls the health endpoint until it answers 200 or the attempts are used up; true when it answered.
+    QCoro::Task<bool> waitForServerHealth();
+    // For the application's quit: terminate, wait briefly, then kill. Never waits longer than the quit grace.
+    void shutdownNow();
+
+    // Appends "<ISO 8601 time> <message>" to server.log and the application log.
+    void appendToLog(const QString &message);
+
+    // For tests: another executable, health URL or token refresher.
+    void setServerBinaryPath(const QString &path) { m_serverBinaryPath = path; }
+    void setHealthUrl(const QUrl &url) { m_healthUrl = url; }
+    void setTokenRefresher(TokenRefresher refresher) { m_tokenRefresher = std::move(refresher); }
+
+    // The process identifier of the current engine, 0 when none.
+    qint64 engineProcessId() const;
+
+Q_SIGNALS:
+    void isRunningChanged(bool running);
+
+private:
+    QCoro::Task<QProcessEnvironment> engineEnvironment();
+    QCoro::Task<> waitForRetiredEngines();
+    void watch(QProcess *process);
+    void retire(QProcess *process);
+    void setRunning(bool running);
+    void checkStatus();
+
+    EngineHome m_home;
+    ServerTimings m_timings;
+    QString m_serverBinaryPath;
+    QUrl m_healthUrl{QStringLiteral("http://127.0.0.1:8080/health")};
+    TokenRefresher m_tokenRefresher;
+    QPointer<QProcess> m_process; // the engine last launched, until a stop
+    QList<QPointer<QProcess>> m_retired; // stopped engines that have not exited yet
+    bool m_launching = false;
+    int m_stopCount = 0; // a launch being prepared gives way to a stop made meanwhile
+    bool m_isRunning = false;
+    QTimer m_statusTimer;
+};
+
+// The exit line's reason text for a process that ended normally or by a signal.
+QString engineExitReason(bool bySignal, int codeOrSignal);
+
+} // namespace olvane::engine

@@ -1,0 +1,78 @@
+#include "ui/AsyncButton.h"
+
+#include "ui/Dialogs.h"
+#include "ui/LoadState.h"
+
+#include <QPointer>
+#include <QTimerEvent>
+
+#include <cmath>
+
+namespace olvane::ui {
+
+AsyncButton::AsyncButton(Action action, const QString &text, const QString &symbol, const ButtonStyle &style, QWidget *parent)
+    : ZelButton(text, symbol, style, parent)
+    , m_action(std::move(action))
+{
+    connect(this, &QAbstractButton::clicked, this, &AsyncButton::press);
+    // The alert's message is read when it opens, after the failure was recorded.
+    zelModal(this, m_showError.binding(), 380,
+             [this] { return alertPanel(tr("Error"), m_errorMessage.value_or(QString()), m_showError.binding()); });
+}
+
+qreal AsyncButton::leadingWidth() const
+{
+    return m_isLoading ? 12 : 0;
+}
+
+void AsyncButton::paintLeading(QPainter &painter, const QRectF &rect, const QColor &colour)
+{
+    ZelSpinner::paintFrame(painter, rect, colour, m_phase);
+}
+
+void AsyncButton::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timer)
+        return ZelButton::timerEvent(event);
+    m_phase = std::fmod(m_phase + 1.0 / 8, 1.0);
+    update();
+}
+
+void AsyncButton::press()
+{
+    if (m_isLoading)
+        return;
+    m_isLoading = true;
+    setEnabled(false);
+    m_timer = startTimer(80);
+    updateGeometry();
+    update();
+    // Nothing cancels the run; it reports back only while the button exists.
+    run();
+}
+
+QCoro::Task<void> AsyncButton::run()
+{
+    QPointer<AsyncButton> self(this);
+    Action action = m_action;
+    std::exception_ptr failure;
+    try {
+        co_await action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_isLoading = false;
+    killTimer(m_timer);
+    m_timer = 0;
+    setEnabled(true);
+    updateGeometry();
+    update();
+    if (failure) {
+        m_errorMessage = errorDescription(failure);
+        m_showError.set(true);
+    }
+}
+
+} // namespace olvane::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/Binding.h"
+#include "ui/Buttons.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace olvane::ui {
+
+// A button for an action that talks to the engine or the disk: while it runs, a spinner stands before
+// the label and the button is disabled; a failure is shown in an alert titled "Error".
+class AsyncButton : public ZelButton
+{
+    Q_OBJECT
+public:
+    using Action = std::function<QCoro::Task<void>()>;
+
+    AsyncButton(Action action, const QString &text, const QString &symbol = {},
+                const ButtonStyle &style = ZELSecondary{}, QWidget *parent = nullptr);
+
+    bool isLoading() const { return m_isLoading; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    bool isShowingError() const { return m_showError.get(); }
+
+protected:
+    qreal leadingWidth() const override;
+    void paintLeading(QPainter &painter, const QRectF &rect, const QColor &colour) override;
+    void timerEvent(QTimerEvent *) override;
+
+private:
+    void press();
+    QCoro::Task<void> run();
+    Action m_action;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+    State<bool> m_showError{false};
+    int m_timer = 0;
+    qreal m_phase = 0;
+};
+
+} // namespace olvane::ui

@@ -1,0 +1,110 @@
+#include "ui/Dialogs.h"
+
+#include "ui/Buttons.h"
+#include "ui/Zel.h"
+#include "ui/ZelLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace olvane::ui {
+
+DialogPanel::DialogPanel(const QString &title, const std::optional<QString> &message, bool selectableMessage, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+    auto *titleLabel = new ZelLabel(title, withTracking(systemFont(15, QFont::DemiBold), -0.2), ZEL::ink, this);
+    titleLabel->setObjectName(QStringLiteral("title"));
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    if (message) {
+        auto *body = new ZelLabel(*message, systemFont(12), ZEL::inkMid, this);
+        body->setWordWrap(true);
+        body->setObjectName(QStringLiteral("message"));
+        if (selectableMessage)
+            body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        column->addWidget(body);
+    }
+    m_buttons = new QHBoxLayout;
+    m_buttons->setSpacing(10);
+    m_buttons->addStretch(1);
+    column->addLayout(m_buttons);
+}
+
+void DialogPanel::addButton(QWidget *button)
+{
+    button->setParent(this);
+    m_buttons->addWidget(button);
+}
+
+int DialogPanel::heightForWidth(int width) const
+{
+    return layout()->heightForWidth(width);
+}
+
+QSize DialogPanel::sizeHint() const
+{
+    return QSize(380, heightForWidth(380));
+}
+
+QSize DialogPanel::minimumSizeHint() const
+{
+    return QSize(layout()->minimumSize().width(), 0);
+}
+
+ZELModal *ZELConfirm::apply(QWidget *presenter) const
+{
+    // The confirm button is a primary button whether or not the confirmation is destructive.
+    const auto flag = isPresented;
+    const auto action = onConfirm;
+    const auto t = title;
+    const auto m = message;
+    const auto label = confirmLabel;
+    return zelModal(presenter, flag, 380, [=] {
+        auto *panel = new DialogPanel(t, m, false);
+        auto *cancel = new ZelButton(QObject::tr("Cancel"), ZELSecondary{ZELControlSize::regular});
+        auto *confirm = new ZelButton(label, ZELPrimary{ZELControlSize::regular});
+        QObject::connect(cancel, &QAbstractButton::clicked, [flag] { flag.set(false); });
+        QObject::connect(confirm, &QAbstractButton::clicked, [flag, action] {
+            flag.set(false);
+            if (action)
+                action();
+        });
+        panel->addButton(cancel);
+        panel->addButton(confirm);
+        return panel;
+    });
+}
+
+QWidget *alertPanel(const QString &title, const std::optional<QString> &message, const Binding<bool> &isPresented)
+{
+    auto *panel = new DialogPanel(title, message, true);
+    auto *ok = new ZelButton(QObject::tr("OK"), ZELPrimary{ZELControlSize::regular});
+    QObject::connect(ok, &QAbstractButton::clicked, [isPresented] { isPresented.set(false); });
+    panel->addButton(ok);
+    return panel;
+}
+
+ZELModal *ZELAlert::apply(QWidget *presenter) const
+{
+    const auto flag = isPresented;
+    const auto t = title;
+    const auto m = message;
+    return zelModal(presenter, flag, 380, [=] { return alertPanel(t, m, flag); });
+}
+
+ZELModal *zelConfirm(QWidget *presenter, const QString &title, Binding<bool> isPresented, const std::optional<QString> &message,
+                     const QString &confirmLabel, std::function<void()> onConfirm, bool destructive)
+{
+    return ZELConfirm{std::move(isPresented), title, message, confirmLabel, destructive, std::move(onConfirm)}.apply(presenter);
+}
+
+ZELModal *zelAlert(QWidget *presenter, const QString &title, Binding<bool> isPresented, const std::optional<QString> &message)
+{
+    return ZELAlert{std::move(isPresented), title, message}.apply(presenter);
+}
+
+} // namespace olvane::ui

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "ui/Binding.h"
+#include "ui/Modal.h"
+
+#include <QHBoxLayout>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace olvane::ui {
+
+// The panel of the confirm and alert dialogs: title, optional message, and the trailing buttons.
+class DialogPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    DialogPanel(const QString &title, const std::optional<QString> &message, bool selectableMessage, QWidget *parent = nullptr);
+    // Adds a button to the trailing row (10 pt apart).
+    void addButton(QWidget *button);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    QHBoxLayout *m_buttons;
+};
+
+// The confirmation as a value a page can build and apply itself; zelConfirm() builds one.
+struct ZELConfirm {
+    Binding<bool> isPresented;
+    QString title;
+    std::optional<QString> message;
+    QString confirmLabel;
+    bool destructive = false;
+    std::function<void()> onConfirm;
+
+    ZELModal *apply(QWidget *presenter) const;
+};
+
+// The alert as a value; zelAlert() builds one.
+struct ZELAlert {
+    Binding<bool> isPresented;
+    QString title;
+    std::optional<QString> message;
+
+    ZELModal *apply(QWidget *presenter) const;
+};
+
+// The alert's panel: title, optional selectable message and "OK", which writes false.
+QWidget *alertPanel(const QString &title, const std::optional<QString> &message, const Binding<bool> &isPresented);
+
+// A confirmation ("Cancel" and the confirm label) presented while isPresented is true, 380 pt wide.
+// The confirm button writes false, then runs onConfirm. `destructive` marks it as such; it draws the same.
+ZELModal *zelConfirm(QWidget *presenter, const QString &title, Binding<bool> isPresented, const std::optional<QString> &message,
+                     const QString &confirmLabel, std::function<void()> onConfirm, bool destructive = false);
+
+// An alert with one "OK" button presented while isPresented is true; its message can be selected.
+ZELModal *zelAlert(QWidget *presenter, const QString &title, Binding<bool> isPresented, const std::optional<QString> &message);
+
+} // namespace olvane::ui

@@ -1,0 +1,66 @@
+#include "ui/Painting.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QWidget>
+
+namespace olvane::ui {
+
+void strokeBorder(QPainter &p, const QRectF &rect, const QColor &colour, qreal width)
+{
+    if (colour.alpha() == 0)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.drawRect(rect.adjusted(width / 2, width / 2, -width / 2, -width / 2));
+    p.restore();
+}
+
+namespace {
+
+class BorderOverlay : public QWidget
+{
+public:
+    BorderOverlay(QWidget *owner, const ZelToken &colour)
+        : QWidget(owner)
+        , m_colour(colour)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(owner->rect());
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest || event->type() == QEvent::ChildAdded) {
+            setGeometry(parentWidget()->rect());
+            raise();
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        strokeBorder(p, QRectF(rect()), m_colour.resolve(this));
+    }
+
+private:
+    ZelToken m_colour;
+};
+
+} // namespace
+
+void addBorderOverlay(QWidget *widget, const ZelToken &colour)
+{
+    new BorderOverlay(widget, colour);
+}
+
+void fillBottomRule(QPainter &p, const QRectF &rect, const QColor &colour, qreal height)
+{
+    p.fillRect(QRectF(rect.left(), rect.bottom() - height, rect.width(), height), colour);
+}
+
+} // namespace olvane::ui

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace olvane::ui {
+
+// Registers the design system's compiled-in resources (symbols, fonts, glyph images).
+// Safe to call more than once; the application and the tests call it before drawing.
+void initResources();
+
+} // namespace olvane::ui

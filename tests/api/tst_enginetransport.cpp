@@ -1,0 +1,269 @@
+#include "ApiTestSupport.h"
+
+#include "support/HttpPeer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+using namespace olvane::api;
+using olvane::api::testing::run;
+using namespace olvane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString outcome(const ApiResult<QByteArray> &result)
+{
+    if (!result)
+        return QStringLiteral("error: ") + result.error().description();
+    return QStringLiteral("ok: ") + QString::fromUtf8(*result);
+}
+
+} // namespace
+
+class EngineTransportTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void requestShape_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QJsonValue>("body");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("authorization");
+
+        const QJsonValue none(QJsonValue::Undefined);
+        QTest::newRow("GET without body") << QString() << QStringLiteral("tok") << QByteArray("GET") << none
+                                          << QByteArray("/health") << QByteArray("Bearer tok");
+        QTest::newRow("POST with body") << QString() << QStringLiteral("tok") << QByteArray("POST")
+                                        << QJsonValue(QJsonObject{{QStringLiteral("a"), 1}}) << QByteArray("/health")
+                                        << QByteArray("Bearer tok");
+        // The peer trims header values, so "Bearer " shows as "Bearer".
+        QTest::newRow("empty token still sent") << QString() << QString() << QByteArray("GET") << none
+                                                << QByteArray("/health") << QByteArray("Bearer");
+        for (const char *method : {"POST", "PATCH", "DELETE"})
+            QTest::newRow(QByteArray("bodiless ") + method) << QString() << QStringLiteral("tok") << QByteArray(method)
+                                                           << none << QByteArray("/health") << QByteArray("Bearer tok");
+        QTest::newRow("base URL with a path") << QStringLiteral("/engine") << QStringLiteral("tok") << QByteArray("GET")
+                                              << none << QByteArray("/engine/health") << QByteArray("Bearer tok");
+    }
+
+    void requestShape()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, token);
+        QFETCH(QByteArray, method);
+        QFETCH(QJsonValue, body);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, authorization);
+
+        HttpPeer peer;
+        peer.setFallback([](const HttpRequest &) { return HttpResponse::json("{}"); });
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString() + base);
+        api.setAdminToken(token);
+        const auto sentBody = body.isUndefined() ? std::nullopt : std::optional<QJsonValue>(body);
+        QCOMPARE(outcome(run(api.request(QStringLiteral("/health"), method, sentBody))), QStringLiteral("ok: {}"));
+
+        const HttpRequest request = peer.lastRequest();
+        QCOMPARE(request.method, method);
+        QCOMPARE(request.target, target);
+        QCOMPARE(request.header("Authorization"), authorization);
+        if (body.isUndefined()) {
+            QVERIFY(!request.hasHeader("Content-Type"));
+            QVERIFY(request.body.isEmpty());
+        } else {
+            QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+            QCOMPARE(QJsonDocument::fromJson(request.body).object(), body.toObject());
+        }
+    }
+
+    void statuses_data()
+    {
+        QTest::addColumn<HttpResponse>("reply");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("kind");
+
+        const int none = -1;
+        const int http = int(ApiError::Kind::Http);
+        QTest::newRow("200") << HttpResponse::json("[1]") << QStringLiteral("ok: [1]") << none;
+        QTest::newRow("204 empty") << HttpResponse::text("", 204) << QStringLiteral("ok: ") << none;
+        QTest::newRow("399 is success") << HttpResponse::text("fine", 399) << QStringLiteral("ok: fine") << none;
+        QTest::newRow("400 fails") << HttpResponse::text("bad input", 400) << QStringLiteral("error: HTTP 400: bad input") << http;
+        QTest::newRow("404 empty body") << HttpResponse::text("", 404) << QStringLiteral("error: HTTP 404: ") << http;
+        QTest::newRow("JSON error body kept whole") << HttpResponse::json("{\"error\":\"no\"}", 409)
+                                                    << QStringLiteral("error: HTTP 409: {\"error\":\"no\"}") << http;
+        QTest::newRow("body not UTF-8") << HttpResponse::text("\xff\xfe\xfd", 502) << QStringLiteral("error: HTTP 502: HTTP 502")
+                                        << http;
+        QTest::newRow("UTF-8 body") << HttpResponse::text("caf\xc3\xa9 \xe2\x80\x94", 500)
+                                    << QStringLiteral("error: HTTP 500: caf\u00e9 \u2014") << http;
+    }
+
+    void statuses()
+    {
+        QFETCH(HttpResponse, reply);
+        QFETCH(QString, expected);
+        QFETCH(int, kind);
+
+        HttpPeer peer;
+        peer.setFallback([reply](const HttpRequest &) { return reply; });
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString());
+        const ApiResult<QByteArray> result = run(api.request(QStringLiteral("/x"), "GET"));
+        QCOMPARE(outcome(result), expected);
+        if (kind >= 0)
+            QCOMPARE(int(result.error().kind()), kind);
+    }
+
+    // Identifiers and search texts reach the engine as one segment or one value, however
+    // they are spelled; the raw target shows QUrl did not decode them again.
+    void encoding_data()
+    {
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<QString>("queryValue");
+        QTest::addColumn<QByteArray>("target");
+
+        QTest::newRow("slash stays inside the segment") << QStringLiteral("a/b") << QStringLiteral("x")
+                                                        << QByteArray("/v1/memories/a%2Fb?q=x");
+        QTest::newRow("traversal is one segment") << QStringLiteral("../admin") << QStringLiteral("x")
+                                                  << QByteArray("/v1/memories/..%2Fadmin?q=x");
+        QTest::newRow("R&D") << QStringLiteral("id") << QStringLiteral("R&D") << QByteArray("/v1/memories/id?q=R%26D");
+        QTest::newRow("C++") << QStringLiteral("id") << QStringLiteral("C++") << QByteArray("/v1/memories/id?q=C%2B%2B");
+        QTest::newRow("= # ? and space") << QStringLiteral("a?b#c") << QStringLiteral("a=b #?")
+                                         << QByteArray("/v1/memories/a%3Fb%23c?q=a%3Db%20%23%3F");
+        QTest::newRow("percent and non-ASCII") << QStringLiteral("50%") << QStringLiteral("\u00e9")
+                                               << QByteArray("/v1/memories/50%25?q=%C3%A9");
+    }
+
+    void encoding()
+    {
+        QFETCH(QString, segment);
+        QFETCH(QString, queryValue);
+        QFETCH(QByteArray, target);
+
+        HttpPeer peer;
+        peer.setFallback([](const HttpRequest &) { return HttpResponse::json("{}"); });
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString());
+        const ApiResult<QString> path =
+            EnginePath(QLatin1StringView("/v1/memories")).segment(segment).query(QLatin1StringView("q"), queryValue).result();
+        QVERIFY(path);
+        QVERIFY(run(api.request(*path, "GET")));
+        QCOMPARE(peer.lastRequest().target, target);
+    }
+
+    void refusedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<int>("kind");
+
+        const int badUrl = int(ApiError::Kind::BadUrl);
+        QTest::newRow("dot segment") << QString() << QStringLiteral(".") << 1.0 << badUrl;
+        QTest::newRow("dot-dot segment") << QString() << QStringLiteral("..") << 1.0 << badUrl;
+        QTest::newRow("empty segment") << QString() << QString() << 1.0 << badUrl;
+        QTest::newRow("base URL not a URL") << QStringLiteral("not a url") << QStringLiteral("id") << 1.0 << badUrl;
+        QTest::newRow("base URL without scheme") << QStringLiteral("127.0.0.1:8080") << QStringLiteral("id") << 1.0 << badUrl;
+        QTest::newRow("number not finite") << QString() << QStringLiteral("id") << std::numeric_limits<double>::quiet_NaN()
+                                           << int(ApiError::Kind::Encoding);
+    }
+
+    void refusedBeforeSending()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, segment);
+        QFETCH(double, number);
+        QFETCH(int, kind);
+
+        HttpPeer peer;
+        ApiClient api;
+        api.setBaseUrl(base.isNull() ? peer.baseUrl().toString() : base);
+        // Goes through a real endpoint so the whole path from argument to request is covered.
+        const ApiResult<void> result = run(api.saveTrait(segment, QStringLiteral("k"), QStringLiteral("v"), number,
+                                                                    QStringLiteral("explicit")));
+        QVERIFY(!result);
+        QCOMPARE(int(result.error().kind()), kind);
+        QVERIFY(!result.error().description().isEmpty());
+        QTest::qWait(50);
+        QCOMPARE(peer.requestCount(), 0);
+    }
+
+    void transportFailures()
+    {
+        HttpPeer peer;
+        peer.route("GET", "/slow", HttpResponse::json("{}").after(2s));
+        peer.route("GET", "/drop", HttpResponse::drop());
+        ApiClient api;
+        api.transport().setTransferTimeout(200ms);
+
+        api.setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(freeLocalPort()));
+        ApiResult<QByteArray> refused = run(api.request(QStringLiteral("/health"), "GET"));
+        QCOMPARE(refused.error().kind(), ApiError::Kind::CannotConnect);
+        QVERIFY(refused.error().isUnreachable());
+
+        api.setBaseUrl(peer.baseUrl().toString());
+        ApiResult<QByteArray> dropped = run(api.request(QStringLiteral("/drop"), "GET"));
+        QCOMPARE(dropped.error().kind(), ApiError::Kind::ConnectionLost);
+
+        // Qt ends both a time-out and an abort as "operation cancelled"; they must not read alike.
+        ApiResult<QByteArray> slow = run(api.request(QStringLiteral("/slow"), "GET"));
+        QCOMPARE(slow.error().kind(), ApiError::Kind::TimedOut);
+        QVERIFY(slow.error().isUnreachable());
+
+        api.transport().setTransferTimeout(EngineTransport::defaultTransferTimeout);
+        auto pending = api.request(QStringLiteral("/slow"), "GET");
+        QTimer::singleShot(100ms, &api, [&api] { api.cancelRequests(); });
+        ApiResult<QByteArray> cancelled = run(std::move(pending));
+        QCOMPARE(cancelled.error().kind(), ApiError::Kind::Cancelled);
+        QVERIFY(!cancelled.error().isUnreachable());
+    }
+
+    // The admin token may follow a redirect on the same origin, never to another host.
+    void redirects()
+    {
+        HttpPeer engine;
+        HttpPeer elsewhere;
+        elsewhere.setFallback([](const HttpRequest &) { return HttpResponse::json("\"stolen\""); });
+        const QByteArray sameOrigin = engine.baseUrl().toEncoded() + "/moved";
+        // "localhost" is another origin than "127.0.0.1", though it is the same machine.
+        const QByteArray otherHost = "http://localhost:" + QByteArray::number(elsewhere.port()) + "/x";
+        engine.route("GET", "/old", HttpResponse::redirect(sameOrigin));
+        engine.route("GET", "/moved", HttpResponse::json("\"here\""));
+        engine.route("GET", "/away", HttpResponse::redirect(otherHost));
+
+        ApiClient api;
+        api.setBaseUrl(engine.baseUrl().toString());
+        api.setAdminToken(QStringLiteral("secret-token"));
+
+        QCOMPARE(outcome(run(api.request(QStringLiteral("/old"), "GET"))), QStringLiteral("ok: \"here\""));
+        QCOMPARE(engine.requests("GET", "/moved").value(0).header("Authorization"), QByteArray("Bearer secret-token"));
+
+        const ApiResult<QByteArray> away = run(api.request(QStringLiteral("/away"), "GET"));
+        QVERIFY(!away);
+        QCOMPARE(away.error().kind(), ApiError::Kind::Other);
+        QVERIFY2(away.error().description().contains(QLatin1String("localhost")), qPrintable(away.error().description()));
+        QVERIFY(!away.error().description().contains(QLatin1String("secret-token")));
+        QTest::qWait(50);
+        QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
+    void errorTexts()
+    {
+        QCOMPARE(ApiError::http(404, QString()).description(), QStringLiteral("HTTP 404: "));
+        QCOMPARE(ApiError::proxyUnavailable().description(),
+                 QStringLiteral("No LLM is reachable: the server proxy is disabled and no direct API key is set. Open Settings "
+                                "\u2192 Assistant LLM to add a key (or enable [proxy] in config.toml). Showing memory-only results."));
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineTransportTest)
+#include "tst_enginetransport.moc"

@@ -1,0 +1,129 @@
+// A stand-in for the engine executable: records how it was started, answers GET /health and
+// behaves as the environment tells it to.
+//
+//   OLVANE_STANDIN_RECORD         file that receives {"arguments", "environment", "workingDirectory", "pid"}
+//   OLVANE_STANDIN_PORT           port to serve on; otherwise [server] port of the --config file
+//   OLVANE_STANDIN_START_DELAY_MS wait this long before listening
+//   OLVANE_STANDIN_IGNORE_SIGTERM "1": SIGTERM does nothing
+//   OLVANE_STANDIN_STDOUT / _STDERR  text printed at once to standard output / error
+//   OLVANE_STANDIN_LINES          print "engine line <n>" this many times to standard output ...
+//   OLVANE_STANDIN_LINE_INTERVAL_MS  ... this far apart
+//   OLVANE_STANDIN_EXIT_AFTER_MS  end after this long, with OLVANE_STANDIN_EXIT_CODE or by OLVANE_STANDIN_EXIT_SIGNAL
+
+#include "support/HttpPeer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+using olvane::test::HttpPeer;
+using olvane::test::HttpResponse;
+
+namespace {
+
+int envInt(const char *name, int fallback = 0)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok ? value : fallback;
+}
+
+void record(const QString &path)
+{
+    QJsonObject environment;
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString &key : env.keys())
+        environment.insert(key, env.value(key));
+    const QJsonObject document{
+        {QStringLiteral("arguments"), QJsonArray::fromStringList(QCoreApplication::arguments().mid(1))},
+        {QStringLiteral("environment"), environment},
+        {QStringLiteral("workingDirectory"), QDir::currentPath()},
+        {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+    };
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(document).toJson());
+        file.commit();
+    }
+}
+
+int portFromConfig(const QStringList &arguments)
+{
+    const qsizetype index = arguments.indexOf(QStringLiteral("--config"));
+    if (index < 0 || index + 1 >= arguments.size())
+        return 0;
+    QFile file(arguments.at(index + 1));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QString text = QString::fromUtf8(file.readAll());
+    static const QRegularExpression port(QStringLiteral(R"(\[server\][^\[]*?^\s*port\s*=\s*(\d+))"),
+                                         QRegularExpression::MultilineOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = port.match(text);
+    return match.hasMatch() ? match.captured(1).toInt() : 0;
+}
+
+void print(FILE *stream, const QByteArray &text)
+{
+    std::fwrite(text.constData(), 1, size_t(text.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+
+    if (qEnvironmentVariable("OLVANE_STANDIN_IGNORE_SIGTERM") == QLatin1String("1"))
+        std::signal(SIGTERM, SIG_IGN);
+    if (const QString path = qEnvironmentVariable("OLVANE_STANDIN_RECORD"); !path.isEmpty())
+        record(path);
+    print(stdout, qgetenv("OLVANE_STANDIN_STDOUT"));
+    print(stderr, qgetenv("OLVANE_STANDIN_STDERR"));
+
+    if (const int lines = envInt("OLVANE_STANDIN_LINES"); lines > 0) {
+        auto timer = new QTimer(&app);
+        auto written = std::make_shared<int>(0);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, written, lines] {
+            print(stdout, "engine line " + QByteArray::number(++*written) + '\n');
+            if (*written == lines)
+                timer->stop();
+        });
+        timer->start(envInt("OLVANE_STANDIN_LINE_INTERVAL_MS", 1));
+    }
+
+    if (const int after = envInt("OLVANE_STANDIN_EXIT_AFTER_MS", -1); after >= 0) {
+        QTimer::singleShot(after, &app, [] {
+            if (const int signal = envInt("OLVANE_STANDIN_EXIT_SIGNAL"); signal > 0) {
+                std::signal(signal, SIG_DFL);
+                std::raise(signal);
+            }
+            std::_Exit(envInt("OLVANE_STANDIN_EXIT_CODE"));
+        });
+    }
+
+    int port = envInt("OLVANE_STANDIN_PORT");
+    if (port == 0)
+        port = portFromConfig(QCoreApplication::arguments());
+    std::unique_ptr<HttpPeer> peer;
+    if (port > 0) {
+        QTimer::singleShot(envInt("OLVANE_STANDIN_START_DELAY_MS"), &app, [&peer, port] {
+            peer = std::make_unique<HttpPeer>(quint16(port));
+            if (!peer->isListening())
+                print(stderr, "stand-in engine: cannot listen on port " + QByteArray::number(port) + '\n');
+            peer->route("GET", "/health", HttpResponse::json(R"({"status":"ok","version":"test","uptime_seconds":1,"memories":0})"));
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,417 @@
+#include "UiTestUtil.h"
+
+#include "ui/Buttons.h"
+#include "ui/Dialogs.h"
+#include "ui/Headers.h"
+#include "ui/Modal.h"
+#include "ui/Overlay.h"
+#include "ui/UiResources.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace olvane::ui;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Card {
+    QString id;
+    QString title;
+};
+
+// A dashboard-like window: content with the two hosts laid over it.
+struct Window {
+    QWidget window;
+    QWidget *root;
+    Window(QSize size = {800, 600})
+    {
+        window.resize(size);
+        root = new QWidget(&window);
+        root->setGeometry(window.rect());
+        installOverlayAndModalHosts(root);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+QWidget *topLayerAt(QWidget *root, QPoint p)
+{
+    return root->childAt(p);
+}
+
+} // namespace
+
+class OverlaysTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { initResources(); }
+    void cleanup()
+    {
+        ZELOverlayCenter::shared().setItem(std::nullopt);
+        ZELModalCenter::shared().setItems({});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QRectF>("anchor");
+        QTest::addColumn<QSizeF>("host");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<bool>("flipped");
+        const QSizeF host(800, 600);
+        QTest::newRow("room below") << QRectF(100, 100, 120, 26) << host << 100.0 << 132.0 << false;
+        QTest::newRow("100 below, 300 above: flips") << QRectF(100, 300, 120, 200) << host << 100.0 << 294.0 << true;
+        QTest::newRow("100 below, 150 above: stays below") << QRectF(100, 150, 120, 350) << host << 100.0 << 506.0 << false;
+        QTest::newRow("exactly 180 below: below") << QRectF(100, 394, 120, 26) << host << 100.0 << 426.0 << false;
+        QTest::newRow("x = 2 clamps to 8") << QRectF(2, 100, 120, 26) << host << 8.0 << 132.0 << false;
+        QTest::newRow("20 from right edge") << QRectF(780, 100, 20, 26) << host << 652.0 << 132.0 << false;
+        QTest::newRow("narrow window: left edge at 8") << QRectF(50, 100, 60, 26) << QSizeF(150, 600) << 8.0 << 132.0 << false;
+    }
+    void placement()
+    {
+        QFETCH(QRectF, anchor);
+        QFETCH(QSizeF, host);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(bool, flipped);
+        const OverlayPlacement at = placeOverlay(anchor, 140, host);
+        QCOMPARE(at.x, x);
+        QCOMPARE(at.y, y);
+        QCOMPARE(at.flipped, flipped);
+    }
+
+    void selectThroughTheHost()
+    {
+        Window w;
+        State<QString> choice(u"Local"_s);
+        auto *select = new ZELSelect<QString>({u"Local"_s, u"Cloud"_s, u"Team"_s}, choice.binding(),
+                                              [](const QString &s) { return s; }, std::nullopt, w.root);
+        select->setGeometry(40, 500, 100, 26); // 74 pt below, 500 above: opens above
+        select->show();
+        auto *host = w.root->findChild<ZELOverlayHost *>();
+        QVERIFY(!host->isShowing());
+        QVERIFY(host->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(topLayerAt(w.root, QPoint(60, 510)), select); // clicks reach the page
+
+        uitest::click(select);
+        QVERIFY(select->isOpen());
+        const auto &item = ZELOverlayCenter::shared().item();
+        QVERIFY(item);
+        QCOMPARE(item->anchorFrame, QRectF(40, 500, 100, 26));
+        QCOMPARE(item->preferredWidth, 140.0);
+        QVERIFY(host->isShowing());
+        QWidget *menu = item->content;
+        QCOMPARE(menu->parentWidget(), host);
+        QCOMPARE(menu->geometry().bottom() + 1, 494); // 6 pt above the select
+        QVERIFY(menu->width() >= 140);
+
+        // Choosing the selected row writes the value again and closes.
+        QSignalSpy writes(choice.notifier(), &Notifier::changed);
+        select->chooseRow(0);
+        QCOMPARE(writes.count(), 1);
+        QVERIFY(!select->isOpen());
+        QVERIFY(!ZELOverlayCenter::shared().item());
+
+        // A click outside the menu closes it, and the select follows.
+        uitest::click(select);
+        QVERIFY(ZELOverlayCenter::shared().item());
+        uitest::click(host, QPoint(600, 50));
+        QVERIFY(!ZELOverlayCenter::shared().item());
+        QVERIFY(!select->isOpen());
+
+        uitest::click(select);
+        select->chooseRow(2);
+        QCOMPARE(choice.get(), u"Team"_s);
+    }
+
+    void selectWithoutHostDrawsInline()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        State<int> value(2);
+        auto *select = makeSelect<int>({1, 2, 3}, value.binding(), 200.0, &window);
+        select->move(20, 40);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(select->currentLabel(), u"2"_s);
+        QCOMPARE(select->width(), 200);
+        uitest::click(select);
+        QVERIFY(!ZELOverlayCenter::shared().item());
+        QWidget *menu = select->menu();
+        QVERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->pos(), QPoint(20, 72));
+        QCOMPARE(menu->width(), 200);
+        select->chooseRow(2);
+        QCOMPARE(value.get(), 3);
+        QVERIFY(!select->isOpen());
+    }
+
+    void emptySelectMenu()
+    {
+        Window w;
+        State<QString> choice(u"none"_s);
+        auto *select = makeSelect<QString>({}, choice.binding(), std::nullopt, w.root);
+        select->move(10, 10);
+        select->show();
+        QVERIFY(select->width() >= 90);
+        uitest::click(select);
+        QWidget *menu = ZELOverlayCenter::shared().item()->content;
+        QCOMPARE(menu->height(), 0);
+        QCOMPARE(menu->width(), 140);
+    }
+
+    void modalCentre()
+    {
+        auto &center = ZELModalCenter::shared();
+        QSignalSpy spy(&center, &ZELModalCenter::itemsChanged);
+        const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid();
+        center.append({a, 380, {}, nullptr, {}});
+        center.append({b, 380, {}, nullptr, {}});
+        center.append({c, 380, {}, nullptr, {}});
+        spy.clear();
+        center.remove(QUuid::createUuid());
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(center.items().size(), 3);
+        center.remove(b);
+        QCOMPARE(center.items().size(), 2);
+        QCOMPARE(center.items()[0].id, a);
+        QCOMPARE(center.items()[1].id, c);
+    }
+
+    void panelSizes_data()
+    {
+        QTest::addColumn<QSizeF>("host");
+        QTest::addColumn<double>("maxWidth");
+        QTest::addColumn<bool>("itemPanel");
+        QTest::addColumn<QSizeF>("expected");
+        QTest::newRow("dialog in a wide window") << QSizeF(800, 600) << 380.0 << false << QSizeF(380, 120);
+        QTest::newRow("narrow window shrinks to width less 48") << QSizeF(300, 600) << 380.0 << false << QSizeF(252, 120);
+        QTest::newRow("item panel is 680 tall when it fits") << QSizeF(1000, 800) << 600.0 << true << QSizeF(600, 680);
+        QTest::newRow("short window: height less 48") << QSizeF(1000, 500) << 600.0 << true << QSizeF(600, 452);
+    }
+    void panelSizes()
+    {
+        QFETCH(QSizeF, host);
+        QFETCH(double, maxWidth);
+        QFETCH(bool, itemPanel);
+        QFETCH(QSizeF, expected);
+        const auto size = modalPanelSize(host, maxWidth, itemPanel ? std::optional<qreal>(680) : std::nullopt, 0,
+                                         [](qreal) { return 120.0; });
+        QCOMPARE(size, expected);
+    }
+
+    void flagModalStacking()
+    {
+        Window w;
+        State<bool> detail(true); // already true when attached: shows nothing
+        State<bool> confirm(false);
+        auto *presenter = new QWidget(w.root);
+        zelModal(presenter, detail.binding(), 600, [] {
+            auto *panel = new QLabel(u"Detail"_s);
+            panel->setMinimumSize(200, 300);
+            return panel;
+        });
+        int confirmed = 0;
+        zelConfirm(presenter, u"Delete memory?"_s, confirm.binding(), u"This cannot be undone."_s, u"Delete"_s,
+                   [&] { ++confirmed; }, true);
+        QVERIFY(ZELModalCenter::shared().items().isEmpty());
+        detail.set(false);
+        detail.set(true);
+        QCOMPARE(ZELModalCenter::shared().items().size(), 1);
+
+        // The confirm dialog stacks on top and is 380 wide.
+        confirm.set(true);
+        const auto items = ZELModalCenter::shared().items();
+        QCOMPARE(items.size(), 2);
+        auto *host = w.root->findChild<ZELModalHost *>();
+        QWidget *dialog = host->panelFor(items[1].id);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->width(), 380);
+        QVERIFY(qAbs(dialog->geometry().center().x() - 400) <= 1);
+
+        // The root overlay host is silent while a panel is open.
+        auto hosts = w.root->findChildren<ZELOverlayHost *>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(hosts.size(), 1);
+        QVERIFY(hosts[0]->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        // Cancel closes the dialog only; the detail panel stays.
+        auto *cancel = dialog->findChildren<ZelButton *>().first();
+        QCOMPARE(cancel->text(), u"Cancel"_s);
+        uitest::click(cancel);
+        QVERIFY(!confirm.get());
+        QCOMPARE(ZELModalCenter::shared().items().size(), 1);
+        QCOMPARE(confirmed, 0);
+
+        // The confirm button closes and then runs the action once.
+        confirm.set(true);
+        dialog = host->panelFor(ZELModalCenter::shared().items().last().id);
+        auto *confirmButton = dialog->findChildren<ZelButton *>().last();
+        QCOMPARE(confirmButton->text(), u"Delete"_s);
+        uitest::click(confirmButton);
+        QCOMPARE(confirmed, 1);
+        QVERIFY(!confirm.get());
+        QCOMPARE(ZELModalCenter::shared().items().size(), 1);
+
+        // A click on the backdrop (the 24 pt margin included) closes the top panel and resets its flag.
+        QWidget *detailFrame = host->panelFor(ZELModalCenter::shared().items().last().id);
+        QWidget *layer = detailFrame->parentWidget();
+        uitest::click(layer, detailFrame->geometry().center());
+        QCOMPARE(ZELModalCenter::shared().items().size(), 1);
+        uitest::click(layer, QPoint(10, 10));
+        QVERIFY(ZELModalCenter::shared().items().isEmpty());
+        QVERIFY(!detail.get());
+        QVERIFY(host->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+
+    void removingAPanelBelowTheTop()
+    {
+        Window w;
+        State<bool> first(false), second(false);
+        zelModal(w.root, first.binding(), 500, [] { return new QLabel(u"first"_s); });
+        zelModal(w.root, second.binding(), 400, [] { return new QLabel(u"second"_s); });
+        first.set(true);
+        second.set(true);
+        const QUuid top = ZELModalCenter::shared().items().last().id;
+        first.set(false);
+        QCOMPARE(ZELModalCenter::shared().items().size(), 1);
+        QCOMPARE(ZELModalCenter::shared().items().first().id, top);
+    }
+
+    void dismissFromInsideAndOutside()
+    {
+        Window w;
+        zelDismiss(w.root)(); // outside a panel: nothing happens
+        State<bool> shown(false);
+        QPointer<QWidget> closeButtonHolder;
+        zelModal(w.root, shown.binding(), 420, [&] {
+            auto *panel = new QWidget;
+            auto *box = new QVBoxLayout(panel);
+            auto *header = new ZELModalHeader(u"New memory"_s, std::nullopt, [] {});
+            box->addWidget(header);
+            closeButtonHolder = header;
+            return panel;
+        });
+        shown.set(true);
+        QVERIFY(closeButtonHolder);
+        zelDismiss(closeButtonHolder)();
+        QVERIFY(!shown.get());
+        QVERIFY(ZELModalCenter::shared().items().isEmpty());
+    }
+
+    void presenterGoneBeforeDismissal()
+    {
+        Window w;
+        auto *presenter = new QWidget(w.root);
+        auto flag = std::make_unique<State<bool>>(false);
+        zelModal(presenter, flag->binding(), 380, [] { return new QLabel(u"x"_s); });
+        flag->set(true);
+        const auto dismiss = ZELModalCenter::shared().items().first().dismiss;
+        delete presenter;
+        flag.reset();
+        dismiss(); // the panel still closes
+        QVERIFY(ZELModalCenter::shared().items().isEmpty());
+    }
+
+    void itemModal()
+    {
+        Window w;
+        State<std::optional<Card>> card;
+        int builds = 0;
+        zelModal<Card>(w.root, card.binding(), 560, [&](const Card &c) {
+            ++builds;
+            return new QLabel(c.title);
+        });
+        card.set(Card{u"a"_s, u"Alpha"_s});
+        QCOMPARE(ZELModalCenter::shared().items().size(), 1);
+        QCOMPARE(ZELModalCenter::shared().items().first().maxHeight, std::optional<qreal>(680));
+        const QUuid first = ZELModalCenter::shared().items().first().id;
+
+        card.set(Card{u"a"_s, u"Alpha renamed"_s}); // same id: the old content stays
+        QCOMPARE(builds, 1);
+        QCOMPARE(ZELModalCenter::shared().items().first().id, first);
+
+        card.set(Card{u"b"_s, u"Beta"_s}); // another id replaces the panel
+        QCOMPARE(builds, 2);
+        QCOMPARE(ZELModalCenter::shared().items().size(), 1);
+        QVERIFY(ZELModalCenter::shared().items().first().id != first);
+
+        ZELModalCenter::shared().items().first().dismiss();
+        QVERIFY(!card.get());
+        QVERIFY(ZELModalCenter::shared().items().isEmpty());
+    }
+
+    void selectInsidePanelUsesTheModalHostsOverlay()
+    {
+        Window w;
+        State<bool> shown(false);
+        State<QString> choice(u"a"_s);
+        QPointer<SelectBase> select;
+        zelModal(w.root, shown.binding(), 380, [&] {
+            auto *panel = new QWidget;
+            panel->setMinimumSize(300, 200);
+            select = makeSelect<QString>({u"a"_s, u"b"_s}, choice.binding(), std::nullopt, panel);
+            select->move(20, 20);
+            return panel;
+        });
+        shown.set(true);
+        uitest::click(select);
+        QVERIFY(ZELOverlayCenter::shared().item());
+        auto *modalHost = w.root->findChild<ZELModalHost *>();
+        auto *inner = modalHost->findChild<ZELOverlayHost *>();
+        QVERIFY(inner && inner->isShowing());
+        QCOMPARE(ZELOverlayCenter::shared().item()->content->parentWidget(), inner);
+        auto *rootHost = w.root->findChildren<ZELOverlayHost *>(Qt::FindDirectChildrenOnly).first();
+        QVERIFY(!rootHost->isShowing());
+    }
+
+    void longMessagesMakeTallerDialogs()
+    {
+        Window w;
+        State<bool> shortOne(false), longOne(false);
+        zelAlert(w.root, u"Done"_s, shortOne.binding(), u"Saved."_s);
+        QString many;
+        for (int i = 0; i < 12; ++i)
+            many += u"This line of the message is long enough to wrap inside the dialog. "_s;
+        zelAlert(w.root, u"Done"_s, longOne.binding(), many);
+        shortOne.set(true);
+        longOne.set(true);
+        auto *host = w.root->findChild<ZELModalHost *>();
+        const auto items = ZELModalCenter::shared().items();
+        QWidget *small = host->panelFor(items[0].id);
+        QWidget *tall = host->panelFor(items[1].id);
+        QVERIFY(tall->height() > small->height() + 100);
+        auto *message = tall->findChild<QLabel *>(u"message"_s);
+        QVERIFY(message->height() >= message->heightForWidth(message->width()));
+        // Without a message the button row sits 14 pt under the title.
+        State<bool> bare(false);
+        zelAlert(w.root, u"Done"_s, bare.binding(), std::nullopt);
+        bare.set(true);
+        QWidget *panel = host->panelFor(ZELModalCenter::shared().items().last().id);
+        auto *title = panel->findChild<QLabel *>(u"title"_s);
+        auto *ok = panel->findChild<ZelButton *>();
+        QCOMPARE(ok->geometry().top() - title->geometry().bottom() - 1, 14);
+    }
+
+    void alertMessageIsSelectable()
+    {
+        Window w;
+        State<bool> shown(false);
+        zelAlert(w.root, u"Saved"_s, shown.binding(), u"Your key was stored."_s);
+        shown.set(true);
+        auto *host = w.root->findChild<ZELModalHost *>();
+        QWidget *panel = host->panelFor(ZELModalCenter::shared().items().first().id);
+        auto *message = panel->findChild<QLabel *>(u"message"_s);
+        QVERIFY(message->textInteractionFlags() & Qt::TextSelectableByMouse);
+        auto *ok = panel->findChild<ZelButton *>();
+        QCOMPARE(ok->text(), u"OK"_s);
+        uitest::click(ok);
+        QVERIFY(!shown.get());
+    }
+};
+
+QTEST_MAIN(OverlaysTest)
+#include "tst_overlays.moc"
