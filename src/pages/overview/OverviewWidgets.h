@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ui/Zel.h"
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+class QGridLayout;
+
+namespace olvane::pages {
+
+// A filled square or circle in a token colour.
+class Swatch : public QWidget
+{
+    Q_OBJECT
+public:
+    Swatch(qreal side, const ui::ZelToken &colour, bool round, QWidget *parent = nullptr, qreal opacity = 1.0);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ui::ZelToken m_colour;
+    bool m_round;
+    qreal m_opacity;
+};
+
+// A 1 pt line in a token colour, across (horizontal) or down (vertical) its parent.
+class Rule : public QWidget
+{
+    Q_OBJECT
+public:
+    Rule(Qt::Orientation orientation, const ui::ZelToken &colour, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ui::ZelToken m_colour;
+};
+
+// A filled rectangle in one token at an opacity, with an optional border stroke inside it.
+class Panel : public QWidget
+{
+    Q_OBJECT
+public:
+    Panel(const ui::ZelToken &fill, qreal fillOpacity, QWidget *parent = nullptr);
+    void setBorder(const ui::ZelToken &colour, qreal opacity, qreal width);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ui::ZelToken m_fill;
+    qreal m_fillOpacity;
+    std::optional<ui::ZelToken> m_border;
+    qreal m_borderOpacity = 1.0;
+    qreal m_borderWidth = 0;
+};
+
+// A stacked 6 pt bar: one segment per (colour, share), each share of the full width, 1 pt apart.
+class BreakdownBar : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Segment {
+        ui::ZelToken colour;
+        qreal fraction = 0;
+    };
+    explicit BreakdownBar(QList<Segment> segments, QWidget *parent = nullptr);
+    const QList<Segment> &segments() const { return m_segments; }
+    QSize sizeHint() const override { return {100, 6}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QList<Segment> m_segments;
+};
+
+// Lays its widgets out in as many equal columns as fit at a minimum width each.
+class AdaptiveGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    AdaptiveGrid(int minimumColumnWidth, int spacing, QWidget *parent = nullptr);
+    void addWidget(QWidget *widget);
+    int columnCount() const { return m_columns; }
+    static int columnsFor(int width, int minimumColumnWidth, int spacing);
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void arrange(int columns);
+    QGridLayout *m_grid;
+    QList<QWidget *> m_items;
+    int m_minimum;
+    int m_spacing;
+    int m_columns = 0;
+};
+
+} // namespace olvane::pages
