@@ -271,6 +271,7 @@ Sidebar::Sidebar(DashboardState &state, QWidget *parent)
     m_listLayout = new QVBoxLayout(m_listHost);
     m_listLayout->setContentsMargins(0, 0, 0, 0);
     scroll->setWidget(m_listHost);
+    m_listHost->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     auto *hairline = new QWidget(this);

@@ -377,12 +377,9 @@ QWidget *recentCard(OverviewState &state, QWidget *parent)
             line->setObjectName(QStringLiteral("recentRow"));
             auto *lineLayout = row(line, 8, {0, 6, 0, 6});
             lineLayout->addWidget(new Swatch(5, ZEL::memoryTypeColor(memory.memoryType), false, line));
-            auto *content = text(memory.content, 11, QFont::Normal, false, ZEL::inkSoft, line);
+            // One line: line breaks in the memory become spaces, and the end is cut to fit.
+            auto *content = new ElidedLabel(memory.content.simplified(), ui::systemFont(11), ZEL::inkSoft, line);
             content->setObjectName(QStringLiteral("recentContent"));
-            // One line, cut at its end: the elision happens on resize.
-            content->setMinimumWidth(1);
-            content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            content->setText(memory.content.simplified());
             lineLayout->addWidget(content, 1);
             lineLayout->addSpacing(8);
             lineLayout->addWidget(text(memory.space, 9, QFont::Normal, true, ZEL::inkGhost, line));

@@ -32,7 +32,6 @@ OverviewView::OverviewView(const PageEnvironment &environment, OverviewState::Ti
     outer->addWidget(scroll);
 
     auto *content = new QWidget(scroll);
-    content->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(32, 28, 32, 28);
@@ -43,6 +42,8 @@ OverviewView::OverviewView(const PageEnvironment &environment, OverviewState::Ti
     m_column->addWidget(OverviewSections::pipelineStrip(content));
     m_column->addStretch(1);
     scroll->setWidget(content);
+    // The page paints its own background under the scroll area, in either appearance.
+    content->setAutoFillBackground(false);
 
     connect(m_state, &OverviewState::changed, this, &OverviewView::rebuild);
     if (Outbox *outbox = environment.outbox)

@@ -29,6 +29,19 @@ void Swatch::paintEvent(QPaintEvent *)
         painter.drawRect(rect());
 }
 
+ElidedLabel::ElidedLabel(const QString &text, const QFont &font, const ui::ZelToken &colour, QWidget *parent)
+    : ui::ZelLabel(text, font, colour, parent)
+    , m_full(text)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    ui::ZelLabel::resizeEvent(event);
+    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, event->size().width()));
+}
+
 Rule::Rule(Qt::Orientation orientation, const ui::ZelToken &colour, QWidget *parent)
     : QWidget(parent)
     , m_colour(colour)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Zel.h"
+#include "ui/ZelLabel.h"
 
 #include <QList>
 #include <QPair>
@@ -24,6 +25,22 @@ private:
     ui::ZelToken m_colour;
     bool m_round;
     qreal m_opacity;
+};
+
+// One line of plain text cut at its end, with an ellipsis, to the width it is given.
+class ElidedLabel : public ui::ZelLabel
+{
+    Q_OBJECT
+public:
+    ElidedLabel(const QString &text, const QFont &font, const ui::ZelToken &colour, QWidget *parent = nullptr);
+    QString fullText() const { return m_full; }
+    QSize minimumSizeHint() const override { return {0, ui::ZelLabel::minimumSizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QString m_full;
 };
 
 // A 1 pt line in a token colour, across (horizontal) or down (vertical) its parent.

@@ -312,6 +312,14 @@ private Q_SLOTS:
                 ui::Appearance::instance().setOverride(dark);
                 m_rig->outbox->set(withData ? 2 : 0, false);
                 DashboardView view(env());
+                QPalette palette = view.palette();
+                palette.setColor(QPalette::Window, dark ? QColor(0x0D0D0D) : QColor(0xFFFFFF));
+                palette.setColor(QPalette::WindowText, dark ? QColor(0xFAFAFA) : QColor(0x121212));
+                palette.setColor(QPalette::Base, dark ? QColor(0x121212) : QColor(0xFFFFFF));
+                palette.setColor(QPalette::Text, dark ? QColor(0xFAFAFA) : QColor(0x121212));
+                palette.setColor(QPalette::Button, dark ? QColor(0x1C1C1C) : QColor(0xF0F0F0));
+                palette.setColor(QPalette::ButtonText, dark ? QColor(0xFAFAFA) : QColor(0x121212));
+                view.setPalette(palette);
                 view.resize(1180, 1180);
                 view.show();
                 auto *page = qobject_cast<pages::OverviewView *>(view.currentPage());
@@ -319,7 +327,7 @@ private Q_SLOTS:
                     QTRY_COMPARE(page->state()->breakdownSample().size(), 9);
                 else
                     QTRY_VERIFY(page->state()->error());
-                settle();
+                QTest::qWait(100); // a paint cycle for the blinking dot's effect
                 QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
                 image.setDevicePixelRatio(2);
                 view.render(&image);
