@@ -164,6 +164,8 @@ public:
     QCoro::Task<ApiResult<QMap<QString, QString>>> lookupMemoryAuthors(QStringList memoryIds);
     QCoro::Task<ApiResult<QList<model::AuditCommit>>> commitHistory(qint64 limit);
     QCoro::Task<ApiResult<QList<model::AuditCommit>>> memoryHistory(QString id);
+    // The memory detail's name for the same call.
+    QCoro::Task<ApiResult<QList<model::AuditCommit>>> memoryAudit(QString id) { return memoryHistory(std::move(id)); }
     QCoro::Task<ApiResult<model::StructuralDiff>> diffMemoryStructural(QString from, QString to);
     // The store as it was at an instant, sent in UTC with whole seconds.
     QCoro::Task<ApiResult<QList<model::MemoryUnit>>> timeTravel(QString query, QDateTime at, qint64 topK);
@@ -191,6 +193,8 @@ public:
     // ---- library pages, blocks, entities, profiles ---------------------------------------------
 
     QCoro::Task<ApiResult<QList<model::Page>>> pages();
+    // The same list with the engine's count.
+    QCoro::Task<ApiResult<model::PageListResponse>> listPages();
     QCoro::Task<ApiResult<model::PageSyncResponse>> syncPages();
     QCoro::Task<ApiResult<model::PageDetail>> page(QString id, bool provenance);
     QCoro::Task<ApiResult<QList<model::PageProposal>>> pageProposals(QString status);

@@ -9,7 +9,12 @@ using namespace olvane::model;
 
 QCoro::Task<ApiResult<QList<Page>>> ApiClient::pages()
 {
-    co_return unwrap(co_await fetch<PageListResponse>(u"/v1/pages"_s, QByteArrayLiteral("GET")), &PageListResponse::pages);
+    co_return unwrap(co_await listPages(), &PageListResponse::pages);
+}
+
+QCoro::Task<ApiResult<PageListResponse>> ApiClient::listPages()
+{
+    return fetch<PageListResponse>(u"/v1/pages"_s, QByteArrayLiteral("GET"));
 }
 
 QCoro::Task<ApiResult<PageSyncResponse>> ApiClient::syncPages()

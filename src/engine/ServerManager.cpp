@@ -2,6 +2,7 @@
 
 #include "engine/ChildProcess.h"
 #include "engine/KeychainStore.h"
+#include "engine/SyncCredentials.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -18,13 +19,6 @@
 
 namespace olvane::engine {
 
-namespace {
-
-const QString syncApiKeyPref = QStringLiteral("olvane.secret.syncApiKey");
-const QString syncRefreshTokenPref = QStringLiteral("olvane.secret.syncRefreshToken");
-
-} // namespace
-
 QString engineExitReason(bool bySignal, int codeOrSignal)
 {
     if (!bySignal)
@@ -40,6 +34,7 @@ ServerManager::ServerManager(const EngineHome &home, const ServerTimings &timing
     , m_home(home)
     , m_timings(timings)
     , m_serverBinaryPath(home.serverBinaryPath())
+    , m_tokenRefresher(&SyncCredentials::refreshedAccessTokenIfNeeded)
 {
     m_statusTimer.setInterval(m_timings.statusInterval);
     connect(&m_statusTimer, &QTimer::timeout, this, &ServerManager::checkStatus);
@@ -58,14 +53,19 @@ qint64 ServerManager::engineProcessId() const
 
 QCoro::Task<> ServerManager::startServer()
 {
-    if (m_launching || (m_process && m_process->state() != QProcess::NotRunning))
+    if (m_launching) {
+        // A start after a stop made while this launch was prepared keeps the launch going.
+        m_launchStopCount = m_stopCount;
+        co_return;
+    }
+    if (m_process && m_process->state() != QProcess::NotRunning)
         co_return;
     const QFileInfo executable(m_serverBinaryPath);
     if (!executable.isFile() || !executable.isExecutable())
         co_return;
 
     m_launching = true;
-    const int stopsBefore = m_stopCount;
+    m_launchStopCount = m_stopCount;
     QPointer<ServerManager> self(this);
     co_await waitForRetiredEngines();
     if (!self)
@@ -73,7 +73,7 @@ QCoro::Task<> ServerManager::startServer()
     const QProcessEnvironment environment = co_await engineEnvironment();
     if (!self)
         co_return;
-    if (m_stopCount != stopsBefore) {
+    if (m_stopCount != m_launchStopCount) {
         // A stop arrived while the launch was being prepared: it wins.
         m_launching = false;
         co_return;
@@ -167,11 +167,11 @@ QCoro::Task<QProcessEnvironment> ServerManager::engineEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OLVANE_SERVER_CONFIG"), m_home.configPath());
-    const std::optional<QString> access = KeychainStore::getPref(syncApiKeyPref);
+    const std::optional<QString> access = KeychainStore::getPref(SyncCredentials::accessTokenKey);
     if (!access)
         co_return environment;
     QString token = *access;
-    const std::optional<QString> refresh = KeychainStore::getPref(syncRefreshTokenPref);
+    const std::optional<QString> refresh = KeychainStore::getPref(SyncCredentials::refreshTokenKey);
     if (refresh && m_tokenRefresher)
         token = co_await m_tokenRefresher(*access, *refresh, m_timings.refreshWait);
     environment.insert(QStringLiteral("OLVANE_SYNC_API_KEY"), token);

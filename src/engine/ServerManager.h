@@ -95,7 +95,9 @@ private:
     QPointer<QProcess> m_process; // the engine last launched, until a stop
     QList<QPointer<QProcess>> m_retired; // stopped engines that have not exited yet
     bool m_launching = false;
-    int m_stopCount = 0; // a launch being prepared gives way to a stop made meanwhile
+    // A launch being prepared gives way to a stop made meanwhile, unless a start followed it.
+    int m_stopCount = 0;
+    int m_launchStopCount = 0;
     bool m_isRunning = false;
     QTimer m_statusTimer;
 };

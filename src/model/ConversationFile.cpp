@@ -1,5 +1,7 @@
 #include "model/ConversationFile.h"
 
+#include "model/FileSetAside.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -41,16 +43,10 @@ Result<QList<Conversation>, ConversationFile::Error> ConversationFile::read()
 
 ConversationFile::Error ConversationFile::setAside(const QString &reason)
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    const QString base = m_path + QLatin1String(".corrupt-") + stamp;
-    QString target = base;
-    for (int n = 1; QFileInfo::exists(target); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
-    if (QFile::rename(m_path, target)) {
-        m_replaceable = true;
+    const QString target = setFileAside(m_path);
+    m_replaceable = !target.isEmpty();
+    if (m_replaceable)
         return {reason + QStringLiteral("; kept as %1").arg(target), target};
-    }
-    m_replaceable = false;
     return {reason + QStringLiteral("; it could not be moved aside"), QString()};
 }
 

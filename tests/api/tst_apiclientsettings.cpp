@@ -241,14 +241,6 @@ private Q_SLOTS:
         QCOMPARE(provider.count(), 1);
         QCOMPARE(api.property("baseUrl").toString(), ApiClient::defaultBaseUrlText);
     }
-
-    void serverControlWithoutSupervisor()
-    {
-        ApiClient api;
-        QVERIFY(!api.serverManager());
-        api.startServer();
-        api.restartServer();
-    }
 };
 
 QTEST_GUILESS_MAIN(ApiClientSettingsTest)

@@ -129,6 +129,7 @@ private Q_SLOTS:
             json(sampleList<AuditCommit>()), QStringLiteral("n=1"));
         row("memoryHistory", CALL(api.memoryHistory(u"m 1"_qs), size), "GET", "/v1/audit/m%201", nullptr,
             json(sampleList<AuditCommit>()), QStringLiteral("n=1"));
+        row("memoryAudit", CALL(api.memoryAudit(u"m1"_qs), size), "GET", "/v1/audit/m1", nullptr, json("[]"), QStringLiteral("n=0"));
         row("diffMemoryStructural", CALL(api.diffMemoryStructural(u"abc"_qs, u"d+f"_qs), ok), "GET",
             "/v1/diff/structural?from=abc&to=d%2Bf", nullptr, json(sample<StructuralDiff>()), QStringLiteral("ok"));
         row("timeTravel cuts fractions of a second",
@@ -168,6 +169,8 @@ private Q_SLOTS:
         // Library pages and proposals.
         row("pages", CALL(api.pages(), size), "GET", "/v1/pages", nullptr,
             json("{\"count\":1,\"pages\":[" + sample<Page>() + "]}"), QStringLiteral("n=1"));
+        row("listPages keeps the count", CALL(api.listPages(), [](const PageListResponse &r) { return QString::number(r.count); }),
+            "GET", "/v1/pages", nullptr, json(R"({"count":7,"pages":[]})"), QStringLiteral("7"));
         row("pages without count", CALL(api.pages(), size), "GET", "/v1/pages", nullptr, json(R"({"pages":[]})"), undecodable());
         row("syncPages", CALL(api.syncPages(), [](const PageSyncResponse &r) { return QString::number(r.synced); }), "POST",
             "/v1/pages/sync", nullptr, json(R"({"synced":4})"), QStringLiteral("4"));

@@ -170,6 +170,15 @@ private Q_SLOTS:
         QVERIFY(manager->engineProcessId() != pid);
     }
 
+    void statusTickReportsTheProcessState()
+    {
+        ServerTimings timings = fastTimings();
+        timings.runningDelay = 60s; // only the periodic check can report it
+        auto manager = makeManager(timings);
+        QCoro::waitFor(manager->startServer());
+        QTRY_VERIFY_WITH_TIMEOUT(manager->isRunning(), 3000);
+    }
+
     void logsHowTheEngineEnded_data()
     {
         QTest::addColumn<QByteArray>("code");
@@ -239,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(!manager->isRunning());
     }
 
-    void stopDuringLaunchPreparationWins()
+    void stopDuringLaunchPreparationWinsUnlessAStartFollows()
     {
         KeychainStore::setPref(QStringLiteral("olvane.secret.syncApiKey"), QStringLiteral("a"));
         KeychainStore::setPref(QStringLiteral("olvane.secret.syncRefreshToken"), QStringLiteral("r"));
@@ -253,6 +262,13 @@ private Q_SLOTS:
         QCoro::waitFor(std::move(launch));
         QCOMPARE(manager->engineProcessId(), 0);
         QVERIFY(!QFile::exists(m_record));
+
+        // A restart made while a launch is prepared still ends with a running engine.
+        QCoro::Task<> first = manager->startServer();
+        QCoro::waitFor(manager->restartServer());
+        QCoro::waitFor(std::move(first));
+        QVERIFY(manager->engineProcessId() != 0);
+        QVERIFY(!waitForStandInRecord(m_record).isEmpty());
     }
 
     void waitsForHealth_data()

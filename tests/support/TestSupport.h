@@ -1,8 +1,15 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
 
 namespace olvane::test {
 
@@ -30,5 +37,40 @@ QString standInEnginePath();
 
 // Waits until the stand-in wrote its record file, then returns it parsed; empty on time-out.
 QJsonObject waitForStandInRecord(const QString &path, int timeoutMs = 10000);
+
+// An application/x-www-form-urlencoded body as decoded name -> value (a later name wins).
+QMap<QString, QString> formFields(const QByteArray &body);
+
+// Runs the event loop until the task finished and returns its result, rethrowing what it threw
+// (QCoro::waitFor never returns from a task that throws).
+template<typename T>
+T waitForTask(QCoro::Task<T> &&task)
+{
+    QEventLoop loop;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
+    auto run = [&](QCoro::Task<T> awaited) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await awaited;
+                result = true;
+            } else {
+                result = co_await awaited;
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    QCoro::Task<> runner = run(std::move(task));
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*result);
+}
 
 } // namespace olvane::test

@@ -1,20 +1,6 @@
 #include "UiTestUtil.h"
 
-#include "ui/AsyncButton.h"
-#include "ui/Buttons.h"
-#include "ui/Dialogs.h"
-#include "ui/Fields.h"
-#include "ui/Flow.h"
-#include "ui/Glyphs.h"
-#include "ui/Headers.h"
-#include "ui/Inputs.h"
-#include "ui/LoadState.h"
-#include "ui/Modal.h"
-#include "ui/Overlay.h"
-#include "ui/SmallViews.h"
-#include "ui/Symbols.h"
-#include "ui/UiResources.h"
-#include "ui/ZelFonts.h"
+#include "ui/Kit.h"
 
 #include <QDir>
 #include <QFocusEvent>

@@ -1,0 +1,148 @@
+#include "api/IngestOutbox.h"
+
+#include "api/ApiClient.h"
+#include "engine/SafeFile.h"
+#include "model/FileSetAside.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace olvane::api {
+
+namespace {
+
+// One ingest request; whatever ends it short (no client, transport, HTTP status) is a miss.
+QCoro::Task<bool> deliver(QPointer<ApiClient> api, PendingIngest entry)
+{
+    if (!api)
+        co_return false;
+    const ApiResult<void> sent = co_await api->ingestConversation(entry.userMessage, entry.assistantResponse,
+                                                                  entry.sessionId);
+    co_return sent.hasValue();
+}
+
+} // namespace
+
+PendingIngest PendingIngest::make(const QString &userMessage, const QString &assistantResponse,
+                                  const QString &sessionId)
+{
+    return {QUuid::createUuid(), userMessage, assistantResponse, sessionId, model::ReferenceDate::now()};
+}
+
+IngestOutbox::IngestOutbox(ApiClient *api, QString filePath, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_filePath(std::move(filePath))
+{
+    load();
+}
+
+IngestOutbox *IngestOutbox::shared()
+{
+    static IngestOutbox *outbox = new IngestOutbox(ApiClient::shared(), defaultPath());
+    return outbox;
+}
+
+QString IngestOutbox::defaultPath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath() + QStringLiteral("/Olvane");
+    return folder + QStringLiteral("/ingest_outbox.json");
+}
+
+void IngestOutbox::load()
+{
+    QFile file(m_filePath);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_fileUnusable = true;
+        return;
+    }
+    auto stored = model::decodeJson<QList<PendingIngest>>(file.readAll(), model::KeyStyle::Plain);
+    if (!stored || file.error() != QFileDevice::NoError) {
+        m_fileUnusable = true;
+        return;
+    }
+    // Kept whole: the limit applies at the next append.
+    m_pending = std::move(stored).value();
+}
+
+void IngestOutbox::persist()
+{
+    if (m_fileUnusable) {
+        if (model::setFileAside(m_filePath).isEmpty() && QFileInfo::exists(m_filePath))
+            return; // keep working in memory rather than overwrite what we cannot read
+        m_fileUnusable = false;
+    }
+    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
+    // A failed write is tried again, whole, at the next change.
+    engine::writeFileAtomically(m_filePath, model::encodeJson(m_pending, model::KeyStyle::Plain));
+}
+
+void IngestOutbox::enqueue(const PendingIngest &entry)
+{
+    m_pending.append(entry);
+    if (m_pending.size() > maxPending)
+        m_pending.remove(0, m_pending.size() - maxPending);
+    Q_EMIT pendingChanged();
+    persist();
+}
+
+void IngestOutbox::setFlushing(bool flushing)
+{
+    m_flushing = flushing;
+    Q_EMIT flushingChanged();
+}
+
+void IngestOutbox::setLastFailed(bool failed)
+{
+    m_lastFailed = failed;
+    Q_EMIT lastFailedChanged();
+}
+
+QCoro::Task<> IngestOutbox::submit(QString userMessage, QString assistantResponse, QString sessionId)
+{
+    const QPointer<IngestOutbox> self(this);
+    PendingIngest entry = PendingIngest::make(userMessage, assistantResponse, sessionId);
+    const bool sent = co_await deliver(m_api, entry);
+    if (!self)
+        co_return;
+    if (sent) {
+        setLastFailed(false);
+        co_return;
+    }
+    entry.queuedAt = model::ReferenceDate::now();
+    enqueue(entry);
+    setLastFailed(true);
+}
+
+QCoro::Task<> IngestOutbox::flush()
+{
+    if (m_flushing || m_pending.isEmpty())
+        co_return;
+    const QPointer<IngestOutbox> self(this);
+    setFlushing(true);
+    while (!m_pending.isEmpty()) {
+        const PendingIngest entry = m_pending.first();
+        const bool sent = co_await deliver(m_api, entry);
+        if (!self)
+            co_return;
+        if (!sent) {
+            setLastFailed(true);
+            break;
+        }
+        // By id: the limit may have dropped this entry from the head while it was on its way.
+        if (m_pending.removeIf([&entry](const PendingIngest &queued) { return queued.id == entry.id; }) > 0) {
+            Q_EMIT pendingChanged();
+            persist();
+        }
+        setLastFailed(false);
+    }
+    setFlushing(false);
+}
+
+} // namespace olvane::api

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "model/ChatRecords.h"
+#include "model/wire/Wire.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+namespace olvane::api {
+
+class ApiClient;
+
+// One answered exchange waiting to reach the engine. Identity: id.
+struct PendingIngest {
+    QUuid id;
+    QString userMessage;
+    QString assistantResponse;
+    QString sessionId;
+    model::ReferenceDate queuedAt;
+
+    // A fresh entry with a random id, queued now.
+    static PendingIngest make(const QString &userMessage, const QString &assistantResponse, const QString &sessionId);
+
+    bool operator==(const PendingIngest &) const = default;
+};
+
+OLVANE_WIRE_RECORD(PendingIngest, OLVANE_FIELD(id), OLVANE_FIELD(userMessage), OLVANE_FIELD(assistantResponse),
+                   OLVANE_FIELD(sessionId), OLVANE_FIELD(queuedAt))
+
+// Hands each answered assistant exchange to the engine, and keeps the ones the engine did
+// not take in a queue on disk (ingest_outbox.json: one compact JSON array, oldest first,
+// field names as keys, upper-case UUIDs, times as seconds since 2001-01-01 UTC) until a
+// flush sends them, oldest first. At most maxPending entries are kept: the oldest go.
+// A stored file that cannot be read or decoded is moved aside before the first write, never
+// overwritten. Lives on the main thread; the only automatic retry is the caller's flush()
+// when the engine comes back.
+class IngestOutbox : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(qsizetype pendingCount READ pendingCount NOTIFY pendingChanged)
+    Q_PROPERTY(bool flushing READ flushing NOTIFY flushingChanged)
+    Q_PROPERTY(bool lastFailed READ lastFailed NOTIFY lastFailedChanged)
+
+public:
+    static constexpr qsizetype maxPending = 200;
+
+    // Reads the queue stored at filePath (none when it is missing or unusable).
+    IngestOutbox(ApiClient *api, QString filePath, QObject *parent = nullptr);
+
+    // The application's outbox: the shared client, the file in the data folder.
+    static IngestOutbox *shared();
+    // ingest_outbox.json in the application's data folder.
+    static QString defaultPath();
+
+    QString filePath() const { return m_filePath; }
+    QList<PendingIngest> pending() const { return m_pending; }
+    qsizetype pendingCount() const { return m_pending.size(); }
+    // True while a flush pass runs.
+    bool flushing() const { return m_flushing; }
+    // True when the latest send, direct or from the queue, failed.
+    bool lastFailed() const { return m_lastFailed; }
+
+    // Sends the exchange at once; queues it when that fails. Never fails itself.
+    QCoro::Task<> submit(QString userMessage, QString assistantResponse, QString sessionId);
+    // Sends the queue oldest first and stops at the first failure; entries queued during
+    // the pass are sent in it too. A call while a pass runs returns at once.
+    QCoro::Task<> flush();
+
+Q_SIGNALS:
+    void pendingChanged();
+    void flushingChanged();
+    void lastFailedChanged();
+
+private:
+    void load();
+    void enqueue(const PendingIngest &entry);
+    void persist();
+    void setFlushing(bool flushing);
+    void setLastFailed(bool failed);
+
+    QPointer<ApiClient> m_api;
+    QString m_filePath;
+    QList<PendingIngest> m_pending;
+    bool m_flushing = false;
+    bool m_lastFailed = false;
+    // The stored file exists but could not be used: set it aside before writing.
+    bool m_fileUnusable = false;
+};
+
+} // namespace olvane::api

@@ -1,0 +1,125 @@
+#include "api/ProviderRequest.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <memory>
+
+namespace olvane::api {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int transferTimeoutMs = 60000;
+constexpr char refusedRedirectProperty[] = "olvane.refusedRedirect";
+
+// Lives as long as the process: a reply in flight always finishes (at worst by its
+// time-out), so a request never outlives the manager that carries it.
+QNetworkAccessManager &providerNetwork()
+{
+    static QNetworkAccessManager *manager = new QNetworkAccessManager;
+    return *manager;
+}
+
+struct LaterDeleter {
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+QString origin(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+        .toString(QUrl::FullyEncoded);
+}
+
+ApiResult<QUrl> providerUrl(const QString &text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const bool web = url.scheme() == "http"_L1 || url.scheme() == "https"_L1;
+    if (!url.isValid() || !web || url.host().isEmpty())
+        return ApiError::badUrl(u"\u201C%1\u201D is not a valid LLM address."_s.arg(text));
+    return url;
+}
+
+QString bodyText(const QByteArray &body, int status)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder(body);
+    return decoder.hasError() ? u"HTTP %1"_s.arg(status) : text;
+}
+
+// Transport failures in the words of a call to an outside host.
+ApiError failure(const QNetworkReply &reply, const QString &host)
+{
+    using Kind = ApiError::Kind;
+    struct Mapping {
+        QList<QNetworkReply::NetworkError> errors;
+        Kind kind;
+        const char16_t *text;
+    };
+    static const QList<Mapping> mappings{
+        {{QNetworkReply::ConnectionRefusedError, QNetworkReply::ProxyConnectionRefusedError}, Kind::CannotConnect,
+         u"Could not connect to %1."},
+        {{QNetworkReply::HostNotFoundError, QNetworkReply::ProxyNotFoundError}, Kind::HostNotFound,
+         u"The host %1 could not be found."},
+        {{QNetworkReply::RemoteHostClosedError, QNetworkReply::ProxyConnectionClosedError}, Kind::ConnectionLost,
+         u"The connection to %1 was lost."},
+        // Qt ends a transfer that ran past its time-out as cancelled.
+        {{QNetworkReply::TimeoutError, QNetworkReply::ProxyTimeoutError, QNetworkReply::OperationCanceledError},
+         Kind::TimedOut, u"%1 did not answer in time."},
+        {{QNetworkReply::SslHandshakeFailedError}, Kind::Tls, u"A secure connection to %1 could not be made."},
+        {{QNetworkReply::TemporaryNetworkFailureError, QNetworkReply::NetworkSessionFailedError}, Kind::NotConnected,
+         u"This computer is not connected to a network."},
+    };
+    const QVariant refused = reply.property(refusedRedirectProperty);
+    if (refused.isValid())
+        return {Kind::Other, u"%1 redirected the request to %2; it was not followed."_s.arg(host, refused.toString())};
+    for (const Mapping &mapping : mappings) {
+        if (mapping.errors.contains(reply.error()))
+            return {mapping.kind, QString::fromUtf16(mapping.text).arg(host)};
+    }
+    return {Kind::Other, u"The request to %1 failed: %2"_s.arg(host, reply.errorString())};
+}
+
+} // namespace
+
+QCoro::Task<ApiResult<QByteArray>> postToProvider(QString url, RequestHeaders headers, QByteArray body)
+{
+    const ApiResult<QUrl> target = providerUrl(url);
+    if (!target)
+        co_return target.error();
+
+    QNetworkRequest request(*target);
+    request.setTransferTimeout(transferTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    for (const auto &[name, value] : std::as_const(headers))
+        request.setRawHeader(name, value);
+
+    QNetworkReply *sent = providerNetwork().post(request, body);
+    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
+    const QString from = origin(*target);
+    QObject::connect(sent, &QNetworkReply::redirected, sent, [sent, from](const QUrl &next) {
+        if (origin(next) == from) {
+            Q_EMIT sent->redirectAllowed();
+            return;
+        }
+        sent->setProperty(refusedRedirectProperty, next.host());
+        sent->abort();
+    });
+    co_await sent;
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (status.isValid() && status.toInt() >= 400)
+        co_return ApiError::http(status.toInt(), bodyText(bytes, status.toInt()));
+    if (reply->error() != QNetworkReply::NoError)
+        co_return failure(*reply, target->host());
+    co_return bytes;
+}
+
+} // namespace olvane::api

@@ -1,0 +1,154 @@
+#include "engine/SyncCredentials.h"
+
+#include "engine/KeychainStore.h"
+
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+#include <charconv>
+#include <cmath>
+
+namespace olvane::engine {
+
+const QString SyncCredentials::accessTokenKey = QStringLiteral("olvane.secret.syncApiKey");
+const QString SyncCredentials::refreshTokenKey = QStringLiteral("olvane.secret.syncRefreshToken");
+const QString SyncCredentials::expiryKey = QStringLiteral("olvane.secret.syncTokenExpiry");
+
+namespace {
+
+constexpr qint64 refreshMarginSeconds = 120;
+
+std::function<QDateTime()> &testClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+QDateTime now()
+{
+    return testClock() ? testClock()() : QDateTime::currentDateTimeUtc();
+}
+
+} // namespace
+
+// Shared by a launch waiting for the refresh and the refresh itself, which may outlive the wait.
+struct SyncCredentials::RefreshOutcome {
+    bool done = false;
+    QString token;
+    QTimer wake;
+};
+
+QCoro::Task<QString> SyncCredentials::refreshedAccessTokenIfNeeded(QString current, QString refreshToken,
+                                                                   std::chrono::milliseconds wait)
+{
+    const std::optional<QDateTime> expiry = parseExpiry(KeychainStore::getPref(expiryKey).value_or(QString()));
+    if (expiry && *expiry > now().addSecs(refreshMarginSeconds))
+        co_return current;
+
+    auto outcome = std::make_shared<RefreshOutcome>();
+    outcome->wake.setSingleShot(true);
+    runRefresh(refreshToken, outcome);
+    if (!outcome->done) {
+        outcome->wake.start(wait);
+        co_await qCoro(outcome->wake).waitForTimeout();
+    }
+    co_return outcome->token.isEmpty() ? current : outcome->token;
+}
+
+QCoro::Task<> SyncCredentials::runRefresh(QString refreshToken, std::shared_ptr<RefreshOutcome> outcome)
+{
+    try {
+        const CloudTokens tokens = co_await refresh(refreshToken);
+        if (!tokens.access.isEmpty()) {
+            store(tokens, true);
+            outcome->token = tokens.access;
+        }
+    } catch (const std::exception &) {
+        // A failed refresh keeps the stored credentials; the launch goes on with the current token.
+    }
+    outcome->done = true;
+    if (outcome->wake.isActive())
+        outcome->wake.start(0);
+}
+
+QCoro::Task<CloudTokens> SyncCredentials::refresh(QString refreshToken)
+{
+    const QString clientId = CloudOAuthClient::registeredClientId();
+    if (clientId.isEmpty())
+        throw OAuthError::tokenFailed(QStringLiteral("no registered client"));
+    const FormFields fields{
+        {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+        {QStringLiteral("refresh_token"), refreshToken},
+        {QStringLiteral("client_id"), clientId},
+    };
+    const CloudTokens tokens = co_await CloudOAuthClient::exchange(fields);
+    co_return tokens;
+}
+
+void SyncCredentials::storeSignIn(const CloudTokens &tokens)
+{
+    store(tokens, false);
+}
+
+void SyncCredentials::store(const CloudTokens &tokens, bool keepRefreshWhenAbsent)
+{
+    KeychainStore::setPref(accessTokenKey, tokens.access);
+    // A refresh reply may leave the refresh token out, which means the old one stays valid.
+    if (!tokens.refresh.isEmpty() || !keepRefreshWhenAbsent)
+        KeychainStore::setPref(refreshTokenKey, tokens.refresh);
+    KeychainStore::setPref(expiryKey, expiryText(tokens.expiresAt));
+}
+
+QCoro::Task<> SyncCredentials::disconnect()
+{
+    const QString access = KeychainStore::getPref(accessTokenKey).value_or(QString());
+    const QString refreshToken = KeychainStore::getPref(refreshTokenKey).value_or(QString());
+    for (const QString &key : {accessTokenKey, refreshTokenKey, expiryKey})
+        KeychainStore::setPref(key, QString());
+
+    const QString clientId = CloudOAuthClient::registeredClientId();
+    if (clientId.isEmpty())
+        co_return;
+    const QList<QPair<QString, QString>> tokens{{access, QStringLiteral("access_token")},
+                                                {refreshToken, QStringLiteral("refresh_token")}};
+    for (const auto &[token, hint] : tokens) {
+        if (token.isEmpty())
+            continue;
+        const FormFields fields{
+            {QStringLiteral("token"), token},
+            {QStringLiteral("token_type_hint"), hint},
+            {QStringLiteral("client_id"), clientId},
+        };
+        co_await CloudOAuthClient::revoke(fields);
+    }
+}
+
+QString SyncCredentials::expiryText(const QDateTime &expiry)
+{
+    const double seconds = double(expiry.toMSecsSinceEpoch()) / 1000.0;
+    QString text = QString::number(seconds, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+std::optional<QDateTime> SyncCredentials::parseExpiry(const QString &text)
+{
+    const QByteArray latin = text.toLatin1();
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(latin.constData(), latin.constData() + latin.size(), seconds);
+    if (latin.isEmpty() || error != std::errc() || end != latin.constData() + latin.size())
+        return std::nullopt;
+    // Far beyond any real expiry (or not a number): treat as unknown, which refreshes.
+    if (!std::isfinite(seconds) || std::abs(seconds) > 1e12)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), Qt::UTC);
+}
+
+void SyncCredentials::setClockForTesting(std::function<QDateTime()> clock)
+{
+    testClock() = std::move(clock);
+}
+
+} // namespace olvane::engine

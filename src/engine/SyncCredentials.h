@@ -1,0 +1,55 @@
+#pragma once
+
+#include "engine/CloudOAuthClient.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace olvane::engine {
+
+// The cloud-sync credentials in the preference store: keeping the access token fresh for an
+// engine launch, storing tokens, and disconnecting.
+class SyncCredentials
+{
+public:
+    static const QString accessTokenKey; // "olvane.secret.syncApiKey"
+    static const QString refreshTokenKey; // "olvane.secret.syncRefreshToken"
+    static const QString expiryKey; // "olvane.secret.syncTokenExpiry"
+
+    // The token to hand the engine: current while its expiry is more than 120 s ahead, otherwise
+    // the refreshed one if the refresh finishes within the wait. A refresh still running then
+    // goes on and stores its tokens for the next launch. Never fails.
+    static QCoro::Task<QString> refreshedAccessTokenIfNeeded(QString current, QString refreshToken,
+                                                             std::chrono::milliseconds wait = std::chrono::seconds(10));
+
+    // A refresh-token grant for the registered client. Throws like CloudOAuthClient::exchange.
+    static QCoro::Task<CloudTokens> refresh(QString refreshToken);
+
+    // Stores the tokens of a sign-in; an empty refresh token removes the stored one.
+    static void storeSignIn(const CloudTokens &tokens);
+
+    // Clears the three credentials, then revokes the access and the refresh token with the cloud.
+    static QCoro::Task<> disconnect();
+
+    // Seconds since 1970 as the shortest text that reads back the same, always with a fraction.
+    static QString expiryText(const QDateTime &expiry);
+    // The whole text as such a number; none for anything else (blanks included).
+    static std::optional<QDateTime> parseExpiry(const QString &text);
+
+    // Tests replace the clock; an empty function restores the real one.
+    static void setClockForTesting(std::function<QDateTime()> clock);
+
+private:
+    struct RefreshOutcome;
+    static QCoro::Task<> runRefresh(QString refreshToken, std::shared_ptr<RefreshOutcome> outcome);
+    static void store(const CloudTokens &tokens, bool keepRefreshWhenAbsent);
+};
+
+} // namespace olvane::engine
