@@ -2,6 +2,10 @@
 
 #include "app/dashboard/PageFactory.h"
 #include "app/dashboard/Sidebar.h"
+#include "api/ApiClient.h"
+#include "api/IngestOutbox.h"
+#include "api/ServerMonitor.h"
+#include "pages/environment/EngineAdapters.h"
 #include "pages/onboarding/OnboardingView.h"
 #include "ui/Motion.h"
 #include "ui/Zel.h"
@@ -71,6 +75,17 @@ DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget 
     connect(m_state, &DashboardState::sidebarVisibleChanged, this, &DashboardView::animateSidebar);
     connect(m_state, &DashboardState::onboardedChanged, this, &DashboardView::applyGate);
     applyGate();
+}
+
+DashboardView *DashboardView::createForApplication(QWidget *parent)
+{
+    api::ApiClient *api = api::ApiClient::shared();
+    auto *monitor = new api::ServerMonitor(api);
+    auto *reachability = new pages::EngineReachability(monitor, monitor);
+    auto *outbox = new pages::EngineOutbox(api::IngestOutbox::shared(), monitor);
+    auto *view = new DashboardView({api, reachability, outbox}, parent);
+    monitor->setParent(view);
+    return view;
 }
 
 bool DashboardView::showsShell() const

@@ -7,6 +7,8 @@
 #include "app/dashboard/NavItem.h"
 #include "app/dashboard/Sidebar.h"
 #include "engine/PreferenceNotifier.h"
+#include "api/ServerMonitor.h"
+#include "pages/environment/EngineAdapters.h"
 #include "pages/environment/PlaceholderPage.h"
 #include "pages/overview/OverviewView.h"
 #include "ui/Fields.h"
@@ -174,6 +176,36 @@ private Q_SLOTS:
         m_rig->monitor->repeatGeneration();
         QCOMPARE(m_rig->outbox->flushes, 2);
         QCOMPARE(view.state()->flushesStarted(), 2);
+    }
+
+    // The same against the engine client's own monitor: the engine goes down and comes back twice.
+    void flushPerReconnectionOfTheEngine()
+    {
+        auto &peer = *m_rig->peer;
+        const auto serve = [&peer](bool up) {
+            peer.route("GET", "/health",
+                       up ? test::HttpResponse::json(R"({"status":"ok","version":"1","uptime_secs":1,)"
+                                                     R"("storage":{"memories_count":0,"entities_count":0,"events_count":0}})")
+                          : test::HttpResponse::text("down", 503));
+        };
+        api::ServerMonitor monitor(m_rig->api.get());
+        monitor.setSleeper([](std::chrono::milliseconds) { return QCoro::sleepFor(10ms); });
+        pages::EngineReachability reachability(&monitor);
+        onboard();
+        DashboardView view({m_rig->api.get(), &reachability, m_rig->outbox.get()});
+        view.show();
+        QCOMPARE(view.state()->footerStatus().label, u"Inactive"_s);
+        for (int round = 1; round <= 2; ++round) {
+            serve(true);
+            QTRY_VERIFY(monitor.reachable());
+            QCOMPARE(view.state()->footerStatus().label, u"Active"_s);
+            QTRY_COMPARE(m_rig->outbox->flushes, round);
+            serve(false);
+            QTRY_VERIFY(!monitor.reachable());
+        }
+        QTest::qWait(100); // further polls while down change nothing
+        QCOMPARE(m_rig->outbox->flushes, 2);
+        QCOMPARE(monitor.onlineGeneration(), 2);
     }
 
     void onboardingGate()
