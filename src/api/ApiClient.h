@@ -186,7 +186,7 @@ public:
     // The engine's pack bytes, unchanged.
     QCoro::Task<ApiResult<QByteArray>> exportPackData(QString name, bool includeEmbeddings);
     QCoro::Task<ApiResult<QByteArray>> exportFrozenPackData(QString name, QStringList memoryIds);
-    // The pack travels byte for byte; it must be exactly one JSON object, else a Encoding
+    // The pack travels byte for byte; it must be exactly one JSON object, else an Encoding
     // error and nothing is sent.
     QCoro::Task<ApiResult<PackImportReport>> importPack(QByteArray pack, PackImportMode mode, bool confirm);
 

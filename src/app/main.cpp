@@ -1,29 +1,65 @@
-#include "app/TrayIcon.h"
+#include "app/AppDelegate.h"
 #include "engine/BuildFlavour.h"
-#include "engine/EngineHome.h"
+#include "platform/SingleInstance.h"
 #include "platform/UnixSignalWatcher.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTimer>
 
 #include <csignal>
+#include <memory>
+
+using olvane::app::AppDelegate;
+using olvane::platform::InstanceRequest;
+using olvane::platform::SingleInstance;
+
+namespace {
+
+// Becomes the running instance and starts up, or hands the request to the instance already running.
+QCoro::Task<> launch(SingleInstance *instance, std::unique_ptr<AppDelegate> *delegate, InstanceRequest request)
+{
+    if (!co_await instance->claim()) {
+        const bool delivered = co_await SingleInstance::send(SingleInstance::defaultSocketPath(olvane::engine::applicationId()), request);
+        QCoreApplication::exit(delivered ? 0 : 1);
+        co_return;
+    }
+    olvane::app::StartupOptions options;
+    options.updateFeed = QStringLiteral(OLVANE_UPDATE_FEED);
+    *delegate = std::make_unique<AppDelegate>(options);
+    AppDelegate *app = delegate->get();
+    QObject::connect(app, &AppDelegate::quitRequested, qApp, &QCoreApplication::quit);
+    QObject::connect(instance, &SingleInstance::requestReceived, app, &AppDelegate::handleInstanceRequest);
+    app->start();
+    if (request.action == InstanceRequest::Action::CaptureText)
+        app->handleInstanceRequest(request);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Olvane"));
     QApplication::setOrganizationName(QStringLiteral("Olvane"));
+    QApplication::setApplicationVersion(QStringLiteral(OLVANE_VERSION));
     QApplication::setDesktopFileName(olvane::engine::applicationId());
     QApplication::setQuitOnLastWindowClosed(false);
 
-    olvane::engine::EngineHome home;
-    home.prepareFirstRun();
+    InstanceRequest request;
+    if (QApplication::arguments().contains(QStringLiteral("--capture-selection"))) {
+        request.action = InstanceRequest::Action::CaptureText;
+        request.text = QApplication::clipboard()->text(QClipboard::Selection);
+    }
 
-    olvane::app::TrayIcon tray;
-    QObject::connect(&tray, &olvane::app::TrayIcon::quitRequested, &app, &QApplication::quit);
-    tray.show();
-
+    SingleInstance instance(SingleInstance::defaultSocketPath(olvane::engine::applicationId()));
+    std::unique_ptr<AppDelegate> delegate;
     olvane::platform::UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalWatcher, &olvane::platform::UnixSignalWatcher::unixSignal, &app, &QApplication::quit);
 
-    return app.exec();
+    QTimer::singleShot(0, &app, [&] { launch(&instance, &delegate, request); });
+    const int code = QApplication::exec();
+    if (delegate)
+        delegate->shutdown();
+    return code;
 }

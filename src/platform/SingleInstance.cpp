@@ -8,8 +8,10 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <QCoro/QCoroLocalSocket>
+#include <QCoro/QCoroSignal>
 
 #include <unistd.h>
 
@@ -94,25 +96,32 @@ QCoro::Task<bool> SingleInstance::claim()
     co_return true;
 }
 
-QCoro::Task<> SingleInstance::serve(QLocalSocket *socket)
+void SingleInstance::serve(QLocalSocket *socket)
 {
-    QPointer<SingleInstance> self(this);
-    QPointer<QLocalSocket> guard(socket);
-    QByteArray line;
-    while (guard && !line.endsWith('\n') && line.size() <= maximumRequestBytes) {
-        const QByteArray chunk = co_await qCoro(socket).readLine(maximumRequestBytes + 1 - line.size(), std::chrono::seconds(5));
-        if (chunk.isEmpty())
-            break;
-        line += chunk;
-    }
-    if (guard) {
+    // Everything hangs on the socket, so nothing outlives it; a silent peer is dropped after a while.
+    auto *line = new QByteArray;
+    connect(socket, &QObject::destroyed, socket, [line] { delete line; });
+    auto *timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, &QObject::deleteLater);
+    timeout->start(5000);
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QIODevice::readyRead, this, [this, socket, line] {
+        *line += socket->read(maximumRequestBytes + 1 - line->size());
+        if (line->size() > maximumRequestBytes) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        const qsizetype end = line->indexOf('\n');
+        if (end < 0)
+            return;
+        const std::optional<InstanceRequest> request = InstanceRequest::decode(line->left(end));
         socket->disconnectFromServer();
         socket->deleteLater();
-    }
-    if (!self || line.size() > maximumRequestBytes)
-        co_return;
-    if (const std::optional<InstanceRequest> request = InstanceRequest::decode(line))
-        Q_EMIT requestReceived(*request);
+        if (request)
+            Q_EMIT requestReceived(*request);
+    });
 }
 
 QCoro::Task<bool> SingleInstance::send(QString socketPath, InstanceRequest request, std::chrono::milliseconds timeout)
@@ -121,10 +130,11 @@ QCoro::Task<bool> SingleInstance::send(QString socketPath, InstanceRequest reque
     if (!co_await qCoro(socket).connectToServer(socketPath, QIODevice::ReadWrite, timeout))
         co_return false;
     const QByteArray bytes = request.encode();
-    if (co_await qCoro(socket).write(bytes) != bytes.size())
+    if (socket.write(bytes) != bytes.size())
         co_return false;
+    socket.flush();
     while (socket.bytesToWrite() > 0) {
-        if (!(co_await qCoro(socket).waitForBytesWritten(timeout)))
+        if (!co_await qCoro(&socket, &QLocalSocket::bytesWritten, timeout))
             co_return false;
     }
     socket.disconnectFromServer();

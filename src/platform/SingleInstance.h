@@ -54,7 +54,7 @@ Q_SIGNALS:
     void requestReceived(const olvane::platform::InstanceRequest &request);
 
 private:
-    QCoro::Task<> serve(QLocalSocket *socket);
+    void serve(QLocalSocket *socket);
 
     QString m_socketPath;
     QLocalServer *m_server = nullptr;

@@ -1,0 +1,170 @@
+#include "app/AppDelegate.h"
+
+#include "api/ApiClient.h"
+#include "app/DashboardWindow.h"
+#include "app/MainMenu.h"
+#include "app/MenuBarManager.h"
+#include "app/SelectionCapture.h"
+#include "app/UpdateChecker.h"
+#include "engine/EngineHome.h"
+#include "engine/KeychainStore.h"
+#include "engine/TunnelManager.h"
+#include "ui/UiResources.h"
+#include "ui/ZelFonts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+
+namespace olvane::app {
+
+namespace {
+bool tunnelEnabled()
+{
+    return QSettings().value(AppDelegate::tunnelEnabledKey, false).toBool();
+}
+} // namespace
+
+AppDelegate::AppDelegate(StartupOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+    , m_api(m_options.api ? m_options.api : api::ApiClient::shared())
+{
+}
+
+AppDelegate::~AppDelegate()
+{
+    delete m_dashboard;
+}
+
+void AppDelegate::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+
+    ui::initResources();
+    ui::ZELFonts::registerBundledFonts();
+
+    m_updater = new UpdateChecker(m_options.updateFeed, this);
+    m_dashboard = new DashboardWindow;
+    m_dashboard->setMainMenu(buildMainMenu(m_dashboard, {
+                                                            [this] { showAbout(); },
+                                                            [this] { m_updater->checkForUpdates(); },
+                                                            [this] { Q_EMIT quitRequested(); },
+                                                        }));
+
+    m_serverManager = new engine::ServerManager(engine::EngineHome(m_options.homePath), m_options.timings, this);
+    if (!m_options.engineBinaryPath.isEmpty())
+        m_serverManager->setServerBinaryPath(m_options.engineBinaryPath);
+    if (!m_options.engineHealthUrl.isEmpty())
+        m_serverManager->setHealthUrl(m_options.engineHealthUrl);
+    m_firstRun = m_serverManager->prepareFirstRun();
+
+    // Runs on a later turn of the event loop, after the rest of start-up.
+    QTimer::singleShot(0, this, &AppDelegate::configureClient);
+
+    MenuBarManager::Dependencies dependencies;
+    dependencies.serverManager = m_serverManager;
+    dependencies.api = m_api;
+    dependencies.dashboard = m_dashboard;
+    dependencies.updater = m_updater;
+    dependencies.healthUrl = m_options.trayHealthUrl;
+    dependencies.registerHotKey = m_options.registerHotKey;
+    m_menuBar = new MenuBarManager(dependencies, this);
+    connect(m_menuBar, &MenuBarManager::quitRequested, this, &AppDelegate::quitRequested);
+
+    // Not awaited: the launch goes on while the window comes up.
+    m_serverManager->startServer();
+
+    m_tunnel = m_options.tunnel ? m_options.tunnel : engine::TunnelManager::shared();
+    if (tunnelEnabled())
+        startTunnelWhenHealthy();
+
+    QPointer<MenuBarManager> menuBar = m_menuBar;
+    m_selectionCapture = new SelectionCapture(
+        m_api,
+        [menuBar](const QString &title, const QString &message) {
+            if (menuBar)
+                menuBar->notify(title, message);
+        },
+        this);
+
+    m_updater->start();
+    m_dashboard->showDashboard();
+}
+
+void AppDelegate::configureClient()
+{
+    if (!m_api)
+        return;
+    m_api->setServerManager(m_serverManager);
+    m_api->setFirstRun(m_firstRun);
+    m_api->setBaseUrl(engine::KeychainStore::getPref(apiUrlKey).value_or(api::ApiClient::defaultBaseUrlText));
+    if (const auto stored = engine::KeychainStore::getPref(adminTokenKey)) {
+        m_api->setAdminToken(*stored);
+    } else if (const QString token = m_serverManager->adminToken(); !token.isEmpty()) {
+        m_api->setAdminToken(token);
+        engine::KeychainStore::setPref(adminTokenKey, token);
+    }
+    m_api->loadLlmConfig();
+    m_api->loadEmbedderConfig();
+    Q_EMIT configured();
+}
+
+QCoro::Task<> AppDelegate::startTunnelWhenHealthy()
+{
+    QPointer<AppDelegate> self(this);
+    QPointer<engine::ServerManager> server = m_serverManager;
+    co_await server->waitForServerHealth();
+    if (!self || !server)
+        co_return;
+    // Read again: turning the tunnel off during the wait cancels the start.
+    const bool start = tunnelEnabled() && m_tunnel && m_tunnel->binaryAvailable();
+    if (start)
+        m_tunnel->start();
+    Q_EMIT tunnelDecided(start);
+}
+
+void AppDelegate::shutdown()
+{
+    if (m_shutDown || !m_started)
+        return;
+    m_shutDown = true;
+    if (m_tunnel)
+        m_tunnel->shutdownNow();
+    m_serverManager->shutdownNow();
+}
+
+void AppDelegate::reopen()
+{
+    if (m_dashboard)
+        m_dashboard->showDashboard();
+}
+
+void AppDelegate::handleInstanceRequest(const platform::InstanceRequest &request)
+{
+    switch (request.action) {
+    case platform::InstanceRequest::Action::ShowDashboard:
+        reopen();
+        break;
+    case platform::InstanceRequest::Action::CaptureText:
+        if (m_selectionCapture)
+            m_selectionCapture->capture(request.text);
+        break;
+    }
+}
+
+void AppDelegate::showAbout()
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, tr("About Olvane"),
+                                tr("Olvane %1\nA desktop companion for the Olvane memory engine.")
+                                    .arg(QCoreApplication::applicationVersion()),
+                                QMessageBox::Ok, m_dashboard);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIconPixmap(QIcon(QStringLiteral(":/olvane/icons/olvane.svg")).pixmap(64, 64));
+    box->open();
+}
+
+} // namespace olvane::app

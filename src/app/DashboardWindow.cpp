@@ -1,0 +1,104 @@
+#include "app/DashboardWindow.h"
+
+#include "ui/Modal.h"
+#include "ui/Overlay.h"
+#include "ui/Pointer.h"
+#include "ui/Zel.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+namespace olvane::app {
+
+DashboardWindow::DashboardWindow(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_cursorTrace(qEnvironmentVariableIsSet("OLVANE_CURSOR_DEBUG"))
+{
+    setWindowTitle(QStringLiteral("Olvane"));
+    setMinimumSize(800, 500);
+    resize(1360, 860);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+    m_content = new QWidget(this);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_outer->addWidget(m_content);
+    setRootView(new QWidget);
+    ui::installOverlayAndModalHosts(m_content);
+
+    if (m_cursorTrace)
+        qApp->installEventFilter(this);
+}
+
+void DashboardWindow::setRootView(QWidget *view)
+{
+    if (m_rootView)
+        m_rootView->deleteLater();
+    m_rootView = view;
+    if (!view)
+        return;
+    m_contentLayout->addWidget(view);
+    // The overlay and modal layers stay above the pages.
+    for (QWidget *layer : m_content->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<ui::ZELOverlayHost *>(layer) || qobject_cast<ui::ZELModalHost *>(layer))
+            layer->raise();
+    }
+}
+
+void DashboardWindow::setMainMenu(QMenuBar *menuBar)
+{
+    m_outer->setMenuBar(menuBar);
+}
+
+void DashboardWindow::showDashboard()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void DashboardWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ui::ZEL::bgPanel.resolve(this));
+}
+
+bool DashboardWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this)
+            traceCursor(widget->mapTo(this, static_cast<QMouseEvent *>(event)->position().toPoint()));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardWindow::traceCursor(const QPoint &windowPosition)
+{
+    // Qt draws the pointing hand itself (the sensors set it); this only traces the rule.
+    bool overSensor = false;
+    for (const QRect &sensor : ui::CursorRegistry::shared().sensorRects(this)) {
+        if (sensor.adjusted(-2, -2, 2, 2).contains(windowPosition)) {
+            overSensor = true;
+            break;
+        }
+    }
+    std::printf("[cursor] mouseMoved at (%d.0, %d.0) -> %s\n", windowPosition.x(), windowPosition.y(),
+                overSensor ? "hand" : "arrow");
+    std::fflush(stdout);
+}
+
+} // namespace olvane::app

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QMenuBar;
+class QVBoxLayout;
+
+namespace olvane::app {
+
+// The application's one ordinary window: 1360 × 860, at least 800 × 500, on the panel colour,
+// hosting the dashboard's root view with the overlay and modal layers above it. Closing it only
+// hides it; show() brings the same window back.
+class DashboardWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DashboardWindow(QWidget *parent = nullptr);
+
+    // Replaces the root view (the placeholder until the dashboard shell is built); takes ownership.
+    void setRootView(QWidget *view);
+    QWidget *rootView() const { return m_rootView; }
+    // The widget overlays anchor to: the root view's container, under the overlay and modal layers.
+    QWidget *overlayRoot() const { return m_content; }
+
+    void setMainMenu(QMenuBar *menuBar);
+
+    // Shows the window, raises it and asks for the keyboard focus.
+    void showDashboard();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void traceCursor(const QPoint &windowPosition);
+
+    QVBoxLayout *m_outer = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_contentLayout = nullptr;
+    QPointer<QWidget> m_rootView;
+    bool m_cursorTrace = false;
+};
+
+} // namespace olvane::app

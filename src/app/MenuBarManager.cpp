@@ -1,0 +1,226 @@
+#include "app/MenuBarManager.h"
+
+#include "api/ApiClient.h"
+#include "app/AppResources.h"
+#include "app/DashboardWindow.h"
+#include "app/HealthPoller.h"
+#include "app/QuickCapturePanel.h"
+#include "app/UpdateChecker.h"
+#include "engine/ServerManager.h"
+#include "platform/GlobalHotKey.h"
+#include "platform/UrlOpener.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace olvane::app {
+
+namespace {
+
+QIcon bulletIcon(const QColor &colour)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(9, 9, 14, 14));
+    painter.end();
+    // The status line is a disabled item; its bullet keeps its colour all the same.
+    QIcon icon(pixmap);
+    icon.addPixmap(pixmap, QIcon::Disabled);
+    return icon;
+}
+
+QIcon trayLogo()
+{
+    initResources();
+    QIcon icon(QStringLiteral(":/olvane/icons/olvane.svg"));
+    return icon.isNull() ? QIcon::fromTheme(QStringLiteral("applications-office")) : icon;
+}
+
+} // namespace
+
+MenuBarManager::MenuBarManager(const Dependencies &dependencies, QObject *parent)
+    : QObject(parent)
+    , m_serverManager(dependencies.serverManager)
+    , m_api(dependencies.api)
+    , m_dashboard(dependencies.dashboard)
+    , m_updater(dependencies.updater)
+    , m_menu(new QMenu)
+    , m_tray(new QSystemTrayIcon(this))
+{
+    m_tray->setIcon(trayLogo());
+    m_tray->setContextMenu(m_menu);
+    buildMenu();
+    refresh();
+    // A click on the icon itself opens the dashboard; the menu is on the other button.
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            openDashboard();
+    });
+    m_tray->show();
+
+    m_quickCapture = new QuickCaptureWindowController(m_api, this);
+
+    m_poller = new HealthPoller(dependencies.healthUrl.isEmpty() ? HealthPoller::defaultHealthUrl() : dependencies.healthUrl,
+                                std::chrono::seconds(5), std::chrono::seconds(3), this);
+    connect(m_poller, &HealthPoller::polled, this, &MenuBarManager::setHealthInfo);
+    m_poller->start();
+
+    m_hotKey = new platform::GlobalHotKey(this);
+    connect(m_hotKey, &platform::GlobalHotKey::activated, this, &MenuBarManager::toggleQuickCapture);
+    if (dependencies.registerHotKey)
+        m_hotKey->registerHotKey();
+    if (m_updater)
+        connect(m_updater, &UpdateChecker::checkingChanged, this, &MenuBarManager::refresh);
+}
+
+MenuBarManager::~MenuBarManager()
+{
+    m_hotKey->unregisterHotKey();
+    delete m_menu;
+}
+
+QAction *MenuBarManager::add(Item item, const QString &title, void (MenuBarManager::*slot)())
+{
+    QAction *action = m_menu->addAction(title);
+    if (slot)
+        connect(action, &QAction::triggered, this, slot);
+    else
+        action->setEnabled(false);
+    m_actions.insert(item, action);
+    return action;
+}
+
+void MenuBarManager::buildMenu()
+{
+    QAction *header = add(Item::Header, QStringLiteral("Olvane"), nullptr);
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    m_menu->addSeparator();
+    add(Item::Status, QString(), nullptr);
+    m_menu->addSeparator();
+    add(Item::QuickCapture, tr("Quick Capture  (Alt+C)"), &MenuBarManager::toggleQuickCapture);
+    add(Item::OpenDashboard, tr("Open Dashboard"), &MenuBarManager::openDashboard);
+    add(Item::Connections, tr("Connections && MCP"), &MenuBarManager::openConnections);
+    add(Item::Settings, tr("Settings"), &MenuBarManager::openSettings)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_menu->addSeparator();
+    add(Item::RestartServer, tr("Restart Server"), &MenuBarManager::restartServer);
+    add(Item::StartStopServer, QString(), &MenuBarManager::startOrStopServer);
+    m_menu->addSeparator();
+    add(Item::ShowLogs, tr("Show Logs"), &MenuBarManager::showLogs);
+    add(Item::Configuration, tr("Configuration"), &MenuBarManager::openSettings);
+    m_menu->addSeparator();
+    add(Item::CheckForUpdates, tr("Check for Updates…"), &MenuBarManager::checkForUpdates);
+    m_menu->addSeparator();
+    add(Item::Quit, tr("Quit Olvane"), &MenuBarManager::quit)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+void MenuBarManager::refresh()
+{
+    QAction *status = m_actions.value(Item::Status);
+    status->setText(statusLineText(m_healthInfo));
+    status->setIcon(bulletIcon(statusColour(m_healthInfo.state)));
+    m_actions.value(Item::StartStopServer)
+        ->setText(m_healthInfo.state == HealthInfo::State::Running ? tr("Stop Server") : tr("Start Server"));
+    m_actions.value(Item::CheckForUpdates)->setEnabled(!m_updater || m_updater->canCheckForUpdates());
+    m_tray->setToolTip(healthTooltip(m_healthInfo));
+}
+
+void MenuBarManager::setHealthInfo(const HealthInfo &info)
+{
+    m_healthInfo = info;
+    refresh();
+}
+
+void MenuBarManager::notify(const QString &title, const QString &message)
+{
+    if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
+        m_tray->showMessage(title, message, QSystemTrayIcon::Warning);
+    else
+        qWarning().noquote() << title << "-" << message;
+    Q_EMIT notified(title, message);
+}
+
+void MenuBarManager::toggleQuickCapture()
+{
+    // Queued, so the toggle never runs inside the menu's or the key grab's own handling.
+    QTimer::singleShot(0, m_quickCapture, &QuickCaptureWindowController::toggle);
+}
+
+void MenuBarManager::openDashboard()
+{
+    if (m_dashboard)
+        m_dashboard->showDashboard();
+}
+
+void MenuBarManager::openPage(const QString &page)
+{
+    // The request lands after the window is shown, so the dashboard sees it change.
+    QPointer<api::ApiClient> api = m_api;
+    QTimer::singleShot(0, this, [api, page] {
+        if (api)
+            api->setPendingNavigation(page);
+    });
+    openDashboard();
+}
+
+void MenuBarManager::openConnections()
+{
+    openPage(QStringLiteral("Connections"));
+}
+
+void MenuBarManager::openSettings()
+{
+    openPage(QStringLiteral("Settings"));
+}
+
+void MenuBarManager::restartServer()
+{
+    setHealthInfo(HealthInfo::unknown());
+    if (m_serverManager)
+        m_serverManager->restartServer();
+}
+
+void MenuBarManager::startOrStopServer()
+{
+    if (m_healthInfo.state == HealthInfo::State::Running) {
+        if (m_serverManager)
+            m_serverManager->stopAll();
+        setHealthInfo(HealthInfo::stopped());
+        return;
+    }
+    // The launch runs on without the menu waiting for it.
+    if (m_serverManager)
+        m_serverManager->startServer();
+    setHealthInfo(HealthInfo::unknown());
+}
+
+void MenuBarManager::showLogs()
+{
+    if (m_serverManager)
+        platform::UrlOpener::open(QUrl::fromLocalFile(m_serverManager->serverLogPath()));
+}
+
+void MenuBarManager::checkForUpdates()
+{
+    if (m_updater)
+        m_updater->checkForUpdates();
+}
+
+void MenuBarManager::quit()
+{
+    if (m_serverManager)
+        m_serverManager->stopAll();
+    Q_EMIT quitRequested();
+}
+
+} // namespace olvane::app

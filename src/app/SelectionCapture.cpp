@@ -1,0 +1,32 @@
+#include "app/SelectionCapture.h"
+
+#include "api/ApiClient.h"
+#include "ui/LoadState.h"
+
+namespace olvane::app {
+
+SelectionCapture::SelectionCapture(api::ApiClient *api, Reporter reportFailure, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+    , m_reportFailure(std::move(reportFailure))
+{
+}
+
+QCoro::Task<bool> SelectionCapture::capture(QString text)
+{
+    const QString content = text.trimmed();
+    if (content.isEmpty() || !m_api)
+        co_return false;
+    QPointer<SelectionCapture> self(this);
+    QStringList tags;
+    tags.append(QStringLiteral("service_capture"));
+    const api::ApiResult<void> result = co_await m_api->createMemory(content, QStringLiteral("episodic"), QStringLiteral("user"),
+                                                                     tags, false);
+    if (result)
+        co_return true;
+    if (self && m_reportFailure)
+        m_reportFailure(tr("Couldn't save the selection to Olvane"), ui::humanMessage(result.error()));
+    co_return false;
+}
+
+} // namespace olvane::app

@@ -1,0 +1,119 @@
+#include "app/HealthPoller.h"
+#include "app/HealthStatus.h"
+#include "support/HttpPeer.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+using namespace olvane::app;
+using namespace olvane::test;
+using namespace std::chrono_literals;
+
+class HealthStatusTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formatsUptime_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << qint64(0) << QStringLiteral("0s");
+        QTest::newRow("42") << qint64(42) << QStringLiteral("42s");
+        QTest::newRow("59") << qint64(59) << QStringLiteral("59s");
+        QTest::newRow("60") << qint64(60) << QStringLiteral("1m 0s");
+        QTest::newRow("125") << qint64(125) << QStringLiteral("2m 5s");
+        QTest::newRow("3599") << qint64(3599) << QStringLiteral("59m 59s");
+        QTest::newRow("3600") << qint64(3600) << QStringLiteral("1h 0m");
+        QTest::newRow("3725") << qint64(3725) << QStringLiteral("1h 2m");
+        QTest::newRow("25 h 61 s, no days") << qint64(25 * 3600 + 61) << QStringLiteral("25h 1m");
+    }
+    void formatsUptime()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, expected);
+        QCOMPARE(formatUptime(seconds), expected);
+    }
+
+    void readsAnswers_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("statusLine");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("version and uptime") << 200 << QByteArray(R"({"version":"1.4.2","uptime_seconds":3725})")
+                                            << QStringLiteral("Server: Running — v1.4.2 (1h 2m)")
+                                            << QStringLiteral("Olvane — Running v1.4.2 (1h 2m)");
+        QTest::newRow("fractional uptime dropped") << 200 << QByteArray(R"({"version":"2","uptime_seconds":12.5})")
+                                                   << QStringLiteral("Server: Running — v2") << QStringLiteral("Olvane — Running v2");
+        QTest::newRow("uptime under another key") << 200 << QByteArray(R"({"uptime_secs":40})")
+                                                  << QStringLiteral("Server: Running") << QStringLiteral("Olvane — Running");
+        QTest::newRow("uptime alone") << 200 << QByteArray(R"({"uptime_seconds":42,"version":7})")
+                                      << QStringLiteral("Server: Running (42s)") << QStringLiteral("Olvane — Running (42s)");
+        QTest::newRow("empty body") << 200 << QByteArray() << QStringLiteral("Server: Running") << QStringLiteral("Olvane — Running");
+        QTest::newRow("array body") << 200 << QByteArray("[1]") << QStringLiteral("Server: Running") << QStringLiteral("Olvane — Running");
+        QTest::newRow("503") << 503 << QByteArray(R"({"version":"1"})") << QStringLiteral("Server: Stopped")
+                             << QStringLiteral("Olvane — Stopped (click to start)");
+        QTest::newRow("no answer") << 0 << QByteArray() << QStringLiteral("Server: Stopped")
+                                   << QStringLiteral("Olvane — Stopped (click to start)");
+    }
+    void readsAnswers()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, statusLine);
+        QFETCH(QString, tooltip);
+        const HealthInfo info = HealthInfo::fromAnswer(status, body);
+        QCOMPARE(statusLineText(info), statusLine);
+        QCOMPARE(healthTooltip(info), tooltip);
+    }
+
+    void unknownReadsChecking()
+    {
+        QCOMPARE(statusLineText(HealthInfo::unknown()), QStringLiteral("Server: checking…"));
+        QCOMPARE(healthTooltip(HealthInfo::unknown()), QStringLiteral("Olvane — checking server…"));
+    }
+
+    void pollsTheGivenAddress()
+    {
+        HttpPeer engine;
+        engine.route("GET", "/health", HttpResponse::json(R"({"version":"1.4.2","uptime_seconds":61})"));
+        HealthPoller poller(engine.url(QStringLiteral("/health")), 100ms, 1s);
+        QSignalSpy polled(&poller, &HealthPoller::polled);
+        poller.start();
+        QVERIFY(polled.wait());
+        const HealthInfo first = polled.takeFirst().at(0).value<HealthInfo>();
+        QCOMPARE(first.state, HealthInfo::State::Running);
+        QCOMPARE(first.uptimeSeconds, std::optional<qint64>(61));
+        QVERIFY(engine.lastRequest().header("Authorization").isEmpty());
+
+        // The next reading follows the interval and reports a failing engine as stopped.
+        engine.route("GET", "/health", HttpResponse::json("{}", 503));
+        QVERIFY(polled.wait());
+        QCOMPARE(polled.takeFirst().at(0).value<HealthInfo>(), HealthInfo::stopped());
+    }
+
+    void silentEngineIsStoppedAfterTheTimeout()
+    {
+        HttpPeer engine;
+        engine.route("GET", "/health", HttpResponse::json("{}").after(3s));
+        HealthPoller poller(engine.url(QStringLiteral("/health")), 10s, 200ms);
+        QElapsedTimer clock;
+        clock.start();
+        const HealthInfo info = QCoro::waitFor(poller.pollOnce());
+        QCOMPARE(info, HealthInfo::stopped());
+        QVERIFY(clock.elapsed() < 2000);
+    }
+
+    void closedPortIsStopped()
+    {
+        HealthPoller poller(QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(freeLocalPort())), 10s, 1s);
+        QCOMPARE(QCoro::waitFor(poller.pollOnce()), HealthInfo::stopped());
+    }
+};
+
+QTEST_GUILESS_MAIN(HealthStatusTest)
+#include "tst_healthstatus.moc"

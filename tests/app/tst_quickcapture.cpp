@@ -1,0 +1,367 @@
+#include "api/ApiClient.h"
+#include "app/CaptureTextEdit.h"
+#include "app/CaptureToggle.h"
+#include "app/QuickCapturePanel.h"
+#include "app/QuickCaptureView.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
+#include "ui/Buttons.h"
+#include "ui/UiResources.h"
+#include "ui/Zel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace olvane;
+using namespace olvane::app;
+using namespace olvane::test;
+
+namespace {
+
+// A view with recording callbacks.
+struct ViewHarness {
+    int closeCalls = 0;
+    QList<bool> pinChanges;
+    std::unique_ptr<QuickCaptureView> view;
+
+    explicit ViewHarness(api::ApiClient *api, bool pinned = false)
+    {
+        view = std::make_unique<QuickCaptureView>(
+            api, pinned, [this](bool p) { pinChanges.append(p); }, [this] { ++closeCalls; });
+        view->show();
+    }
+};
+
+void typeInto(CaptureTextEdit *editor, const QString &text)
+{
+    editor->setPlainText(text);
+}
+
+} // namespace
+
+class QuickCaptureTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_userFolders;
+    std::unique_ptr<HttpPeer> m_engine;
+    std::unique_ptr<api::ApiClient> m_api;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        useTemporaryUserFolders(m_userFolders.path());
+        QCoreApplication::setOrganizationName(QStringLiteral("OlvaneTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("quickcapture"));
+        ui::initResources();
+    }
+
+    void init()
+    {
+        QuickCaptureDraft::shared() = QuickCaptureDraft();
+        m_engine = std::make_unique<HttpPeer>();
+        m_engine->route("POST", "/v1/memories", HttpResponse::json(R"({"id":"m1"})", 201));
+        m_api = std::make_unique<api::ApiClient>();
+        m_api->setBaseUrl(m_engine->baseUrl().toString());
+        m_api->setAdminToken(QStringLiteral("tok"));
+        QSettings().remove(QStringLiteral("QuickCapture.dismissOnFocusLoss"));
+    }
+
+    void parsesTags_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QStringList>("expected");
+        const QString qc = QStringLiteral("quick_capture");
+        QTest::newRow("empty") << QString() << QStringList{qc};
+        QTest::newRow("only spaces") << QStringLiteral("   ") << QStringList{qc};
+        QTest::newRow("duplicates, blanks and padding kept in order")
+            << QStringLiteral(" a ,, b,  ,\ta\t,") << QStringList{qc, QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")};
+        QTest::newRow("no case change, no de-duplication of quick_capture")
+            << QStringLiteral("Work,quick_capture") << QStringList{qc, QStringLiteral("Work"), qc};
+        QTest::newRow("no-break space trimmed, line break kept")
+            << QStringLiteral("\u00A0x\u00A0,y\n") << QStringList{qc, QStringLiteral("x"), QStringLiteral("y\n")};
+    }
+    void parsesTags()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QStringList, expected);
+        QCOMPARE(parseCaptureTags(raw), expected);
+    }
+
+    void countsCharactersAsPeopleSeeThem()
+    {
+        ViewHarness h(m_api.get());
+        // A flag (two code points), an e with a combining accent and a plain letter.
+        typeInto(h.view->editor(), QStringLiteral("\U0001F1EB\U0001F1F7e\u0301x"));
+        QCOMPARE(h.view->statusText(), QStringLiteral("3"));
+        QCOMPARE(h.view->statusColour(), ui::ZEL::inkFaint.resolve(h.view.get()));
+
+        typeInto(h.view->editor(), QString(4001, QLatin1Char('a')));
+        QCOMPARE(h.view->statusText(), QStringLiteral("4001"));
+        QCOMPARE(h.view->statusColour(), ui::ZEL::errorRed.resolve(h.view.get()));
+        QVERIFY(h.view->saveButton()->isEnabled());
+    }
+
+    void savesExactlyTheCapture()
+    {
+        QuickCaptureDraft::shared().space = QStringLiteral("user");
+        ViewHarness h(m_api.get());
+        QCOMPARE(h.view->space(), QStringLiteral("user"));
+        typeInto(h.view->editor(), QStringLiteral("  hello  \n"));
+        QCOMPARE(QuickCaptureDraft::shared().text, QStringLiteral("  hello  \n"));
+        h.view->evergreenToggle()->click();
+        h.view->tagsToggle()->click();
+        h.view->tagsField()->setText(QStringLiteral("a, ,b"));
+        h.view->tagsToggle()->click(); // hidden tags are still sent and keep the icon lit
+        QVERIFY(!h.view->tagsRow()->isVisibleTo(h.view.get()));
+        QCOMPARE(h.view->tagsToggle()->colour(), ui::ZEL::ink);
+
+        QElapsedTimer clock;
+        h.view->save();
+        QCOMPARE(h.view->statusText(), QStringLiteral("Saving…"));
+        QVERIFY(!h.view->saveButton()->isEnabled());
+        h.view->save(); // ignored while the first runs
+        QTRY_VERIFY(h.view->isSaved());
+        clock.start();
+
+        QCOMPARE(m_engine->requests("POST", "/v1/memories").size(), 1);
+        const HttpRequest request = m_engine->lastRequest();
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        QCOMPARE(body, (QJsonObject{{QStringLiteral("content"), QStringLiteral("  hello  \n")},
+                                    {QStringLiteral("memory_type"), QStringLiteral("episodic")},
+                                    {QStringLiteral("space"), QStringLiteral("user")},
+                                    {QStringLiteral("tags"), QJsonArray{QStringLiteral("quick_capture"), QStringLiteral("a"), QStringLiteral("b")}},
+                                    {QStringLiteral("evergreen"), true}}));
+
+        QCOMPARE(h.view->statusText(), QStringLiteral("Saved"));
+        QVERIFY(h.view->text().isEmpty());
+        QVERIFY(h.view->tagsField()->text().isEmpty());
+        QVERIFY(QuickCaptureDraft::shared().text.isEmpty());
+        QCOMPARE(QuickCaptureDraft::shared().space, QStringLiteral("user"));
+        QCOMPARE(h.closeCalls, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(h.closeCalls, 1, 3000);
+        QVERIFY2(clock.elapsed() >= 700, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void failedSaveKeepsTextAndShowsTheError_data()
+    {
+        QTest::addColumn<bool>("engineUp");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("HTTP 422") << true << QStringLiteral("HTTP 422: content too long");
+        QTest::newRow("engine down") << false << QStringLiteral("Can't reach the Olvane server.");
+    }
+    void failedSaveKeepsTextAndShowsTheError()
+    {
+        QFETCH(bool, engineUp);
+        QFETCH(QString, message);
+        m_engine->route("POST", "/v1/memories", HttpResponse::text("content too long", 422));
+        if (!engineUp)
+            m_api->setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(freeLocalPort()));
+        ViewHarness h(m_api.get());
+        typeInto(h.view->editor(), QStringLiteral("keep me"));
+        h.view->save();
+        QTRY_VERIFY(h.view->errorMessage().has_value());
+        QCOMPARE(*h.view->errorMessage(), message);
+        QCOMPARE(h.view->statusText(), message);
+        QCOMPARE(h.view->statusColour(), ui::ZEL::errorRed.resolve(h.view.get()));
+        QCOMPARE(h.view->text(), QStringLiteral("keep me"));
+        QCOMPARE(QuickCaptureDraft::shared().text, QStringLiteral("keep me"));
+        QTest::qWait(1000);
+        QCOMPARE(h.closeCalls, 0);
+        QVERIFY(h.view->saveButton()->isEnabled());
+
+        // A new view (the next opening) has the text back but not the message.
+        ViewHarness next(m_api.get());
+        QCOMPARE(next.view->text(), QStringLiteral("keep me"));
+        QVERIFY(!next.view->errorMessage());
+    }
+
+    void blankTextCannotBeSaved_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("spaces") << QStringLiteral("   ");
+        QTest::newRow("line breaks") << QStringLiteral("\n\n");
+    }
+    void blankTextCannotBeSaved()
+    {
+        QFETCH(QString, text);
+        ViewHarness h(m_api.get());
+        typeInto(h.view->editor(), text);
+        QVERIFY(!h.view->saveButton()->isEnabled());
+        QTest::keyClick(h.view->editor(), Qt::Key_Return, Qt::ControlModifier);
+        h.view->save();
+        QTest::qWait(100);
+        QCOMPARE(m_engine->requestCount(), 0);
+        QVERIFY(!h.view->isSaving());
+    }
+
+    void editorKeys()
+    {
+        CaptureTextEdit editor(66, 168, QStringLiteral("placeholder"));
+        editor.resize(480, 66);
+        editor.show();
+        QSignalSpy commits(&editor, &CaptureTextEdit::commitRequested);
+        QSignalSpy cancels(&editor, &CaptureTextEdit::cancelRequested);
+        QTest::keyClicks(&editor, QStringLiteral("ab"));
+        QTest::keyClick(&editor, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(commits.size(), 1);
+        QCOMPARE(editor.toPlainText(), QStringLiteral("ab"));
+        QTest::keyClick(&editor, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(&editor, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        QTest::keyClick(&editor, Qt::Key_Return);
+        QCOMPARE(commits.size(), 1);
+        QTest::keyClick(&editor, Qt::Key_Escape);
+        QCOMPARE(cancels.size(), 1);
+        QCOMPARE(commits.size(), 1);
+    }
+
+    void editorGrowsBetweenItsBounds()
+    {
+        CaptureTextEdit editor(66, 168, QString());
+        editor.resize(480, 66);
+        editor.show();
+        QSignalSpy heights(&editor, &CaptureTextEdit::heightChanged);
+        editor.setPlainText(QStringLiteral("one line"));
+        QCOMPARE(editor.boundedHeight(), 66.0);
+        editor.setPlainText(QStringLiteral("1\n2\n3\n4\n5"));
+        QVERIFY(editor.boundedHeight() > 66 && editor.boundedHeight() < 168);
+        editor.setPlainText(QString(QStringLiteral("line\n")).repeated(40));
+        QCOMPARE(editor.boundedHeight(), 168.0);
+        QTRY_VERIFY(!heights.isEmpty());
+        QCOMPARE(heights.last().at(0).toReal(), 168.0);
+        editor.clear();
+        QCOMPARE(editor.boundedHeight(), 66.0);
+    }
+
+    void panelOrigin_data()
+    {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("origin");
+        // 46 % up from the bottom of the area: 850 × 0.46 − 100 = 291 above the bottom edge at 875.
+        QTest::newRow("menu bar and dock") << QRect(0, 25, 1440, 850) << QSize(540, 200) << QPoint(450, 384);
+        QTest::newRow("second screen") << QRect(1440, 0, 1920, 1080) << QSize(540, 200) << QPoint(2130, 483);
+        QTest::newRow("halves away from zero") << QRect(0, 0, 101, 100) << QSize(50, 51) << QPoint(26, 28);
+    }
+    void panelOrigin()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, origin);
+        QCOMPARE(QuickCaptureWindowController::panelOrigin(area, size), origin);
+    }
+
+    void controllerTogglesAndKeepsPin()
+    {
+        QuickCaptureWindowController controller(m_api.get());
+        controller.setReduceMotionForTesting(true);
+        controller.toggle();
+        QVERIFY(controller.isPanelVisible());
+        QCOMPARE(controller.panel()->width(), QuickCaptureView::panelWidth);
+        controller.panel()->view()->pinButton()->click();
+        QVERIFY(controller.pinned());
+        controller.toggle();
+        QVERIFY(!controller.panel());
+        controller.toggle();
+        QVERIFY(controller.isPanelVisible());
+        QCOMPARE(controller.panel()->view()->pinButton()->symbol(), QStringLiteral("pin.fill"));
+        // Escape in the editor closes it.
+        QTest::keyClick(controller.panel()->view()->editor(), Qt::Key_Escape);
+        QVERIFY(!controller.panel());
+    }
+
+    void focusLossRule_data()
+    {
+        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<bool>("preference");
+        QTest::addColumn<int>("waitMs");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("armed") << false << true << 400 << true;
+        QTest::newRow("too soon after opening") << false << true << 0 << false;
+        QTest::newRow("pinned") << true << true << 400 << false;
+        QTest::newRow("preference off") << false << false << 400 << false;
+    }
+    void focusLossRule()
+    {
+        QFETCH(bool, pinned);
+        QFETCH(bool, preference);
+        QFETCH(int, waitMs);
+        QFETCH(bool, closes);
+        QSettings().setValue(QStringLiteral("QuickCapture.dismissOnFocusLoss"), preference);
+        QuickCaptureWindowController controller(m_api.get());
+        controller.setReduceMotionForTesting(true);
+        controller.present();
+        if (pinned)
+            controller.panel()->view()->pinButton()->click();
+        QTest::qWait(waitMs);
+        Q_EMIT controller.panel()->focusLost();
+        QCOMPARE(controller.panel() == nullptr, closes);
+    }
+
+    void reopenedPanelOutlivesTheEarlierSavesClose()
+    {
+        QuickCaptureWindowController controller(m_api.get());
+        controller.present(); // with fades
+        typeInto(controller.panel()->view()->editor(), QStringLiteral("first"));
+        controller.panel()->view()->save();
+        QTRY_VERIFY(controller.panel()->view()->isCloseScheduled());
+        controller.dismiss();
+        controller.present();
+        QuickCapturePanel *reopened = controller.panel();
+        QVERIFY(reopened->view()->text().isEmpty());
+        QTest::qWait(int(QuickCaptureView::closeDelay.count()) + 300);
+        QCOMPARE(controller.panel(), reopened);
+        QVERIFY(controller.isPanelVisible());
+    }
+
+    void panelKeepsItsTopEdgeWhileGrowing()
+    {
+        QuickCaptureWindowController controller(m_api.get());
+        controller.setReduceMotionForTesting(true);
+        controller.present();
+        QuickCapturePanel *panel = controller.panel();
+        const QPoint topLeft = panel->pos();
+        const int height = panel->height();
+        typeInto(panel->view()->editor(), QString(QStringLiteral("line\n")).repeated(6));
+        QTRY_VERIFY(panel->height() > height);
+        QCOMPARE(panel->pos(), topLeft);
+        panel->view()->tagsToggle()->click();
+        QTRY_VERIFY(panel->view()->tagsRow()->isVisible());
+        QCOMPARE(panel->pos(), topLeft);
+    }
+
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/app");
+        QDir().mkpath(folder);
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            QuickCaptureDraft::shared().text = QStringLiteral("Remember: the quarterly review moved to Thursday.");
+            QuickCaptureWindowController controller(m_api.get());
+            controller.setReduceMotionForTesting(true);
+            controller.present();
+            QuickCapturePanel *panel = controller.panel();
+            panel->view()->tagsToggle()->click();
+            panel->view()->tagsField()->setText(QStringLiteral("work, planning"));
+            QTest::qWait(50);
+            const QImage image = panel->grab().toImage();
+            QVERIFY(!image.isNull());
+            QVERIFY(image.save(folder + (dark ? QStringLiteral("/quickcapture-dark.png") : QStringLiteral("/quickcapture-light.png"))));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+    }
+};
+
+QTEST_MAIN(QuickCaptureTest)
+#include "tst_quickcapture.moc"

@@ -1,0 +1,270 @@
+#include "api/ApiClient.h"
+#include "app/AppDelegate.h"
+#include "app/DashboardWindow.h"
+#include "app/MenuBarManager.h"
+#include "app/SelectionCapture.h"
+#include "engine/KeychainStore.h"
+#include "engine/TunnelManager.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace olvane;
+using namespace olvane::app;
+using namespace olvane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+engine::ServerTimings fastTimings()
+{
+    engine::ServerTimings timings;
+    timings.runningDelay = 50ms;
+    timings.statusInterval = 100ms;
+    timings.healthPause = 50ms;
+    timings.healthAttempts = 60;
+    timings.stopGrace = 500ms;
+    timings.quitGrace = 1000ms;
+    return timings;
+}
+
+// A tunnel helper stand-in: prints a quick-tunnel address and waits to be stopped.
+void writeFakeTunnelHelper(const QString &folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("cloudflared"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho $$ > \"$0.pid\"\necho \"INF |  https://fake-tunnel.trycloudflare.com  |\" >&2\nexec sleep 30\n");
+    file.close();
+    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+} // namespace
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_userFolders;
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_home;
+    QString m_record;
+    quint16 m_port = 0;
+    std::unique_ptr<api::ApiClient> m_api;
+    std::unique_ptr<engine::TunnelManager> m_tunnel;
+
+    StartupOptions options()
+    {
+        StartupOptions options;
+        options.homePath = m_home;
+        options.engineBinaryPath = standInEnginePath();
+        options.engineHealthUrl = QUrl(QStringLiteral("http://127.0.0.1:%1/health").arg(m_port));
+        options.trayHealthUrl = options.engineHealthUrl;
+        options.timings = fastTimings();
+        options.tunnel = m_tunnel.get();
+        options.api = m_api.get();
+        options.registerHotKey = false;
+        return options;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        useTemporaryUserFolders(m_userFolders.path());
+        QCoreApplication::setOrganizationName(QStringLiteral("OlvaneTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("startup"));
+    }
+
+    void init()
+    {
+        m_root = std::make_unique<QTemporaryDir>();
+        QSettings().clear();
+        for (const QString &key : {AppDelegate::apiUrlKey, AppDelegate::adminTokenKey})
+            engine::KeychainStore::setPref(key, QString());
+        m_home = m_root->filePath(QStringLiteral("home"));
+        QDir().mkpath(m_home);
+        m_record = m_root->filePath(QStringLiteral("engine.json"));
+        m_port = freeLocalPort();
+        qputenv("OLVANE_STANDIN_RECORD", QFile::encodeName(m_record));
+        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(m_port));
+        m_api = std::make_unique<api::ApiClient>();
+        engine::TunnelTimings tunnelTimings;
+        tunnelTimings.killGrace = 500ms;
+        tunnelTimings.quitGrace = 1000ms;
+        m_tunnel = std::make_unique<engine::TunnelManager>(tunnelTimings, QStringList{m_root->filePath(QStringLiteral("bin"))});
+        QDir().mkpath(m_root->filePath(QStringLiteral("bin")));
+    }
+
+    void cleanup()
+    {
+        m_tunnel.reset();
+        m_api.reset();
+    }
+
+    void firstLaunchPreparesLaunchesAndConfigures()
+    {
+        AppDelegate app(options());
+        QSignalSpy configured(&app, &AppDelegate::configured);
+        app.start();
+
+        // When start() returns the window is up and the data folder ready; the client is not configured yet.
+        QVERIFY(app.dashboard()->isVisible());
+        QVERIFY(QFile::exists(m_home + QStringLiteral("/.olvane/config.toml")));
+        QVERIFY(app.isFirstRun());
+        QCOMPARE(m_api->adminToken(), QString());
+        QVERIFY(configured.wait());
+
+        const QString token = app.serverManager()->adminToken();
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(m_api->baseUrl(), QStringLiteral("http://127.0.0.1:8080"));
+        QCOMPARE(m_api->adminToken(), token);
+        QCOMPARE(engine::KeychainStore::getPref(AppDelegate::adminTokenKey), std::optional<QString>(token));
+        QCOMPARE(m_api->serverManager(), app.serverManager());
+        QVERIFY(m_api->isFirstRun());
+
+        const QJsonObject record = waitForStandInRecord(m_record);
+        QVERIFY(!record.isEmpty());
+        QTRY_COMPARE(app.menuBar()->healthInfo().state, HealthInfo::State::Running);
+
+        // Closing the window leaves the tray and the engine.
+        app.dashboard()->close();
+        QVERIFY(!app.dashboard()->isVisible());
+        QTest::qWait(200);
+        QVERIFY(processAlive(record.value(QStringLiteral("pid")).toInteger()));
+        app.reopen();
+        QVERIFY(app.dashboard()->isVisible());
+
+        QSignalSpy quit(&app, &AppDelegate::quitRequested);
+        app.menuBar()->action(MenuBarManager::Item::Quit)->trigger();
+        QCOMPARE(quit.size(), 1);
+        app.shutdown();
+        QTRY_VERIFY(!processAlive(record.value(QStringLiteral("pid")).toInteger()));
+    }
+
+    void storedAddressAndTokenWin()
+    {
+        engine::KeychainStore::setPref(AppDelegate::apiUrlKey, QStringLiteral("http://engine.example:9000"));
+        engine::KeychainStore::setPref(AppDelegate::adminTokenKey, QStringLiteral("stored-token"));
+        AppDelegate app(options());
+        QSignalSpy configured(&app, &AppDelegate::configured);
+        app.start();
+        QVERIFY(configured.wait());
+        QCOMPARE(m_api->baseUrl(), QStringLiteral("http://engine.example:9000"));
+        QCOMPARE(m_api->adminToken(), QStringLiteral("stored-token"));
+        QCOMPARE(engine::KeychainStore::getPref(AppDelegate::adminTokenKey), std::optional<QString>(QStringLiteral("stored-token")));
+        // The engine is still launched locally and the tray still asks the local address.
+        QVERIFY(!waitForStandInRecord(m_record).isEmpty());
+        QTRY_COMPARE(app.menuBar()->healthInfo().state, HealthInfo::State::Running);
+        app.shutdown();
+    }
+
+    void tunnelStartsAfterTheHealthWait_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("helperInstalled");
+        QTest::addColumn<bool>("turnedOffDuringWait");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("enabled") << true << true << false << true;
+        QTest::newRow("helper missing") << true << false << false << false;
+        QTest::newRow("turned off while waiting") << true << true << true << false;
+        QTest::newRow("disabled") << false << true << false << false;
+    }
+    void tunnelStartsAfterTheHealthWait()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, helperInstalled);
+        QFETCH(bool, turnedOffDuringWait);
+        QFETCH(bool, started);
+        QSettings().setValue(AppDelegate::tunnelEnabledKey, enabled);
+        if (helperInstalled)
+            writeFakeTunnelHelper(m_root->filePath(QStringLiteral("bin")));
+        qputenv("OLVANE_STANDIN_START_DELAY_MS", "400");
+
+        AppDelegate app(options());
+        QSignalSpy decided(&app, &AppDelegate::tunnelDecided);
+        app.start();
+        const auto tunnelActive = [this] {
+            const engine::TunnelState::Kind kind = m_tunnel->state().kind();
+            return kind == engine::TunnelState::Kind::Starting || kind == engine::TunnelState::Kind::Running;
+        };
+        QVERIFY(!tunnelActive()); // not before the engine answers
+        if (turnedOffDuringWait)
+            QSettings().setValue(AppDelegate::tunnelEnabledKey, false);
+        if (enabled) {
+            QVERIFY(decided.wait(10000));
+            QCOMPARE(decided.first().at(0).toBool(), started);
+        } else {
+            QTest::qWait(800);
+            QVERIFY(decided.isEmpty());
+        }
+        QCOMPARE(tunnelActive(), started);
+        if (started)
+            QTRY_COMPARE(m_tunnel->state(), engine::TunnelState::running(QStringLiteral("https://fake-tunnel.trycloudflare.com")));
+
+        app.shutdown();
+        if (started) {
+            // Quitting waited for the helper.
+            QFile pidFile(m_root->filePath(QStringLiteral("bin/cloudflared.pid")));
+            QVERIFY(pidFile.open(QIODevice::ReadOnly));
+            QVERIFY(!processAlive(pidFile.readAll().trimmed().toLongLong()));
+        }
+        qunsetenv("OLVANE_STANDIN_START_DELAY_MS");
+    }
+
+    void quitIsBoundedWhenTheEngineIgnoresTheStop()
+    {
+        qputenv("OLVANE_STANDIN_IGNORE_SIGTERM", "1");
+        AppDelegate app(options());
+        app.start();
+        const QJsonObject record = waitForStandInRecord(m_record);
+        const qint64 pid = record.value(QStringLiteral("pid")).toInteger();
+        QVERIFY(pid > 0);
+        QElapsedTimer clock;
+        clock.start();
+        app.shutdown();
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(!processAlive(pid));
+        qunsetenv("OLVANE_STANDIN_IGNORE_SIGTERM");
+    }
+
+    void selectionCaptureSavesTrimmedTextOrSaysWhyNot()
+    {
+        HttpPeer engine;
+        engine.route("POST", "/v1/memories", HttpResponse::json("{}", 201));
+        m_api->setBaseUrl(engine.baseUrl().toString());
+        QStringList reports;
+        SelectionCapture capture(m_api.get(), [&](const QString &title, const QString &message) { reports << title << message; });
+
+        QVERIFY(QCoro::waitFor(capture.capture(QStringLiteral("   hello\n"))));
+        QCOMPARE(QJsonDocument::fromJson(engine.lastRequest().body).object(),
+                 (QJsonObject{{QStringLiteral("content"), QStringLiteral("hello")},
+                              {QStringLiteral("memory_type"), QStringLiteral("episodic")},
+                              {QStringLiteral("space"), QStringLiteral("user")},
+                              {QStringLiteral("tags"), QJsonArray{QStringLiteral("service_capture")}},
+                              {QStringLiteral("evergreen"), false}}));
+
+        QVERIFY(!QCoro::waitFor(capture.capture(QStringLiteral(" \n\t "))));
+        QCOMPARE(engine.requestCount(), 1);
+        QVERIFY(reports.isEmpty());
+
+        engine.route("POST", "/v1/memories", HttpResponse::text("store is read-only", 503));
+        QVERIFY(!QCoro::waitFor(capture.capture(QStringLiteral("lost?"))));
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports.at(1), QStringLiteral("HTTP 503: store is read-only"));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"
