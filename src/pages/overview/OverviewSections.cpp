@@ -190,9 +190,7 @@ QWidget *serverBanner(OverviewState &state, QWidget *parent)
     auto *layout = row(banner, 12, {14, 11, 14, 11});
     auto *status = new QHBoxLayout;
     status->setSpacing(6);
-    auto *dot = new Swatch(7, running ? ZEL::okGreenDot : ZEL::errorRed, true, banner);
-    ui::zelBlink(dot, running ? 1.6 : 0.8);
-    status->addWidget(dot);
+    status->addWidget(new BlinkingDot(7, running ? ZEL::okGreenDot : ZEL::errorRed, running ? 1.6 : 0.8, banner));
     status->addWidget(text(running ? QStringLiteral("Server running") : QStringLiteral("Server stopped"), 12, QFont::Medium,
                            false, ZEL::ink, banner));
     layout->addLayout(status);

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <cmath>
+
 namespace olvane::pages {
 
 Swatch::Swatch(qreal side, const ui::ZelToken &colour, bool round, QWidget *parent, qreal opacity)
@@ -40,6 +42,50 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
     ui::ZelLabel::resizeEvent(event);
     setText(fontMetrics().elidedText(m_full, Qt::ElideRight, event->size().width()));
+}
+
+BlinkingDot::BlinkingDot(qreal side, const ui::ZelToken &colour, double duration, QWidget *parent)
+    : QWidget(parent)
+    , m_colour(colour)
+    , m_duration(duration)
+{
+    setFixedSize(qCeil(side), qCeil(side));
+    m_clock.start();
+}
+
+qreal BlinkingDot::opacityAt(double seconds, double duration)
+{
+    const double phase = std::fmod(seconds / duration, 2.0);
+    const double t = phase < 1.0 ? phase : 2.0 - phase; // 0 at full, 1 at the faint end
+    const double eased = t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
+    return 1.0 - 0.65 * eased;
+}
+
+void BlinkingDot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_colour.resolve(this, opacityAt(m_clock.elapsed() / 1000.0, m_duration)));
+    painter.drawEllipse(QRectF(rect()));
+}
+
+void BlinkingDot::showEvent(QShowEvent *)
+{
+    if (!m_timer)
+        m_timer = startTimer(100);
+}
+
+void BlinkingDot::hideEvent(QHideEvent *)
+{
+    if (m_timer)
+        killTimer(m_timer);
+    m_timer = 0;
+}
+
+void BlinkingDot::timerEvent(QTimerEvent *)
+{
+    update();
 }
 
 Rule::Rule(Qt::Orientation orientation, const ui::ZelToken &colour, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "ui/ZelLabel.h"
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QPair>
 #include <QWidget>
 
@@ -41,6 +42,29 @@ protected:
 
 private:
     QString m_full;
+};
+
+// A status dot whose opacity swings between 1 and 0.35, one swing per `duration` seconds. It
+// repaints only itself, ten times a second, so an idle dashboard stays cheap.
+class BlinkingDot : public QWidget
+{
+    Q_OBJECT
+public:
+    BlinkingDot(qreal side, const ui::ZelToken &colour, double duration, QWidget *parent = nullptr);
+    // Opacity at a time since the start, easing in and out on each swing.
+    static qreal opacityAt(double seconds, double duration);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+    void timerEvent(QTimerEvent *) override;
+
+private:
+    ui::ZelToken m_colour;
+    double m_duration;
+    QElapsedTimer m_clock;
+    int m_timer = 0;
 };
 
 // A 1 pt line in a token colour, across (horizontal) or down (vertical) its parent.
