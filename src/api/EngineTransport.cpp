@@ -12,6 +12,8 @@ namespace olvane::api {
 namespace {
 
 constexpr char cancelledProperty[] = "olvane.cancelled";
+// The owner of the requests sent now (EngineTransport::OwnerScope); main thread only.
+QObject *currentOwner = nullptr;
 constexpr char refusedRedirectProperty[] = "olvane.refusedRedirect";
 
 struct LaterDeleter {
@@ -116,6 +118,14 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request)
         sent->abort();
     });
 
+    if (QObject *owner = currentOwner) {
+        // Queued, so the reply does not finish inside the owner's destructor.
+        connect(owner, &QObject::destroyed, sent, [sent] {
+            sent->setProperty(cancelledProperty, true);
+            sent->abort();
+        }, Qt::QueuedConnection);
+    }
+
     m_inFlight.append(sent);
     co_await sent;
     m_inFlight.removeAll(sent);
@@ -127,6 +137,17 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request)
     if (reply->error() != QNetworkReply::NoError)
         co_return transportError(*reply);
     co_return body;
+}
+
+EngineTransport::OwnerScope::OwnerScope(QObject *owner)
+    : m_previous(currentOwner)
+{
+    currentOwner = owner;
+}
+
+EngineTransport::OwnerScope::~OwnerScope()
+{
+    currentOwner = m_previous;
 }
 
 void EngineTransport::cancelAll()

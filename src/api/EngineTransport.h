@@ -44,6 +44,20 @@ public:
     // Ends every request in flight; each one completes with a Cancelled error.
     void cancelAll();
 
+    // While a scope lives, the requests sent are also ended (Cancelled) when its owner is
+    // destroyed, so a page that goes away takes its loads with it.
+    class OwnerScope
+    {
+    public:
+        explicit OwnerScope(QObject *owner);
+        ~OwnerScope();
+        OwnerScope(const OwnerScope &) = delete;
+        OwnerScope &operator=(const OwnerScope &) = delete;
+
+    private:
+        QObject *m_previous;
+    };
+
     // Tests shorten the time-out.
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
 

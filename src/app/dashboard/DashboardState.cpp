@@ -1,0 +1,148 @@
+#include "app/dashboard/DashboardState.h"
+
+#include "api/ApiClient.h"
+#include "engine/PreferenceNotifier.h"
+#include "engine/ServerManager.h"
+
+#include <QSettings>
+
+namespace olvane::app {
+
+namespace {
+
+bool readFlag(const QString &key)
+{
+    return QSettings().value(key, false).toBool();
+}
+
+// Runs to its end whatever happens to the dashboard; the outbox outlives it.
+QCoro::Task<> flushDetached(QPointer<pages::Outbox> outbox)
+{
+    if (outbox)
+        co_await outbox->flush();
+}
+
+} // namespace
+
+DashboardState::DashboardState(const pages::PageEnvironment &environment, QObject *parent)
+    : QObject(parent)
+    , m_environment(environment)
+{
+    connect(engine::PreferenceNotifier::instance(), &engine::PreferenceNotifier::changed, this, [this](const QString &key) {
+        if (key == onboardedKey)
+            Q_EMIT onboardedChanged(onboarded());
+    });
+    if (m_environment.monitor)
+        connect(m_environment.monitor, &pages::Reachability::reachableChanged, this, &DashboardState::footerChanged);
+    if (m_environment.api && m_environment.api->serverManager())
+        connect(m_environment.api->serverManager(), &engine::ServerManager::isRunningChanged, this, &DashboardState::footerChanged);
+}
+
+void DashboardState::select(NavItem item)
+{
+    if (item == m_selection)
+        return;
+    m_selection = item;
+    Q_EMIT selectionChanged(item);
+}
+
+void DashboardState::setSidebarVisible(bool visible)
+{
+    if (visible == m_sidebarVisible)
+        return;
+    m_sidebarVisible = visible;
+    Q_EMIT sidebarVisibleChanged(visible);
+}
+
+void DashboardState::setNavQuery(const QString &query)
+{
+    if (query == m_navQuery)
+        return;
+    m_navQuery = query;
+    Q_EMIT navQueryChanged(query);
+}
+
+bool DashboardState::onboarded() const
+{
+    return readFlag(onboardedKey);
+}
+
+bool DashboardState::hasEverLaunched() const
+{
+    return readFlag(hasEverLaunchedKey);
+}
+
+void DashboardState::writeFlag(const QString &key, bool value)
+{
+    QSettings().setValue(key, value);
+    Q_EMIT engine::PreferenceNotifier::instance()->changed(key);
+}
+
+void DashboardState::finishOnboarding()
+{
+    writeFlag(onboardedKey, true);
+}
+
+void DashboardState::rootAppeared()
+{
+    if (hasEverLaunched())
+        return;
+    const api::ApiClient *api = m_environment.api;
+    if (!onboarded() && api && !api->adminToken().isEmpty() && !api->isFirstRun())
+        writeFlag(onboardedKey, true);
+    writeFlag(hasEverLaunchedKey, true);
+}
+
+void DashboardState::shellShown()
+{
+    if (m_environment.monitor)
+        m_environment.monitor->start();
+    if (m_watching)
+        return;
+    m_watching = true;
+    if (api::ApiClient *api = m_environment.api) {
+        m_lastNavigation = api->pendingNavigation();
+        connect(api, &api::ApiClient::pendingNavigationChanged, this, &DashboardState::pendingNavigationChanged);
+    }
+    if (pages::Reachability *monitor = m_environment.monitor) {
+        m_lastGeneration = monitor->onlineGeneration();
+        connect(monitor, &pages::Reachability::onlineGenerationChanged, this, &DashboardState::onlineGenerationChanged);
+    }
+}
+
+void DashboardState::pendingNavigationChanged()
+{
+    api::ApiClient *api = m_environment.api;
+    const QString title = api->pendingNavigation();
+    // The client notifies on every write; only a different value is a request.
+    if (title == m_lastNavigation)
+        return;
+    m_lastNavigation = title;
+    if (title.isEmpty())
+        return;
+    if (const std::optional<NavItem> item = Nav::fromTitle(title)) {
+        select(*item);
+        api->setPendingNavigation(QString());
+    }
+}
+
+void DashboardState::onlineGenerationChanged(int generation)
+{
+    if (generation == m_lastGeneration)
+        return;
+    m_lastGeneration = generation;
+    ++m_flushesStarted;
+    flushDetached(m_environment.outbox);
+}
+
+FooterStatus DashboardState::footerStatus() const
+{
+    if (m_environment.monitor && m_environment.monitor->reachable())
+        return {QStringLiteral("Active"), ui::ZEL::okGreen};
+    const api::ApiClient *api = m_environment.api;
+    if (api && api->serverManager() && api->serverManager()->isRunning())
+        return {QStringLiteral("Starting"), ui::ZEL::warnAmber};
+    return {QStringLiteral("Inactive"), ui::ZEL::errorRed};
+}
+
+} // namespace olvane::app

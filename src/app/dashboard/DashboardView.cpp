@@ -1,0 +1,151 @@
+#include "app/dashboard/DashboardView.h"
+
+#include "app/dashboard/PageFactory.h"
+#include "app/dashboard/Sidebar.h"
+#include "api/ApiClient.h"
+#include "api/IngestOutbox.h"
+#include "api/ServerMonitor.h"
+#include "pages/environment/EngineAdapters.h"
+#include "pages/onboarding/OnboardingView.h"
+#include "ui/Motion.h"
+#include "ui/Zel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShowEvent>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace olvane::app {
+
+namespace {
+
+// The page area's background under whatever page it holds.
+class PageHost : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::ZEL::bgPage.resolve(this)); }
+};
+
+class VerticalRule : public QWidget
+{
+public:
+    explicit VerticalRule(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedWidth(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::ZEL::hairline.resolve(this)); }
+};
+
+} // namespace
+
+DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget *parent)
+    : QWidget(parent)
+    , m_state(new DashboardState(environment, this))
+    , m_stack(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("dashboardView"));
+    m_shell = new QWidget(this);
+    auto *row = new QHBoxLayout(m_shell);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sidebar = new Sidebar(*m_state, m_shell);
+    m_sidebar->setFixedWidth(Sidebar::expandedWidth);
+    row->addWidget(m_sidebar);
+    row->addWidget(new VerticalRule(m_shell));
+    auto *host = new PageHost(m_shell);
+    m_pageLayout = new QVBoxLayout(host);
+    m_pageLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(host, 1);
+    m_stack->addWidget(m_shell);
+
+    const ui::Motion::Spring spring = ui::Motion::spring(0.32, 0.82);
+    m_sidebarWidth.setEasingCurve(spring.curve);
+    m_sidebarWidth.setDuration(spring.durationMs);
+    connect(&m_sidebarWidth, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { m_sidebar->setFixedWidth(value.toInt()); });
+
+    connect(m_state, &DashboardState::selectionChanged, this, &DashboardView::showPage);
+    connect(m_state, &DashboardState::sidebarVisibleChanged, this, &DashboardView::animateSidebar);
+    connect(m_state, &DashboardState::onboardedChanged, this, &DashboardView::applyGate);
+    applyGate();
+}
+
+DashboardView *DashboardView::createForApplication(QWidget *parent)
+{
+    api::ApiClient *api = api::ApiClient::shared();
+    auto *monitor = new api::ServerMonitor(api);
+    auto *reachability = new pages::EngineReachability(monitor, monitor);
+    auto *outbox = new pages::EngineOutbox(api::IngestOutbox::shared(), monitor);
+    auto *view = new DashboardView({api, reachability, outbox}, parent);
+    monitor->setParent(view);
+    return view;
+}
+
+bool DashboardView::showsShell() const
+{
+    return m_stack->currentWidget() == m_shell;
+}
+
+void DashboardView::applyGate()
+{
+    if (!m_state->onboarded()) {
+        if (!m_onboarding) {
+            QPointer<DashboardState> state(m_state);
+            m_onboarding = new pages::OnboardingView(m_state->environment(), [state] {
+                if (state)
+                    state->finishOnboarding();
+            }, this);
+            m_stack->addWidget(m_onboarding);
+        }
+        m_stack->setCurrentWidget(m_onboarding);
+        return;
+    }
+    m_stack->setCurrentWidget(m_shell);
+    if (m_onboarding) {
+        // Later, since its own button may have led here; a wizard wanted again is a new one.
+        m_stack->removeWidget(m_onboarding);
+        m_onboarding->deleteLater();
+        m_onboarding = nullptr;
+    }
+    if (!m_page)
+        showPage(m_state->selection());
+    if (isVisible())
+        m_state->shellShown();
+}
+
+void DashboardView::showPage(NavItem item)
+{
+    if (m_page) {
+        // Deleting the page ends its loads; nothing of it survives the switch.
+        m_pageLayout->removeWidget(m_page);
+        delete m_page;
+    }
+    m_page = buildPage(item, m_state->environment(), m_pageLayout->parentWidget());
+    m_pageLayout->addWidget(m_page);
+    m_page->show();
+}
+
+void DashboardView::animateSidebar(bool visible)
+{
+    m_sidebarWidth.stop();
+    m_sidebarWidth.setStartValue(m_sidebar->width());
+    m_sidebarWidth.setEndValue(visible ? Sidebar::expandedWidth : Sidebar::collapsedWidth);
+    m_sidebarWidth.start();
+}
+
+void DashboardView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_state->rootAppeared();
+    if (showsShell())
+        m_state->shellShown();
+}
+
+} // namespace olvane::app

@@ -1,0 +1,388 @@
+#include "app/dashboard/Sidebar.h"
+
+#include "engine/BuildFlavour.h"
+#include "ui/Binding.h"
+#include "ui/Buttons.h"
+#include "ui/Fields.h"
+#include "ui/SmallViews.h"
+#include "ui/Symbols.h"
+#include "ui/ZelLabel.h"
+#include "ui/Zel.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace olvane::app {
+
+namespace ZEL = ui::ZEL;
+
+namespace {
+
+void drawSymbol(QPainter &painter, const QRectF &box, const QString &name, qreal points, const QColor &tint)
+{
+    const qreal side = ui::Symbols::sideForPointSize(points);
+    ui::Symbols::paint(&painter, QRectF(box.center().x() - side / 2, box.center().y() - side / 2, side, side), name, tint);
+}
+
+// The collapsed header: the logo, swapped for the expand symbol while the pointer is over it.
+class ExpandButton : public ui::ZelClickable
+{
+public:
+    ExpandButton(std::function<void()> action, QWidget *parent)
+        : ui::ZelClickable(parent, 120)
+        , m_action(std::move(action))
+        , m_logo(new ui::ZELLogoPill(24, false, this))
+    {
+        setFixedSize(24, 24);
+        setToolTip(QStringLiteral("Expand sidebar"));
+        m_logo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const qreal p = hover().progress();
+        m_logo->setVisible(p < 0.5);
+        if (p <= 0)
+            return;
+        QPainter painter(this);
+        painter.setOpacity(p);
+        drawSymbol(painter, QRectF(rect()), QStringLiteral("sidebar.right"), 11, ZEL::inkMid.resolve(this));
+    }
+    void activate() override { m_action(); }
+
+private:
+    std::function<void()> m_action;
+    ui::ZELLogoPill *m_logo;
+};
+
+// The "ENT" tag of the enterprise build.
+class EnterpriseBadge : public ui::ZelLabel
+{
+public:
+    explicit EnterpriseBadge(QWidget *parent)
+        : ui::ZelLabel(QStringLiteral("ENT"), ui::withTracking(ui::systemFont(8, QFont::Normal, true), 0.8), ZEL::inkMid, parent)
+    {
+        setContentsMargins(4, 1, 4, 1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setObjectName(QStringLiteral("enterpriseBadge"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), ZEL::bgPill.resolve(this));
+        }
+        ui::ZelLabel::paintEvent(event);
+        QPainter painter(this);
+        QPen pen(ZEL::hairline.resolve(this), 0.6);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawRect(QRectF(rect()).adjusted(0.3, 0.3, -0.3, -0.3));
+    }
+};
+
+} // namespace
+
+SidebarRow::SidebarRow(const QString &icon, const QString &label, bool active, bool showLabel, std::function<void()> action,
+                       QWidget *parent)
+    : ui::ZelClickable(parent, 120)
+    , m_icon(icon)
+    , m_label(label)
+    , m_active(active)
+    , m_showLabel(showLabel)
+    , m_action(std::move(action))
+{
+    setToolTip(showLabel ? QString() : label);
+    if (showLabel)
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    else
+        setFixedSize(36, 36);
+}
+
+QSize SidebarRow::sizeHint() const
+{
+    return m_showLabel ? QSize(Sidebar::expandedWidth - 16, 32) : QSize(36, 36);
+}
+
+void SidebarRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (!m_showLabel) {
+        const QColor fill = m_active ? ZEL::bgPill.resolve(this) : hover().mix(ZEL::bgPanel.resolve(this), ZEL::bgPill.resolve(this));
+        painter.fillRect(rect(), fill);
+        const QColor tint = m_active ? ZEL::ink.resolve(this) : hover().mix(ZEL::inkMid.resolve(this), ZEL::ink.resolve(this));
+        drawSymbol(painter, QRectF(rect()), m_icon, 14, tint);
+        return;
+    }
+    const QColor fill = m_active ? ZEL::bgPill.resolve(this) : hover().mix(ZEL::bgPanel.resolve(this), ZEL::bgChip.resolve(this));
+    painter.fillRect(rect(), fill);
+    const QColor iconTint = m_active ? ZEL::ink.resolve(this) : hover().mix(ZEL::inkMid.resolve(this), ZEL::inkSoft.resolve(this));
+    drawSymbol(painter, QRectF(10, 0, 18, height()), m_icon, 13, iconTint);
+    const QColor textTint = m_active ? ZEL::ink.resolve(this) : hover().mix(ZEL::inkSoft.resolve(this), ZEL::ink.resolve(this));
+    painter.setPen(textTint);
+    painter.setFont(ui::systemFont(13, m_active ? QFont::Medium : QFont::Normal));
+    painter.drawText(QRectF(38, 0, width() - 48, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
+}
+
+void SidebarRow::activate()
+{
+    if (m_action)
+        m_action();
+}
+
+SidebarUserBlock::SidebarUserBlock(const FooterStatus &status, bool showLabel, std::function<void()> action, QWidget *parent)
+    : ui::ZelClickable(parent, 120)
+    , m_status(status)
+    , m_showLabel(showLabel)
+    , m_action(std::move(action))
+{
+    setToolTip(QStringLiteral("Profile & settings"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumHeight(showLabel ? 28 : 40);
+}
+
+QSize SidebarUserBlock::sizeHint() const
+{
+    return m_showLabel ? QSize(Sidebar::expandedWidth - 16, 28) : QSize(Sidebar::collapsedWidth, 40);
+}
+
+QRect SidebarUserBlock::statusRect() const
+{
+    if (!m_showLabel)
+        return {};
+    const QFont font = ui::systemFont(9, QFont::Medium, true);
+    const int textWidth = QFontMetrics(font).horizontalAdvance(m_status.label);
+    const int w = 5 + 4 + textWidth;
+    return QRect(width() - 10 - w, 0, w, height());
+}
+
+void SidebarUserBlock::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor person = hover().mix(ZEL::inkMid.resolve(this), ZEL::ink.resolve(this));
+    if (!m_showLabel) {
+        painter.fillRect(rect(), hover().mix(ZEL::bgPanel.resolve(this), ZEL::bgPill.resolve(this)));
+        drawSymbol(painter, QRectF(rect()), QStringLiteral("person.crop.circle"), 14, person);
+        return;
+    }
+    if (hover().progress() > 0) {
+        QColor fill = ZEL::bgPill.resolve(this);
+        fill.setAlphaF(fill.alphaF() * hover().progress());
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        painter.fillPath(shape, fill);
+    }
+    drawSymbol(painter, QRectF(10, 0, 16, height()), QStringLiteral("person.crop.circle"), 13, person);
+    painter.setPen(hover().mix(ZEL::inkSoft.resolve(this), ZEL::ink.resolve(this)));
+    painter.setFont(ui::systemFont(12, QFont::Medium));
+    const QRect status = statusRect();
+    painter.drawText(QRectF(34, 0, status.left() - 34, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Local Admin"));
+    const QColor colour = m_status.colour.resolve(this);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(status.left(), height() / 2.0 - 2.5, 5, 5));
+    painter.setPen(colour);
+    painter.setFont(ui::systemFont(9, QFont::Medium, true));
+    painter.drawText(QRectF(status.left() + 9, 0, status.width() - 9, height()), Qt::AlignVCenter | Qt::AlignLeft, m_status.label);
+}
+
+void SidebarUserBlock::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The status dot and word are information only.
+    if (statusRect().contains(event->position().toPoint())) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    ui::ZelClickable::mouseReleaseEvent(event);
+}
+
+void SidebarUserBlock::activate()
+{
+    if (m_action)
+        m_action();
+}
+
+Sidebar::Sidebar(DashboardState &state, QWidget *parent)
+    : QWidget(parent)
+    , m_state(&state)
+{
+    setObjectName(QStringLiteral("sidebar"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_expandedHeader = new QWidget(this);
+    auto *header = new QHBoxLayout(m_expandedHeader);
+    header->setContentsMargins(14, 16, 14, 12);
+    header->setSpacing(9);
+    header->addWidget(new ui::ZELLogoPill(24, false, m_expandedHeader));
+    auto *name = new ui::ZelLabel(QStringLiteral("Olvane"), ui::withTracking(ui::systemFont(13.5, QFont::DemiBold), -0.2), ZEL::ink,
+                                  m_expandedHeader);
+    name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    header->addWidget(name);
+    if (engine::isEnterpriseBuild())
+        header->addWidget(new EnterpriseBadge(m_expandedHeader));
+    header->addStretch(1);
+    QPointer<DashboardState> target(&state);
+    header->addWidget(new ui::ZELIconButton(QStringLiteral("sidebar.left"), 24, 11, QStringLiteral("Collapse sidebar"), [target] {
+        if (target)
+            target->setSidebarVisible(false);
+    }, m_expandedHeader));
+    column->addWidget(m_expandedHeader);
+
+    m_collapsedHeader = new QWidget(this);
+    auto *collapsed = new QHBoxLayout(m_collapsedHeader);
+    collapsed->setContentsMargins(0, 16, 0, 12);
+    collapsed->addWidget(new ExpandButton([target] {
+        if (target)
+            target->setSidebarVisible(true);
+    }, m_collapsedHeader), 0, Qt::AlignHCenter);
+    column->addWidget(m_collapsedHeader);
+
+    m_searchBox = new QWidget(this);
+    auto *searchLayout = new QHBoxLayout(m_searchBox);
+    searchLayout->setContentsMargins(12, 0, 12, 14);
+    auto *queryNotifier = new ui::Notifier(this);
+    connect(&state, &DashboardState::navQueryChanged, queryNotifier, &ui::Notifier::notify);
+    m_search = new ui::ZELSearchField(ui::Binding<QString>([target] { return target ? target->navQuery() : QString(); },
+                                                           [target](const QString &q) {
+                                                               if (target)
+                                                                   target->setNavQuery(q);
+                                                           },
+                                                           queryNotifier),
+                                      QStringLiteral("Search pages"), std::nullopt, m_searchBox);
+    searchLayout->addWidget(m_search);
+    column->addWidget(m_searchBox);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_listHost = new QWidget(scroll);
+    m_listLayout = new QVBoxLayout(m_listHost);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    scroll->setWidget(m_listHost);
+    m_listHost->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+
+    auto *hairline = new QWidget(this);
+    hairline->setFixedHeight(1);
+    hairline->setObjectName(QStringLiteral("sidebarHairline"));
+    column->addWidget(hairline);
+    auto *footerHost = new QWidget(this);
+    m_footerLayout = new QVBoxLayout(footerHost);
+    m_footerLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(footerHost);
+
+    connect(&state, &DashboardState::navQueryChanged, this, &Sidebar::rebuildList);
+    connect(&state, &DashboardState::selectionChanged, this, &Sidebar::rebuildList);
+    connect(&state, &DashboardState::sidebarVisibleChanged, this, &Sidebar::applyForm);
+    connect(&state, &DashboardState::footerChanged, this, &Sidebar::rebuildFooter);
+    applyForm();
+}
+
+QList<SidebarRow *> Sidebar::rows() const
+{
+    return m_list ? m_list->findChildren<SidebarRow *>() : QList<SidebarRow *>();
+}
+
+void Sidebar::applyForm()
+{
+    const bool expanded = m_state && m_state->sidebarVisible();
+    m_expandedHeader->setVisible(expanded);
+    m_collapsedHeader->setVisible(!expanded);
+    m_searchBox->setVisible(expanded);
+    rebuildList();
+    rebuildFooter();
+}
+
+void Sidebar::rebuildList()
+{
+    if (!m_state)
+        return;
+    const bool expanded = m_state->sidebarVisible();
+    auto *list = new QWidget(m_listHost);
+    auto *sections = new QVBoxLayout(list);
+    sections->setContentsMargins(0, 6, 0, 6);
+    sections->setSpacing(expanded ? 20 : 14);
+    const QList<NavItem> filtered = Nav::filteredItems(m_state->navQuery());
+    QPointer<DashboardState> target(m_state);
+    for (const QString &section : Nav::visibleSections(filtered)) {
+        auto *group = new QVBoxLayout;
+        group->setSpacing(expanded ? 2 : 8);
+        if (expanded) {
+            auto *caption = new ui::ZelLabel(section.toUpper(), ui::withTracking(ui::systemFont(9, QFont::Normal, true), 1.1),
+                                             ZEL::inkGhost, list);
+            caption->setObjectName(QStringLiteral("sectionCaption"));
+            caption->setContentsMargins(16, 0, 16, 6);
+            group->addWidget(caption);
+        }
+        for (NavItem item : Nav::sectionItems(filtered, section)) {
+            auto *row = new SidebarRow(Nav::icon(item), Nav::title(item), item == m_state->selection(), expanded, [target, item] {
+                if (target)
+                    target->select(item);
+            }, list);
+            if (expanded) {
+                auto *inset = new QHBoxLayout;
+                inset->setContentsMargins(8, 0, 8, 0);
+                inset->addWidget(row);
+                group->addLayout(inset);
+            } else {
+                group->addWidget(row, 0, Qt::AlignHCenter);
+            }
+        }
+        sections->addLayout(group);
+    }
+    sections->addStretch(1);
+    if (m_list) {
+        m_listLayout->removeWidget(m_list);
+        m_list->hide();
+        m_list->deleteLater();
+    }
+    m_listLayout->addWidget(list);
+    if (isVisible())
+        list->show();
+    m_list = list;
+}
+
+void Sidebar::rebuildFooter()
+{
+    if (!m_state)
+        return;
+    const bool expanded = m_state->sidebarVisible();
+    QPointer<DashboardState> target(m_state);
+    auto *block = new SidebarUserBlock(m_state->footerStatus(), expanded, [target] {
+        if (target)
+            target->select(NavItem::settings);
+    }, this);
+    block->setObjectName(QStringLiteral("sidebarFooter"));
+    if (m_footer) {
+        m_footerLayout->removeWidget(m_footer);
+        m_footer->hide();
+        m_footer->deleteLater();
+    }
+    m_footerLayout->setContentsMargins(expanded ? 8 : 0, expanded ? 4 : 0, expanded ? 8 : 0, expanded ? 4 : 0);
+    m_footerLayout->addWidget(block);
+    if (isVisible())
+        block->show();
+    m_footer = block;
+}
+
+void Sidebar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ZEL::bgPanel.resolve(this));
+    if (QWidget *hairline = findChild<QWidget *>(QStringLiteral("sidebarHairline")))
+        painter.fillRect(hairline->geometry(), ZEL::hairlineSoft.resolve(this));
+}
+
+} // namespace olvane::app

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "app/dashboard/DashboardState.h"
+#include "ui/Clickable.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace olvane::ui {
+class ZELSearchField;
+}
+
+namespace olvane::app {
+
+// One page row: symbol and title when expanded, the symbol alone in a square when collapsed.
+class SidebarRow : public ui::ZelClickable
+{
+    Q_OBJECT
+public:
+    SidebarRow(const QString &icon, const QString &label, bool active, bool showLabel, std::function<void()> action,
+               QWidget *parent = nullptr);
+
+    QString label() const { return m_label; }
+    bool isActive() const { return m_active; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void activate() override;
+
+private:
+    QString m_icon;
+    QString m_label;
+    bool m_active;
+    bool m_showLabel;
+    std::function<void()> m_action;
+};
+
+// The footer block: the way to Settings, and the engine's state beside it when expanded.
+class SidebarUserBlock : public ui::ZelClickable
+{
+    Q_OBJECT
+public:
+    SidebarUserBlock(const FooterStatus &status, bool showLabel, std::function<void()> action, QWidget *parent = nullptr);
+
+    // Where the status dot and word are drawn; a click there opens nothing.
+    QRect statusRect() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void activate() override;
+
+private:
+    FooterStatus m_status;
+    bool m_showLabel;
+    std::function<void()> m_action;
+};
+
+// The dashboard's left column: brand header, page search, the pages by section and the footer.
+class Sidebar : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int expandedWidth = 244;
+    static constexpr int collapsedWidth = 60;
+
+    explicit Sidebar(DashboardState &state, QWidget *parent = nullptr);
+
+    QList<SidebarRow *> rows() const;
+    SidebarUserBlock *footer() const { return m_footer; }
+    ui::ZELSearchField *searchField() const { return m_search; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void rebuildList();
+    void rebuildFooter();
+    void applyForm();
+
+    QPointer<DashboardState> m_state;
+    QWidget *m_expandedHeader;
+    QWidget *m_collapsedHeader;
+    QWidget *m_searchBox;
+    ui::ZELSearchField *m_search;
+    QWidget *m_listHost;
+    QVBoxLayout *m_listLayout;
+    QPointer<QWidget> m_list;
+    QVBoxLayout *m_footerLayout;
+    SidebarUserBlock *m_footer = nullptr;
+};
+
+} // namespace olvane::app

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+
+namespace olvane::api {
+class ApiClient;
+}
+
+namespace olvane::pages {
+
+// Whether the engine answers, as the dashboard's one monitor sees it. onlineGeneration grows by
+// one each time the engine answers after not answering, its first answer included.
+class Reachability : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual bool reachable() const = 0;
+    virtual int onlineGeneration() const = 0;
+    // Starts polling once; later calls do nothing.
+    virtual void start() = 0;
+
+Q_SIGNALS:
+    void reachableChanged(bool reachable);
+    void onlineGenerationChanged(int generation);
+};
+
+// The offline queue of conversations waiting to reach the engine.
+class Outbox : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual int pendingCount() const = 0;
+    virtual bool flushing() const = 0;
+    virtual bool lastFailed() const = 0;
+    // Sends what is queued, oldest first; does nothing while a pass runs or nothing is queued.
+    virtual QCoro::Task<> flush() = 0;
+
+Q_SIGNALS:
+    // Any of the three values above changed.
+    void changed();
+};
+
+// What the dashboard hands every page: the engine client, the reachability monitor and the
+// outbox. The monitor and the outbox outlive every page.
+struct PageEnvironment {
+    QPointer<api::ApiClient> api;
+    QPointer<Reachability> monitor;
+    QPointer<Outbox> outbox;
+};
+
+} // namespace olvane::pages

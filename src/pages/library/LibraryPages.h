@@ -1,0 +1,33 @@
+#pragma once
+
+#include "pages/environment/PageEnvironment.h"
+#include "pages/environment/PlaceholderPage.h"
+
+namespace olvane::pages {
+
+// Not built yet: each page shows its title band and says it is not available.
+
+class PagesView : public PlaceholderPage
+{
+public:
+    explicit PagesView(const PageEnvironment &environment, QWidget *parent = nullptr);
+};
+
+class LifecycleView : public PlaceholderPage
+{
+public:
+    explicit LifecycleView(const PageEnvironment &environment, QWidget *parent = nullptr);
+};
+
+class AuditTrailView : public PlaceholderPage
+{
+public:
+    enum class Mode { timeline, diff, timeTravel };
+    AuditTrailView(const PageEnvironment &environment, Mode mode, QWidget *parent = nullptr);
+    Mode mode() const { return m_mode; }
+
+private:
+    Mode m_mode;
+};
+
+} // namespace olvane::pages

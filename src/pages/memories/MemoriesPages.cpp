@@ -1,0 +1,20 @@
+#include "pages/memories/MemoriesPages.h"
+
+namespace olvane::pages {
+
+MemoriesView::MemoriesView(const PageEnvironment &, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("Memories"), QStringLiteral("brain"), parent)
+{
+}
+
+MemoryBlocksView::MemoryBlocksView(const PageEnvironment &, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("Memory Blocks"), QStringLiteral("square.stack.3d.up"), parent)
+{
+}
+
+EntitiesView::EntitiesView(const PageEnvironment &, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("Entities"), QStringLiteral("point.3.connected.trianglepath.dotted"), parent)
+{
+}
+
+} // namespace olvane::pages

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "pages/environment/PageEnvironment.h"
+#include "pages/environment/PlaceholderPage.h"
+
+namespace olvane::pages {
+
+// Not built yet: each page shows its title band and says it is not available.
+
+class MemoriesView : public PlaceholderPage
+{
+public:
+    explicit MemoriesView(const PageEnvironment &environment, QWidget *parent = nullptr);
+};
+
+class MemoryBlocksView : public PlaceholderPage
+{
+public:
+    explicit MemoryBlocksView(const PageEnvironment &environment, QWidget *parent = nullptr);
+};
+
+class EntitiesView : public PlaceholderPage
+{
+public:
+    explicit EntitiesView(const PageEnvironment &environment, QWidget *parent = nullptr);
+};
+
+} // namespace olvane::pages

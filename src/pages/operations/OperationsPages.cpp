@@ -1,0 +1,35 @@
+#include "pages/operations/OperationsPages.h"
+
+namespace olvane::pages {
+
+PromptView::PromptView(const PageEnvironment &, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("Prompt"), QStringLiteral("text.alignleft"), parent)
+{
+}
+
+RouterView::RouterView(const PageEnvironment &, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("Router"), QStringLiteral("arrow.triangle.branch"), parent)
+{
+}
+
+GatewayReviewView::GatewayReviewView(const PageEnvironment &, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("Gateway"), QStringLiteral("bubble.left.and.text.bubble.right"), parent)
+{
+}
+
+FineTuningView::FineTuningView(const PageEnvironment &, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("Fine-tuning"), QStringLiteral("wand.and.stars"), parent)
+{
+}
+
+WorkerHealthView::WorkerHealthView(const PageEnvironment &, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("Workers"), QStringLiteral("gearshape.2"), parent)
+{
+}
+
+ModelManagerView::ModelManagerView(const PageEnvironment &, QWidget *parent)
+    : PlaceholderPage(QStringLiteral("Models"), QStringLiteral("cpu"), parent)
+{
+}
+
+} // namespace olvane::pages

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "pages/environment/PageEnvironment.h"
+#include "pages/environment/PlaceholderPage.h"
+
+namespace olvane::pages {
+
+// Not built yet: each page shows its title band and says it is not available.
+
+class ProfilesView : public PlaceholderPage
+{
+public:
+    explicit ProfilesView(const PageEnvironment &environment, QWidget *parent = nullptr);
+};
+
+class TenantsView : public PlaceholderPage
+{
+public:
+    explicit TenantsView(const PageEnvironment &environment, QWidget *parent = nullptr);
+};
+
+class WebhooksView : public PlaceholderPage
+{
+public:
+    explicit WebhooksView(const PageEnvironment &environment, QWidget *parent = nullptr);
+};
+
+} // namespace olvane::pages

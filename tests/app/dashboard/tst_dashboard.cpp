@@ -1,0 +1,414 @@
+#include "pages/PageFakes.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
+
+#include "api/ApiClient.h"
+#include "app/dashboard/DashboardView.h"
+#include "app/dashboard/NavItem.h"
+#include "app/dashboard/Sidebar.h"
+#include "engine/PreferenceNotifier.h"
+#include "api/ServerMonitor.h"
+#include "pages/environment/EngineAdapters.h"
+#include "pages/environment/PlaceholderPage.h"
+#include "pages/overview/OverviewView.h"
+#include "ui/Fields.h"
+#include "ui/Zel.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include "ui/UiResources.h"
+
+#include <QtTest>
+
+using namespace olvane;
+using pagetest::settle;
+using namespace olvane::app;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// "Section: Title, Title | Section: …" for the sidebar's grouping of a query.
+QString grouping(const QString &query)
+{
+    const QList<NavItem> filtered = Nav::filteredItems(query);
+    QStringList parts;
+    for (const QString &section : Nav::visibleSections(filtered)) {
+        QStringList titles;
+        for (NavItem item : Nav::sectionItems(filtered, section))
+            titles.append(Nav::title(item));
+        parts.append(section + u": "_s + titles.join(u", "_s));
+    }
+    return parts.join(u" | "_s);
+}
+
+
+void clickAt(QWidget *widget, QPoint at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
+class DashboardTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ui::initResources();
+        QVERIFY(m_home.isValid());
+        test::useTemporaryUserFolders(m_home.path());
+        QCoreApplication::setOrganizationName(u"OlvaneTest"_s);
+        QCoreApplication::setApplicationName(u"dashboard"_s);
+    }
+
+    void init()
+    {
+        QSettings().clear();
+        m_rig = std::make_unique<pagetest::PageRig>();
+        m_rig->peer->route("GET", "/health", test::HttpResponse::text("down", 503));
+    }
+    void cleanup()
+    {
+        settle();
+        m_rig.reset();
+    }
+
+    void navigationFilter_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("expected");
+        const QString all = u"Workspace: Overview, Assistant, Knowledge Graph | "
+                            "Memory: Memories, Library, Memory Blocks, Entities, Audit Trail, Lifecycle | "
+                            "Identity: Profiles, Tenants | "
+                            "Pipeline: Webhooks, Connections, Prompt, Router, Gateway, Fine-tuning, Import | "
+                            "System: Workers, Models"_s;
+        QTest::newRow("empty") << QString() << all;
+        QTest::newRow("blanks and tabs") << u"  \t "_s << all;
+        QTest::newRow("capitals") << u"LIBRARY"_s << u"Memory: Library"_s;
+        QTest::newRow("section name") << u"memory"_s
+                                      << u"Memory: Memories, Library, Memory Blocks, Entities, Audit Trail, Lifecycle"_s;
+        QTest::newRow("settings not listed") << u"system"_s << u"System: Workers, Models"_s;
+        QTest::newRow("only settings") << u"sett"_s << QString();
+        QTest::newRow("pipeline above memory") << u"ec"_s << u"Pipeline: Connections | Memory: Lifecycle"_s;
+        QTest::newRow("inner blank counts") << u" audit trail "_s << u"Memory: Audit Trail"_s;
+        QTest::newRow("run together") << u"audittrail"_s << QString();
+        QTest::newRow("graph") << u"graph"_s << u"Workspace: Knowledge Graph"_s;
+        QTest::newRow("nothing") << u"zzz"_s << QString();
+    }
+    void navigationFilter()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, expected);
+        QCOMPARE(grouping(query), expected);
+    }
+
+    void titles()
+    {
+        QCOMPARE(Nav::allItems().size(), 21);
+        QCOMPARE(Nav::fromTitle(u"Knowledge Graph"_s), std::optional(NavItem::galaxy));
+        QCOMPARE(Nav::fromTitle(u"Library"_s), std::optional(NavItem::pages));
+        QCOMPARE(Nav::fromTitle(u"Import"_s), std::optional(NavItem::importer));
+        QCOMPARE(Nav::fromTitle(u"settings"_s), std::nullopt);
+        QCOMPARE(Nav::fromTitle(u"Overview "_s), std::nullopt);
+        for (NavItem item : Nav::allItems())
+            QCOMPARE(Nav::fromTitle(Nav::title(item)), std::optional(item));
+        QCOMPARE(Nav::filteredItems(u"sett"_s), QList<NavItem>{NavItem::settings});
+    }
+
+    void pendingNavigation()
+    {
+        onboard();
+        DashboardView view(env());
+        view.show();
+        QCOMPARE(view.state()->selection(), NavItem::overview);
+
+        m_rig->api->setPendingNavigation(u"Settings"_s);
+        QCOMPARE(view.state()->selection(), NavItem::settings);
+        QVERIFY(m_rig->api->pendingNavigation().isEmpty());
+        QCOMPARE(qobject_cast<pages::PlaceholderPage *>(view.currentPage())->title(), u"Settings"_s);
+
+        view.state()->select(NavItem::overview);
+        m_rig->api->setPendingNavigation(u"Settings"_s); // again: the field went from empty to the title
+        QCOMPARE(view.state()->selection(), NavItem::settings);
+
+        view.state()->select(NavItem::overview);
+        m_rig->api->setPendingNavigation(u"settings"_s);
+        QCOMPARE(m_rig->api->pendingNavigation(), u"settings"_s);
+        QCOMPARE(view.state()->selection(), NavItem::overview);
+        m_rig->api->setPendingNavigation(u"settings"_s); // the same value again is no change
+        QCOMPARE(m_rig->api->pendingNavigation(), u"settings"_s);
+
+        m_rig->api->setPendingNavigation(u"Knowledge Graph"_s);
+        QCOMPARE(view.state()->selection(), NavItem::galaxy);
+        QVERIFY(m_rig->api->pendingNavigation().isEmpty());
+    }
+
+    void titleWaitingBeforeShellIsLeftAlone()
+    {
+        m_rig->api->setPendingNavigation(u"Memories"_s);
+        onboard();
+        DashboardView view(env());
+        view.show();
+        QCOMPARE(view.state()->selection(), NavItem::overview);
+        QCOMPARE(m_rig->api->pendingNavigation(), u"Memories"_s);
+    }
+
+    // Every reconnection starts one flush; the generation the shell found does not.
+    void flushPerReconnection()
+    {
+        m_rig->monitor->comeOnline();
+        onboard();
+        DashboardView view(env());
+        view.show();
+        QCOMPARE(m_rig->monitor->starts, 1);
+        QCOMPARE(m_rig->outbox->flushes, 0);
+        for (int round = 1; round <= 2; ++round) {
+            m_rig->monitor->goOffline();
+            m_rig->monitor->comeOnline();
+            QCOMPARE(m_rig->outbox->flushes, round);
+        }
+        m_rig->monitor->repeatGeneration();
+        QCOMPARE(m_rig->outbox->flushes, 2);
+        QCOMPARE(view.state()->flushesStarted(), 2);
+    }
+
+    // The same against the engine client's own monitor: the engine goes down and comes back twice.
+    void flushPerReconnectionOfTheEngine()
+    {
+        auto &peer = *m_rig->peer;
+        const auto serve = [&peer](bool up) {
+            peer.route("GET", "/health",
+                       up ? test::HttpResponse::json(R"({"status":"ok","version":"1","uptime_secs":1,)"
+                                                     R"("storage":{"memories_count":0,"entities_count":0,"events_count":0}})")
+                          : test::HttpResponse::text("down", 503));
+        };
+        api::ServerMonitor monitor(m_rig->api.get());
+        monitor.setSleeper([](std::chrono::milliseconds) { return QCoro::sleepFor(10ms); });
+        pages::EngineReachability reachability(&monitor);
+        onboard();
+        DashboardView view({m_rig->api.get(), &reachability, m_rig->outbox.get()});
+        view.show();
+        QCOMPARE(view.state()->footerStatus().label, u"Inactive"_s);
+        for (int round = 1; round <= 2; ++round) {
+            serve(true);
+            QTRY_VERIFY(monitor.reachable());
+            QCOMPARE(view.state()->footerStatus().label, u"Active"_s);
+            QTRY_COMPARE(m_rig->outbox->flushes, round);
+            serve(false);
+            QTRY_VERIFY(!monitor.reachable());
+        }
+        QTest::qWait(100); // further polls while down change nothing
+        QCOMPARE(m_rig->outbox->flushes, 2);
+        QCOMPARE(monitor.onlineGeneration(), 2);
+    }
+
+    void onboardingGate()
+    {
+        // First run: the wizard, and the dashboard counts as launched at once.
+        m_rig->api->setFirstRun(true);
+        m_rig->api->setAdminToken(u"token"_s);
+        {
+            QVERIFY(!QSettings().contains(DashboardState::onboardedKey));
+            DashboardView view(env());
+            QVERIFY(!view.showsShell());
+            view.show();
+            QVERIFY(!view.showsShell());
+            QVERIFY(view.state()->hasEverLaunched());
+            QCOMPARE(m_rig->monitor->starts, 0);
+            auto *finish = view.onboarding()->findChild<QAbstractButton *>(u"finishOnboarding"_s);
+            finish->click();
+            QVERIFY(view.showsShell());
+            QCOMPARE(view.state()->selection(), NavItem::overview);
+            QVERIFY(qobject_cast<pages::OverviewView *>(view.currentPage()));
+            QCOMPARE(m_rig->monitor->starts, 1);
+        }
+        {
+            DashboardView next(env());
+            next.show();
+            QVERIFY(next.showsShell());
+        }
+
+        // An existing installation with a token skips the wizard on its first launch.
+        QSettings().clear();
+        m_rig->api->setFirstRun(false);
+        {
+            DashboardView view(env());
+            view.show();
+            QVERIFY(view.showsShell());
+            QVERIFY(view.state()->onboarded());
+            QVERIFY(view.state()->hasEverLaunched());
+        }
+
+        // The settings page turned the wizard back on: it shows whatever the token.
+        QSettings().setValue(DashboardState::onboardedKey, false);
+        DashboardView view(env());
+        view.show();
+        QVERIFY(!view.showsShell());
+        QSettings().setValue(DashboardState::onboardedKey, true);
+        Q_EMIT engine::PreferenceNotifier::instance()->changed(DashboardState::onboardedKey);
+        QVERIFY(view.showsShell());
+        QSettings().setValue(DashboardState::onboardedKey, false);
+        Q_EMIT engine::PreferenceNotifier::instance()->changed(DashboardState::onboardedKey);
+        QVERIFY(!view.showsShell());
+    }
+
+    void pagesAreRebuiltOnEverySwitch()
+    {
+        onboard();
+        DashboardView view(env());
+        view.resize(1100, 800);
+        view.show();
+        QPointer<QWidget> first = view.currentPage();
+        QVERIFY(qobject_cast<pages::OverviewView *>(first));
+        view.state()->select(NavItem::audit);
+        QVERIFY(first.isNull());
+        QCOMPARE(qobject_cast<pages::PlaceholderPage *>(view.currentPage())->title(), u"Audit Trail"_s);
+        view.state()->select(NavItem::overview);
+        auto *again = qobject_cast<pages::OverviewView *>(view.currentPage());
+        QVERIFY(again);
+        QVERIFY(!again->state()->health());
+        QTRY_VERIFY(again->state()->error()); // it loads again
+    }
+
+    void sidebar()
+    {
+        onboard();
+        DashboardView view(env());
+        view.resize(1100, 800);
+        view.show();
+        Sidebar *bar = view.sidebar();
+        QCOMPARE(bar->rows().size(), 20);
+        SidebarRow *models = nullptr;
+        for (SidebarRow *row : bar->rows())
+            if (row->label() == u"Models"_s)
+                models = row;
+        clickAt(models, models->rect().center());
+        QCOMPARE(view.state()->selection(), NavItem::models);
+        settle();
+
+        // The footer's status part opens nothing; the rest of it opens Settings, which has no row.
+        SidebarUserBlock *footer = bar->footer();
+        clickAt(footer, footer->statusRect().center());
+        QCOMPARE(view.state()->selection(), NavItem::models);
+        clickAt(footer, QPoint(20, footer->height() / 2));
+        QCOMPARE(view.state()->selection(), NavItem::settings);
+        settle();
+        for (SidebarRow *row : bar->rows())
+            QVERIFY(!row->isActive());
+
+        // Search through the field; collapsing keeps the query and the rail lists the matches.
+        bar->searchField()->field()->setText(QString());
+        QTest::keyClicks(bar->searchField()->field(), u"sett"_s);
+        QCOMPARE(view.state()->navQuery(), u"sett"_s);
+        settle();
+        QVERIFY(bar->rows().isEmpty());
+        QVERIFY(bar->footer()->isVisible());
+        view.state()->setNavQuery(u"graph"_s);
+        view.state()->setSidebarVisible(false);
+        settle();
+        QCOMPARE(bar->rows().size(), 1);
+        QCOMPARE(bar->rows().first()->toolTip(), u"Knowledge Graph"_s);
+        QTRY_COMPARE(bar->width(), Sidebar::collapsedWidth);
+        view.state()->setSidebarVisible(true);
+        QTRY_COMPARE(bar->width(), Sidebar::expandedWidth);
+        QCOMPARE(bar->searchField()->field()->text(), u"graph"_s);
+    }
+
+    void footerStatus()
+    {
+        DashboardState state(env());
+        QCOMPARE(state.footerStatus(), (FooterStatus{u"Inactive"_s, ui::ZEL::errorRed}));
+        m_rig->monitor->comeOnline();
+        QCOMPARE(state.footerStatus(), (FooterStatus{u"Active"_s, ui::ZEL::okGreen}));
+    }
+
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard"_s;
+        QVERIFY(QDir().mkpath(folder));
+        onboard();
+        for (const bool withData : {true, false}) {
+            if (withData)
+                serveEngine();
+            else {
+                m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(test::freeLocalPort()));
+                m_rig->monitor->goOffline();
+            }
+            for (const bool dark : {false, true}) {
+                ui::Appearance::instance().setOverride(dark);
+                m_rig->outbox->set(withData ? 2 : 0, false);
+                DashboardView view(env());
+                QPalette palette = view.palette();
+                palette.setColor(QPalette::Window, dark ? QColor(0x0D0D0D) : QColor(0xFFFFFF));
+                palette.setColor(QPalette::WindowText, dark ? QColor(0xFAFAFA) : QColor(0x121212));
+                palette.setColor(QPalette::Base, dark ? QColor(0x121212) : QColor(0xFFFFFF));
+                palette.setColor(QPalette::Text, dark ? QColor(0xFAFAFA) : QColor(0x121212));
+                palette.setColor(QPalette::Button, dark ? QColor(0x1C1C1C) : QColor(0xF0F0F0));
+                palette.setColor(QPalette::ButtonText, dark ? QColor(0xFAFAFA) : QColor(0x121212));
+                view.setPalette(palette);
+                view.resize(1180, 1180);
+                view.show();
+                auto *page = qobject_cast<pages::OverviewView *>(view.currentPage());
+                if (withData)
+                    QTRY_COMPARE(page->state()->breakdownSample().size(), 9);
+                else
+                    QTRY_VERIFY(page->state()->error());
+                QTest::qWait(100); // a paint cycle for the blinking dot's effect
+                QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(2);
+                view.render(&image);
+                const QString name = folder + u"/overview-"_s + (withData ? u"data"_s : u"engine-down"_s) + u'-'
+                    + (dark ? u"dark"_s : u"light"_s) + u".png"_s;
+                QVERIFY(image.save(name));
+            }
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
+private:
+    pages::PageEnvironment env() const { return m_rig->env(); }
+    void onboard()
+    {
+        QSettings().setValue(DashboardState::onboardedKey, true);
+        QSettings().setValue(DashboardState::hasEverLaunchedKey, true);
+    }
+    void serveEngine()
+    {
+        m_rig->peer->route("GET", "/health",
+                      test::HttpResponse::json(R"({"status":"ok","version":"0.9.4","uptime_secs":93784,)"
+                                               R"("storage":{"memories_count":1284,"entities_count":312,"events_count":57}})"));
+        m_rig->peer->route("GET", "/v1/ingest/conversation/stats", test::HttpResponse::json(R"({"pending":3})"));
+        const auto item = [](int i, const char *type, const char *space, const char *life, const char *text) {
+            return QStringLiteral(R"({"id":"m%1","content":"%5","memory_type":"%2","lifecycle":"%4","importance":0.5,)"
+                                  R"("evergreen":false,"tags":[],"space":"%3","created_at":"2026-01-01T00:00:00Z"})")
+                .arg(QString::number(i), QLatin1String(type), QLatin1String(space), QLatin1String(life), QLatin1String(text))
+                .toUtf8();
+        };
+        const QByteArrayList memories{
+            item(1, "episodic", "user", "active", "Prefers dark roast coffee in the morning"),
+            item(2, "semantic", "agent", "active", "The deploy pipeline runs on every merge to main"),
+            item(3, "fact", "org", "archived", "Office closes at 18:00 on Fridays"),
+            item(4, "episodic", "session", "active", "Discussed the migration plan for the billing service with the team"),
+            item(5, "procedural", "user", "active", "Release steps: tag, build, sign, upload"),
+            item(6, "episodic", "task", "decaying", "Reviewed the quarterly roadmap draft"),
+            item(7, "semantic", "user", "active", "Paris is the capital of France"),
+            item(8, "episodic", "user", "active", "Booked the flight to Lisbon"),
+            item(9, "fact", "agent", "active", "API rate limit is 600 requests per minute"),
+        };
+        m_rig->peer->route("GET", "/v1/memories?limit=6&recent=true", test::HttpResponse::json('[' + memories.mid(0, 6).join(',') + ']'));
+        m_rig->peer->route("GET", "/v1/memories?limit=200", test::HttpResponse::json('[' + memories.join(',') + ']'));
+        m_rig->monitor->comeOnline();
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<pagetest::PageRig> m_rig;
+};
+
+QTEST_MAIN(DashboardTest)
+#include "tst_dashboard.moc"

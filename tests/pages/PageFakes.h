@@ -1,0 +1,100 @@
+#pragma once
+
+#include "api/ApiClient.h"
+#include "pages/environment/PageEnvironment.h"
+#include "support/HttpPeer.h"
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <chrono>
+#include <memory>
+
+// Stand-ins for the dashboard's monitor and outbox that tests drive by hand.
+namespace olvane::pagetest {
+
+class FakeReachability : public pages::Reachability
+{
+public:
+    bool reachable() const override { return m_reachable; }
+    int onlineGeneration() const override { return m_generation; }
+    void start() override { ++starts; }
+
+    // The engine answered after not answering.
+    void comeOnline()
+    {
+        m_reachable = true;
+        Q_EMIT reachableChanged(true);
+        ++m_generation;
+        Q_EMIT onlineGenerationChanged(m_generation);
+    }
+    void goOffline()
+    {
+        m_reachable = false;
+        Q_EMIT reachableChanged(false);
+    }
+    // A notification that carries no new generation.
+    void repeatGeneration() { Q_EMIT onlineGenerationChanged(m_generation); }
+
+    int starts = 0;
+
+private:
+    bool m_reachable = false;
+    int m_generation = 0;
+};
+
+class FakeOutbox : public pages::Outbox
+{
+public:
+    int pendingCount() const override { return queued; }
+    bool flushing() const override { return m_flushing; }
+    bool lastFailed() const override { return failed; }
+    QCoro::Task<> flush() override
+    {
+        QPointer<FakeOutbox> self(this);
+        ++flushes;
+        m_flushing = true;
+        Q_EMIT changed();
+        co_await QCoro::sleepFor(std::chrono::milliseconds(20));
+        if (!self)
+            co_return;
+        m_flushing = false;
+        Q_EMIT changed();
+    }
+    void set(int pending, bool lastFailed)
+    {
+        queued = pending;
+        failed = lastFailed;
+        Q_EMIT changed();
+    }
+
+    int queued = 0;
+    bool failed = false;
+    int flushes = 0;
+
+private:
+    bool m_flushing = false;
+};
+
+// An engine client pointed at an HTTP peer, with the fake monitor and outbox a page is handed.
+struct PageRig {
+    PageRig() { api->setBaseUrl(peer->baseUrl().toString()); }
+    pages::PageEnvironment env() const { return {api.get(), monitor.get(), outbox.get()}; }
+
+    std::unique_ptr<test::HttpPeer> peer = std::make_unique<test::HttpPeer>();
+    std::unique_ptr<api::ApiClient> api = std::make_unique<api::ApiClient>();
+    std::unique_ptr<FakeReachability> monitor = std::make_unique<FakeReachability>();
+    std::unique_ptr<FakeOutbox> outbox = std::make_unique<FakeOutbox>();
+};
+
+// Runs what is queued, widgets deleted later included.
+inline void settle()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+} // namespace olvane::pagetest

@@ -1,0 +1,404 @@
+#include "pages/PageFakes.h"
+#include "support/HttpPeer.h"
+
+#include "api/ApiClient.h"
+#include "pages/overview/OverviewFormat.h"
+#include "pages/overview/OverviewSections.h"
+#include "pages/overview/OverviewState.h"
+#include "pages/overview/OverviewView.h"
+#include "pages/overview/OverviewWidgets.h"
+#include "ui/Buttons.h"
+#include "ui/ZelLabel.h"
+
+#include <QCoro/QCoroTask>
+#include <QAbstractButton>
+#include <QPushButton>
+#include "ui/UiResources.h"
+
+#include <QtTest>
+
+using namespace olvane;
+using pagetest::settle;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using pages::OverviewState;
+using test::HttpPeer;
+using test::HttpResponse;
+
+namespace {
+
+QByteArray healthJson(const char *status = "ok", qint64 memories = 12345)
+{
+    return QStringLiteral(R"({"status":"%1","version":"2.1.3","uptime_secs":3661,)"
+                          R"("storage":{"memories_count":%2,"entities_count":7,"events_count":3}})")
+        .arg(QLatin1String(status), QString::number(memories))
+        .toUtf8();
+}
+
+QByteArray memoryJson(const QString &id, const QString &type, const QString &space, const QString &lifecycle = QStringLiteral("active"))
+{
+    return QStringLiteral(R"({"id":"%1","content":"memory %1","memory_type":"%2","lifecycle":"%4","importance":0.5,)"
+                          R"("evergreen":false,"tags":[],"space":"%3","created_at":"2026-01-01T00:00:00Z"})")
+        .arg(id, type, space, lifecycle)
+        .toUtf8();
+}
+
+QByteArray memoryList(int count, const QString &prefix = QStringLiteral("m"))
+{
+    QByteArrayList items;
+    for (int i = 0; i < count; ++i)
+        items.append(memoryJson(prefix + QString::number(i), QStringLiteral("episodic"), QStringLiteral("user")));
+    return '[' + items.join(',') + ']';
+}
+
+model::MemoryUnit memory(const QString &type, const QString &space = QStringLiteral("user"))
+{
+    model::MemoryUnit m;
+    m.memoryType = type;
+    m.space = space;
+    return m;
+}
+
+// An engine that answers all four overview requests.
+void serveEngine(HttpPeer &peer, const QByteArray &health = healthJson(), int recent = 6, int sample = 11)
+{
+    peer.route("GET", "/health", HttpResponse::json(health));
+    peer.route("GET", "/v1/ingest/conversation/stats", HttpResponse::json(R"({"pending":2,"processed":9})"));
+    peer.route("GET", "/v1/memories?limit=6&recent=true", HttpResponse::json(memoryList(recent, QStringLiteral("r"))));
+    peer.route("GET", "/v1/memories?limit=200", HttpResponse::json(memoryList(sample, QStringLiteral("s"))));
+}
+
+void runReload(OverviewState &state)
+{
+    QCoro::waitFor(state.reload());
+}
+
+QStringList visibleTexts(QWidget *root, const QString &objectName = QString())
+{
+    QStringList texts;
+    for (QLabel *label : root->findChildren<QLabel *>(objectName)) {
+        if (label->isVisibleTo(root))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+QStringList buttonTexts(QWidget *root)
+{
+    QStringList texts;
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(root))
+            texts.append(button->text());
+    }
+    return texts;
+}
+
+QAbstractButton *buttonNamed(QWidget *root, const QString &text)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(root) && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+
+} // namespace
+
+class OverviewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ui::initResources(); }
+
+    void init()
+    {
+        m_rig = std::make_unique<pagetest::PageRig>();
+    }
+    void cleanup()
+    {
+        settle();
+        m_rig.reset();
+    }
+
+    void uptimeText_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << qint64(0) << u"0s"_s;
+        QTest::newRow("negative") << qint64(-5) << u"-5s"_s;
+        QTest::newRow("59") << qint64(59) << u"59s"_s;
+        QTest::newRow("60") << qint64(60) << u"1m 0s"_s;
+        QTest::newRow("61") << qint64(61) << u"1m 1s"_s;
+        QTest::newRow("3599") << qint64(3599) << u"59m 59s"_s;
+        QTest::newRow("3600") << qint64(3600) << u"1h 0m"_s;
+        QTest::newRow("3661 drops seconds") << qint64(3661) << u"1h 1m"_s;
+        QTest::newRow("no day unit") << qint64(90061) << u"25h 1m"_s;
+    }
+    void uptimeText()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(pages::formatUptime(seconds), text);
+    }
+
+    void countsAndFigures()
+    {
+        // Largest first; ties keep the order their keys first appeared in; case and blanks count.
+        const QList<model::MemoryUnit> sample{memory(u"semantic"_s), memory(u"episodic"_s), memory(u"fact"_s),
+                                              memory(u"episodic"_s), memory(u"semantic"_s), memory(u"episodic"_s),
+                                              memory(u"fact"_s), memory(u"Episodic"_s, QString())};
+        const auto byType = pages::countBy(sample, [](const model::MemoryUnit &m) { return m.memoryType; });
+        const pages::CountList expected{{u"episodic"_s, 3}, {u"semantic"_s, 2}, {u"fact"_s, 2}, {u"Episodic"_s, 1}};
+        QCOMPARE(byType, expected);
+        const auto bySpace = pages::countBy(sample, [](const model::MemoryUnit &m) { return m.space; });
+        QCOMPARE(bySpace.last(), (QPair<QString, int>(QString(), 1)));
+        QVERIFY(pages::countBy({}, [](const model::MemoryUnit &m) { return m.space; }).isEmpty());
+
+        QCOMPARE(pages::metricText(12345), u"12345"_s);
+        QCOMPARE(pages::metricText(std::nullopt), u"\u2014"_s);
+        QCOMPARE(pages::OverviewSections::queueColour(std::nullopt), ui::ZEL::okGreen);
+        QCOMPARE(pages::OverviewSections::queueColour(0), ui::ZEL::okGreen);
+        QCOMPARE(pages::OverviewSections::queueColour(1), ui::ZEL::warnYellow);
+        QCOMPARE(pages::syncBannerText(1, false), u"Syncing memory \u2014 1 conversation(s) pending."_s);
+        QCOMPARE(pages::syncBannerText(3, true),
+                 u"Memory sync degraded \u2014 3 conversation(s) waiting to be learned. Will retry when the server is reachable."_s);
+        QCOMPARE(pages::AdaptiveGrid::columnsFor(430, 200, 12), 2);
+        QCOMPARE(pages::AdaptiveGrid::columnsFor(900, 200, 12), 4);
+        QCOMPARE(pages::AdaptiveGrid::columnsFor(150, 200, 12), 1);
+    }
+
+    // The four requests go out together and are stored in the fixed order, whatever order
+    // their answers come in.
+    void reloadStoresInOrder()
+    {
+        serveEngine(*m_rig->peer);
+        m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()).after(300ms));
+        OverviewState state(env());
+        QStringList stored;
+        connect(&state, &OverviewState::changed, this, [&] {
+            const auto note = [&](bool set, const QString &name) {
+                if (set && !stored.contains(name))
+                    stored.append(name);
+            };
+            note(state.health().has_value(), u"health"_s);
+            note(state.pending().has_value(), u"pending"_s);
+            note(!state.recentMemories().isEmpty(), u"recent"_s);
+            note(!state.breakdownSample().isEmpty(), u"sample"_s);
+        });
+        auto task = state.reload();
+        QVERIFY(m_rig->peer->waitForRequests(4));
+        QVERIFY(stored.isEmpty()); // all four are out while health is still unanswered
+        QCoro::waitFor(std::move(task));
+        QCOMPARE(stored, (QStringList{u"health"_s, u"pending"_s, u"recent"_s, u"sample"_s}));
+        QCOMPARE(state.health()->storage.memoriesCount, 12345);
+        QCOMPARE(state.pending(), std::optional<qint64>(2));
+        QCOMPARE(state.recentMemories().size(), 6);
+        QCOMPARE(state.breakdownSample().size(), 11);
+        QVERIFY(state.engineRunning());
+        QVERIFY(!state.error());
+    }
+
+    void reloadFailures()
+    {
+        serveEngine(*m_rig->peer);
+        OverviewState state(env());
+        runReload(state);
+        QVERIFY(state.health());
+
+        // Stats and lists failing alone are silent.
+        m_rig->peer->route("GET", "/v1/ingest/conversation/stats", HttpResponse::text("down", 503));
+        m_rig->peer->route("GET", "/v1/memories", HttpResponse::text("down", 503));
+        runReload(state);
+        QVERIFY(!state.error());
+        QVERIFY(!state.pending());
+        QVERIFY(state.recentMemories().isEmpty());
+        QVERIFY(state.breakdownSample().isEmpty());
+
+        // A health failure keeps what an earlier load stored and abandons the others.
+        serveEngine(*m_rig->peer);
+        runReload(state);
+        m_rig->peer->route("GET", "/health", HttpResponse::text("boom", 500).after(50ms));
+        m_rig->peer->route("GET", "/v1/ingest/conversation/stats", HttpResponse::json(R"({"pending":99})").after(400ms));
+        m_rig->peer->route("GET", "/v1/memories?limit=200", HttpResponse::json(memoryList(1)).after(400ms));
+        QElapsedTimer clock;
+        clock.start();
+        runReload(state);
+        QVERIFY2(clock.elapsed() < 350, "the abandoned requests were waited for to their answers");
+        QCOMPARE(*state.error(), u"HTTP 500: boom"_s);
+        QCOMPARE(state.health()->storage.memoriesCount, 12345);
+        QCOMPARE(state.pending(), std::optional<qint64>(2));
+        QCOMPARE(state.breakdownSample().size(), 11);
+        QVERIFY(!state.engineRunning());
+        QTest::qWait(500);
+        QCOMPARE(state.pending(), std::optional<qint64>(2));
+
+        // The next reload clears the error at its start.
+        serveEngine(*m_rig->peer);
+        m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()).after(200ms));
+        auto task = state.reload();
+        QVERIFY(!state.error());
+        QCoro::waitFor(std::move(task));
+        QVERIFY(state.engineRunning());
+    }
+
+    void engineDownPage()
+    {
+        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(test::freeLocalPort()));
+        pages::OverviewView view(env());
+        view.resize(900, 1000);
+        view.show();
+        QTRY_VERIFY(view.state()->error());
+        settle();
+        QCOMPARE(visibleTexts(&view, u"errorMessage"_s), QStringList{u"Can't reach the Olvane server."_s});
+        const QStringList texts = visibleTexts(&view);
+        QVERIFY(texts.contains(u"Server stopped"_s));
+        QVERIFY(texts.contains(u"No memories yet."_s));
+        QVERIFY(texts.contains(u"Nothing recorded yet."_s));
+        QCOMPARE(visibleTexts(&view, u"metricValue"_s), QStringList(4, u"\u2014"_s));
+        QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
+        QVERIFY(view.findChildren<QWidget *>(u"heroCard"_s).isEmpty());
+    }
+
+    void loadedPage()
+    {
+        serveEngine(*m_rig->peer, healthJson("OK"));
+        pages::OverviewView view(env());
+        view.resize(900, 1200);
+        view.show();
+        QTRY_COMPARE(view.state()->breakdownSample().size(), 11);
+        settle();
+        QCOMPARE(visibleTexts(&view, u"metricValue"_s), (QStringList{u"12345"_s, u"7"_s, u"3"_s, u"2"_s}));
+        QCOMPARE(visibleTexts(&view, u"version"_s), QStringList{u"v2.1.3"_s});
+        QCOMPARE(visibleTexts(&view, u"uptime"_s), QStringList{u"Uptime: 1h 1m"_s});
+        // Only "ok" exactly is healthy: capitals are shown red.
+        auto *word = view.findChild<ui::ZelLabel *>(u"statusWord"_s);
+        QCOMPARE(word->text(), u"OK"_s);
+        QCOMPARE(word->resolvedColour(), ui::ZEL::errorRed.resolve(word));
+        QVERIFY(visibleTexts(&view).contains(u"12345"_s)); // the hero counter, no grouping
+        QVERIFY(visibleTexts(&view).contains(u"Server running"_s));
+        int rows = 0;
+        for (QWidget *row : view.findChildren<QWidget *>(u"recentRow"_s))
+            rows += row->isVisibleTo(&view);
+        QCOMPARE(rows, 5);
+        QCOMPARE(visibleTexts(&view, u"legendEntry"_s).first(), u"episodic (11)"_s);
+
+        buttonNamed(&view, u"Explore graph"_s)->click();
+        QCOMPARE(m_rig->api->pendingNavigation(), u"Knowledge Graph"_s);
+        buttonNamed(&view, u"View all"_s)->click();
+        QCOMPARE(m_rig->api->pendingNavigation(), u"Memories"_s);
+    }
+
+    // Start, restart and stop from the server banner (no supervisor: the engine is left alone).
+    void serverBannerFlows()
+    {
+        serveEngine(*m_rig->peer);
+        pages::OverviewView view(env(), OverviewState::Timings{300ms, 400ms});
+        view.resize(900, 1000);
+        view.show();
+        OverviewState *state = view.state();
+        QTRY_VERIFY(state->engineRunning());
+        settle();
+        QVERIFY(buttonTexts(&view).contains(u"Restart"_s));
+        QVERIFY(buttonTexts(&view).contains(u"Stop"_s));
+        QVERIFY(!buttonTexts(&view).contains(u"Start Server"_s));
+
+        buttonNamed(&view, u"Stop"_s)->click();
+        settle();
+        QVERIFY(!state->health());
+        QCOMPARE(*state->error(), u"Server stopped manually."_s);
+        QVERIFY(visibleTexts(&view).contains(u"Server stopped"_s));
+        QVERIFY(view.findChildren<QWidget *>(u"heroCard"_s).isEmpty());
+
+        const qsizetype before = m_rig->peer->requests("GET", "/health").size();
+        buttonNamed(&view, u"Start Server"_s)->click();
+        settle();
+        QVERIFY(state->serverActionInProgress());
+        QVERIFY2(visibleTexts(&view).contains(u"Please wait\u2026"_s), qPrintable(visibleTexts(&view).join(u'|')));
+        QVERIFY(!buttonTexts(&view).contains(u"Start Server"_s));
+        QTRY_VERIFY(!state->serverActionInProgress());
+        QCOMPARE(m_rig->peer->requests("GET", "/health").size(), before + 1);
+        QVERIFY(state->engineRunning());
+
+        m_rig->peer->route("GET", "/health", HttpResponse::text("no", 503));
+        buttonNamed(&view, u"Restart"_s)->click();
+        QVERIFY(state->serverActionInProgress());
+        QVERIFY(state->health()); // running is shown while waiting
+        QTRY_VERIFY(!state->serverActionInProgress());
+        QVERIFY(!state->engineRunning());
+        settle();
+        QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
+    }
+
+    void syncBanner()
+    {
+        serveEngine(*m_rig->peer);
+        pages::OverviewView view(env());
+        view.resize(900, 1000);
+        view.show();
+        settle();
+        QVERIFY(view.findChildren<QWidget *>(u"syncBanner"_s).isEmpty());
+        m_rig->outbox->set(1, false);
+        settle();
+        QCOMPARE(visibleTexts(&view).filter(u"Syncing"_s), QStringList{pages::syncBannerText(1, false)});
+        auto *retry = view.findChild<QPushButton *>(u"retryNow"_s);
+        retry->click();
+        settle();
+        QCOMPARE(m_rig->outbox->flushes, 1);
+        QVERIFY(!view.findChild<QPushButton *>(u"retryNow"_s)->isEnabled()); // disabled while flushing
+        QTRY_VERIFY(view.findChild<QPushButton *>(u"retryNow"_s)->isEnabled());
+        m_rig->outbox->set(1, true);
+        settle();
+        QCOMPARE(visibleTexts(&view).filter(u"degraded"_s), QStringList{pages::syncBannerText(1, true)});
+        m_rig->outbox->set(0, false);
+        settle();
+        QVERIFY(view.findChildren<QWidget *>(u"syncBanner"_s).isEmpty());
+    }
+
+    void reloadsOncePerGeneration()
+    {
+        serveEngine(*m_rig->peer);
+        pages::OverviewView view(env());
+        view.show();
+        OverviewState *state = view.state();
+        QCOMPARE(state->reloadsStarted(), 1);
+        m_rig->monitor->comeOnline();
+        QCOMPARE(state->reloadsStarted(), 2);
+        m_rig->monitor->repeatGeneration();
+        QCOMPARE(state->reloadsStarted(), 2);
+        m_rig->monitor->goOffline();
+        m_rig->monitor->comeOnline();
+        QCOMPARE(state->reloadsStarted(), 3);
+        QTRY_COMPARE(m_rig->peer->requests("GET", "/health").size(), 3);
+    }
+
+    // A page left while its loads run ends them and is never written to afterwards.
+    void leavingMidLoad()
+    {
+        serveEngine(*m_rig->peer);
+        m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()).after(300ms));
+        m_rig->peer->route("GET", "/v1/memories", HttpResponse::json(memoryList(3)).after(300ms));
+        auto *view = new pages::OverviewView(env(), OverviewState::Timings{10ms, 10ms});
+        view->show();
+        QVERIFY(m_rig->peer->waitForRequests(4));
+        view->state()->startServer();
+        delete view;
+        QTest::qWait(450);
+        settle();
+
+        // Aborted replies free the client for the next page at once.
+        OverviewState state(env());
+        m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()));
+        runReload(state);
+        QVERIFY(state.engineRunning());
+    }
+
+private:
+    pages::PageEnvironment env() const { return m_rig->env(); }
+
+    std::unique_ptr<pagetest::PageRig> m_rig;
+};
+
+QTEST_MAIN(OverviewTest)
+#include "tst_overview.moc"
