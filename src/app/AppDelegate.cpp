@@ -2,6 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "app/DashboardWindow.h"
+#include "app/dashboard/DashboardView.h"
 #include "app/MainMenu.h"
 #include "app/MenuBarManager.h"
 #include "app/SelectionCapture.h"
@@ -92,6 +93,7 @@ void AppDelegate::start()
         this);
 
     m_updater->start();
+    m_dashboard->setRootView(DashboardView::createForApplication(m_api));
     m_dashboard->showDashboard();
 }
 

@@ -77,9 +77,8 @@ DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget 
     applyGate();
 }
 
-DashboardView *DashboardView::createForApplication(QWidget *parent)
+DashboardView *DashboardView::createForApplication(api::ApiClient *api, QWidget *parent)
 {
-    api::ApiClient *api = api::ApiClient::shared();
     auto *monitor = new api::ServerMonitor(api);
     auto *reachability = new pages::EngineReachability(monitor, monitor);
     auto *outbox = new pages::EngineOutbox(api::IngestOutbox::shared(), monitor);

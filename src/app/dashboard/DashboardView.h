@@ -22,7 +22,7 @@ public:
     explicit DashboardView(const pages::PageEnvironment &environment, QWidget *parent = nullptr);
     // The application's dashboard: the shared client and outbox, and a reachability monitor
     // over the shared client that the view owns for its lifetime.
-    static DashboardView *createForApplication(QWidget *parent = nullptr);
+    static DashboardView *createForApplication(api::ApiClient *api, QWidget *parent = nullptr);
 
     DashboardState *state() const { return m_state; }
     Sidebar *sidebar() const { return m_sidebar; }

@@ -122,7 +122,7 @@ int main(int argc, char *argv[])
             peer = std::make_unique<HttpPeer>(quint16(port));
             if (!peer->isListening())
                 print(stderr, "stand-in engine: cannot listen on port " + QByteArray::number(port) + '\n');
-            peer->route("GET", "/health", HttpResponse::json(R"({"status":"ok","version":"test","uptime_seconds":1,"memories":0})"));
+            peer->route("GET", "/health", HttpResponse::json(R"({"status":"ok","version":"test","uptime_secs":1,"uptime_seconds":1,"storage":{"memories_count":0,"entities_count":0,"events_count":0}})"));
         });
     }
     return app.exec();
