@@ -86,10 +86,12 @@ private Q_SLOTS:
         QCOMPARE(tileTexts(&card), (QStringList{u"MEMORIES 0"_s, u"ENTITIES 0"_s, u"EVENTS 0"_s}));
         card.show();
         QTRY_COMPARE(tileTexts(&card), (QStringList{u"MEMORIES 1234567"_s, u"ENTITIES 0"_s, u"EVENTS 42"_s}));
+        // The failing usage answer must have been taken before the route changes.
+        QTRY_COMPARE(peer.requestCount(), 2);
         peer.route("GET", "/v1/proxy/usage?window_days=7",
                    HttpResponse::json(R"({"window_days":7,"calls":12,"errors":0,"prompt_tokens":3400000,"completion_tokens":98,)"
                                       R"("total_tokens":0,"avg_latency_ms":0,"by_model":[]})"));
-        QTest::qWait(200);
+        QTest::qWait(400);
         QCOMPARE(tileTexts(&card).size(), 3);
         card.hide();
         card.show();
