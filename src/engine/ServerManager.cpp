@@ -53,6 +53,8 @@ qint64 ServerManager::engineProcessId() const
 
 QCoro::Task<> ServerManager::startServer()
 {
+    if (m_shutDown)
+        co_return;
     if (m_launching) {
         // A start after a stop made while this launch was prepared keeps the launch going.
         m_launchStopCount = m_stopCount;
@@ -96,13 +98,20 @@ QCoro::Task<> ServerManager::startServer()
     }
     watch(process);
 
+    m_starting = process;
     const bool started = co_await startChild(process);
     if (!self)
         co_return;
+    m_starting = nullptr;
     m_launching = false;
     if (!started) {
         appendToLog(QStringLiteral("[Olvane] failed to launch engine at %1: %2").arg(m_serverBinaryPath, process->errorString()));
         process->deleteLater();
+        co_return;
+    }
+    if (m_shutDown || m_stopCount != m_launchStopCount) {
+        // Stopped (or quitting) while the process came up: it must not outlive that stop.
+        retire(process);
         co_return;
     }
     m_process = process;
@@ -149,8 +158,11 @@ QCoro::Task<bool> ServerManager::waitForServerHealth()
 
 void ServerManager::shutdownNow()
 {
+    m_shutDown = true;
+    ++m_stopCount;
     m_statusTimer.stop();
-    terminateWithin(m_retired + QList<QPointer<QProcess>>{m_process}, m_timings.quitGrace);
+    // A launch still coming up is stopped too, or it would outlive the application.
+    terminateWithin(m_retired + QList<QPointer<QProcess>>{m_process, m_starting}, m_timings.quitGrace);
 }
 
 void ServerManager::appendToLog(const QString &message)

@@ -95,6 +95,8 @@ private:
     QPointer<QProcess> m_process; // the engine last launched, until a stop
     QList<QPointer<QProcess>> m_retired; // stopped engines that have not exited yet
     bool m_launching = false;
+    QPointer<QProcess> m_starting; // forked, not yet confirmed started
+    bool m_shutDown = false;
     // A launch being prepared gives way to a stop made meanwhile, unless a start followed it.
     int m_stopCount = 0;
     int m_launchStopCount = 0;
