@@ -7,7 +7,7 @@
 // one peak never hides another.
 
 #include "model/chatimport/ConversationImportParser.h"
-#include "model/chatimport/JsonReader.h"
+#include "model/wire/JsonReader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -202,7 +202,7 @@ int measure(const QString &what, const QString &path, int rounds)
             summary = QByteArray::number(document.array().size()) + " conversations"
                 + (error.error == QJsonParseError::NoError ? QByteArray() : ", " + error.errorString().toUtf8());
         } else if (what == QLatin1StringView("grammar")) {
-            chatimport::JsonReader json(bytes);
+            wire::JsonReader json(bytes);
             json.skipValue();
             const bool valid = json.finish();
             bestNs = qMin(bestNs, timer.nsecsElapsed());

@@ -25,7 +25,7 @@ QByteArray modeWord(PackImportMode mode)
 bool isOneJsonObject(const QByteArray &bytes)
 {
     model::wire::JsonReader reader(bytes);
-    return reader.peek() == model::wire::JsonReader::Token::Object && reader.skipValue() && reader.finish();
+    return reader.peek() == model::wire::JsonReader::Type::Object && reader.skipValue() && reader.finish();
 }
 
 } // namespace

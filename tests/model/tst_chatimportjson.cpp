@@ -1,10 +1,10 @@
-#include "model/chatimport/JsonReader.h"
+#include "model/wire/JsonReader.h"
 
 #include <QTest>
 
 #include <cmath>
 
-using namespace olvane::model::chatimport;
+using namespace olvane::model::wire;
 
 namespace {
 

@@ -299,6 +299,47 @@ private slots:
         QCOMPARE(probe.error().kind(), DecodeError::Kind::Syntax);
     }
 
+    // The limit counts open containers only, whether they are walked or skipped.
+    void readerDepthLimit_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the limit") << QByteArray("[[{\"a\":[]}]]") << true;
+        QTest::newRow("past the limit") << QByteArray("[[{\"a\":[[]]}]]") << false;
+        QTest::newRow("empty container past the limit") << QByteArray("[[[[{}]]]]") << false;
+        QTest::newRow("siblings do not add up") << QByteArray("[[[[]],[[]],[[]],[[]],[[]]]]") << true;
+    }
+    void readerDepthLimit()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, accepted);
+        wire::JsonReader skipped(json, 4);
+        QCOMPARE(skipped.skipValue() && skipped.finish(), accepted);
+        // Entering containers by hand counts towards the limit as skipping does.
+        wire::JsonReader walked(json, 4);
+        const auto walk = [&walked](const auto &self) -> void {
+            wire::JsonString key;
+            switch (walked.peek()) {
+            case wire::JsonReader::Type::Array:
+                walked.enterArray();
+                while (walked.nextElement())
+                    self(self);
+                break;
+            case wire::JsonReader::Type::Object:
+                walked.enterObject();
+                while (walked.nextMember(key))
+                    self(self);
+                break;
+            default:
+                walked.skipValue();
+            }
+        };
+        walk(walk);
+        QCOMPARE(walked.finish(), accepted);
+        if (!accepted)
+            QCOMPARE(walked.errorMessage(), QLatin1StringView("nesting too deep"));
+    }
+
     void unknownKeysAreSkipped()
     {
         QByteArray json = memoryJson;

@@ -12,8 +12,8 @@ namespace olvane::model {
 
 namespace {
 
-using chatimport::JsonReader;
-using chatimport::JsonString;
+using wire::JsonReader;
+using wire::JsonString;
 
 // One user or assistant message of a conversation's mapping.
 struct Record {

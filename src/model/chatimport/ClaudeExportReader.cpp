@@ -10,8 +10,8 @@ namespace olvane::model {
 
 namespace {
 
-using chatimport::JsonReader;
-using chatimport::JsonString;
+using wire::JsonReader;
+using wire::JsonString;
 
 struct Message {
     bool fromUser = false;

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "model/chatimport/ConversationImportParser.h"
-#include "model/chatimport/JsonReader.h"
+#include "model/wire/JsonReader.h"
 
 namespace olvane::model::chatimport {
+
+using wire::JsonReader;
+using wire::JsonString;
 
 // Reads the value at the cursor as an array whose every element is an object, calling readObject
 // for each element (at the cursor, to be consumed) while every element so far was an object.

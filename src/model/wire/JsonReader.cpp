@@ -1,12 +1,16 @@
 #include "model/wire/JsonReader.h"
 
+#include <QStringDecoder>
+#include <QVarLengthArray>
+
+#include <charconv>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
 namespace olvane::model::wire {
 
 namespace {
-
-constexpr int MaxDepth = 512;
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexValue(char c)
 {
@@ -19,403 +23,585 @@ int hexValue(char c)
     return -1;
 }
 
+// The code unit of a \uXXXX escape whose four digits start at p (already checked).
+char16_t hexUnit(const char *p)
+{
+    return char16_t(hexValue(p[0]) << 12 | hexValue(p[1]) << 8 | hexValue(p[2]) << 4 | hexValue(p[3]));
+}
+
+bool isHexQuad(const char *p)
+{
+    return hexValue(p[0]) >= 0 && hexValue(p[1]) >= 0 && hexValue(p[2]) >= 0 && hexValue(p[3]) >= 0;
+}
+
+// Length of the well-formed UTF-8 sequence at p, or 0 when it is not one (overlong forms,
+// surrogates and code points above U+10FFFF included).
+int utf8SequenceLength(const unsigned char *p, const unsigned char *end)
+{
+    const unsigned char lead = p[0];
+    int length = 0;
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xbf;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0)
+            secondLow = 0xa0;
+        else if (lead == 0xed)
+            secondHigh = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0)
+            secondLow = 0x90;
+        else if (lead == 0xf4)
+            secondHigh = 0x8f;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    if (p[1] < secondLow || p[1] > secondHigh)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+// Whether any of eight bytes needs a closer look inside a string: a quote, a backslash, a control
+// character or a byte of a multi-byte sequence.
+bool hasStringSpecial(quint64 v)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const auto hasZero = [](quint64 x) { return (x - ones) & ~x & highs; };
+    const quint64 quote = hasZero(v ^ (ones * '"'));
+    const quint64 backslash = hasZero(v ^ (ones * '\\'));
+    const quint64 control = (v - ones * 0x20) & ~v & highs;
+    return (quote | backslash | control | (v & highs)) != 0;
+}
+
+bool isStringSpecial(unsigned char c)
+{
+    return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
+}
+
 } // namespace
 
-JsonReader::JsonReader(QByteArrayView json)
-    : m_begin(json.data()), m_pos(json.data()), m_end(json.data() + json.size())
+bool JsonString::equals(QLatin1StringView ascii) const
 {
-    if (json.startsWith("\xEF\xBB\xBF"))
+    if (!m_escaped)
+        return m_raw == QByteArrayView(ascii.data(), ascii.size());
+    return toString() == ascii;
+}
+
+QChar *JsonString::decodeInto(QChar *out) const
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const char *p = m_raw.data();
+    const char *const end = p + m_raw.size();
+    while (p < end) {
+        const char *backslash = m_escaped ? static_cast<const char *>(std::memchr(p, '\\', end - p)) : nullptr;
+        const char *runEnd = backslash ? backslash : end;
+        out = utf8.appendToBuffer(out, QByteArrayView(p, runEnd));
+        if (!backslash)
+            break;
+        p = backslash + 2;
+        switch (backslash[1]) {
+        case 'b': *out++ = u'\b'; break;
+        case 'f': *out++ = u'\f'; break;
+        case 'n': *out++ = u'\n'; break;
+        case 'r': *out++ = u'\r'; break;
+        case 't': *out++ = u'\t'; break;
+        case 'u': {
+            const char16_t unit = hexUnit(p);
+            p += 4;
+            if (QChar::isHighSurrogate(unit) && end - p >= 6 && p[0] == '\\' && p[1] == 'u'
+                && QChar::isLowSurrogate(hexUnit(p + 2))) {
+                *out++ = QChar(unit);
+                *out++ = QChar(hexUnit(p + 2));
+                p += 6;
+            } else if (QChar::isSurrogate(unit)) {
+                *out++ = QChar(QChar::ReplacementCharacter);
+            } else {
+                *out++ = QChar(unit);
+            }
+            break;
+        }
+        default: // '"', '\\' and '/' stand for themselves
+            *out++ = QLatin1Char(backslash[1]);
+        }
+    }
+    return out;
+}
+
+QString JsonString::toString() const
+{
+    if (!m_escaped)
+        return QString::fromUtf8(m_raw);
+    QString text(maxDecodedSize(), Qt::Uninitialized);
+    QChar *const end = decodeInto(text.data());
+    text.truncate(end - text.constData());
+    return text;
+}
+
+QByteArray JsonString::toUtf8() const
+{
+    return m_escaped ? toString().toUtf8() : m_raw.toByteArray();
+}
+
+JsonReader::JsonReader(QByteArrayView document, int maxDepth)
+    : m_begin(document.data())
+    , m_pos(document.data())
+    , m_end(document.data() + document.size())
+    , m_maxDepth(maxDepth)
+{
+    // A byte order mark is not part of JSON, but editors on some systems add one.
+    if (document.startsWith("\xEF\xBB\xBF"))
         m_pos += 3;
 }
 
-bool JsonReader::fail(const char *what)
-{
-    if (m_error.isEmpty()) {
-        m_error = QStringLiteral("invalid JSON at byte %1: %2")
-                      .arg(qint64(m_pos - m_begin))
-                      .arg(QLatin1String(what));
-    }
-    m_pos = m_end;
-    return false;
-}
-
-void JsonReader::skipSpace()
+void JsonReader::skipWhitespace()
 {
     while (m_pos < m_end && (*m_pos == ' ' || *m_pos == '\n' || *m_pos == '\r' || *m_pos == '\t'))
         ++m_pos;
 }
 
-JsonReader::Token JsonReader::peek()
+void JsonReader::fail(const char *message)
+{
+    fail(message, m_pos - m_begin);
+}
+
+void JsonReader::fail(const char *message, qsizetype offset)
 {
     if (failed())
-        return Token::Invalid;
-    skipSpace();
+        return;
+    m_errorMessage = message;
+    m_errorOffset = offset;
+    m_pos = m_end;
+}
+
+QString JsonReader::errorString() const
+{
+    if (!failed())
+        return {};
+    qsizetype line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < m_errorOffset; ++i) {
+        if (m_begin[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    }
+    return QStringLiteral("JSON error at line %1, column %2: %3")
+        .arg(line)
+        .arg(m_errorOffset - lineStart + 1)
+        .arg(QLatin1StringView(m_errorMessage));
+}
+
+bool JsonReader::expect(char c, const char *what)
+{
+    skipWhitespace();
+    if (m_pos < m_end && *m_pos == c) {
+        ++m_pos;
+        return true;
+    }
+    fail(m_pos < m_end ? what : "unexpected end of data");
+    return false;
+}
+
+JsonReader::Type JsonReader::peek()
+{
+    if (failed())
+        return Type::Invalid;
+    skipWhitespace();
     if (m_pos == m_end) {
-        fail("unexpected end of input");
-        return Token::Invalid;
+        fail("unexpected end of data");
+        return Type::Invalid;
     }
     switch (*m_pos) {
-    case 'n':
-        return Token::Null;
-    case 't':
-    case 'f':
-        return Token::Bool;
-    case '"':
-        return Token::String;
-    case '[':
-        return Token::Array;
-    case '{':
-        return Token::Object;
+    case '{': return Type::Object;
+    case '[': return Type::Array;
+    case '"': return Type::String;
+    case 't': return Type::True;
+    case 'f': return Type::False;
+    case 'n': return Type::Null;
     case '-':
-        return Token::Number;
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+        return Type::Number;
     default:
-        if (isDigit(*m_pos))
-            return Token::Number;
-        fail("unexpected character");
-        return Token::Invalid;
+        fail("expected a value");
+        return Type::Invalid;
     }
 }
 
-bool JsonReader::expectLiteral(const char *literal, qsizetype length)
+bool JsonReader::checkDepth(qsizetype depth)
 {
-    if (m_end - m_pos < length || QByteArrayView(m_pos, length) != QByteArrayView(literal, length))
-        return fail("invalid literal");
-    m_pos += length;
+    if (m_maxDepth > 0 && depth > m_maxDepth) {
+        fail("nesting too deep");
+        return false;
+    }
     return true;
+}
+
+bool JsonReader::enter(Type type, const char *expected)
+{
+    if (peek() != type) {
+        fail(expected);
+        return false;
+    }
+    if (!checkDepth(m_depth + 1))
+        return false;
+    ++m_depth;
+    ++m_pos;
+    m_afterOpen = true;
+    return true;
+}
+
+bool JsonReader::enterArray()
+{
+    return enter(Type::Array, "expected an array");
+}
+
+bool JsonReader::enterObject()
+{
+    return enter(Type::Object, "expected an object");
+}
+
+bool JsonReader::advanceInContainer(char close, const char *expected)
+{
+    if (failed())
+        return false;
+    skipWhitespace();
+    if (m_pos == m_end) {
+        fail("unexpected end of data");
+        return false;
+    }
+    const bool first = std::exchange(m_afterOpen, false);
+    if (*m_pos == close) {
+        ++m_pos;
+        --m_depth;
+        return false;
+    }
+    if (first)
+        return true;
+    if (*m_pos != ',') {
+        fail(expected);
+        return false;
+    }
+    ++m_pos;
+    return true;
+}
+
+bool JsonReader::nextElement()
+{
+    return advanceInContainer(']', "expected ',' or ']'");
+}
+
+bool JsonReader::nextMember(JsonString &key)
+{
+    return advanceInContainer('}', "expected ',' or '}'") && scanMemberName(key);
+}
+
+bool JsonReader::scanMemberName(JsonString &key)
+{
+    skipWhitespace();
+    if (m_pos == m_end || *m_pos != '"') {
+        fail(m_pos == m_end ? "unexpected end of data" : "expected a member name in double quotes");
+        return false;
+    }
+    return scanString(key) && expect(':', "expected ':' after a member name");
+}
+
+bool JsonReader::readString(JsonString &out)
+{
+    if (peek() != Type::String) {
+        fail("expected a string");
+        return false;
+    }
+    return scanString(out);
+}
+
+bool JsonReader::readString(QString &out)
+{
+    JsonString value;
+    if (!readString(value))
+        return false;
+    out = value.toString();
+    return true;
+}
+
+bool JsonReader::readNumberText(QByteArrayView &out)
+{
+    if (peek() != Type::Number) {
+        fail("expected a number");
+        return false;
+    }
+    const char *start = m_pos;
+    if (!scanNumber())
+        return false;
+    out = QByteArrayView(start, m_pos);
+    return true;
+}
+
+bool JsonReader::readBool(bool &out)
+{
+    const Type type = peek();
+    if (type != Type::True && type != Type::False) {
+        fail("expected a boolean");
+        return false;
+    }
+    out = type == Type::True;
+    return scanLiteral(out ? "true" : "false");
 }
 
 bool JsonReader::readNull()
 {
-    if (peek() != Token::Null)
-        return fail("expected null");
-    return expectLiteral("null", 4);
+    if (peek() != Type::Null) {
+        fail("expected null");
+        return false;
+    }
+    return scanLiteral("null");
 }
 
-bool JsonReader::readBool(bool &value)
+bool JsonReader::readNumber(double &out)
 {
-    if (peek() != Token::Bool)
-        return fail("expected a boolean");
-    value = *m_pos == 't';
-    return value ? expectLiteral("true", 4) : expectLiteral("false", 5);
+    QByteArrayView text;
+    if (!readNumberText(text))
+        return false;
+    const char *start = text.data();
+    const auto [end, error] = std::from_chars(start, start + text.size(), out);
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the range of a double: strtod gives infinity or zero with the number's sign. The C
+        // locale keeps the decimal point a point whatever the user's locale.
+        const QByteArray terminated = text.toByteArray();
+        const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(nullptr));
+        out = strtod_l(terminated.constData(), nullptr, c);
+        freelocale(c);
+    }
+    return true;
 }
 
-bool JsonReader::readNumber(Number &number)
+bool JsonReader::readStringOrSkip(JsonString &out)
 {
-    if (peek() != Token::Number)
-        return fail("expected a number");
+    if (peek() == Type::String)
+        return scanString(out);
+    skipValue();
+    return false;
+}
+
+bool JsonReader::readNumberOrSkip(double &out)
+{
+    if (peek() == Type::Number)
+        return readNumber(out);
+    skipValue();
+    return false;
+}
+
+bool JsonReader::scanString(JsonString &out)
+{
+    const char *const open = m_pos;
+    const char *p = m_pos + 1;
+    bool escaped = false;
+    for (;;) {
+        while (m_end - p >= 8) {
+            quint64 v;
+            std::memcpy(&v, p, 8);
+            if (hasStringSpecial(v))
+                break;
+            p += 8;
+        }
+        while (p < m_end && !isStringSpecial(static_cast<unsigned char>(*p)))
+            ++p;
+        if (p == m_end) {
+            fail("unterminated string", open - m_begin);
+            return false;
+        }
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"')
+            break;
+        if (c == '\\') {
+            escaped = true;
+            if (m_end - p < 2) {
+                fail("unterminated string", open - m_begin);
+                return false;
+            }
+            switch (p[1]) {
+            case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+                p += 2;
+                break;
+            case 'u':
+                if (m_end - p < 6 || !isHexQuad(p + 2)) {
+                    fail("\\u must be followed by four hexadecimal digits", p - m_begin);
+                    return false;
+                }
+                p += 6;
+                break;
+            default:
+                fail("invalid escape sequence", p - m_begin);
+                return false;
+            }
+        } else if (c < 0x20) {
+            fail("control character inside a string", p - m_begin);
+            return false;
+        } else {
+            const int length = utf8SequenceLength(reinterpret_cast<const unsigned char *>(p),
+                                                  reinterpret_cast<const unsigned char *>(m_end));
+            if (length == 0) {
+                fail("invalid UTF-8", p - m_begin);
+                return false;
+            }
+            p += length;
+        }
+    }
+    out = JsonString(QByteArrayView(open + 1, p), escaped);
+    m_pos = p + 1;
+    return true;
+}
+
+bool JsonReader::scanNumber()
+{
     const char *p = m_pos;
-    bool integral = true;
-    if (*p == '-')
+    const auto isDigit = [this](const char *at) { return at < m_end && *at >= '0' && *at <= '9'; };
+    if (p < m_end && *p == '-')
         ++p;
     if (p < m_end && *p == '0') {
         ++p;
-    } else if (p < m_end && isDigit(*p)) {
-        while (p < m_end && isDigit(*p))
+    } else if (isDigit(p)) {
+        while (isDigit(p))
             ++p;
     } else {
-        return fail("invalid number");
+        fail("invalid number", p - m_begin);
+        return false;
     }
     if (p < m_end && *p == '.') {
-        integral = false;
         ++p;
-        if (p == m_end || !isDigit(*p))
-            return fail("invalid number");
-        while (p < m_end && isDigit(*p))
+        if (!isDigit(p)) {
+            fail("invalid number: digits must follow the decimal point", p - m_begin);
+            return false;
+        }
+        while (isDigit(p))
             ++p;
     }
     if (p < m_end && (*p == 'e' || *p == 'E')) {
-        integral = false;
         ++p;
         if (p < m_end && (*p == '+' || *p == '-'))
             ++p;
-        if (p == m_end || !isDigit(*p))
-            return fail("invalid number");
-        while (p < m_end && isDigit(*p))
+        if (!isDigit(p)) {
+            fail("invalid number: digits must follow the exponent", p - m_begin);
+            return false;
+        }
+        while (isDigit(p))
             ++p;
     }
-    number.text = QByteArrayView(m_pos, p - m_pos);
-    number.integral = integral;
     m_pos = p;
     return true;
 }
 
-bool JsonReader::scanString(QByteArrayView &raw, bool &escaped)
+bool JsonReader::scanLiteral(QByteArrayView word)
 {
-    // m_pos is at the opening quote.
-    const char *p = m_pos + 1;
-    const char *start = p;
-    unsigned char highBits = 0;
-    escaped = false;
-    for (;;) {
-        while (p < m_end) {
-            const auto c = static_cast<unsigned char>(*p);
-            if (c == '"' || c == '\\' || c < 0x20)
-                break;
-            highBits |= c;
-            ++p;
-        }
-        if (p == m_end) {
-            m_pos = p;
-            return fail("unterminated string");
-        }
-        if (*p == '"')
-            break;
-        if (*p == '\\') {
-            escaped = true;
-            p += 2;
-            if (p > m_end) {
-                m_pos = m_end;
-                return fail("unterminated string");
-            }
-            continue;
-        }
-        m_pos = p;
-        return fail("control character in string");
-    }
-    raw = QByteArrayView(start, p - start);
-    m_pos = p + 1;
-    if (!escaped && (highBits & 0x80) && !raw.isValidUtf8()) {
-        m_pos = start;
-        return fail("invalid UTF-8 in string");
-    }
-    return true;
-}
-
-bool JsonReader::appendUnescaped(QByteArrayView raw, QString &out)
-{
-    out.reserve(out.size() + raw.size());
-    qsizetype i = 0;
-    while (i < raw.size()) {
-        qsizetype next = raw.indexOf('\\', i);
-        if (next < 0)
-            next = raw.size();
-        if (next > i) {
-            const QByteArrayView segment = raw.sliced(i, next - i);
-            if (!segment.isValidUtf8())
-                return fail("invalid UTF-8 in string");
-            out += QString::fromUtf8(segment);
-        }
-        if (next == raw.size())
-            break;
-        const char kind = raw.at(next + 1);
-        i = next + 2;
-        switch (kind) {
-        case '"': out += QLatin1Char('"'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        case '/': out += QLatin1Char('/'); break;
-        case 'b': out += QLatin1Char('\b'); break;
-        case 'f': out += QLatin1Char('\f'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'u': {
-            if (raw.size() - i < 4)
-                return fail("invalid \\u escape");
-            int unit = 0;
-            for (int k = 0; k < 4; ++k) {
-                const int digit = hexValue(raw.at(i + k));
-                if (digit < 0)
-                    return fail("invalid \\u escape");
-                unit = unit * 16 + digit;
-            }
-            i += 4;
-            out += QChar(char16_t(unit));
-            break;
-        }
-        default:
-            return fail("invalid escape in string");
-        }
-    }
-    return true;
-}
-
-bool JsonReader::readString(QString &value)
-{
-    if (peek() != Token::String)
-        return fail("expected a string");
-    QByteArrayView raw;
-    bool escaped = false;
-    if (!scanString(raw, escaped))
-        return false;
-    if (!escaped) {
-        value = QString::fromUtf8(raw);
+    if (QByteArrayView(m_pos, m_end).startsWith(word)) {
+        m_pos += word.size();
         return true;
     }
-    value.clear();
-    return appendUnescaped(raw, value);
-}
-
-bool JsonReader::unescapeKey(QByteArrayView raw)
-{
-    QString text;
-    if (!appendUnescaped(raw, text))
-        return false;
-    const QByteArray utf8 = text.toUtf8();
-    m_keyBuffer.clear();
-    m_keyBuffer.append(utf8.constData(), utf8.size());
-    m_key = QByteArrayView(m_keyBuffer.data(), m_keyBuffer.size());
-    return true;
-}
-
-bool JsonReader::enter(Token container, const char *expected)
-{
-    if (peek() != container)
-        return fail(expected);
-    if (++m_depth > MaxDepth)
-        return fail("nesting too deep");
-    ++m_pos;
-    m_first.append(true);
-    return true;
-}
-
-bool JsonReader::beginObject() { return enter(Token::Object, "expected an object"); }
-
-bool JsonReader::beginArray() { return enter(Token::Array, "expected an array"); }
-
-void JsonReader::leave()
-{
-    ++m_pos;
-    --m_depth;
-    m_first.removeLast();
-}
-
-JsonReader::Step JsonReader::nextMember()
-{
-    if (failed())
-        return Step::Failed;
-    skipSpace();
-    if (m_pos == m_end) {
-        fail("unterminated object");
-        return Step::Failed;
-    }
-    if (m_first.last()) {
-        if (*m_pos == '}') {
-            leave();
-            return Step::End;
-        }
-    } else {
-        if (*m_pos == '}') {
-            leave();
-            return Step::End;
-        }
-        if (*m_pos != ',') {
-            fail("expected ',' or '}'");
-            return Step::Failed;
-        }
-        ++m_pos;
-        skipSpace();
-    }
-    if (m_pos == m_end || *m_pos != '"') {
-        fail("expected a key");
-        return Step::Failed;
-    }
-    QByteArrayView raw;
-    bool escaped = false;
-    if (!scanString(raw, escaped))
-        return Step::Failed;
-    if (escaped) {
-        if (!unescapeKey(raw))
-            return Step::Failed;
-    } else {
-        m_key = raw;
-    }
-    skipSpace();
-    if (m_pos == m_end || *m_pos != ':') {
-        fail("expected ':'");
-        return Step::Failed;
-    }
-    ++m_pos;
-    m_first.last() = false;
-    return Step::Item;
-}
-
-JsonReader::Step JsonReader::nextElement()
-{
-    if (failed())
-        return Step::Failed;
-    skipSpace();
-    if (m_pos == m_end) {
-        fail("unterminated array");
-        return Step::Failed;
-    }
-    if (*m_pos == ']') {
-        leave();
-        return Step::End;
-    }
-    if (!m_first.last()) {
-        if (*m_pos != ',') {
-            fail("expected ',' or ']'");
-            return Step::Failed;
-        }
-        ++m_pos;
-        skipSpace();
-        if (m_pos < m_end && *m_pos == ']') {
-            fail("trailing comma");
-            return Step::Failed;
-        }
-    }
-    m_first.last() = false;
-    return Step::Item;
+    fail("expected a value");
+    return false;
 }
 
 bool JsonReader::skipValue()
 {
-    switch (peek()) {
-    case Token::Null:
-        return readNull();
-    case Token::Bool: {
-        bool ignored;
-        return readBool(ignored);
-    }
-    case Token::Number: {
-        Number ignored;
-        return readNumber(ignored);
-    }
-    case Token::String: {
-        QByteArrayView raw;
-        bool escaped = false;
-        if (!scanString(raw, escaped))
-            return false;
-        if (escaped) {
-            QString ignored;
-            return appendUnescaped(raw, ignored);
-        }
-        return true;
-    }
-    case Token::Array: {
-        if (!beginArray())
-            return false;
-        Step step;
-        while ((step = nextElement()) == Step::Item) {
-            if (!skipValue())
+    // Iterative, so a deeply nested value costs memory for its depth, never stack.
+    QVarLengthArray<char, 64> open;
+    JsonString key;
+    for (;;) {
+        switch (peek()) {
+        case Type::Invalid:
+            return !failed();
+        case Type::Object:
+            if (!checkDepth(m_depth + open.size() + 1))
                 return false;
-        }
-        return step == Step::End;
-    }
-    case Token::Object: {
-        if (!beginObject())
-            return false;
-        Step step;
-        while ((step = nextMember()) == Step::Item) {
-            if (!skipValue())
+            ++m_pos;
+            skipWhitespace();
+            if (m_pos < m_end && *m_pos == '}') {
+                ++m_pos;
+                break;
+            }
+            if (!scanMemberName(key))
                 return false;
+            open.append('}');
+            continue;
+        case Type::Array:
+            if (!checkDepth(m_depth + open.size() + 1))
+                return false;
+            ++m_pos;
+            skipWhitespace();
+            if (m_pos < m_end && *m_pos == ']') {
+                ++m_pos;
+                break;
+            }
+            open.append(']');
+            continue;
+        case Type::String: {
+            JsonString ignored;
+            if (!scanString(ignored))
+                return !failed();
+            break;
         }
-        return step == Step::End;
+        case Type::Number:
+            if (!scanNumber())
+                return !failed();
+            break;
+        case Type::True:
+            if (!scanLiteral("true"))
+                return !failed();
+            break;
+        case Type::False:
+            if (!scanLiteral("false"))
+                return !failed();
+            break;
+        case Type::Null:
+            if (!scanLiteral("null"))
+                return !failed();
+            break;
+        }
+        // A value is complete: close what it completes, up to the next value or the end.
+        bool anotherValue = false;
+        while (!open.isEmpty() && !anotherValue) {
+            skipWhitespace();
+            if (m_pos == m_end) {
+                fail("unexpected end of data");
+                return !failed();
+            }
+            const char close = open.back();
+            if (*m_pos == close) {
+                ++m_pos;
+                open.removeLast();
+            } else if (*m_pos == ',') {
+                ++m_pos;
+                if (close == '}' && !scanMemberName(key))
+                    return !failed();
+                anotherValue = true;
+            } else {
+                fail(close == '}' ? "expected ',' or '}'" : "expected ',' or ']'");
+                return !failed();
+            }
+        }
+        if (!anotherValue)
+            return !failed();
     }
-    case Token::Invalid:
-        return false;
-    }
-    return false;
 }
 
 bool JsonReader::finish()
 {
-    if (failed())
-        return false;
-    skipSpace();
-    if (m_pos != m_end)
-        return fail("unexpected text after the JSON value");
-    return true;
+    if (!failed()) {
+        skipWhitespace();
+        if (m_pos != m_end)
+            fail("unexpected data after the end of the document");
+    }
+    return !failed();
 }
 
 } // namespace olvane::model::wire

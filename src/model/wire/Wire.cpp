@@ -21,13 +21,27 @@ QString DecodeContext::pathText() const
     return text;
 }
 
+bool DecodeContext::nextMember()
+{
+    JsonString key;
+    if (!reader.nextMember(key))
+        return false;
+    if (key.hasEscapes()) {
+        m_keyBuffer = key.toUtf8();
+        m_key = m_keyBuffer;
+    } else {
+        m_key = key.raw();
+    }
+    return true;
+}
+
 bool DecodeContext::mismatch(const char *expected)
 {
-    const JsonReader::Token found = reader.peek();
-    if (found == JsonReader::Token::Invalid)
+    const JsonReader::Type found = reader.peek();
+    if (found == JsonReader::Type::Invalid)
         return false;
     QString message = QLatin1String("expected ") + QLatin1String(expected);
-    if (found == JsonReader::Token::Null)
+    if (found == JsonReader::Type::Null)
         message += QLatin1String(", found null");
     if (!m_error)
         m_error = DecodeError(DecodeError::Kind::TypeMismatch, pathText(), message);
@@ -59,7 +73,10 @@ DecodeError DecodeContext::takeError()
 std::optional<DecodeError> DecodeContext::finish(bool decoded)
 {
     if (reader.failed() || !reader.finish())
-        return DecodeError(DecodeError::Kind::Syntax, QString(), reader.error());
+        return DecodeError(DecodeError::Kind::Syntax, QString(),
+                           QStringLiteral("invalid JSON at byte %1: %2")
+                               .arg(qint64(reader.errorOffset()))
+                               .arg(reader.errorMessage()));
     if (!decoded)
         return m_error.value_or(DecodeError(DecodeError::Kind::TypeMismatch, QString(),
                                             QStringLiteral("does not decode")));
@@ -68,14 +85,15 @@ std::optional<DecodeError> DecodeContext::finish(bool decoded)
 
 bool Codec<qint64>::decode(DecodeContext &ctx, qint64 &out)
 {
-    if (ctx.reader.peek() != JsonReader::Token::Number)
+    if (ctx.reader.peek() != JsonReader::Type::Number)
         return ctx.mismatch("an integer");
-    JsonReader::Number number;
-    if (!ctx.reader.readNumber(number))
+    QByteArrayView text;
+    if (!ctx.reader.readNumberText(text))
         return false;
-    const char *begin = number.text.data();
-    const char *end = begin + number.text.size();
-    if (number.integral) {
+    const char *begin = text.data();
+    const char *end = begin + text.size();
+    const bool integral = !text.contains('.') && !text.contains('e') && !text.contains('E');
+    if (integral) {
         const auto [ptr, ec] = std::from_chars(begin, end, out);
         if (ec == std::errc::result_out_of_range || ptr != end)
             return ctx.invalid(DecodeError::Kind::OutOfRange,
@@ -100,13 +118,13 @@ bool Codec<qint64>::decode(DecodeContext &ctx, qint64 &out)
 
 bool Codec<double>::decode(DecodeContext &ctx, double &out)
 {
-    if (ctx.reader.peek() != JsonReader::Token::Number)
+    if (ctx.reader.peek() != JsonReader::Type::Number)
         return ctx.mismatch("a number");
-    JsonReader::Number number;
-    if (!ctx.reader.readNumber(number))
+    QByteArrayView text;
+    if (!ctx.reader.readNumberText(text))
         return false;
-    const char *begin = number.text.data();
-    const char *end = begin + number.text.size();
+    const char *begin = text.data();
+    const char *end = begin + text.size();
     const auto [ptr, ec] = std::from_chars(begin, end, out);
     if (ec != std::errc() || ptr != end)
         return ctx.invalid(DecodeError::Kind::OutOfRange,

@@ -56,10 +56,18 @@ inline constexpr RecordOptions VerbatimKeys{Decoding::Strict, true};
 class DecodeContext
 {
 public:
-    DecodeContext(QByteArrayView json, KeyStyle style) : reader(json), m_style(style) {}
+    DecodeContext(QByteArrayView json, KeyStyle style) : reader(json, MaxDepth), m_style(style) {}
+
+    // Records nest a few levels; anything far deeper is an attack on the stack, not data.
+    static constexpr int MaxDepth = 512;
 
     JsonReader reader;
     KeyStyle style() const { return m_style; }
+
+    // Moves to the next member of the object being read, leaving its key in key() as UTF-8
+    // (valid until the next call); false at the object's end or an error.
+    bool nextMember();
+    QByteArrayView key() const { return m_key; }
 
     void pushKey(QAnyStringView key) { m_path.append({key, -1}); }
     void pushIndex(qsizetype index) { m_path.append({QAnyStringView(), index}); }
@@ -88,6 +96,8 @@ private:
         qsizetype index;
     };
     QVarLengthArray<Segment, 16> m_path;
+    QByteArrayView m_key;
+    QByteArray m_keyBuffer;
     std::optional<DecodeError> m_error;
     KeyStyle m_style;
 };
@@ -218,7 +228,7 @@ template <>
 struct Codec<QString> {
     static bool decode(DecodeContext &ctx, QString &out)
     {
-        if (ctx.reader.peek() != JsonReader::Token::String)
+        if (ctx.reader.peek() != JsonReader::Type::String)
             return ctx.mismatch("a string");
         return ctx.reader.readString(out);
     }
@@ -241,7 +251,8 @@ template <>
 struct Codec<bool> {
     static bool decode(DecodeContext &ctx, bool &out)
     {
-        if (ctx.reader.peek() != JsonReader::Token::Bool)
+        const JsonReader::Type type = ctx.reader.peek();
+        if (type != JsonReader::Type::True && type != JsonReader::Type::False)
             return ctx.mismatch("a boolean");
         return ctx.reader.readBool(out);
     }
@@ -252,7 +263,7 @@ template <typename T>
 struct Codec<std::optional<T>> {
     static bool decode(DecodeContext &ctx, std::optional<T> &out)
     {
-        if (ctx.reader.peek() == JsonReader::Token::Null) {
+        if (ctx.reader.peek() == JsonReader::Type::Null) {
             out.reset();
             return ctx.reader.readNull();
         }
@@ -268,14 +279,13 @@ template <typename T>
 struct Codec<QList<T>> {
     static bool decode(DecodeContext &ctx, QList<T> &out)
     {
-        if (ctx.reader.peek() != JsonReader::Token::Array)
+        if (ctx.reader.peek() != JsonReader::Type::Array)
             return ctx.mismatch("an array");
         out.clear();
-        ctx.reader.beginArray();
+        ctx.reader.enterArray();
         bool ok = true;
         qsizetype index = 0;
-        JsonReader::Step step;
-        while ((step = ctx.reader.nextElement()) == JsonReader::Step::Item) {
+        while (ctx.reader.nextElement()) {
             if (!ok) {
                 // Only the first bad element is reported; the rest must still be JSON.
                 ctx.reader.skipValue();
@@ -285,7 +295,7 @@ struct Codec<QList<T>> {
             ok = Codec<T>::decode(ctx, out.emplaceBack());
             ctx.pop();
         }
-        return ok && step == JsonReader::Step::End;
+        return ok && !ctx.reader.failed();
     }
     static QJsonValue encode(const QList<T> &list, KeyStyle style)
     {
@@ -301,25 +311,24 @@ template <typename V>
 struct Codec<QMap<QString, V>> {
     static bool decode(DecodeContext &ctx, QMap<QString, V> &out)
     {
-        if (ctx.reader.peek() != JsonReader::Token::Object)
+        if (ctx.reader.peek() != JsonReader::Type::Object)
             return ctx.mismatch("an object");
         out.clear();
-        ctx.reader.beginObject();
+        ctx.reader.enterObject();
         bool ok = true;
-        JsonReader::Step step;
-        while ((step = ctx.reader.nextMember()) == JsonReader::Step::Item) {
+        while (ctx.nextMember()) {
             if (!ok) {
                 ctx.reader.skipValue();
                 continue;
             }
-            const QString key = QString::fromUtf8(ctx.reader.key());
+            const QString key = QString::fromUtf8(ctx.key());
             ctx.pushKey(key);
             V value{};
             ok = Codec<V>::decode(ctx, value);
             ctx.pop();
             out.insert(key, std::move(value));
         }
-        return ok && step == JsonReader::Step::End;
+        return ok && !ctx.reader.failed();
     }
     static QJsonValue encode(const QMap<QString, V> &map, KeyStyle style)
     {
@@ -431,7 +440,7 @@ bool decodeField(DecodeContext &ctx, T &record)
     using F = std::decay_t<decltype(f)>;
     if constexpr (description<T>.options.decoding == Decoding::Lenient) {
         // Absent and null both leave the default in place.
-        if (ctx.reader.peek() == JsonReader::Token::Null)
+        if (ctx.reader.peek() == JsonReader::Type::Null)
             return ctx.reader.readNull();
     }
     return F::Codec::decode(ctx, record.*(f.member));
@@ -451,18 +460,17 @@ bool decodeRecord(DecodeContext &ctx, T &out)
     static constexpr auto decoders = fieldDecoders<T>(std::make_index_sequence<N>{});
     constexpr std::uint64_t required = requiredMask<T>();
 
-    if (ctx.reader.peek() != JsonReader::Token::Object)
+    if (ctx.reader.peek() != JsonReader::Type::Object)
         return ctx.mismatch("an object");
     const auto &keys = keyTable<T>();
-    ctx.reader.beginObject();
+    ctx.reader.enterObject();
     std::uint64_t seen = 0;
     // Fields are checked in declaration order: the failure reported is the one of the
     // earliest field, wherever its key stood in the object.
     std::size_t failedField = N;
     DecodeError failure;
-    JsonReader::Step step;
-    while ((step = ctx.reader.nextMember()) == JsonReader::Step::Item) {
-        const int index = keys.match(ctx.reader.key(), ctx.style());
+    while (ctx.nextMember()) {
+        const int index = keys.match(ctx.key(), ctx.style());
         if (index < 0) {
             if (!ctx.reader.skipValue())
                 return false;
@@ -482,7 +490,7 @@ bool decodeRecord(DecodeContext &ctx, T &out)
             }
         }
     }
-    if (step != JsonReader::Step::End)
+    if (ctx.reader.failed())
         return false;
     if (const std::uint64_t missing = required & ~seen) {
         const std::size_t first = std::size_t(__builtin_ctzll(missing));
@@ -545,9 +553,9 @@ struct Codec<T> {
 template <typename T>
 bool decodeMember(DecodeContext &ctx, QLatin1StringView name, T &out)
 {
-    if (ctx.reader.peek() != JsonReader::Token::Object)
+    if (ctx.reader.peek() != JsonReader::Type::Object)
         return ctx.mismatch("an object");
-    ctx.reader.beginObject();
+    ctx.reader.enterObject();
     const QByteArray fieldName = ctx.style() == KeyStyle::Plain
         ? QByteArray(name.data(), name.size())
         : fromSnakeCase(QString(name)).toLatin1();
@@ -555,14 +563,13 @@ bool decodeMember(DecodeContext &ctx, QLatin1StringView name, T &out)
     const QByteArray snake = toSnakeCase(QString::fromLatin1(fieldName)).toLatin1();
     bool found = false;
     bool ok = true;
-    JsonReader::Step step;
-    while ((step = ctx.reader.nextMember()) == JsonReader::Step::Item) {
+    while (ctx.nextMember()) {
         bool matches = false;
         if (ctx.style() == KeyStyle::Plain) {
-            matches = ctx.reader.key() == wanted;
+            matches = ctx.key() == wanted;
         } else {
             QVarLengthArray<char, 64> converted;
-            fromSnakeCaseUtf8(ctx.reader.key(), converted);
+            fromSnakeCaseUtf8(ctx.key(), converted);
             matches = QByteArrayView(converted.data(), converted.size()) == wanted;
         }
         if (!matches || !ok) {
@@ -575,7 +582,7 @@ bool decodeMember(DecodeContext &ctx, QLatin1StringView name, T &out)
         ok = Codec<T>::decode(ctx, out);
         ctx.pop();
     }
-    if (step != JsonReader::Step::End)
+    if (ctx.reader.failed())
         return false;
     if (!ok)
         return false;
