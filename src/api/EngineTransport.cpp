@@ -1,5 +1,7 @@
 #include "api/EngineTransport.h"
 
+#include "api/ReplyGuard.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,27 +16,6 @@ namespace {
 constexpr char cancelledProperty[] = "olvane.cancelled";
 // The owner of the requests sent now (EngineTransport::OwnerScope); main thread only.
 QObject *currentOwner = nullptr;
-constexpr char refusedRedirectProperty[] = "olvane.refusedRedirect";
-
-struct LaterDeleter {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
-bool sameOrigin(const QUrl &a, const QUrl &b)
-{
-    const int defaultPort = a.scheme() == QLatin1String("https") ? 443 : 80;
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(defaultPort) == b.port(defaultPort);
-}
-
-// The body as text when it is valid UTF-8, else "HTTP <status>".
-QString errorBodyText(const QByteArray &body, int status)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const QString text = decoder(body);
-    if (decoder.hasError())
-        return QStringLiteral("HTTP %1").arg(status);
-    return text;
-}
 
 ApiError transportError(const QNetworkReply &reply)
 {
@@ -55,9 +36,9 @@ ApiError transportError(const QNetworkReply &reply)
     case QNetworkReply::OperationCanceledError:
         // Qt reports its own transfer time-out as a cancellation too; only the requests
         // this transport ended on purpose carry a mark.
-        if (reply.property(refusedRedirectProperty).isValid())
+        if (const auto host = refusedRedirectHost(reply))
             return {Kind::Other, QStringLiteral("The server redirected the request to another address (%1); it was not followed.")
-                                     .arg(reply.property(refusedRedirectProperty).toString())};
+                                     .arg(*host)};
         if (reply.property(cancelledProperty).toBool())
             return {Kind::Cancelled, QStringLiteral("The request was cancelled.")};
         return {Kind::TimedOut, QStringLiteral("The server did not answer in time.")};
@@ -108,15 +89,7 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request)
         sent = m_network.sendCustomRequest(networkRequest, request.method);
     }
     const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
-    const QUrl origin = *url;
-    connect(sent, &QNetworkReply::redirected, sent, [sent, origin](const QUrl &target) {
-        if (sameOrigin(origin, target)) {
-            Q_EMIT sent->redirectAllowed();
-            return;
-        }
-        sent->setProperty(refusedRedirectProperty, target.host());
-        sent->abort();
-    });
+    followSameOriginRedirectsOnly(sent, *url);
 
     if (QObject *owner = currentOwner) {
         // Queued, so the reply does not finish inside the owner's destructor.

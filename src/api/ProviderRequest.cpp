@@ -1,5 +1,7 @@
 #include "api/ProviderRequest.h"
 
+#include "api/ReplyGuard.h"
+
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,7 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int transferTimeoutMs = 60000;
-constexpr char refusedRedirectProperty[] = "olvane.refusedRedirect";
 
 // Lives as long as the process: a reply in flight always finishes (at worst by its
 // time-out), so a request never outlives the manager that carries it.
@@ -26,16 +27,6 @@ QNetworkAccessManager &providerNetwork()
     return *manager;
 }
 
-struct LaterDeleter {
-    void operator()(QObject *object) const { object->deleteLater(); }
-};
-
-QString origin(const QUrl &url)
-{
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-        .toString(QUrl::FullyEncoded);
-}
-
 ApiResult<QUrl> providerUrl(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
@@ -43,13 +34,6 @@ ApiResult<QUrl> providerUrl(const QString &text)
     if (!url.isValid() || !web || url.host().isEmpty())
         return ApiError::badUrl(u"\u201C%1\u201D is not a valid LLM address."_s.arg(text));
     return url;
-}
-
-QString bodyText(const QByteArray &body, int status)
-{
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(body);
-    return decoder.hasError() ? u"HTTP %1"_s.arg(status) : text;
 }
 
 // Transport failures in the words of a call to an outside host.
@@ -75,9 +59,8 @@ ApiError failure(const QNetworkReply &reply, const QString &host)
         {{QNetworkReply::TemporaryNetworkFailureError, QNetworkReply::NetworkSessionFailedError}, Kind::NotConnected,
          u"This computer is not connected to a network."},
     };
-    const QVariant refused = reply.property(refusedRedirectProperty);
-    if (refused.isValid())
-        return {Kind::Other, u"%1 redirected the request to %2; it was not followed."_s.arg(host, refused.toString())};
+    if (const auto refused = refusedRedirectHost(reply))
+        return {Kind::Other, u"%1 redirected the request to %2; it was not followed."_s.arg(host, *refused)};
     for (const Mapping &mapping : mappings) {
         if (mapping.errors.contains(reply.error()))
             return {mapping.kind, QString::fromUtf16(mapping.text).arg(host)};
@@ -102,21 +85,13 @@ QCoro::Task<ApiResult<QByteArray>> postToProvider(QString url, RequestHeaders he
 
     QNetworkReply *sent = providerNetwork().post(request, body);
     const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
-    const QString from = origin(*target);
-    QObject::connect(sent, &QNetworkReply::redirected, sent, [sent, from](const QUrl &next) {
-        if (origin(next) == from) {
-            Q_EMIT sent->redirectAllowed();
-            return;
-        }
-        sent->setProperty(refusedRedirectProperty, next.host());
-        sent->abort();
-    });
+    followSameOriginRedirectsOnly(sent, *target);
     co_await sent;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
     if (status.isValid() && status.toInt() >= 400)
-        co_return ApiError::http(status.toInt(), bodyText(bytes, status.toInt()));
+        co_return ApiError::http(status.toInt(), errorBodyText(bytes, status.toInt()));
     if (reply->error() != QNetworkReply::NoError)
         co_return failure(*reply, target->host());
     co_return bytes;
