@@ -1,6 +1,7 @@
 #include "app/QuickCaptureView.h"
 
 #include "api/ApiClient.h"
+#include "api/MemoriesApi.h"
 #include "app/CaptureTextEdit.h"
 #include "app/CaptureToggle.h"
 #include "ui/Buttons.h"
@@ -291,8 +292,9 @@ QCoro::Task<> QuickCaptureView::save()
     const QString content = text();
     const QStringList tags = parseCaptureTags(m_tagsField->text());
     QPointer<QuickCaptureView> self(this);
-    const api::ApiResult<void> result = co_await m_api->createMemory(content, QStringLiteral("episodic"), m_space.get(), tags,
-                                                                     m_evergreen);
+    // The application's request, not the view's: a save finishes even when the panel closes.
+    const api::ApiResult<void> result = co_await api::MemoriesApi(api::RequestContext(m_api))
+                                            .createMemory(content, QStringLiteral("episodic"), m_space.get(), tags, m_evergreen);
     // Saved while the panel closed: the draft must not bring the text back.
     if (result && QuickCaptureDraft::shared().text == content)
         QuickCaptureDraft::shared().text.clear();

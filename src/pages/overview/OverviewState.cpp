@@ -1,6 +1,8 @@
 #include "pages/overview/OverviewState.h"
 
 #include "api/ApiClient.h"
+#include "api/IngestApi.h"
+#include "api/MemoriesApi.h"
 #include "engine/ServerManager.h"
 #include "ui/LoadState.h"
 
@@ -40,11 +42,11 @@ QCoro::Task<> OverviewState::reload()
     QCoro::Task<api::ApiResult<QList<model::MemoryUnit>>> recent;
     QCoro::Task<api::ApiResult<QList<model::MemoryUnit>>> sample;
     {
-        const api::EngineTransport::OwnerScope scope(batch);
-        health = api->get<model::HealthResponse>(QStringLiteral("/health"));
-        stats = api->conversationPendingCount();
-        recent = api->memories(std::nullopt, std::nullopt, std::nullopt, true, 6);
-        sample = api->memories(std::nullopt, std::nullopt, std::nullopt, false, 200);
+        const api::RequestContext requests(api, batch);
+        health = requests.get<model::HealthResponse>(QStringLiteral("/health"));
+        stats = api::IngestApi(requests).conversationPendingCount();
+        recent = api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, true, 6);
+        sample = api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, false, 200);
     }
 
     const auto healthResult = co_await health;

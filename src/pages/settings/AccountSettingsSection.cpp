@@ -1,6 +1,7 @@
 #include "pages/settings/AccountSettingsSection.h"
 
 #include "api/ApiClient.h"
+#include "api/GatewayApi.h"
 #include "ui/SmallViews.h"
 #include "ui/ZelLabel.h"
 #include "ui/Zel.h"
@@ -47,19 +48,14 @@ QCoro::Task<> UsageState::load()
     QPointer<api::ApiClient> api = m_environment.api;
     if (!api)
         co_return;
-    std::optional<api::EngineTransport::OwnerScope> scope(std::in_place, this);
-    auto healthTask = api->get<model::HealthResponse>(QStringLiteral("/health"));
-    scope.reset();
-    const auto health = co_await healthTask;
+    const api::RequestContext requests(api, this);
+    const auto health = co_await requests.get<model::HealthResponse>(QStringLiteral("/health"));
     if (!self || !api)
         co_return;
     m_health = health ? std::optional(*health) : std::nullopt;
     Q_EMIT changed();
 
-    scope.emplace(this);
-    auto usageTask = api->proxyUsage(7);
-    scope.reset();
-    const auto usage = co_await usageTask;
+    const auto usage = co_await api::GatewayApi(requests).proxyUsage(7);
     if (!self)
         co_return;
     m_proxyUsage = usage ? std::optional(*usage) : std::nullopt;
