@@ -21,15 +21,19 @@
 //   Motion and layout  FlowWrap, BlurInText, blurIn(widget, delay), zelBlink(widget, duration), MotionEffect, Motion::*
 //   Pointer            zelPointer(widget), zelHoverFill(widget, fill, cursor), zelGlass(widget, radius, fill),
 //                      CursorRegistry::shared().covers(window, point)
+//   Keyboard, access   zelFocusRing(widget) for every focusable control, paintFocusRing(painter, rect, widget) in
+//                      delegates; ZelAccessible (role, name, state, value of a painted control)
 //
 // Call initResources() and ZELFonts::registerBundledFonts() once at start-up.
 
+#include "ui/Accessible.h"
 #include "ui/AsyncButton.h"
 #include "ui/Binding.h"
 #include "ui/Buttons.h"
 #include "ui/Dialogs.h"
 #include "ui/Fields.h"
 #include "ui/Flow.h"
+#include "ui/FocusRing.h"
 #include "ui/Glyphs.h"
 #include "ui/Headers.h"
 #include "ui/Inputs.h"
