@@ -4,6 +4,7 @@
 #include "connectors/ShellWords.h"
 #include "engine/ChildProcess.h"
 #include "engine/SafeFile.h"
+#include "engine/Trim.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -370,7 +371,8 @@ QCoro::Task<model::Result<QString, HooksInstallerError>> HooksLocalInstaller::pr
     case engine::ChildProcessResult::Outcome::Finished:
         break;
     }
-    co_return engine::decodeUtf8Strict(result.standardOutput, engine::ByteOrderMark::Drop).value_or(QString()).trimmed();
+    co_return engine::trimmed(engine::decodeUtf8Strict(result.standardOutput, engine::ByteOrderMark::Drop).value_or(QString()),
+                              engine::Trim::BlanksAndLineBreaks);
 }
 
 } // namespace olvane::connectors

@@ -5,6 +5,7 @@
 #include "connectors/OrderedJson.h"
 #include "engine/ChildProcess.h"
 #include "engine/SafeFile.h"
+#include "engine/Trim.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -144,7 +145,8 @@ QCoro::Task<std::optional<PluginInstallError>> PluginLocalInstaller::installPlug
     if (!result.succeeded())
         co_return PluginInstallError{
             PluginInstallError::Kind::ExportFailed,
-            engine::decodeUtf8Strict(result.standardError, engine::ByteOrderMark::Drop).value_or(QString()).trimmed()};
+            engine::trimmed(engine::decodeUtf8Strict(result.standardError, engine::ByteOrderMark::Drop).value_or(QString()),
+                            engine::Trim::BlanksAndLineBreaks)};
 
     const QString package = QDir(exportFolder.path).filePath(PluginName);
     if (!QFileInfo::exists(package))
