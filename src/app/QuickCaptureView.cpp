@@ -4,6 +4,7 @@
 #include "api/MemoriesApi.h"
 #include "app/CaptureTextEdit.h"
 #include "app/CaptureToggle.h"
+#include "engine/Trim.h"
 #include "ui/Buttons.h"
 #include "ui/Fields.h"
 #include "ui/Inputs.h"
@@ -33,16 +34,10 @@ QuickCaptureDraft &QuickCaptureDraft::shared()
 QStringList parseCaptureTags(const QString &raw)
 {
     QStringList tags{QStringLiteral("quick_capture")};
-    const auto isTrimmed = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    for (const QString &piece : raw.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        qsizetype begin = 0;
-        qsizetype end = piece.size();
-        while (begin < end && isTrimmed(piece.at(begin)))
-            ++begin;
-        while (end > begin && isTrimmed(piece.at(end - 1)))
-            --end;
-        if (end > begin)
-            tags.append(piece.sliced(begin, end - begin));
+    for (const QStringView piece : QStringView(raw).tokenize(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringView tag = engine::trimmed(piece, engine::Trim::Blanks);
+        if (!tag.isEmpty())
+            tags.append(tag.toString());
     }
     return tags;
 }
@@ -228,7 +223,7 @@ QString QuickCaptureView::text() const
 
 bool QuickCaptureView::isBlank() const
 {
-    return text().trimmed().isEmpty();
+    return engine::trimmed(text(), engine::Trim::BlanksAndLineBreaks).isEmpty();
 }
 
 QString QuickCaptureView::statusText() const
