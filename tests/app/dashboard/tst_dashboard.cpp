@@ -273,7 +273,7 @@ private Q_SLOTS:
         auto *again = qobject_cast<pages::OverviewView *>(view.currentPage());
         QVERIFY(again);
         QVERIFY(!again->state()->health());
-        QTRY_VERIFY(again->state()->error()); // it loads again
+        QTRY_VERIFY(again->state()->failure()); // it loads again
     }
 
     void sidebar()
@@ -358,7 +358,7 @@ private Q_SLOTS:
                 if (withData)
                     QTRY_COMPARE(page->state()->breakdownSample().size(), 9);
                 else
-                    QTRY_VERIFY(page->state()->error());
+                    QTRY_VERIFY(page->state()->failure());
                 QTest::qWait(100); // a paint cycle for the blinking dot's effect
                 QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
                 image.setDevicePixelRatio(2);
