@@ -31,7 +31,6 @@ OverviewView::OverviewView(const PageEnvironment &environment, OverviewState::Ti
     m_scroll->viewport()->setAutoFillBackground(false);
 
     auto *content = new QWidget(m_scroll);
-    content->setAutoFillBackground(false);
     auto *column = ui::column(content, Spacing::xxl, Spacing::sides(Spacing::page, Spacing::xxl));
     column->addWidget(ui::label(ui::TextRole::title, QStringLiteral("Overview"), ui::ZEL::ink, content));
     column->addWidget(quickActions(*m_state, content));
@@ -53,6 +52,7 @@ OverviewView::OverviewView(const PageEnvironment &environment, OverviewState::Ti
     column->addWidget(pipelineStrip(content));
     column->addStretch(1);
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turned it on
     setContent(m_scroll, BannerPlacement::placedByPage);
 
     connect(m_state, &OverviewState::changed, this, &OverviewView::refresh);

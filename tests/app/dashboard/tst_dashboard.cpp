@@ -303,11 +303,19 @@ private Q_SLOTS:
             QVERIFY(!row->isActive());
 
         // Search through the field; collapsing keeps the query and the rail lists the matches.
+        // Typing shows and hides the rows it has: the list is not built again per keystroke.
+        const QList<SidebarRow *> allRows = bar->rows();
         bar->searchField()->field()->setText(QString());
         QTest::keyClicks(bar->searchField()->field(), u"sett"_s);
         QCOMPARE(view.state()->navQuery(), u"sett"_s);
         settle();
         QVERIFY(bar->rows().isEmpty());
+        QTest::keyClick(bar->searchField()->field(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(bar->searchField()->field(), Qt::Key_Backspace);
+        settle();
+        QCOMPARE(bar->rows(), allRows);
+        QTest::keyClicks(bar->searchField()->field(), u"sett"_s);
+        settle();
         QVERIFY(bar->footer()->isVisible());
         view.state()->setNavQuery(u"graph"_s);
         view.state()->setSidebarVisible(false);

@@ -9,11 +9,13 @@
 #include "pages/overview/OverviewWidgets.h"
 #include "ui/AdaptiveGrid.h"
 #include "ui/Buttons.h"
+#include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
 #include <QCoro/QCoroTask>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -460,6 +462,40 @@ private Q_SLOTS:
         m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()));
         runReload(state);
         QVERIFY(state.engineRunning());
+    }
+
+    // Pictures of the loaded page, light and dark, for people to look at:
+    // $OLVANE_BUILD_DIR/screenshots/pages/overview-<appearance>.png.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
+        QDir().mkpath(folder);
+        QByteArrayList mixed;
+        const char *types[] = {"episodic", "semantic", "fact", "episodic", "procedural", "episodic"};
+        const char *spaces[] = {"user", "session", "agent", "user", "org", "task"};
+        for (int i = 0; i < 6; ++i)
+            mixed.append(memoryJson(u"Remember that the quarterly review moved to Thursday, item "_s + QString::number(i),
+                                    QLatin1String(types[i]), QLatin1String(spaces[i])));
+        serveEngine(*m_rig->peer);
+        m_rig->peer->route("GET", "/v1/memories?limit=6&recent=true", HttpResponse::json('[' + mixed.join(',') + ']'));
+        m_rig->peer->route("GET", "/v1/memories?limit=200", HttpResponse::json('[' + mixed.join(',') + ']'));
+        m_rig->outbox->set(2, true);
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            pages::OverviewView view(env());
+            view.resize(1116, 1400);
+            view.show();
+            QTRY_COMPARE(view.state()->breakdownSample().size(), 6);
+            settle();
+            QTest::qWait(50);
+            const QImage image = view.grab().toImage();
+            // The page background shows above the title and below the last section.
+            const QColor page = ui::ZEL::bgPage.resolve(dark);
+            QCOMPARE(image.pixelColor(4, 4), page);
+            QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 4), page);
+            QVERIFY(image.save(folder + (dark ? u"/overview-dark.png"_s : u"/overview-light.png"_s)));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
     }
 
 private:
