@@ -14,8 +14,7 @@ bool RequestContext::cancelled() const
     return !m_client || (m_hasOwner && !m_owner);
 }
 
-QCoro::Task<ApiResult<QByteArray>> RequestContext::request(QString path, QByteArray method,
-                                                           std::optional<QJsonValue> body) const
+QCoro::Task<ApiResult<QByteArray>> RequestContext::request(QString path, QByteArray method, std::optional<QJsonValue> body) const
 {
     return call([&](ApiClient &client) { return client.request(std::move(path), std::move(method), std::move(body)); });
 }

@@ -3,8 +3,8 @@
 #include "api/ApiClient.h"
 #include "api/ApiResult.h"
 
-#include <QCoro/QCoroTask>
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -30,8 +30,7 @@ public:
 
     // path already encoded (EnginePath); body sent as JSON; a cancelled context sends nothing and
     // completes with ApiError kind Cancelled.
-    QCoro::Task<ApiResult<QByteArray>> request(QString path, QByteArray method,
-                                               std::optional<QJsonValue> body = std::nullopt) const;
+    QCoro::Task<ApiResult<QByteArray>> request(QString path, QByteArray method, std::optional<QJsonValue> body = std::nullopt) const;
     template<typename T>
     QCoro::Task<ApiResult<T>> get(QString path) const
     {

@@ -131,12 +131,10 @@ QWidget *QuickCaptureView::buildFooter(QWidget *parent)
     auto *footer = new QWidget(parent);
     auto *layout = row(footer, Spacing::sm);
 
-    layout->addWidget(new ZELSegmented<QString>({QStringLiteral("session"), QStringLiteral("user")}, m_state->spaceBinding(),
-                                                [](const QString &option) {
-                                                    return option == QLatin1String("session") ? QStringLiteral("Session")
-                                                                                              : QStringLiteral("User");
-                                                },
-                                                footer));
+    layout->addWidget(new ZELSegmented<QString>(
+        {QStringLiteral("session"), QStringLiteral("user")}, m_state->spaceBinding(),
+        [](const QString &option) { return option == QLatin1String("session") ? QStringLiteral("Session") : QStringLiteral("User"); },
+        footer));
 
     m_evergreenToggle = new CaptureToggle(QStringLiteral("star"), SymbolSize::small, tr("Evergreen"),
                                           tr("Pin as evergreen — never auto-archived"), footer);

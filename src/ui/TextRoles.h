@@ -24,7 +24,7 @@ namespace TextRole {
 inline constexpr TextStyle title{34, QFont::Normal, false, 0, true}; // a page's own title, brand face
 inline constexpr TextStyle display{36, QFont::Normal, false, -0.5};  // one large word (a version)
 inline constexpr TextStyle figure{30, QFont::DemiBold, false, -0.5}; // a metric's value
-inline constexpr TextStyle figureSmall{15, QFont::DemiBold};          // a counter's value
+inline constexpr TextStyle figureSmall{15, QFont::DemiBold};         // a counter's value
 inline constexpr TextStyle panelTitle{12.5, QFont::Medium};          // a floating panel's name
 inline constexpr TextStyle headline{12, QFont::Medium};              // the lead line of a banner or card
 inline constexpr TextStyle body{12};                                 // sentences

@@ -89,8 +89,7 @@ private Q_SLOTS:
             expected = over(RowDelegate::selectionFill.resolve(dark), page);
         else if (state & QStyle::State_MouseOver)
             expected = over(RowDelegate::hoverFill.resolve(dark), page);
-        QVERIFY2(near(image.pixelColor(196, 22), expected),
-                 qPrintable(image.pixelColor(196, 22).name() + u" != "_s + expected.name()));
+        QVERIFY2(near(image.pixelColor(196, 22), expected), qPrintable(image.pixelColor(196, 22).name() + u" != "_s + expected.name()));
         Appearance::instance().setOverride(std::nullopt);
     }
 

@@ -1,10 +1,10 @@
 #include "app/dashboard/DashboardView.h"
 
-#include "app/dashboard/PageFactory.h"
-#include "app/dashboard/Sidebar.h"
 #include "api/ApiClient.h"
 #include "api/IngestOutbox.h"
 #include "api/ServerMonitor.h"
+#include "app/dashboard/PageFactory.h"
+#include "app/dashboard/Sidebar.h"
 #include "pages/environment/EngineAdapters.h"
 #include "pages/onboarding/OnboardingView.h"
 #include "ui/Motion.h"

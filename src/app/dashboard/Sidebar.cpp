@@ -343,10 +343,13 @@ void Sidebar::rebuildList()
             m_captions.append({section, caption});
         }
         for (NavItem item : Nav::sectionItems(all, section)) {
-            auto *row = new SidebarRow(Nav::icon(item), Nav::title(item), false, expanded, [target, item] {
-                if (target)
-                    target->select(item);
-            }, list);
+            auto *row = new SidebarRow(
+                Nav::icon(item), Nav::title(item), false, expanded,
+                [target, item] {
+                    if (target)
+                        target->select(item);
+                },
+                list);
             m_rows.append({item, row});
             if (expanded) {
                 auto *inset = new QHBoxLayout;

@@ -64,10 +64,13 @@ void PageView::applyFailure()
             m_errorState->deleteLater();
         }
         QPointer<PageState> state(m_state);
-        m_errorState = new ui::ErrorStateView(*failure, [state] {
-            if (state)
-                state->reload();
-        }, this);
+        m_errorState = new ui::ErrorStateView(
+            *failure,
+            [state] {
+                if (state)
+                    state->reload();
+            },
+            this);
         m_errorShown = *failure;
         m_stack->addWidget(m_errorState);
     }

@@ -22,9 +22,9 @@ namespace olvane::pages {
 
 namespace {
 
+using ui::ZelToken;
 using ui::Spacing::all;
 using ui::Spacing::sides;
-using ui::ZelToken;
 namespace Spacing = ui::Spacing;
 namespace TextRole = ui::TextRole;
 namespace SymbolSize = ui::SymbolSize;
@@ -39,8 +39,8 @@ constexpr qreal legendKey = 6;
 constexpr qreal recentKey = 5;
 constexpr int counterColumnWidth = 200;
 constexpr int metricMinimumWidth = 200;
-constexpr int counterGap = 9;        // a counter's symbol to its figure
-constexpr int stageHeadGap = 5;      // a stage's symbol to its number
+constexpr int counterGap = 9;         // a counter's symbol to its figure
+constexpr int stageHeadGap = 5;       // a stage's symbol to its number
 constexpr int serverBannerInset = 11; // the server banner's top and bottom
 
 ui::ZelButton *bannerButton(const QString &title, const QString &icon, const ui::ButtonStyle &style, QWidget *parent)
@@ -64,8 +64,8 @@ QWidget *counter(const QString &label, const QString &icon, const ZelToken &colo
     return stat;
 }
 
-ui::Card *metricCard(const QString &title, const QString &icon, const ZelToken &colour, const QString &detail,
-                     ui::ZelLabel *&value, ui::SymbolImage *&symbol, QWidget *parent)
+ui::Card *metricCard(const QString &title, const QString &icon, const ZelToken &colour, const QString &detail, ui::ZelLabel *&value,
+                     ui::SymbolImage *&symbol, QWidget *parent)
 {
     auto *card = new ui::Card(parent);
     card->setObjectName(QStringLiteral("metricCard"));
@@ -135,7 +135,8 @@ ServerBanner::ServerBanner(OverviewState &state, QWidget *parent)
 
     m_spinner = new ui::ZelSpinner(SymbolSize::small, this);
     m_wait = ui::label(TextRole::monoCaption, QStringLiteral("Please wait\u2026"), ZEL::inkMid, this);
-    m_restart = bannerButton(QStringLiteral("Restart"), QStringLiteral("arrow.clockwise"), ui::ZELSecondary{ui::ZELControlSize::small}, this);
+    m_restart
+        = bannerButton(QStringLiteral("Restart"), QStringLiteral("arrow.clockwise"), ui::ZELSecondary{ui::ZELControlSize::small}, this);
     m_stop = bannerButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), ui::ZELDanger{ui::ZELControlSize::small}, this);
     m_start = bannerButton(QStringLiteral("Start Server"), QStringLiteral("play.fill"), ui::ZELPrimary{ui::ZELControlSize::small}, this);
     for (QWidget *control : {static_cast<QWidget *>(m_spinner), static_cast<QWidget *>(m_wait), static_cast<QWidget *>(m_restart),
@@ -240,8 +241,8 @@ HeroCard::HeroCard(QWidget *parent)
     auto *rightColumn = ui::column(right, 0);
     rightColumn->addWidget(counter(QStringLiteral("Memories"), QStringLiteral("brain"), ZEL::vizBlue, m_counters[0], right));
     rightColumn->addWidget(new ui::Rule(Qt::Horizontal, ZEL::hairlineSoft, right));
-    rightColumn->addWidget(counter(QStringLiteral("Entities"), QStringLiteral("point.3.connected.trianglepath.dotted"), ZEL::vizGreen,
-                                   m_counters[1], right));
+    rightColumn->addWidget(
+        counter(QStringLiteral("Entities"), QStringLiteral("point.3.connected.trianglepath.dotted"), ZEL::vizGreen, m_counters[1], right));
     rightColumn->addWidget(new ui::Rule(Qt::Horizontal, ZEL::hairlineSoft, right));
     rightColumn->addWidget(counter(QStringLiteral("Events"), QStringLiteral("bolt.fill"), ZEL::vizPurple, m_counters[2], right));
     layout->addWidget(right);

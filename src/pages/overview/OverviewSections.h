@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/MemoryRecords.h"
-#include "ui/Card.h"
 #include "ui/AdaptiveGrid.h"
+#include "ui/Card.h"
 
 #include <QList>
 #include <QPointer>

@@ -32,12 +32,9 @@ QCoro::Task<> OverviewState::load()
     const api::RequestContext requests(page.client(), batch);
     auto health = requests.get<model::HealthResponse>(QStringLiteral("/health"));
     auto stats = requests.call([](api::ApiClient &client) { return client.conversationPendingCount(); });
-    auto recent = requests.call([](api::ApiClient &client) {
-        return client.memories(std::nullopt, std::nullopt, std::nullopt, true, 6);
-    });
-    auto sample = requests.call([](api::ApiClient &client) {
-        return client.memories(std::nullopt, std::nullopt, std::nullopt, false, 200);
-    });
+    auto recent = requests.call([](api::ApiClient &client) { return client.memories(std::nullopt, std::nullopt, std::nullopt, true, 6); });
+    auto sample
+        = requests.call([](api::ApiClient &client) { return client.memories(std::nullopt, std::nullopt, std::nullopt, false, 200); });
 
     const auto healthResult = co_await health;
     if (!self)

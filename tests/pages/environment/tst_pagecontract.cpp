@@ -7,8 +7,8 @@
 #include "ui/MessageBanner.h"
 #include "ui/UiResources.h"
 
-#include <QCoro/QCoroTask>
 #include <QAbstractButton>
+#include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QtTest>
 

@@ -12,14 +12,14 @@
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
-#include <QCoro/QCoroTask>
+#include "ui/UiResources.h"
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include "ui/UiResources.h"
 
 #include <QtTest>
 
