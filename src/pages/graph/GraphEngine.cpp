@@ -46,28 +46,9 @@ QString entityNodeId(const QString &id)
     return QStringLiteral("e:") + id;
 }
 
-void repelPairs(std::vector<GraphEngine::Node> &nodes, double k, std::vector<double> &fx, std::vector<double> &fy,
-                GraphEngine &engine)
+double drawFrom(void *engine)
 {
-    const int n = int(nodes.size());
-    for (int i = 0; i < n - 1; ++i) {
-        for (int j = i + 1; j < n; ++j) {
-            double dx = nodes[i].x - nodes[j].x;
-            double dy = nodes[i].y - nodes[j].y;
-            double d2 = dx * dx + dy * dy;
-            if (d2 < graphforces::coincidentDistance2) {
-                dx = engine.nextRandom();
-                dy = engine.nextRandom();
-                d2 = graphforces::coincidentDistance2;
-            }
-            const double f = std::min(k / d2, graphforces::forceCap);
-            const double dist = std::sqrt(d2);
-            fx[i] += dx / dist * f;
-            fy[i] += dy / dist * f;
-            fx[j] -= dx / dist * f;
-            fy[j] -= dy / dist * f;
-        }
-    }
+    return static_cast<GraphEngine *>(engine)->nextRandom();
 }
 
 } // namespace
@@ -320,15 +301,15 @@ void GraphEngine::step(double dt, const GraphParams &params, int threads)
     const double k = params.charge * 1400;
     const double restBase = params.spread * 64;
 
-    // Repulsion: row by row (vectorised, optionally on several threads) while no two nodes
-    // coincide, the pair loop otherwise; both give the same sums.
+    // Repulsion: on one thread the pair loop; on several, each node's whole row (twice the
+    // arithmetic, but independent rows) while no two nodes coincide. Both give the same sums.
     std::vector<double> xs(n);
     std::vector<double> ys(n);
     for (int i = 0; i < n; ++i) {
         xs[i] = nodes[i].x;
         ys[i] = nodes[i].y;
     }
-    bool separated = true;
+    bool separated = false;
     if (threads > 1 && n >= 256) {
         if (!m_workers || m_workers->threads() != threads)
             m_workers = std::make_shared<graphforces::RowWorkers>(threads);
@@ -341,13 +322,11 @@ void GraphEngine::step(double dt, const GraphParams &params, int threads)
                                                std::min(n, begin + rowsPerChunk));
         });
         separated = std::all_of(ok.cbegin(), ok.cend(), [](char c) { return c != 0; });
-    } else {
-        separated = graphforces::repelRows(xs.data(), ys.data(), n, k, fx.data(), fy.data(), 0, n);
     }
     if (!separated) {
         std::fill(fx.begin(), fx.end(), 0.0);
         std::fill(fy.begin(), fy.end(), 0.0);
-        repelPairs(nodes, k, fx, fy, *this);
+        graphforces::repelPairs(xs.data(), ys.data(), n, k, fx.data(), fy.data(), drawFrom, this);
     }
 
     for (const Link &link : links) {

@@ -79,7 +79,101 @@ bool hasAvx2()
 }
 #endif
 
+// One pair of the plain loop.
+inline void repelPair(const double *x, const double *y, int i, int j, double k, double &sxi, double &syi,
+                      double *fx, double *fy, double (*draw)(void *), void *drawContext)
+{
+    double dx = x[i] - x[j];
+    double dy = y[i] - y[j];
+    double d2 = dx * dx + dy * dy;
+    if (d2 < coincidentDistance2) {
+        dx = draw(drawContext);
+        dy = draw(drawContext);
+        d2 = coincidentDistance2;
+    }
+    const double f = std::min(k / d2, forceCap);
+    const double dist = std::sqrt(d2);
+    sxi += dx / dist * f;
+    syi += dy / dist * f;
+    fx[j] -= dx / dist * f;
+    fy[j] -= dy / dist * f;
+}
+
+void repelPairsScalar(const double *x, const double *y, int n, double k, double *fx, double *fy,
+                      double (*draw)(void *), void *drawContext)
+{
+    for (int i = 0; i < n - 1; ++i) {
+        double sxi = fx[i];
+        double syi = fy[i];
+        for (int j = i + 1; j < n; ++j)
+            repelPair(x, y, i, j, k, sxi, syi, fx, fy, draw, drawContext);
+        fx[i] = sxi;
+        fy[i] = syi;
+    }
+}
+
+#ifdef OLVANE_GRAPH_AVX2
+// Four partners j at once; node i's own sum takes their terms one after another.
+__attribute__((target("avx2"))) void repelPairsAvx2(const double *x, const double *y, int n, double k,
+                                                    double *fx, double *fy, double (*draw)(void *),
+                                                    void *drawContext)
+{
+    const __m256d kv = _mm256_set1_pd(k);
+    const __m256d cap = _mm256_set1_pd(forceCap);
+    const __m256d near = _mm256_set1_pd(coincidentDistance2);
+    alignas(32) double tx[4];
+    alignas(32) double ty[4];
+    for (int i = 0; i < n - 1; ++i) {
+        const __m256d xi = _mm256_set1_pd(x[i]);
+        const __m256d yi = _mm256_set1_pd(y[i]);
+        double sxi = fx[i];
+        double syi = fy[i];
+        int j = i + 1;
+        for (; j + 4 <= n; j += 4) {
+            const __m256d dx = _mm256_sub_pd(xi, _mm256_loadu_pd(x + j));
+            const __m256d dy = _mm256_sub_pd(yi, _mm256_loadu_pd(y + j));
+            const __m256d d2 = _mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy));
+            if (_mm256_movemask_pd(_mm256_cmp_pd(d2, near, _CMP_LT_OQ)) != 0) {
+                for (int jj = j; jj < j + 4; ++jj)
+                    repelPair(x, y, i, jj, k, sxi, syi, fx, fy, draw, drawContext);
+                continue;
+            }
+            const __m256d f = _mm256_min_pd(cap, _mm256_div_pd(kv, d2));
+            const __m256d dist = _mm256_sqrt_pd(d2);
+            const __m256d px = _mm256_mul_pd(_mm256_div_pd(dx, dist), f);
+            const __m256d py = _mm256_mul_pd(_mm256_div_pd(dy, dist), f);
+            _mm256_storeu_pd(fx + j, _mm256_sub_pd(_mm256_loadu_pd(fx + j), px));
+            _mm256_storeu_pd(fy + j, _mm256_sub_pd(_mm256_loadu_pd(fy + j), py));
+            _mm256_store_pd(tx, px);
+            _mm256_store_pd(ty, py);
+            sxi += tx[0];
+            sxi += tx[1];
+            sxi += tx[2];
+            sxi += tx[3];
+            syi += ty[0];
+            syi += ty[1];
+            syi += ty[2];
+            syi += ty[3];
+        }
+        for (; j < n; ++j)
+            repelPair(x, y, i, j, k, sxi, syi, fx, fy, draw, drawContext);
+        fx[i] = sxi;
+        fy[i] = syi;
+    }
+}
+#endif
+
 } // namespace
+
+void repelPairs(const double *x, const double *y, int n, double k, double *fx, double *fy,
+                double (*draw)(void *), void *drawContext)
+{
+#ifdef OLVANE_GRAPH_AVX2
+    if (hasAvx2())
+        return repelPairsAvx2(x, y, n, k, fx, fy, draw, drawContext);
+#endif
+    repelPairsScalar(x, y, n, k, fx, fy, draw, drawContext);
+}
 
 bool repelRows(const double *x, const double *y, int n, double k, double *fx, double *fy, int rowBegin,
                int rowEnd)

@@ -21,6 +21,13 @@ inline constexpr double forceCap = 1200;
 bool repelRows(const double *x, const double *y, int n, double k, double *fx, double *fy, int rowBegin,
                int rowEnd);
 
+// The pairwise repulsion over every unordered pair (i < j, i outer, j inner, in that order):
+// the push of each pair is added to node i and taken from node j, and a coincident pair is
+// given the direction of the next two values of draw(). Vectorised across j without changing
+// any sum's order, so it equals the plain pair loop to the last bit.
+void repelPairs(const double *x, const double *y, int n, double k, double *fx, double *fy,
+                double (*draw)(void *), void *drawContext);
+
 // A few threads that share out chunks of one job and wait for each other; the caller works too.
 class RowWorkers
 {

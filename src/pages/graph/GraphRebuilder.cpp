@@ -19,7 +19,7 @@ GraphRebuilder::GraphRebuilder(Delivery deliver, QObject *parent)
     : QObject(parent)
     , m_deliver(std::move(deliver))
     , m_channel(std::make_shared<Channel>())
-    , m_buildThreads(std::clamp(QThread::idealThreadCount() / 2, 1, 4))
+    , m_buildThreads(1)
 {
     m_channel->owner = this;
 }

@@ -3,6 +3,7 @@
 #include "ui/Zel.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -68,7 +69,9 @@ GraphPalette makePalette(bool dark)
     return p;
 }
 
-constexpr int haloSpriteRadius = 128;
+constexpr double haloStep = 1.03;
+constexpr qsizetype maxHaloBytes = 48 * 1024 * 1024;
+constexpr qsizetype maxBodyBytes = 32 * 1024 * 1024;
 
 } // namespace
 
@@ -202,8 +205,15 @@ void GraphRenderer::paintLinks(QPainter &painter, const GraphScene &scene, const
         const QColor &base = link.kind == LinkKind::Relation    ? palette.relationLink
                              : link.kind == LinkKind::Grounding ? palette.groundingLink
                                                                 : palette.otherLink;
-        const QColor colour = over(base, alpha, palette.background);
-        const double width = linkWidth(link, scene.camera.zoom);
+        double width = linkWidth(link, scene.camera.zoom);
+        double coverage = alpha;
+        if (width < 1) {
+            // A one-pixel hairline covering as much as the thin line would: the same ink,
+            // drawn on Qt's fast path for hairlines.
+            coverage *= width;
+            width = 0;
+        }
+        const QColor colour = over(base, coverage, palette.background);
         const auto key = qMakePair(colour.rgb(), width);
         auto found = batchOf.constFind(key);
         if (found == batchOf.cend()) {
@@ -218,27 +228,81 @@ void GraphRenderer::paintLinks(QPainter &painter, const GraphScene &scene, const
     }
 }
 
-const QImage &GraphRenderer::haloSprite(const QColor &ink)
+const QImage &GraphRenderer::haloSprite(const QColor &ink, bool gradient, double radius, int &size)
 {
-    auto found = m_haloSprites.find(ink.rgb());
+    // Sizes come in steps of 3 %, so the few hundred sprites a zoom range needs are made once.
+    const int step = int(std::ceil(std::log(std::max(radius, 0.5)) / std::log(haloStep)));
+    const double bucketRadius = std::pow(haloStep, step);
+    size = int(std::ceil(bucketRadius * 2)) + 2;
+    const SpriteKey key{ink.rgb(), gradient, step};
+    auto found = m_haloSprites.find(key);
     if (found != m_haloSprites.end())
         return *found;
-    // The gradient at full strength; the node's strength and fade come in as opacity.
-    const int size = haloSpriteRadius * 2;
+    if (m_haloBytes > maxHaloBytes) {
+        m_haloSprites.clear();
+        m_haloBytes = 0;
+    }
+    // At full strength: the node's strength and fade come in as opacity.
     QImage sprite(size, size, QImage::Format_ARGB32_Premultiplied);
     sprite.fill(Qt::transparent);
     QPainter p(&sprite);
-    QRadialGradient gradient(QPointF(haloSpriteRadius, haloSpriteRadius), haloSpriteRadius);
-    gradient.setColorAt(0, withAlpha(ink, 0.55));
-    gradient.setColorAt(0.35, withAlpha(ink, 0.16));
-    gradient.setColorAt(1, withAlpha(ink, 0));
-    gradient.setSpread(QGradient::PadSpread);
-    p.setPen(Qt::NoPen);
-    p.setBrush(gradient);
     p.setRenderHint(QPainter::Antialiasing);
-    p.drawEllipse(QPointF(haloSpriteRadius, haloSpriteRadius), haloSpriteRadius, haloSpriteRadius);
+    p.setPen(Qt::NoPen);
+    const QPointF centre(size / 2.0, size / 2.0);
+    if (gradient) {
+        QRadialGradient fill(centre, bucketRadius);
+        fill.setColorAt(0, withAlpha(ink, 0.55));
+        fill.setColorAt(0.35, withAlpha(ink, 0.16));
+        fill.setColorAt(1, withAlpha(ink, 0));
+        p.setBrush(fill);
+        p.drawEllipse(centre, bucketRadius, bucketRadius);
+    } else {
+        p.setBrush(withAlpha(ink, 0.1));
+        p.drawEllipse(centre, bucketRadius * 0.7, bucketRadius * 0.7);
+    }
     p.end();
-    return *m_haloSprites.insert(ink.rgb(), sprite);
+    m_haloBytes += sprite.sizeInBytes();
+    return *m_haloSprites.insert(key, sprite);
+}
+
+GraphRenderer::BodyKey GraphRenderer::bodyKey(const QColor &ink, bool faded, bool highlight, double radius,
+                                              QPointF centre)
+{
+    // Radii in steps of 1.5 % (at least 1/16 point), centres in quarters of a pixel.
+    const int step = radius < 4 ? int(std::lround(radius * 16)) : 64 + int(std::lround(std::log(radius / 4) / std::log(1.015)));
+    const int phaseX = int(std::floor((centre.x() - std::floor(centre.x())) * 4));
+    const int phaseY = int(std::floor((centre.y() - std::floor(centre.y())) * 4));
+    const int half = int(std::ceil(radius)) + 2;
+    return BodyKey{ink.rgb(), faded, highlight, step, phaseX, phaseY, half};
+}
+
+const QImage &GraphRenderer::bodySprite(const BodyKey &key, bool dark)
+{
+    auto found = m_bodySprites.find(key);
+    if (found != m_bodySprites.end())
+        return *found;
+    if (m_bodyBytes > maxBodyBytes) {
+        m_bodySprites.clear();
+        m_bodyBytes = 0;
+    }
+    const double radius = key.step < 64 ? key.step / 16.0 : 4 * std::pow(1.015, key.step - 64);
+    const double fade = key.faded ? 0.3 : 1.0;
+    const int size = key.half * 2 + 1;
+    QImage sprite(size, size, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    QPainter p(&sprite);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QPointF centre(key.half + (key.phaseX + 0.5) / 4.0, key.half + (key.phaseY + 0.5) / 4.0);
+    p.setBrush(withAlpha(QColor::fromRgb(key.ink), fade * (dark ? 0.95 : 0.92)));
+    p.drawEllipse(centre, radius, radius);
+    if (key.highlight) {
+        p.setBrush(withAlpha(Qt::white, 0.9 * fade));
+        p.drawEllipse(centre, radius * 0.5, radius * 0.5);
+    }
+    p.end();
+    m_bodyBytes += sprite.sizeInBytes();
+    return *m_bodySprites.insert(key, sprite);
 }
 
 void GraphRenderer::paintNodes(QPainter &painter, const GraphScene &scene, const std::vector<char> &focus,
@@ -246,45 +310,55 @@ void GraphRenderer::paintNodes(QPainter &painter, const GraphScene &scene, const
 {
     const GraphPalette &palette = GraphPalette::of(scene.dark);
     const GraphEngine &engine = *scene.engine;
+    const int n = int(engine.nodes.size());
     const double pulse = 1 + 0.14 * (0.5 + 0.5 * std::sin(2.2 * scene.seconds));
     const double bodyAlpha = scene.dark ? 0.95 : 0.92;
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < int(engine.nodes.size()); ++i) {
+
+    // Halos first, then the bodies with their highlights. Both are stamped from cached
+    // images: Qt's raster engine draws a few thousand antialiased circles far slower.
+    std::vector<QPointF> centres(n);
+    std::vector<double> radii(n);
+    for (int i = 0; i < n; ++i) {
         const GraphEngine::Node &node = engine.nodes[i];
-        const QPointF s = scene.camera.graphToWidget(node.x, node.y);
+        centres[i] = scene.camera.graphToWidget(node.x, node.y);
+        radii[i] = drawnRadius(node, scene.camera.zoom, scene.params.nodeScale, pulse);
+    }
+    const QRectF visible = QRectF(QPointF(0, 0), scene.camera.size);
+    for (int i = 0; i < n; ++i) {
+        const GraphEngine::Node &node = engine.nodes[i];
         const double fade = !hasFocus || focus[i] ? 1.0 : 0.3;
-        const double r = drawnRadius(node, scene.camera.zoom, scene.params.nodeScale, pulse);
-        const QColor &ink = palette.ink(node);
-
         const double g = std::min(node.glow + 0.55, 1.0);
-        const double haloRadius = r * (2.6 + 2.2 * node.glow);
-        if (scene.dark) {
-            if (haloRadius > 0) {
-                painter.setOpacity(g * fade);
-                painter.drawImage(QRectF(s.x() - haloRadius, s.y() - haloRadius, haloRadius * 2, haloRadius * 2),
-                                  haloSprite(ink));
-                painter.setOpacity(1);
-            }
-        } else {
-            painter.setBrush(withAlpha(ink, g * 0.1 * fade));
-            painter.drawEllipse(s, haloRadius * 0.7, haloRadius * 0.7);
-        }
+        const double haloRadius = radii[i] * (2.6 + 2.2 * node.glow);
+        const QRectF bounds(centres[i].x() - haloRadius, centres[i].y() - haloRadius, haloRadius * 2, haloRadius * 2);
+        if (haloRadius <= 0 || !bounds.intersects(visible))
+            continue;
+        int size = 0;
+        const QImage &sprite = haloSprite(palette.ink(node), scene.dark, haloRadius, size);
+        painter.setOpacity(g * fade);
+        painter.drawImage(QPointF(std::round(centres[i].x() - size / 2.0), std::round(centres[i].y() - size / 2.0)),
+                          sprite);
+    }
+    painter.setOpacity(1);
 
-        painter.setBrush(withAlpha(ink, fade * bodyAlpha));
-        painter.drawEllipse(s, r, r);
+    for (int i = 0; i < n; ++i) {
+        const GraphEngine::Node &node = engine.nodes[i];
+        const bool faded = hasFocus && !focus[i];
+        const double r = radii[i];
+        if (!QRectF(centres[i].x() - r, centres[i].y() - r, 2 * r, 2 * r).intersects(visible))
+            continue;
+        const BodyKey key = bodyKey(palette.ink(node), faded, palette.innerHighlight && node.kind != Kind::Hub, r,
+                                    centres[i]);
+        const QImage &sprite = bodySprite(key, scene.dark);
+        painter.drawImage(QPointF(std::floor(centres[i].x()) - key.half, std::floor(centres[i].y()) - key.half), sprite);
+    }
 
-        if (palette.innerHighlight && node.kind != Kind::Hub) {
-            painter.setBrush(withAlpha(Qt::white, 0.9 * fade));
-            painter.drawEllipse(s, r * 0.5, r * 0.5);
-        }
-
+    for (int i = 0; i < n; ++i) {
         const bool isSelected = scene.selected == i;
-        if (isSelected || scene.hovered == i) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(withAlpha(isSelected ? palette.selectedRing : palette.hoveredRing, 0.9), 1.6));
-            painter.drawEllipse(s, r + 5, r + 5);
-            painter.setPen(Qt::NoPen);
-        }
+        if (!isSelected && scene.hovered != i)
+            continue;
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(withAlpha(isSelected ? palette.selectedRing : palette.hoveredRing, 0.9), 1.6));
+        painter.drawEllipse(centres[i], radii[i] + 5, radii[i] + 5);
     }
 }
 
@@ -313,6 +387,8 @@ void GraphRenderer::drawLabel(QPainter &painter, const GraphPalette &palette, co
     static const QFont plainFont = ui::systemFont(9.5);
     const QFont &font = emphasised ? emphasisedFont : plainFont;
     QHash<QString, QStaticText> &cache = m_labels[emphasised ? 1 : 0];
+    if (cache.size() > 20000)
+        cache.clear(); // labels of graphs long gone
     auto found = cache.find(label);
     if (found == cache.end()) {
         QStaticText text(label);

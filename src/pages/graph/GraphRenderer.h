@@ -66,9 +66,41 @@ private:
     void paintLabels(QPainter &painter, const GraphScene &scene, const std::vector<char> &focus, bool hasFocus);
     void drawLabel(QPainter &painter, const GraphPalette &palette, const QString &label, QPointF anchor,
                    bool emphasised, bool dim);
-    const QImage &haloSprite(const QColor &ink);
+    // A halo at full strength: a radial gradient, or the flat disc of the light palette.
+    const QImage &haloSprite(const QColor &ink, bool gradient, double radius, int &size);
 
-    QHash<QRgb, QImage> m_haloSprites;
+    struct SpriteKey {
+        QRgb ink;
+        bool gradient;
+        int step;
+        bool operator==(const SpriteKey &) const = default;
+        friend size_t qHash(const SpriteKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.ink, key.gradient, key.step);
+        }
+    };
+    QHash<SpriteKey, QImage> m_haloSprites;
+
+    // A node's body (and inner highlight) at one size and quarter-pixel position.
+    struct BodyKey {
+        QRgb ink;
+        bool faded;
+        bool highlight;
+        int step;
+        int phaseX;
+        int phaseY;
+        int half; // pixels from the sprite's edge to the pixel holding the centre
+        bool operator==(const BodyKey &) const = default;
+        friend size_t qHash(const BodyKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.ink, key.faded, key.highlight, key.step, key.phaseX, key.phaseY);
+        }
+    };
+    static BodyKey bodyKey(const QColor &ink, bool faded, bool highlight, double radius, QPointF centre);
+    const QImage &bodySprite(const BodyKey &key, bool dark);
+    QHash<BodyKey, QImage> m_bodySprites;
+    qsizetype m_bodyBytes = 0;
+    qsizetype m_haloBytes = 0;
     QHash<QString, QStaticText> m_labels[2];
 };
 

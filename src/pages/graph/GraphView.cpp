@@ -154,6 +154,7 @@ void GraphView::tick()
     if (dt <= 0.2)
         dt = 0.2;
     m_engine.step(dt, m_params);
+    ++m_ticks;
     update();
 
     const bool atRest = m_engine.lastEnergy < 0.04 && m_engine.alpha < 0.02 && !m_dragNode && !m_panning;

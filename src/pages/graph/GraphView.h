@@ -79,6 +79,8 @@ public:
     bool isAnimating() const { return m_animating; }
     // The timer actually fires: animating and someone can see the graph.
     bool isTimerRunning() const { return m_timer.isActive(); }
+    // Simulation steps taken by the animation so far.
+    quint64 ticks() const { return m_ticks; }
     bool rebuildPending() const;
     GraphScene scene() const;
 
@@ -125,6 +127,7 @@ private:
     bool m_animating = false;
     bool m_settled = false; // the last tick found the layout at rest and it drifts
     bool m_pointerInside = false;
+    quint64 m_ticks = 0;
     double m_lastTick = 0;
     double m_startTime = 0;
     double m_zoom = 1;

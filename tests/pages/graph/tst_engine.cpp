@@ -369,6 +369,23 @@ private Q_SLOTS:
         compareWithReference(engine, reference);
         QVERIFY(engine.nodes[1].x != engine.nodes[2].x || engine.nodes[1].y != engine.nodes[2].y);
 
+        // Past the size at which steps share rows out to threads: those fall back to the
+        // pair loop for a step with coincident nodes.
+        GraphData many;
+        for (int i = 0; i < 280; ++i)
+            many.entities.append(entity(QString::number(i)));
+        GraphEngine big = build(many);
+        Reference bigReference;
+        bigReference.build(many, {}, fixedNow);
+        compareWithReference(big, bigReference);
+        for (int i = 100; i < 104; ++i) {
+            big.nodes[i].x = bigReference.nodes[i].x = 1;
+            big.nodes[i].y = bigReference.nodes[i].y = 2;
+        }
+        big.step(1, {}, 3);
+        bigReference.step(1, {});
+        compareWithReference(big, bigReference);
+
         const GraphEngine again = build(data);
         const GraphEngine first = build(data);
         for (size_t i = 0; i < first.nodes.size(); ++i) {
