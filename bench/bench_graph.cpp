@@ -131,10 +131,6 @@ int main(int argc, char **argv)
     std::printf("large data: %lld memories, %lld entities, %lld relations\n", qlonglong(big.memories.size()),
                 qlonglong(big.entities.size()), qlonglong(big.relations.size()));
 
-    if (qEnvironmentVariableIsSet("GRAPH_BENCH_DRAW")) {
-        stepAndDraw("1,500 memories + 500 entities", big);
-        return 0;
-    }
     {
         GraphEngine::BuildControl control;
         control.threads = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
@@ -189,11 +185,11 @@ int main(int argc, char **argv)
             GraphParams params;
             params.animate = animate;
             auto view = shownView(defaults, params);
-            if (animate) {
-                waitUntil([&] { return view->engine().alpha <= GraphView::driftAlpha; }, 20000);
-            } else {
-                waitUntil([&] { return !view->isAnimating(); }, 20000);
-            }
+            // At rest: drift off ends the animation; drift on pauses it for nobody looking.
+            QElapsedTimer settling;
+            settling.start();
+            waitUntil([&] { return animate ? !view->isTimerRunning() : !view->isAnimating(); }, 30000);
+            std::printf("    settled after %.1f s, %llu ticks\n", settling.elapsed() / 1000.0, qulonglong(view->ticks()));
             const quint64 before = view->ticks();
             waitUntil([] { return false; }, 2000);
             std::printf("(e) ticks over 2 s at rest, drift %s%s: %llu\n", animate ? "on" : "off",

@@ -229,6 +229,13 @@ void GraphView::zoomAt(QPointF viewPoint, double factor)
     update();
 }
 
+void GraphView::setCamera(double zoom, QPointF pan)
+{
+    m_zoom = std::max(std::min(zoom, maxZoom), minZoom);
+    m_pan = pan;
+    update();
+}
+
 std::optional<int> GraphView::nodeAt(QPointF viewPoint) const
 {
     const GraphCamera cam = camera();

@@ -62,6 +62,8 @@ public:
     void tick();
     void fit(bool animated = false);
     void zoomAt(QPointF viewPoint, double factor);
+    // Places the camera directly (zoom within the limits).
+    void setCamera(double zoom, QPointF pan);
     std::optional<int> nodeAt(QPointF viewPoint) const;
     QPointF toScreen(int index) const;
     QPointF toView(QPointF widgetPoint) const { return camera().widgetToView(widgetPoint); }
