@@ -185,6 +185,9 @@ int main(int argc, char **argv)
             GraphParams params;
             params.animate = animate;
             auto view = shownView(defaults, params);
+            // Nobody looking: the offscreen pointer rests over the window, so take it away.
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(view.get(), &leave);
             // At rest: drift off ends the animation; drift on pauses it for nobody looking.
             QElapsedTimer settling;
             settling.start();
@@ -193,7 +196,7 @@ int main(int argc, char **argv)
             const quint64 before = view->ticks();
             waitUntil([] { return false; }, 2000);
             std::printf("(e) ticks over 2 s at rest, drift %s%s: %llu\n", animate ? "on" : "off",
-                        animate ? ", window inactive" : "", qulonglong(view->ticks() - before));
+                        animate ? ", pointer away" : "", qulonglong(view->ticks() - before));
         }
     }
     return 0;
