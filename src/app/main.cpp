@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -23,7 +22,8 @@ QCoro::Task<> launch(SingleInstance *instance, QString socketPath, std::unique_p
 {
     if (!co_await instance->claim()) {
         const bool delivered = co_await SingleInstance::send(socketPath, request);
-        QCoreApplication::exit(delivered ? 0 : 1);
+        // Queued: this may run before the event loop, where exit() would be lost.
+        QMetaObject::invokeMethod(qApp, [delivered] { QCoreApplication::exit(delivered ? 0 : 1); }, Qt::QueuedConnection);
         co_return;
     }
     olvane::app::StartupOptions options;
@@ -68,7 +68,9 @@ int main(int argc, char *argv[])
     olvane::platform::UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalWatcher, &olvane::platform::UnixSignalWatcher::unixSignal, &app, &QApplication::quit);
 
-    QTimer::singleShot(0, &app, [&] { launch(&instance, socketPath, &delegate, request); });
+    // Started before the event loop: a cold start finds no instance without waiting, so the window
+    // is up by the loop's first turn.
+    launch(&instance, socketPath, &delegate, request);
     const int code = QApplication::exec();
     if (delegate)
         delegate->shutdown();
