@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
@@ -162,7 +163,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <stand-in engine> [seconds] [first-run|overview ...]\n", argv[0]);
         return 2;
     }
-    const QString engine = QString::fromLocal8Bit(argv[1]);
+    const QString engine = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
     const int measuredSeconds = argc > 2 ? QByteArray(argv[2]).toInt() : 30;
     QStringList scenes;
     for (int i = 3; i < argc; ++i)
