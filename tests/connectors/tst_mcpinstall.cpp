@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace olvane::connectors;
 using olvane::test::ConnectorTestEnvironment;
 
@@ -416,7 +418,7 @@ private Q_SLOTS:
     void refusals_data()
     {
         QTest::addColumn<QString>("appId");
-        QTest::addColumn<QByteArray>("fixture"); // "<folder>": a folder stands where the file should be
+        QTest::addColumn<QByteArray>("fixture"); // "<folder>" / "<fifo>": a folder or a named pipe stands where the file should be
         QTest::addColumn<QString>("reason");
         QTest::newRow("json: comments") << "cursor" << QByteArray("// mine\n{\"mcpServers\": {}}") << "not a valid JSON object";
         QTest::newRow("json: top-level array") << "cursor" << QByteArray("[1]") << "not a valid JSON object";
@@ -430,6 +432,8 @@ private Q_SLOTS:
         QTest::newRow("toml: dotted entry") << "codex" << QByteArray("mcp_servers.Olvane.command = \"x\"\n") << "dotted keys or an inline table";
         QTest::newRow("yaml: not utf-8") << "hermes" << QByteArray("a: \xfe\n") << "not UTF-8";
         QTest::newRow("yaml: unreadable") << "hermes" << QByteArray("<folder>") << "cannot be read";
+        QTest::newRow("yaml: named pipe") << "hermes" << QByteArray("<fifo>") << "cannot be read (it is not a regular file)";
+        QTest::newRow("json: named pipe") << "cursor" << QByteArray("<fifo>") << "cannot be read (it is not a regular file)";
         QTest::newRow("yaml: inline servers") << "hermes" << QByteArray("mcp_servers: {}\n")
             << "mcp_servers is defined inline in @PATH@. Remove the inline definition (or edit it manually) so Olvane can add its entry.";
         QTest::newRow("yaml: four-space children") << "hermes" << QByteArray("mcp_servers:\n    a:\n      command: a\n")
@@ -455,17 +459,22 @@ private Q_SLOTS:
         McpLocalInstaller installer(t.env);
         t.writeFile(installer.mcpBinaryPath(), "#!/bin/sh\n", true);
         const ClientSpec spec = specOf(t.env, appId);
-        if (fixture == "<folder>")
+        const bool special = fixture.startsWith('<');
+        if (fixture == "<folder>") {
             QDir().mkpath(spec.configPath);
-        else
+        } else if (fixture == "<fifo>") {
+            QDir().mkpath(QFileInfo(spec.configPath).absolutePath());
+            QCOMPARE(::mkfifo(QFile::encodeName(spec.configPath).constData(), 0600), 0);
+        } else {
             t.writeFile(spec.configPath, fixture);
+        }
 
         const auto error = installer.install(appId, QStringLiteral("/c/config.toml"));
         QVERIFY(error);
         QVERIFY2(error->description().startsWith(QStringLiteral("Could not write config at ") + spec.configPath + QStringLiteral(": ")),
                  qPrintable(error->description()));
         QVERIFY2(error->description().contains(reason.replace(QLatin1String("@PATH@"), spec.configPath)), qPrintable(error->description()));
-        if (fixture != "<folder>")
+        if (!special)
             QCOMPARE(t.readFile(spec.configPath), fixture);
         QVERIFY(t.backupsOf(spec.configPath).isEmpty());
     }
