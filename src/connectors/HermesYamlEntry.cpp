@@ -157,32 +157,6 @@ QString decodeDoubleQuoted(const QString &s, qsizetype &pos, bool *ok)
     return out;
 }
 
-// A scalar after "command:": double-quoted, single-quoted or plain.
-QString scalarValue(const QString &rest)
-{
-    const QString value = engine::trimBlanks(rest);
-    if (value.startsWith(QLatin1Char('"'))) {
-        qsizetype pos = 0;
-        bool ok = false;
-        const QString decoded = decodeDoubleQuoted(value, pos, &ok);
-        return ok ? decoded : QString();
-    }
-    if (value.startsWith(QLatin1Char('\''))) {
-        QString out;
-        for (qsizetype pos = 1; pos < value.size(); ++pos) {
-            if (value.at(pos) != QLatin1Char('\''))
-                out += value.at(pos);
-            else if (pos + 1 < value.size() && value.at(pos + 1) == QLatin1Char('\''))
-                out += value.at(++pos);
-            else
-                return out;
-        }
-        return QString();
-    }
-    static const QRegularExpression comment(QStringLiteral("\\s#.*$"));
-    return engine::trimBlanks(QString(value).remove(comment));
-}
-
 } // namespace
 
 QString yamlDoubleQuoted(const QString &value)
@@ -215,6 +189,31 @@ QString yamlDoubleQuoted(const QString &value)
             out += c;
     }
     return out + QLatin1Char('"');
+}
+
+QString scalarValue(const QString &rest)
+{
+    const QString value = engine::trimBlanks(rest);
+    if (value.startsWith(QLatin1Char('"'))) {
+        qsizetype pos = 0;
+        bool ok = false;
+        const QString decoded = decodeDoubleQuoted(value, pos, &ok);
+        return ok ? decoded : QString();
+    }
+    if (value.startsWith(QLatin1Char('\''))) {
+        QString out;
+        for (qsizetype pos = 1; pos < value.size(); ++pos) {
+            if (value.at(pos) != QLatin1Char('\''))
+                out += value.at(pos);
+            else if (pos + 1 < value.size() && value.at(pos + 1) == QLatin1Char('\''))
+                out += value.at(++pos);
+            else
+                return out;
+        }
+        return QString();
+    }
+    static const QRegularExpression comment(QStringLiteral("\\s#.*$"));
+    return engine::trimBlanks(QString(value).remove(comment));
 }
 
 QStringList blockLines(const QString &binary, const QString &serverConfigPath)
