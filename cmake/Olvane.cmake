@@ -15,9 +15,11 @@ if(OLVANE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "OLVANE_FUZZ needs clang (for example -DCMAKE_CXX_COMPILER=clang++-14)")
   endif()
-  # Coverage for libFuzzer in every library; the harnesses link the fuzzer itself.
-  target_compile_options(olvane_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                         -fno-sanitize-recover=undefined)
+  # Coverage for libFuzzer in every library; the harnesses link the fuzzer itself. Clang 14 cannot
+  # emit coroutines with both coverage and the "function" check ("cannot represent a difference
+  # across sections"), so that one check is left out.
+  target_compile_options(olvane_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                         -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(olvane_options INTERFACE -fsanitize=address,undefined)
 elseif(OLVANE_SANITIZE)
   target_compile_options(olvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
