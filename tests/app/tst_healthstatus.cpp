@@ -91,9 +91,10 @@ private Q_SLOTS:
         QVERIFY(engine.lastRequest().header("Authorization").isEmpty());
 
         // The next reading follows the interval and reports a failing engine as stopped.
+        // A reading already under way when the route changes may still see the old answer.
         engine.route("GET", "/health", HttpResponse::json("{}", 503));
-        QVERIFY(polled.wait());
-        QCOMPARE(polled.takeFirst().at(0).value<HealthInfo>(), HealthInfo::stopped());
+        polled.clear();
+        QTRY_VERIFY(!polled.isEmpty() && polled.last().at(0).value<HealthInfo>() == HealthInfo::stopped());
     }
 
     void silentEngineIsStoppedAfterTheTimeout()
