@@ -4,11 +4,6 @@
 #include "engine/KeychainStore.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
-#include <cmath>
 
 namespace olvane::api {
 
@@ -31,32 +26,6 @@ const QString embedderBaseUrlKey = QStringLiteral("olvane.embedderBaseURL");
 QString onOff(bool value)
 {
     return value ? QStringLiteral("on") : QStringLiteral("off");
-}
-
-bool numbersFinite(const QJsonValue &value)
-{
-    if (value.isDouble())
-        return std::isfinite(value.toDouble());
-    if (value.isArray()) {
-        const QJsonArray array = value.toArray();
-        return std::all_of(array.begin(), array.end(), [](const QJsonValue &item) { return numbersFinite(item); });
-    }
-    if (value.isObject()) {
-        const QJsonObject object = value.toObject();
-        return std::all_of(object.begin(), object.end(), [](const QJsonValue &item) { return numbersFinite(item); });
-    }
-    return true;
-}
-
-ApiResult<QByteArray> encodeBody(const QJsonValue &body)
-{
-    if (!numbersFinite(body))
-        return ApiError(ApiError::Kind::Encoding, QStringLiteral("The request could not be encoded: a number is not finite."));
-    if (body.isArray())
-        return QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
-    if (body.isObject())
-        return QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
-    return ApiError(ApiError::Kind::Encoding, QStringLiteral("The request could not be encoded: the body is not a JSON object or array."));
 }
 
 } // namespace
@@ -171,31 +140,7 @@ EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::opt
 
 QCoro::Task<ApiResult<QByteArray>> ApiClient::request(QString path, QByteArray method, std::optional<QJsonValue> body)
 {
-    std::optional<QByteArray> bytes;
-    if (body) {
-        ApiResult<QByteArray> encoded = encodeBody(*body);
-        if (!encoded)
-            co_return encoded.error();
-        bytes = std::move(encoded).value();
-    }
-    // Built outside the co_await expression: GCC 12 mishandles aggregate temporaries there.
-    EngineRequest sent = engineRequest(std::move(method), std::move(path), std::move(bytes));
-    co_return co_await m_transport.send(std::move(sent));
-}
-
-QCoro::Task<ApiResult<QByteArray>> ApiClient::send(ApiResult<QString> path, QByteArray method, std::optional<QJsonValue> body)
-{
-    if (!path)
-        co_return path.error();
-    co_return co_await request(std::move(path).value(), std::move(method), std::move(body));
-}
-
-QCoro::Task<ApiResult<void>> ApiClient::perform(ApiResult<QString> path, QByteArray method, std::optional<QJsonValue> body)
-{
-    const ApiResult<QByteArray> reply = co_await send(std::move(path), std::move(method), std::move(body));
-    if (!reply)
-        co_return reply.error();
-    co_return success();
+    return RequestContext(this).request(std::move(path), std::move(method), std::move(body));
 }
 
 } // namespace olvane::api

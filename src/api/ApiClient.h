@@ -1,45 +1,26 @@
 #pragma once
 
-#include "api/ApiRecords.h"
 #include "api/ApiResult.h"
-#include "api/EnginePath.h"
 #include "api/EngineTransport.h"
 #include "api/ModelProviders.h"
+#include "api/RequestContext.h"
 #include "engine/ServerManager.h"
-#include "model/AuditRecords.h"
-#include "model/EntityRecords.h"
-#include "model/GatewayRecords.h"
-#include "model/McpRecords.h"
-#include "model/MemoryBlockRecords.h"
-#include "model/MemoryRecords.h"
-#include "model/PageProposalRecords.h"
-#include "model/PageRecords.h"
-#include "model/ProfileRecords.h"
-#include "model/SyncRecords.h"
-#include "model/TenantRecords.h"
 
 #include <QCoro/QCoroTask>
 #include <QByteArray>
-#include <QDateTime>
 #include <QJsonValue>
-#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
 namespace olvane::api {
 
 // The application's one client of the local engine: the connection (base URL, admin
-// token), the assistant's and the embedder's settings, and one method per engine endpoint.
-//
-// Error style: every endpoint is a QCoro::Task<ApiResult<T>> and never throws; a failure
-// (unusable URL, transport, HTTP status >= 400, an answer that does not decode) completes
-// the task with the ApiError that ended it. ApiResult<void> carries nothing on success.
-// Identifiers and names go into a path as one percent-encoded segment and query values are
-// fully encoded (EnginePath), so no argument can change which route a request reaches.
+// token), the assistant's and the embedder's settings, the engine process's controls and
+// the one transport. The endpoints live in one class per area (MemoriesApi, LibraryApi, ...),
+// each made from a RequestContext that names who owns its requests.
 //
 // Lives on the main thread. Each settings property notifies on every assignment, also when
 // the value does not change. Secrets (admin token, keys) are never logged.
@@ -131,171 +112,23 @@ public:
 
     // ---- transport -------------------------------------------------------------------------
 
-    // path is already encoded (see EnginePath); body, when given, is sent as JSON.
+    // A request the application owns; pages send theirs through their own RequestContext and
+    // the endpoint classes (MemoriesApi and the others). path is already encoded (see
+    // EnginePath); body, when given, is sent as JSON.
     QCoro::Task<ApiResult<QByteArray>> request(QString path, QByteArray method,
                                                std::optional<QJsonValue> body = std::nullopt);
     // GET of a path whose answer decodes as T ("/health" as model::HealthResponse).
     template <typename T>
     QCoro::Task<ApiResult<T>> get(QString path)
     {
-        co_return decodeReply<T>(co_await request(std::move(path), QByteArrayLiteral("GET")));
+        return RequestContext(this).get<T>(std::move(path));
     }
 
+    // The request as it leaves now: base URL and token are read when a call starts.
+    EngineRequest engineRequest(QByteArray method, QString path, std::optional<QByteArray> body) const;
     EngineTransport &transport() { return m_transport; }
     // Ends every engine request in flight (each completes with a Cancelled error).
     void cancelRequests() { m_transport.cancelAll(); }
-
-    // ---- memories, search and audit ---------------------------------------------------------
-
-    QCoro::Task<ApiResult<QList<model::MemoryUnit>>> memories(std::optional<QString> space,
-                                                              std::optional<QString> memoryType,
-                                                              std::optional<QString> lifecycle, bool recent,
-                                                              qint64 limit);
-    QCoro::Task<ApiResult<void>> createMemory(QString content, QString memoryType, QString space, QStringList tags,
-                                              bool evergreen);
-    QCoro::Task<ApiResult<qint64>> addMemoriesBatch(QList<BatchMemoryItem> items); // the count inserted
-    QCoro::Task<ApiResult<void>> deleteMemory(QString id);
-    QCoro::Task<ApiResult<bool>> addMemoryTag(QString id, QString tag); // whether it was added
-    QCoro::Task<ApiResult<void>> updateMemory(QString id, QString content);
-    QCoro::Task<ApiResult<QList<model::SearchResult>>> searchMemories(QString query, qint64 topK);
-    QCoro::Task<ApiResult<void>> transitionMemory(QString id, QString to);
-    QCoro::Task<ApiResult<LifecycleReport>> applyLifecycle();
-    // Memory id -> author label; ids kept exactly as the engine sent them.
-    QCoro::Task<ApiResult<QMap<QString, QString>>> lookupMemoryAuthors(QStringList memoryIds);
-    QCoro::Task<ApiResult<QList<model::AuditCommit>>> commitHistory(qint64 limit);
-    QCoro::Task<ApiResult<QList<model::AuditCommit>>> memoryHistory(QString id);
-    // The memory detail's name for the same call.
-    QCoro::Task<ApiResult<QList<model::AuditCommit>>> memoryAudit(QString id) { return memoryHistory(std::move(id)); }
-    QCoro::Task<ApiResult<model::StructuralDiff>> diffMemoryStructural(QString from, QString to);
-    // The store as it was at an instant, sent in UTC with whole seconds.
-    QCoro::Task<ApiResult<QList<model::MemoryUnit>>> timeTravel(QString query, QDateTime at, qint64 topK);
-
-    // ---- gateway and fine-tuning -------------------------------------------------------------
-
-    QCoro::Task<ApiResult<model::ProxyUsageSummary>> proxyUsage(qint64 windowDays);
-    QCoro::Task<ApiResult<QList<model::ProxyTurnRecord>>> proxyTurns(qint64 limit, qint64 offset);
-    QCoro::Task<ApiResult<void>> submitTurnFeedback(QString turnId, qint64 rating, std::optional<QString> correction);
-    QCoro::Task<ApiResult<model::FinetuneStats>> finetuneStats();
-    QCoro::Task<ApiResult<QList<model::FinetuneWeightSuggestion>>> finetuneWeightSuggestions();
-    QCoro::Task<ApiResult<QList<model::FinetuneWeightBias>>> finetuneWeightBias();
-    // The biases in force afterwards.
-    QCoro::Task<ApiResult<QList<model::FinetuneWeightBias>>> applyFinetuneWeightSuggestions(double learningRate);
-
-    // ---- memory packs ------------------------------------------------------------------------
-
-    // The engine's pack bytes, unchanged.
-    QCoro::Task<ApiResult<QByteArray>> exportPackData(QString name, bool includeEmbeddings);
-    QCoro::Task<ApiResult<QByteArray>> exportFrozenPackData(QString name, QStringList memoryIds);
-    // The pack travels byte for byte; it must be exactly one JSON object, else an Encoding
-    // error and nothing is sent.
-    QCoro::Task<ApiResult<PackImportReport>> importPack(QByteArray pack, PackImportMode mode, bool confirm);
-
-    // ---- library pages, blocks, entities, profiles ---------------------------------------------
-
-    QCoro::Task<ApiResult<QList<model::Page>>> pages();
-    // The same list with the engine's count.
-    QCoro::Task<ApiResult<model::PageListResponse>> listPages();
-    QCoro::Task<ApiResult<model::PageSyncResponse>> syncPages();
-    QCoro::Task<ApiResult<model::PageDetail>> page(QString id, bool provenance);
-    QCoro::Task<ApiResult<QList<model::PageProposal>>> pageProposals(QString status);
-    // Success also when the engine answers with no body at all (204).
-    QCoro::Task<ApiResult<void>> approvePageProposal(QString id, std::optional<QString> content);
-    QCoro::Task<ApiResult<void>> rejectPageProposal(QString id);
-
-    QCoro::Task<ApiResult<QList<model::MemoryBlock>>> memoryBlocks();
-    QCoro::Task<ApiResult<model::MemoryBlock>> upsertMemoryBlock(QString name, QString content,
-                                                                 std::optional<QString> kind,
-                                                                 std::optional<bool> enabled);
-    QCoro::Task<ApiResult<qint64>> seedMemoryBlocks(); // the count created
-    QCoro::Task<ApiResult<QList<model::AuditCommit>>> memoryBlockHistory(QString name);
-    QCoro::Task<ApiResult<void>> deleteMemoryBlock(QString name);
-
-    QCoro::Task<ApiResult<model::McpToolUsageReport>> mcpToolUsage(qint64 windowDays);
-    QCoro::Task<ApiResult<QList<model::Entity>>> entities(qint64 limit);
-
-    QCoro::Task<ApiResult<QList<model::UserProfile>>> profiles(qint64 limit);
-    QCoro::Task<ApiResult<model::UserProfile>> profile(QString userId);
-    QCoro::Task<ApiResult<QList<model::UserTrait>>> traits(QString userId);
-    QCoro::Task<ApiResult<void>> saveTrait(QString userId, QString key, QString value, double confidence,
-                                           QString source);
-    QCoro::Task<ApiResult<void>> deleteTrait(QString userId, QString key);
-
-    // ---- tenant administration -------------------------------------------------------------
-
-    QCoro::Task<ApiResult<QList<model::Tenant>>> tenants();
-    QCoro::Task<ApiResult<model::Tenant>> createTenant(QString name, QString slug, QString plan);
-    QCoro::Task<ApiResult<model::Tenant>> updateTenant(QString tenantId, QString name, QString slug, QString plan);
-    QCoro::Task<ApiResult<void>> deleteTenant(QString tenantId);
-    QCoro::Task<ApiResult<model::TenantUsage>> tenantUsage(QString tenantId);
-    QCoro::Task<ApiResult<QList<model::ApiKeyMetadata>>> tenantKeys(QString tenantId);
-    // userId is trimmed of spaces and tabs; blank or none sends no "user_id".
-    QCoro::Task<ApiResult<model::CreatedApiKey>> createKey(QString tenantId, QString name, QString role,
-                                                           std::optional<QString> userId);
-    QCoro::Task<ApiResult<void>> revokeKey(QString tenantId, QString keyId);
-    QCoro::Task<ApiResult<QList<model::ApiKeyLogEntry>>> keyLogs(QString tenantId, QString keyId, qint64 limit);
-    QCoro::Task<ApiResult<QList<model::TenantMember>>> tenantMembers(QString tenantId);
-    QCoro::Task<ApiResult<model::TenantMember>> upsertMember(QString tenantId, QString userId, QString role);
-    QCoro::Task<ApiResult<model::TenantMember>> updateMemberRole(QString tenantId, QString userId, QString role);
-    QCoro::Task<ApiResult<model::RemovedMemberResponse>> removeMember(QString tenantId, QString userId);
-    QCoro::Task<ApiResult<model::CreatedApiKey>> createMemberKey(QString tenantId, QString userId,
-                                                                 std::optional<QString> name);
-    QCoro::Task<ApiResult<qint64>> wipeAllData(); // the rows removed
-
-    // ---- sync, materializer, webhooks, connections, instructions, router ----------------------
-
-    QCoro::Task<ApiResult<model::SyncStatusResponse>> syncStatus();
-    QCoro::Task<ApiResult<model::SyncCycleReport>> syncNow();
-    QCoro::Task<ApiResult<model::MaterializerSettings>> materializerSettings();
-    QCoro::Task<ApiResult<model::MaterializerSettings>> setMaterializerSettings(bool enabled,
-                                                                               QList<model::MaterializerTarget> targets);
-    QCoro::Task<ApiResult<model::MaterializeReport>> materializeNow(bool dryRun);
-    QCoro::Task<ApiResult<QList<model::EntityExpertise>>> entityExpertise(qint64 minFacts, qint64 limit);
-    QCoro::Task<ApiResult<QList<model::WebhookEndpoint>>> webhooks();
-    QCoro::Task<ApiResult<model::WebhookEndpoint>> createWebhook(QString url, QString secret, QStringList events);
-    QCoro::Task<ApiResult<void>> deleteWebhook(QString id);
-    QCoro::Task<ApiResult<void>> triggerWebhook(QString event, QMap<QString, QString> payload);
-    QCoro::Task<ApiResult<QList<model::McpConnection>>> connections(qint64 limit, bool activeOnly);
-    QCoro::Task<ApiResult<QList<model::McpToolCallActivity>>> connectionActivity(qint64 limit);
-    QCoro::Task<ApiResult<QString>> getMcpInstructions(); // the custom part
-    QCoro::Task<ApiResult<void>> updateMcpInstructions(QString customInstructions);
-    QCoro::Task<ApiResult<QString>> mcpInstructions(QString transport, bool includeCustom); // the full text
-    // The router's classification, keys exactly as sent.
-    QCoro::Task<ApiResult<QMap<QString, QString>>> routerIntent(QString query);
-
-    // ---- conversation ingest and transcript import --------------------------------------------
-
-    QCoro::Task<ApiResult<void>> ingestConversation(QString userMessage, QString assistantResponse, QString sessionId);
-    QCoro::Task<ApiResult<ConversationQueueStats>> conversationQueueStats();
-    QCoro::Task<ApiResult<qint64>> conversationPendingCount();
-    QCoro::Task<ApiResult<TranscriptImportSettings>> transcriptImportSettings();
-    // The settings as the engine reports them after the change (a second request).
-    QCoro::Task<ApiResult<TranscriptImportSettings>> setTranscriptImport(bool enabled, QStringList sources,
-                                                                         QStringList includeDirs);
-    QCoro::Task<ApiResult<TranscriptScanReport>> scanTranscripts(std::optional<QString> source, bool dryRun);
-    QCoro::Task<ApiResult<TranscriptPurgeResult>> purgeTranscriptSource(QString source);
-    // Every turn is sent, in order; choosing which is the caller's.
-    QCoro::Task<ApiResult<BatchIngestResult>> ingestConversationBatch(QList<IngestTurn> turns, QString source);
-    // Any list of records with userMessage and assistantResponse (the import page's turns).
-    template <typename Turns>
-        requires(!std::is_same_v<std::decay_t<Turns>, QList<IngestTurn>>)
-    QCoro::Task<ApiResult<BatchIngestResult>> ingestConversationBatch(const Turns &turns, QString source)
-    {
-        QList<IngestTurn> sent;
-        sent.reserve(turns.size());
-        for (const auto &turn : turns)
-            sent.append({turn.userMessage, turn.assistantResponse});
-        return ingestConversationBatch(std::move(sent), std::move(source));
-    }
-
-    // ---- context and graph --------------------------------------------------------------------
-
-    // The engine's memory context for a text; empty when it has none.
-    QCoro::Task<ApiResult<QString>> getContext(QString input);
-    // The relations around the first entityCap entities, asked one after another and merged
-    // by relation id (the first seen wins); an entity whose request fails is skipped, so
-    // this never fails. The order is not defined.
-    QCoro::Task<ApiResult<QList<model::Relation>>> relationsAggregated(QStringList entityIds, qint64 entityCap,
-                                                                       qint64 depth);
 
 Q_SIGNALS:
     void baseUrlChanged();
@@ -314,58 +147,6 @@ Q_SIGNALS:
     void embedderBaseUrlChanged();
 
 private:
-    template <typename T>
-    static ApiResult<T> decodeReply(const ApiResult<QByteArray> &reply)
-    {
-        if (!reply)
-            return reply.error();
-        model::DecodeResult<T> decoded = model::decodeJson<T>(*reply);
-        if (!decoded)
-            return ApiError::decoding(decoded.error());
-        return std::move(decoded).value();
-    }
-    template <typename T>
-    static ApiResult<T> decodeReplyMember(const ApiResult<QByteArray> &reply, QLatin1StringView key)
-    {
-        if (!reply)
-            return reply.error();
-        model::DecodeResult<T> decoded = model::decodeJsonMember<T>(*reply, key);
-        if (!decoded)
-            return ApiError::decoding(decoded.error());
-        return std::move(decoded).value();
-    }
-
-    template <typename Wrapper, typename Member>
-    static ApiResult<Member> unwrap(ApiResult<Wrapper> reply, Member Wrapper::*member)
-    {
-        if (!reply)
-            return reply.error();
-        return std::move(reply.value().*member);
-    }
-
-    // The request as it leaves now: base URL and token are read when a call starts.
-    EngineRequest engineRequest(QByteArray method, QString path, std::optional<QByteArray> body) const;
-
-    // The request helpers behind the endpoints: a path that failed to build is reported
-    // without sending anything.
-    QCoro::Task<ApiResult<QByteArray>> send(ApiResult<QString> path, QByteArray method,
-                                            std::optional<QJsonValue> body = std::nullopt);
-    QCoro::Task<ApiResult<void>> perform(ApiResult<QString> path, QByteArray method,
-                                         std::optional<QJsonValue> body = std::nullopt);
-    template <typename T>
-    QCoro::Task<ApiResult<T>> fetch(ApiResult<QString> path, QByteArray method,
-                                    std::optional<QJsonValue> body = std::nullopt)
-    {
-        co_return decodeReply<T>(co_await send(std::move(path), std::move(method), std::move(body)));
-    }
-    template <typename T>
-    QCoro::Task<ApiResult<T>> fetchMember(ApiResult<QString> path, QByteArray method, QLatin1StringView key,
-                                          std::optional<QJsonValue> body = std::nullopt)
-    {
-        co_return decodeReplyMember<T>(co_await send(std::move(path), std::move(method), std::move(body)), key);
-    }
-    QCoro::Task<ApiResult<void>> performProposalAction(ApiResult<QString> path, std::optional<QJsonValue> body);
-
     template <typename T, typename Signal>
     void assign(T &member, const T &value, Signal changed)
     {

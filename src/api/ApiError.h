@@ -36,6 +36,8 @@ public:
     static ApiError http(int status, const QString &message) { return {Kind::Http, message, status}; }
     static ApiError proxyUnavailable() { return {Kind::ProxyUnavailable, QString()}; }
     static ApiError badUrl(const QString &message) { return {Kind::BadUrl, message}; }
+    // Ended on purpose: its owner went away, or every request was cancelled.
+    static ApiError cancelled() { return {Kind::Cancelled, QStringLiteral("The request was cancelled.")}; }
     static ApiError decoding(const model::DecodeError &error);
 
     Kind kind() const { return m_kind; }

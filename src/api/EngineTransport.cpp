@@ -14,8 +14,6 @@ namespace olvane::api {
 namespace {
 
 constexpr char cancelledProperty[] = "olvane.cancelled";
-// The owner of the requests sent now (EngineTransport::OwnerScope); main thread only.
-QObject *currentOwner = nullptr;
 
 ApiError transportError(const QNetworkReply &reply)
 {
@@ -40,7 +38,7 @@ ApiError transportError(const QNetworkReply &reply)
             return {Kind::Other, QStringLiteral("The server redirected the request to another address (%1); it was not followed.")
                                      .arg(*host)};
         if (reply.property(cancelledProperty).toBool())
-            return {Kind::Cancelled, QStringLiteral("The request was cancelled.")};
+            return ApiError::cancelled();
         return {Kind::TimedOut, QStringLiteral("The server did not answer in time.")};
     case QNetworkReply::SslHandshakeFailedError:
         return {Kind::Tls, QStringLiteral("A secure connection to the server could not be made.")};
@@ -70,7 +68,7 @@ ApiResult<QUrl> EngineTransport::engineUrl(const QString &baseUrl, const QString
     return url;
 }
 
-QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request)
+QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request, const QObject *owner)
 {
     const ApiResult<QUrl> url = engineUrl(request.baseUrl, request.path);
     if (!url)
@@ -91,7 +89,7 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request)
     const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
     followSameOriginRedirectsOnly(sent, *url);
 
-    if (QObject *owner = currentOwner) {
+    if (owner) {
         // Queued, so the reply does not finish inside the owner's destructor.
         connect(owner, &QObject::destroyed, sent, [sent] {
             sent->setProperty(cancelledProperty, true);
@@ -110,17 +108,6 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request)
     if (reply->error() != QNetworkReply::NoError)
         co_return transportError(*reply);
     co_return body;
-}
-
-EngineTransport::OwnerScope::OwnerScope(QObject *owner)
-    : m_previous(currentOwner)
-{
-    currentOwner = owner;
-}
-
-EngineTransport::OwnerScope::~OwnerScope()
-{
-    currentOwner = m_previous;
 }
 
 void EngineTransport::cancelAll()

@@ -39,24 +39,11 @@ public:
 
     explicit EngineTransport(QObject *parent = nullptr);
 
-    QCoro::Task<ApiResult<QByteArray>> send(EngineRequest request);
+    // When an owner is given, destroying it aborts the request (a Cancelled error).
+    QCoro::Task<ApiResult<QByteArray>> send(EngineRequest request, const QObject *owner = nullptr);
 
     // Ends every request in flight; each one completes with a Cancelled error.
     void cancelAll();
-
-    // While a scope lives, the requests sent are also ended (Cancelled) when its owner is
-    // destroyed, so a page that goes away takes its loads with it.
-    class OwnerScope
-    {
-    public:
-        explicit OwnerScope(QObject *owner);
-        ~OwnerScope();
-        OwnerScope(const OwnerScope &) = delete;
-        OwnerScope &operator=(const OwnerScope &) = delete;
-
-    private:
-        QObject *m_previous;
-    };
 
     // Tests shorten the time-out.
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }

@@ -1,6 +1,7 @@
 #include "api/IngestOutbox.h"
 
 #include "api/ApiClient.h"
+#include "api/IngestApi.h"
 #include "engine/SafeFile.h"
 #include "model/FileSetAside.h"
 
@@ -18,8 +19,9 @@ QCoro::Task<bool> deliver(QPointer<ApiClient> api, PendingIngest entry)
 {
     if (!api)
         co_return false;
-    const ApiResult<void> sent = co_await api->ingestConversation(entry.userMessage, entry.assistantResponse,
-                                                                  entry.sessionId);
+    // The application's request: a delivery under way is not cut short.
+    const ApiResult<void> sent =
+        co_await IngestApi(RequestContext(api)).ingestConversation(entry.userMessage, entry.assistantResponse, entry.sessionId);
     co_return sent.hasValue();
 }
 

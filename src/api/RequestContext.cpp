@@ -1,22 +1,106 @@
 #include "api/RequestContext.h"
 
+#include "api/ApiClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
 namespace olvane::api {
+
+namespace {
+
+bool numbersFinite(const QJsonValue &value)
+{
+    if (value.isDouble())
+        return std::isfinite(value.toDouble());
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        return std::all_of(array.begin(), array.end(), [](const QJsonValue &item) { return numbersFinite(item); });
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        return std::all_of(object.begin(), object.end(), [](const QJsonValue &item) { return numbersFinite(item); });
+    }
+    return true;
+}
+
+ApiResult<QByteArray> encodeBody(const QJsonValue &body)
+{
+    if (!numbersFinite(body))
+        return ApiError(ApiError::Kind::Encoding, QStringLiteral("The request could not be encoded: a number is not finite."));
+    if (body.isArray())
+        return QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    if (body.isObject())
+        return QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    return ApiError(ApiError::Kind::Encoding, QStringLiteral("The request could not be encoded: the body is not a JSON object or array."));
+}
+
+QCoro::Task<ApiResult<QByteArray>> finished(ApiResult<QByteArray> result)
+{
+    co_return result;
+}
+
+// An answer that arrives after its owner went away is not handed on: the owner's requests
+// end Cancelled even when the abort came too late to stop the reply.
+QCoro::Task<ApiResult<QByteArray>> unlessCancelled(RequestContext context, QCoro::Task<ApiResult<QByteArray>> reply)
+{
+    ApiResult<QByteArray> result = co_await std::move(reply);
+    if (context.cancelled())
+        co_return ApiError::cancelled();
+    co_return result;
+}
+
+} // namespace
 
 RequestContext::RequestContext(ApiClient *client, QObject *owner)
     : m_client(client)
     , m_owner(owner)
-    , m_hasOwner(owner != nullptr)
+    , m_owned(owner != nullptr)
 {
+}
+
+ApiClient *RequestContext::client() const
+{
+    return static_cast<ApiClient *>(m_client.data());
 }
 
 bool RequestContext::cancelled() const
 {
-    return !m_client || (m_hasOwner && !m_owner);
+    return !m_client || (m_owned && !m_owner);
 }
 
-QCoro::Task<ApiResult<QByteArray>> RequestContext::request(QString path, QByteArray method, std::optional<QJsonValue> body) const
+QCoro::Task<ApiResult<QByteArray>> RequestContext::request(QString path, QByteArray method,
+                                                           std::optional<QJsonValue> body) const
 {
-    return call([&](ApiClient &client) { return client.request(std::move(path), std::move(method), std::move(body)); });
+    if (cancelled())
+        return finished(ApiError::cancelled());
+    std::optional<QByteArray> bytes;
+    if (body) {
+        ApiResult<QByteArray> encoded = encodeBody(*body);
+        if (!encoded)
+            return finished(encoded.error());
+        bytes = std::move(encoded).value();
+    }
+    return send(std::move(path), std::move(method), std::move(bytes));
+}
+
+QCoro::Task<ApiResult<QByteArray>> RequestContext::requestJsonText(QString path, QByteArray method, QByteArray json) const
+{
+    return send(std::move(path), std::move(method), std::move(json));
+}
+
+QCoro::Task<ApiResult<QByteArray>> RequestContext::send(QString path, QByteArray method, std::optional<QByteArray> body) const
+{
+    if (cancelled())
+        return finished(ApiError::cancelled());
+    // Base URL and token are read now, as the request leaves.
+    ApiClient *api = client();
+    EngineRequest sent = api->engineRequest(std::move(method), std::move(path), std::move(body));
+    return unlessCancelled(*this, api->transport().send(std::move(sent), m_owner.data()));
 }
 
 } // namespace olvane::api

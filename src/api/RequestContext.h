@@ -1,10 +1,10 @@
 #pragma once
 
-#include "api/ApiClient.h"
 #include "api/ApiResult.h"
+#include "api/ReplyDecoding.h"
 
-#include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QByteArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
@@ -14,50 +14,47 @@
 
 namespace olvane::api {
 
-// Who a request belongs to. A page keeps one (owner = the page's state object) and passes it to
-// every endpoint call. When the owner is destroyed, its requests in flight end Cancelled (reply
-// aborted). A default owner of nullptr means "the application".
+class ApiClient;
+
+// Who a request belongs to. A page keeps one (owner = its state object or view) and passes it
+// to every endpoint call. When the owner is destroyed, its requests in flight end Cancelled
+// (the reply is aborted) and calls that send several requests stop before their next one. No
+// owner means the application owns the requests.
+//
+// A value type: copies share the client and the owner. Calls never touch the context after
+// they start, so a context may go away while its requests run.
 class RequestContext
 {
 public:
     RequestContext() = default;
     RequestContext(ApiClient *client, QObject *owner = nullptr);
 
-    ApiClient *client() const { return m_client; }
-    QObject *owner() const { return m_owner; }
+    ApiClient *client() const;
+    QObject *owner() const { return m_owner.data(); }
+
     // True when an owner was given and is gone, or the client is gone: nothing more may be sent.
     bool cancelled() const;
 
-    // path already encoded (EnginePath); body sent as JSON; a cancelled context sends nothing and
-    // completes with ApiError kind Cancelled.
-    QCoro::Task<ApiResult<QByteArray>> request(QString path, QByteArray method, std::optional<QJsonValue> body = std::nullopt) const;
-    template<typename T>
+    // path is already encoded (see EnginePath); body, when given, is sent as JSON. A cancelled
+    // context sends nothing and completes with a Cancelled error.
+    QCoro::Task<ApiResult<QByteArray>> request(QString path, QByteArray method,
+                                               std::optional<QJsonValue> body = std::nullopt) const;
+    // The same with a body that is JSON text already, sent byte for byte.
+    QCoro::Task<ApiResult<QByteArray>> requestJsonText(QString path, QByteArray method, QByteArray json) const;
+
+    // GET of a path whose answer decodes as T ("/health" as model::HealthResponse).
+    template <typename T>
     QCoro::Task<ApiResult<T>> get(QString path) const
     {
-        return call([path = std::move(path)](ApiClient &client) { return client.get<T>(path); });
-    }
-
-    // Runs one endpoint of the client on behalf of the owner.
-    template<typename Call>
-    auto call(Call endpoint) const -> decltype(endpoint(std::declval<ApiClient &>()))
-    {
-        using Task = decltype(endpoint(std::declval<ApiClient &>()));
-        if (cancelled())
-            return cancelledTask<Task>();
-        const EngineTransport::OwnerScope scope(m_owner);
-        return endpoint(*m_client);
+        return decodedReply<T>(request(std::move(path), QByteArrayLiteral("GET")));
     }
 
 private:
-    template<typename Task>
-    static Task cancelledTask()
-    {
-        co_return ApiError(ApiError::Kind::Cancelled, QStringLiteral("The request was cancelled."));
-    }
+    QCoro::Task<ApiResult<QByteArray>> send(QString path, QByteArray method, std::optional<QByteArray> body) const;
 
-    QPointer<ApiClient> m_client;
+    QPointer<QObject> m_client; // an ApiClient
     QPointer<QObject> m_owner;
-    bool m_hasOwner = false;
+    bool m_owned = false;
 };
 
 } // namespace olvane::api

@@ -16,9 +16,9 @@ QCoro::Task<> ServerMonitor::pauseWhileAlive(QObject *owner, std::chrono::millis
     co_await qCoro(timer).waitForTimeout();
 }
 
-QCoro::Task<ApiResult<model::HealthResponse>> health(ApiClient *api)
+QCoro::Task<ApiResult<model::HealthResponse>> health(const RequestContext &requests)
 {
-    return api->get<model::HealthResponse>(QStringLiteral("/health"));
+    return requests.get<model::HealthResponse>(QStringLiteral("/health"));
 }
 
 ServerMonitor::ServerMonitor(ApiClient *api, QObject *parent)
@@ -61,7 +61,7 @@ QCoro::Task<> ServerMonitor::run()
 {
     const QPointer<ServerMonitor> self(this);
     while (self && m_api) {
-        const ApiResult<model::HealthResponse> answer = co_await health(m_api);
+        const ApiResult<model::HealthResponse> answer = co_await health(RequestContext(m_api, this));
         if (!self)
             co_return;
         const std::chrono::milliseconds pause = record(answer.hasValue());

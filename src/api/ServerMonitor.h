@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiResult.h"
+#include "api/RequestContext.h"
 #include "model/MemoryRecords.h"
 
 #include <QCoro/QCoroTask>
@@ -16,7 +17,7 @@ namespace olvane::api {
 class ApiClient;
 
 // The engine's health answer, decoded whole (GET "/health").
-QCoro::Task<ApiResult<model::HealthResponse>> health(ApiClient *api);
+QCoro::Task<ApiResult<model::HealthResponse>> health(const RequestContext &requests);
 
 // Tells whether the local engine answers: polls "/health" every 15 s while it does, and
 // after 1, 2, 4, 8, then every 10 s while it does not. onlineGeneration counts the engine's

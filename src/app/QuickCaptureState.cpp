@@ -1,6 +1,7 @@
 #include "app/QuickCaptureState.h"
 
 #include "api/ApiClient.h"
+#include "api/MemoriesApi.h"
 #include "ui/LoadState.h"
 
 #include <QPointer>
@@ -130,9 +131,9 @@ QCoro::Task<> QuickCaptureState::save()
     // must not abort a capture the engine may already be storing.
     const api::RequestContext application(requests().client());
     QPointer<QuickCaptureState> self(this);
-    const api::ApiResult<void> result = co_await application.call([&](api::ApiClient &client) {
-        return client.createMemory(content, QStringLiteral("episodic"), m_space.get(), parseCaptureTags(m_tags), m_evergreen);
-    });
+    const api::ApiResult<void> result = co_await api::MemoriesApi(application)
+                                            .createMemory(content, QStringLiteral("episodic"), m_space.get(),
+                                                          parseCaptureTags(m_tags), m_evergreen);
     // Saved while the panel closed: the draft must not bring the text back.
     if (result && QuickCaptureDraft::shared().text == content)
         QuickCaptureDraft::shared().text.clear();

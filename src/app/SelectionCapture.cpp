@@ -1,6 +1,7 @@
 #include "app/SelectionCapture.h"
 
 #include "api/ApiClient.h"
+#include "api/MemoriesApi.h"
 #include "ui/LoadState.h"
 
 namespace olvane::app {
@@ -20,8 +21,9 @@ QCoro::Task<bool> SelectionCapture::capture(QString text)
     QPointer<SelectionCapture> self(this);
     QStringList tags;
     tags.append(QStringLiteral("service_capture"));
-    const api::ApiResult<void> result = co_await m_api->createMemory(content, QStringLiteral("episodic"), QStringLiteral("user"),
-                                                                     tags, false);
+    // The application's request: the save runs on if this object goes away.
+    const api::ApiResult<void> result = co_await api::MemoriesApi(api::RequestContext(m_api))
+                                            .createMemory(content, QStringLiteral("episodic"), QStringLiteral("user"), tags, false);
     if (result)
         co_return true;
     if (self && m_reportFailure)

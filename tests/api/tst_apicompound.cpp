@@ -1,6 +1,9 @@
 // Calls that send several requests or build their body by hand.
 #include "ApiTestSupport.h"
 
+#include "api/GraphApi.h"
+#include "api/IngestApi.h"
+#include "api/PacksApi.h"
 #include "support/HttpPeer.h"
 
 #include <QTest>
@@ -86,7 +89,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
 
         m_peer->route("POST", "/v1/import", HttpResponse::json(importReport));
-        const ApiResult<PackImportReport> report = run(m_api->importPack(pack, PackImportMode::Merge, confirm));
+        const ApiResult<PackImportReport> report = run(PacksApi(m_api).importPack(pack, PackImportMode::Merge, confirm));
         if (body.isNull()) {
             QVERIFY(!report);
             QCOMPARE(report.error().kind(), ApiError::Kind::Encoding);
@@ -106,13 +109,13 @@ private Q_SLOTS:
     void importPackFailures()
     {
         m_peer->route("POST", "/v1/import", HttpResponse::text("pack version too new", 409));
-        QCOMPARE(run(m_api->importPack("{}", PackImportMode::Merge, false)).error().description(),
+        QCOMPARE(run(PacksApi(m_api).importPack("{}", PackImportMode::Merge, false)).error().description(),
                  QStringLiteral("HTTP 409: pack version too new"));
 
         QByteArray withoutEmbeddings = importReport;
         withoutEmbeddings.replace(R"(,"embeddings":{"inserted":0,"updated":0,"skipped":0})", "");
         m_peer->route("POST", "/v1/import", HttpResponse::json(withoutEmbeddings));
-        QCOMPARE(run(m_api->importPack("{}", PackImportMode::Merge, false)).error().kind(), ApiError::Kind::Decoding);
+        QCOMPARE(run(PacksApi(m_api).importPack("{}", PackImportMode::Merge, false)).error().kind(), ApiError::Kind::Decoding);
     }
 
     void setTranscriptImportReadsBack()
@@ -121,7 +124,7 @@ private Q_SLOTS:
         m_peer->route("GET", "/v1/settings/transcript-import",
                       HttpResponse::json(R"({"enabled":false,"sources":["engine_choice"],"include_dirs":[],"available_sources":[]})"));
         const ApiResult<TranscriptImportSettings> settings =
-            run(m_api->setTranscriptImport(true, {QStringLiteral("claude_code")}, {QStringLiteral("/d")}));
+            run(IngestApi(m_api).setTranscriptImport(true, {QStringLiteral("claude_code")}, {QStringLiteral("/d")}));
         QVERIFY2(settings, qPrintable(settings.error().description()));
         // The engine's word, not an echo of the arguments.
         QCOMPARE(settings->sources, QList<QString>{QStringLiteral("engine_choice")});
@@ -136,13 +139,13 @@ private Q_SLOTS:
     {
         // A refused PUT is reported and not followed by the read.
         m_peer->route("PUT", "/v1/settings/transcript-import", HttpResponse::text("locked", 423));
-        QCOMPARE(run(m_api->setTranscriptImport(true, {}, {})).error().description(), QStringLiteral("HTTP 423: locked"));
+        QCOMPARE(run(IngestApi(m_api).setTranscriptImport(true, {}, {})).error().description(), QStringLiteral("HTTP 423: locked"));
         QCOMPARE(m_peer->requestCount(), 1);
 
         // A PUT that took effect but whose read-back fails reports the read's error.
         m_peer->route("PUT", "/v1/settings/transcript-import", HttpResponse::json("{}"));
         m_peer->route("GET", "/v1/settings/transcript-import", HttpResponse::text("down", 503));
-        QCOMPARE(run(m_api->setTranscriptImport(true, {}, {})).error().description(), QStringLiteral("HTTP 503: down"));
+        QCOMPARE(run(IngestApi(m_api).setTranscriptImport(true, {}, {})).error().description(), QStringLiteral("HTTP 503: down"));
     }
 
     void relationsAggregated_data()
@@ -179,7 +182,7 @@ private Q_SLOTS:
         m_peer->route("GET", "/v1/graph/bad", HttpResponse::json(R"({"relations":[]})"));
         m_peer->route("GET", "/v1/graph/x%20y", HttpResponse::json(graph({relation("r9", 9)})));
 
-        const ApiResult<QList<Relation>> result = run(m_api->relationsAggregated(ids, cap, 2));
+        const ApiResult<QList<Relation>> result = run(GraphApi(m_api).relationsAggregated(ids, cap, 2));
         QVERIFY(result);
         QStringList got;
         for (const Relation &r : *result)
@@ -198,7 +201,8 @@ private Q_SLOTS:
         m_peer->route("POST", "/v1/ingest/conversation/batch", HttpResponse::json(R"({"queued":2,"rejected":0,"duplicates":1})"));
         const QList<PageTurn> turns{{QStringLiteral("1"), QStringLiteral("q1"), QStringLiteral("a1"), true},
                                     {QStringLiteral("2"), QStringLiteral("q2"), QString(), false}};
-        const ApiResult<BatchIngestResult> result = run(m_api->ingestConversationBatch(turns, QStringLiteral("pasted_transcript")));
+        const ApiResult<BatchIngestResult> result =
+            run(IngestApi(m_api).ingestConversationBatch(turns, QStringLiteral("pasted_transcript")));
         QVERIFY(result);
         QCOMPARE(result->duplicates, std::optional<qint64>(1));
         QCOMPARE(QJsonDocument::fromJson(m_peer->lastRequest().body),
@@ -212,10 +216,10 @@ private Q_SLOTS:
         HttpPeer other;
         other.setFallback([](const HttpRequest &) { return HttpResponse::json(R"({"pending":1})"); });
         m_peer->setFallback([](const HttpRequest &) { return HttpResponse::json(R"({"pending":0})"); });
-        QCOMPARE(*run(m_api->conversationPendingCount()), 0);
+        QCOMPARE(*run(IngestApi(m_api).conversationPendingCount()), 0);
         m_api->setBaseUrl(other.baseUrl().toString());
         m_api->setAdminToken(QStringLiteral("second"));
-        QCOMPARE(*run(m_api->conversationPendingCount()), 1);
+        QCOMPARE(*run(IngestApi(m_api).conversationPendingCount()), 1);
         QCOMPARE(other.lastRequest().header("Authorization"), QByteArray("Bearer second"));
     }
 };

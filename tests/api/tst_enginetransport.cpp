@@ -1,5 +1,6 @@
 #include "ApiTestSupport.h"
 
+#include "api/LibraryApi.h"
 #include "support/HttpPeer.h"
 
 #include <QJsonDocument>
@@ -188,8 +189,8 @@ private Q_SLOTS:
         ApiClient api;
         api.setBaseUrl(base.isNull() ? peer.baseUrl().toString() : base);
         // Goes through a real endpoint so the whole path from argument to request is covered.
-        const ApiResult<void> result = run(api.saveTrait(segment, QStringLiteral("k"), QStringLiteral("v"), number,
-                                                                    QStringLiteral("explicit")));
+        const ApiResult<void> result =
+            run(LibraryApi(&api).saveTrait(segment, QStringLiteral("k"), QStringLiteral("v"), number, QStringLiteral("explicit")));
         QVERIFY(!result);
         QCOMPARE(int(result.error().kind()), kind);
         QVERIFY(!result.error().description().isEmpty());

@@ -1,6 +1,8 @@
 #include "api/assistant/AssistantTurnPipeline.h"
 
 #include "api/ApiClient.h"
+#include "api/GraphApi.h"
+#include "api/MemoriesApi.h"
 #include "api/AssistantLlm.h"
 #include "api/IngestOutbox.h"
 #include "api/assistant/ConversationStore.h"
@@ -23,7 +25,7 @@ const QString assistantRole = QStringLiteral("assistant");
 
 AssistantTurnPipeline::AssistantTurnPipeline(ApiClient *api, ConversationStore *store, IngestOutbox *outbox,
                                              QObject *parent)
-    : QObject(parent), m_api(api), m_store(store), m_outbox(outbox)
+    : QObject(parent), m_api(api), m_reads(api, this), m_store(store), m_outbox(outbox)
 {
 }
 
@@ -158,7 +160,7 @@ QCoro::Task<Grounding> AssistantTurnPipeline::fetchGrounding(QString query)
     if (!m_api)
         co_return grounding;
 
-    const auto hits = co_await m_api->searchMemories(query, searchTopK);
+    const auto hits = co_await MemoriesApi(m_reads).searchMemories(query, searchTopK);
     if (!self || !m_api)
         co_return grounding;
     if (hits) {
@@ -166,7 +168,7 @@ QCoro::Task<Grounding> AssistantTurnPipeline::fetchGrounding(QString query)
             grounding.sources.append(hit.memory);
     }
 
-    const auto context = co_await m_api->getContext(query);
+    const auto context = co_await GraphApi(m_reads).getContext(query);
     if (!self || !m_api)
         co_return grounding;
     if (context && !context->isEmpty()) {
@@ -178,8 +180,8 @@ QCoro::Task<Grounding> AssistantTurnPipeline::fetchGrounding(QString query)
     QSet<QString> seen;
     for (const MemoryUnit &memory : merged)
         seen.insert(memory.id);
-    const auto recent = co_await m_api->memories(QStringLiteral("user"), std::nullopt, std::nullopt, false,
-                                                 recentMemoryLimit);
+    const auto recent =
+        co_await MemoriesApi(m_reads).memories(QStringLiteral("user"), std::nullopt, std::nullopt, false, recentMemoryLimit);
     if (!self)
         co_return grounding;
     if (recent) {
@@ -204,7 +206,7 @@ QCoro::Task<> AssistantTurnPipeline::pin(MemoryUnit memory)
     tags.append(QStringLiteral("pinned"));
     tags.append(memory.tags);
     const ApiResult<void> saved =
-        co_await m_api->createMemory(memory.content, memory.memoryType, memory.space, tags, true);
+        co_await MemoriesApi(RequestContext(m_api)).createMemory(memory.content, memory.memoryType, memory.space, tags, true);
     if (self && !saved)
         setError(QStringLiteral("Pin failed: ") + saved.error().description());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/RequestContext.h"
 #include "model/ChatRecords.h"
 #include "model/MemoryRecords.h"
 
@@ -95,6 +96,8 @@ private:
     void abandon();
 
     QPointer<ApiClient> m_api;
+    // The grounding reads belong to this pipeline; a pin is the application's, so it is kept.
+    RequestContext m_reads;
     QPointer<ConversationStore> m_store;
     QPointer<IngestOutbox> m_outbox;
     bool m_sending = false;

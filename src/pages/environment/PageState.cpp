@@ -1,5 +1,7 @@
 #include "pages/environment/PageState.h"
 
+#include "api/ApiClient.h"
+
 #include <QPointer>
 
 namespace olvane::pages {

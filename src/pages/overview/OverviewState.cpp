@@ -1,5 +1,7 @@
 #include "pages/overview/OverviewState.h"
 
+#include "api/IngestApi.h"
+#include "api/MemoriesApi.h"
 #include "ui/LoadState.h"
 
 #include <QCoro/QCoroTimer>
@@ -31,10 +33,9 @@ QCoro::Task<> OverviewState::load()
     auto *batch = new QObject(page.owner());
     const api::RequestContext requests(page.client(), batch);
     auto health = requests.get<model::HealthResponse>(QStringLiteral("/health"));
-    auto stats = requests.call([](api::ApiClient &client) { return client.conversationPendingCount(); });
-    auto recent = requests.call([](api::ApiClient &client) { return client.memories(std::nullopt, std::nullopt, std::nullopt, true, 6); });
-    auto sample
-        = requests.call([](api::ApiClient &client) { return client.memories(std::nullopt, std::nullopt, std::nullopt, false, 200); });
+    auto stats = api::IngestApi(requests).conversationPendingCount();
+    auto recent = api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, true, 6);
+    auto sample = api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, false, 200);
 
     const auto healthResult = co_await health;
     if (!self)

@@ -1,5 +1,7 @@
 #include "pages/settings/UsageState.h"
 
+#include "api/GatewayApi.h"
+
 #include <QPointer>
 
 namespace olvane::pages {
@@ -19,7 +21,7 @@ QCoro::Task<> UsageState::load()
     m_health = health ? std::optional(*health) : std::nullopt;
     Q_EMIT changed();
 
-    const auto usage = co_await requests.call([](api::ApiClient &client) { return client.proxyUsage(7); });
+    const auto usage = co_await api::GatewayApi(requests).proxyUsage(7);
     if (!self)
         co_return;
     m_proxyUsage = usage ? std::optional(*usage) : std::nullopt;

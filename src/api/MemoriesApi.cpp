@@ -1,5 +1,6 @@
 // Memories, search, lifecycle and audit.
-#include "api/ApiClient.h"
+#include "api/MemoriesApi.h"
+
 #include "api/JsonBody.h"
 
 namespace olvane::api {
@@ -7,9 +8,9 @@ namespace olvane::api {
 using namespace Qt::Literals::StringLiterals;
 using namespace olvane::model;
 
-QCoro::Task<ApiResult<QList<MemoryUnit>>> ApiClient::memories(std::optional<QString> space,
+QCoro::Task<ApiResult<QList<MemoryUnit>>> MemoriesApi::memories(std::optional<QString> space,
                                                               std::optional<QString> memoryType,
-                                                              std::optional<QString> lifecycle, bool recent, qint64 limit)
+                                                              std::optional<QString> lifecycle, bool recent, qint64 limit) const
 {
     EnginePath path("/v1/memories"_L1);
     path.queryInt("limit"_L1, limit);
@@ -24,8 +25,8 @@ QCoro::Task<ApiResult<QList<MemoryUnit>>> ApiClient::memories(std::optional<QStr
     return fetch<QList<MemoryUnit>>(path.result(), QByteArrayLiteral("GET"));
 }
 
-QCoro::Task<ApiResult<void>> ApiClient::createMemory(QString content, QString memoryType, QString space, QStringList tags,
-                                                     bool evergreen)
+QCoro::Task<ApiResult<void>> MemoriesApi::createMemory(QString content, QString memoryType, QString space, QStringList tags,
+                                                     bool evergreen) const
 {
     return perform(u"/v1/memories"_s, QByteArrayLiteral("POST"),
                    QJsonObject{{u"content"_s, content},
@@ -35,68 +36,68 @@ QCoro::Task<ApiResult<void>> ApiClient::createMemory(QString content, QString me
                                {u"evergreen"_s, evergreen}});
 }
 
-QCoro::Task<ApiResult<qint64>> ApiClient::addMemoriesBatch(QList<BatchMemoryItem> items)
+QCoro::Task<ApiResult<qint64>> MemoriesApi::addMemoriesBatch(QList<BatchMemoryItem> items) const
 {
     return fetchMember<qint64>(u"/v1/memories/batch"_s, QByteArrayLiteral("POST"), "inserted"_L1,
                                QJsonObject{{u"memories"_s, model::toJsonValue(items)}});
 }
 
-QCoro::Task<ApiResult<void>> ApiClient::deleteMemory(QString id)
+QCoro::Task<ApiResult<void>> MemoriesApi::deleteMemory(QString id) const
 {
     return perform(EnginePath("/v1/memories"_L1).segment(id).result(), QByteArrayLiteral("DELETE"));
 }
 
-QCoro::Task<ApiResult<bool>> ApiClient::addMemoryTag(QString id, QString tag)
+QCoro::Task<ApiResult<bool>> MemoriesApi::addMemoryTag(QString id, QString tag) const
 {
     return fetchMember<bool>(EnginePath("/v1/memories"_L1).segment(id).literal("/tags"_L1).result(), QByteArrayLiteral("POST"),
                              "added"_L1, QJsonObject{{u"tag"_s, tag}});
 }
 
-QCoro::Task<ApiResult<void>> ApiClient::updateMemory(QString id, QString content)
+QCoro::Task<ApiResult<void>> MemoriesApi::updateMemory(QString id, QString content) const
 {
     return perform(EnginePath("/v1/memories"_L1).segment(id).result(), QByteArrayLiteral("PUT"), QJsonObject{{u"content"_s, content}});
 }
 
-QCoro::Task<ApiResult<QList<SearchResult>>> ApiClient::searchMemories(QString query, qint64 topK)
+QCoro::Task<ApiResult<QList<SearchResult>>> MemoriesApi::searchMemories(QString query, qint64 topK) const
 {
     return fetchMember<QList<SearchResult>>(
         EnginePath("/v1/search"_L1).query("q"_L1, query).queryInt("top_k"_L1, topK).result(), QByteArrayLiteral("GET"), "results"_L1);
 }
 
-QCoro::Task<ApiResult<void>> ApiClient::transitionMemory(QString id, QString to)
+QCoro::Task<ApiResult<void>> MemoriesApi::transitionMemory(QString id, QString to) const
 {
     return perform(EnginePath("/v1/memories"_L1).segment(id).literal("/transition"_L1).result(), QByteArrayLiteral("POST"),
                    QJsonObject{{u"to"_s, to}});
 }
 
-QCoro::Task<ApiResult<LifecycleReport>> ApiClient::applyLifecycle()
+QCoro::Task<ApiResult<LifecycleReport>> MemoriesApi::applyLifecycle() const
 {
     return fetch<LifecycleReport>(u"/v1/lifecycle/apply"_s, QByteArrayLiteral("POST"));
 }
 
-QCoro::Task<ApiResult<QMap<QString, QString>>> ApiClient::lookupMemoryAuthors(QStringList memoryIds)
+QCoro::Task<ApiResult<QMap<QString, QString>>> MemoriesApi::lookupMemoryAuthors(QStringList memoryIds) const
 {
     return fetchMember<QMap<QString, QString>>(u"/v1/memories/authors/lookup"_s, QByteArrayLiteral("POST"), "authors"_L1,
                                                QJsonObject{{u"memory_ids"_s, QJsonArray::fromStringList(memoryIds)}});
 }
 
-QCoro::Task<ApiResult<QList<AuditCommit>>> ApiClient::commitHistory(qint64 limit)
+QCoro::Task<ApiResult<QList<AuditCommit>>> MemoriesApi::commitHistory(qint64 limit) const
 {
     return fetch<QList<AuditCommit>>(EnginePath("/v1/commits"_L1).queryInt("limit"_L1, limit).result(), QByteArrayLiteral("GET"));
 }
 
-QCoro::Task<ApiResult<QList<AuditCommit>>> ApiClient::memoryHistory(QString id)
+QCoro::Task<ApiResult<QList<AuditCommit>>> MemoriesApi::memoryHistory(QString id) const
 {
     return fetch<QList<AuditCommit>>(EnginePath("/v1/audit"_L1).segment(id).result(), QByteArrayLiteral("GET"));
 }
 
-QCoro::Task<ApiResult<StructuralDiff>> ApiClient::diffMemoryStructural(QString from, QString to)
+QCoro::Task<ApiResult<StructuralDiff>> MemoriesApi::diffMemoryStructural(QString from, QString to) const
 {
     return fetch<StructuralDiff>(EnginePath("/v1/diff/structural"_L1).query("from"_L1, from).query("to"_L1, to).result(),
                                  QByteArrayLiteral("GET"));
 }
 
-QCoro::Task<ApiResult<QList<MemoryUnit>>> ApiClient::timeTravel(QString query, QDateTime at, qint64 topK)
+QCoro::Task<ApiResult<QList<MemoryUnit>>> MemoriesApi::timeTravel(QString query, QDateTime at, qint64 topK) const
 {
     // Whole seconds in UTC with "Z": fractions are cut, not rounded.
     const QDateTime utc = at.toUTC();

@@ -1,5 +1,6 @@
 // Conversation ingest and the engine's transcript importer.
-#include "api/ApiClient.h"
+#include "api/IngestApi.h"
+
 #include "api/JsonBody.h"
 
 namespace olvane::api {
@@ -19,7 +20,7 @@ QJsonObject transcriptImportBody(bool enabled, const QStringList &sources, const
 
 } // namespace
 
-QCoro::Task<ApiResult<void>> ApiClient::ingestConversation(QString userMessage, QString assistantResponse, QString sessionId)
+QCoro::Task<ApiResult<void>> IngestApi::ingestConversation(QString userMessage, QString assistantResponse, QString sessionId) const
 {
     return perform(u"/v1/ingest/conversation"_s, QByteArrayLiteral("POST"),
                    QJsonObject{{u"user_message"_s, userMessage},
@@ -28,44 +29,49 @@ QCoro::Task<ApiResult<void>> ApiClient::ingestConversation(QString userMessage, 
                                {u"space"_s, u"session"_s}});
 }
 
-QCoro::Task<ApiResult<ConversationQueueStats>> ApiClient::conversationQueueStats()
+QCoro::Task<ApiResult<ConversationQueueStats>> IngestApi::conversationQueueStats() const
 {
     return fetch<ConversationQueueStats>(conversationStatsPath, QByteArrayLiteral("GET"));
 }
 
-QCoro::Task<ApiResult<qint64>> ApiClient::conversationPendingCount()
+QCoro::Task<ApiResult<qint64>> IngestApi::conversationPendingCount() const
 {
     return fetchMember<qint64>(conversationStatsPath, QByteArrayLiteral("GET"), "pending"_L1);
 }
 
-QCoro::Task<ApiResult<TranscriptImportSettings>> ApiClient::transcriptImportSettings()
+QCoro::Task<ApiResult<TranscriptImportSettings>> IngestApi::transcriptImportSettings() const
 {
     return fetch<TranscriptImportSettings>(transcriptSettingsPath, QByteArrayLiteral("GET"));
 }
 
-QCoro::Task<ApiResult<TranscriptImportSettings>> ApiClient::setTranscriptImport(bool enabled, QStringList sources,
-                                                                                QStringList includeDirs)
+QCoro::Task<ApiResult<TranscriptImportSettings>> IngestApi::setTranscriptImport(bool enabled, QStringList sources,
+                                                                                QStringList includeDirs) const
 {
-    const ApiResult<void> put = co_await perform(transcriptSettingsPath, QByteArrayLiteral("PUT"),
-                                                 transcriptImportBody(enabled, sources, includeDirs));
-    if (!put)
-        co_return put.error();
-    co_return co_await transcriptImportSettings();
+    return readBack(*this, perform(transcriptSettingsPath, QByteArrayLiteral("PUT"), transcriptImportBody(enabled, sources, includeDirs)));
 }
 
-QCoro::Task<ApiResult<TranscriptScanReport>> ApiClient::scanTranscripts(std::optional<QString> source, bool dryRun)
+QCoro::Task<ApiResult<TranscriptImportSettings>> IngestApi::readBack(IngestApi api, QCoro::Task<ApiResult<void>> put)
+{
+    const ApiResult<void> stored = co_await std::move(put);
+    if (!stored)
+        co_return stored.error();
+    // A cancelled context sends no read: the call ends Cancelled.
+    co_return co_await api.transcriptImportSettings();
+}
+
+QCoro::Task<ApiResult<TranscriptScanReport>> IngestApi::scanTranscripts(std::optional<QString> source, bool dryRun) const
 {
     QJsonObject body{{u"dry_run"_s, dryRun}};
     insertPresent(body, u"source"_s, source);
     return fetch<TranscriptScanReport>(u"/v1/ingest/transcript/scan"_s, QByteArrayLiteral("POST"), body);
 }
 
-QCoro::Task<ApiResult<TranscriptPurgeResult>> ApiClient::purgeTranscriptSource(QString source)
+QCoro::Task<ApiResult<TranscriptPurgeResult>> IngestApi::purgeTranscriptSource(QString source) const
 {
     return fetch<TranscriptPurgeResult>(u"/v1/ingest/transcript/purge"_s, QByteArrayLiteral("POST"), QJsonObject{{u"source"_s, source}});
 }
 
-QCoro::Task<ApiResult<BatchIngestResult>> ApiClient::ingestConversationBatch(QList<IngestTurn> turns, QString source)
+QCoro::Task<ApiResult<BatchIngestResult>> IngestApi::ingestConversationBatch(QList<IngestTurn> turns, QString source) const
 {
     return fetch<BatchIngestResult>(u"/v1/ingest/conversation/batch"_s, QByteArrayLiteral("POST"),
                                     QJsonObject{{u"turns"_s, model::toJsonValue(turns)}, {u"source"_s, source}});

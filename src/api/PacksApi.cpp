@@ -1,5 +1,6 @@
 // Memory pack export and import.
-#include "api/ApiClient.h"
+#include "api/PacksApi.h"
+
 #include "api/JsonBody.h"
 
 #include "model/wire/JsonReader.h"
@@ -28,9 +29,14 @@ bool isOneJsonObject(const QByteArray &bytes)
     return reader.peek() == model::wire::JsonReader::Type::Object && reader.skipValue() && reader.finish();
 }
 
+QCoro::Task<ApiResult<PackImportReport>> refusedPack()
+{
+    co_return ApiError(ApiError::Kind::Encoding, QStringLiteral("The file is not a memory pack: it does not hold one JSON object."));
+}
+
 } // namespace
 
-QCoro::Task<ApiResult<QByteArray>> ApiClient::exportPackData(QString name, bool includeEmbeddings)
+QCoro::Task<ApiResult<QByteArray>> PacksApi::exportPackData(QString name, bool includeEmbeddings) const
 {
     return send(u"/v1/packs/export"_s, QByteArrayLiteral("POST"),
                 QJsonObject{{u"name"_s, name},
@@ -41,7 +47,7 @@ QCoro::Task<ApiResult<QByteArray>> ApiClient::exportPackData(QString name, bool 
                             {u"include_embeddings"_s, includeEmbeddings}});
 }
 
-QCoro::Task<ApiResult<QByteArray>> ApiClient::exportFrozenPackData(QString name, QStringList memoryIds)
+QCoro::Task<ApiResult<QByteArray>> PacksApi::exportFrozenPackData(QString name, QStringList memoryIds) const
 {
     return send(u"/v1/packs/export"_s, QByteArrayLiteral("POST"),
                 QJsonObject{{u"name"_s, name},
@@ -52,19 +58,17 @@ QCoro::Task<ApiResult<QByteArray>> ApiClient::exportFrozenPackData(QString name,
                             {u"include_embeddings"_s, false}});
 }
 
-QCoro::Task<ApiResult<PackImportReport>> ApiClient::importPack(QByteArray pack, PackImportMode mode, bool confirm)
+QCoro::Task<ApiResult<PackImportReport>> PacksApi::importPack(QByteArray pack, PackImportMode mode, bool confirm) const
 {
     if (!isOneJsonObject(pack))
-        co_return ApiError(ApiError::Kind::Encoding, QStringLiteral("The file is not a memory pack: it does not hold one JSON object."));
+        return refusedPack();
     // Spliced rather than re-serialised, so the pack reaches the engine byte for byte.
     QByteArray body;
     body.reserve(pack.size() + 48);
     body += "{\"mode\":\"" + modeWord(mode) + "\",\"confirm\":" + (confirm ? "true" : "false") + ",\"pack\":";
     body += pack;
     body += '}';
-    EngineRequest sent = engineRequest(QByteArrayLiteral("POST"), u"/v1/import"_s, std::move(body));
-    const ApiResult<QByteArray> reply = co_await m_transport.send(std::move(sent));
-    co_return decodeReply<PackImportReport>(reply);
+    return decodedReply<PackImportReport>(context().requestJsonText(u"/v1/import"_s, QByteArrayLiteral("POST"), std::move(body)));
 }
 
 } // namespace olvane::api
