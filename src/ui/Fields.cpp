@@ -174,7 +174,13 @@ ZELSearchField::ZELSearchField(Binding<QString> text, const QString &placeholder
     stripDecoration(m_field, systemFont(12));
     m_field->setPlaceholderText(placeholder);
     row->addWidget(m_field, 1);
-    m_clear = new ClearButton([this] { m_text.set(QString()); sync(); }, this);
+    m_clear = new ClearButton(
+        [this] {
+            m_text.set(QString());
+            sync();
+            Q_EMIT cleared();
+        },
+        this);
     row->addWidget(m_clear);
     if (hint) {
         m_hint = new HintBadge(*hint, this);

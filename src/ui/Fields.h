@@ -65,6 +65,10 @@ public:
     QWidget *clearButton() const { return m_clear; }
     QWidget *hintBadge() const { return m_hint; }
 
+Q_SIGNALS:
+    // The clear button emptied the text (after the binding was written).
+    void cleared();
+
 private:
     void sync();
     Binding<QString> m_text;
