@@ -207,4 +207,13 @@ void ZELSearchField::sync()
         m_hint->setVisible(t.isEmpty());
 }
 
+void setTextColours(QWidget *editor, const ZelToken &text)
+{
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Text, text.resolve(editor));
+    palette.setColor(QPalette::PlaceholderText, ZEL::inkGhost.resolve(editor));
+    palette.setColor(QPalette::Base, Qt::transparent);
+    editor->setPalette(palette);
+}
+
 } // namespace olvane::ui

@@ -2,6 +2,7 @@
 
 #include "ui/Binding.h"
 #include "ui/Motion.h"
+#include "ui/Zel.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -49,6 +50,10 @@ public:
 private:
     QLineEdit *m_field;
 };
+
+// Sets a text editor's text and placeholder colours from the tokens for its appearance; call it
+// again when the appearance changes.
+void setTextColours(QWidget *editor, const ZelToken &text);
 
 // Wraps a page's text field in the chrome; returns the widget to place in the layout.
 ZELFieldChrome *zelField(QLineEdit *field, bool compact = false);

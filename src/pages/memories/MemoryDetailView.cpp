@@ -4,6 +4,7 @@
 #include "ui/BusyButton.h"
 #include "ui/Card.h"
 #include "ui/Dialogs.h"
+#include "ui/Fields.h"
 #include "ui/Headers.h"
 #include "ui/Modal.h"
 #include "ui/Rule.h"
@@ -17,7 +18,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace olvane::pages {
@@ -124,8 +124,21 @@ MemoryDetailView::MemoryDetailView(const model::MemoryUnit &memory, QPointer<api
                    true);
 
     connect(m_state, &MemoryDetailState::changed, this, &MemoryDetailView::refresh);
+    connect(&ui::Appearance::instance(), &ui::Appearance::changed, this, &MemoryDetailView::applyEditorColours);
+    applyEditorColours();
     refresh();
     m_state->loadAudit();
+}
+
+void MemoryDetailView::applyEditorColours()
+{
+    ui::setTextColours(m_editor, ZEL::ink);
+}
+
+void MemoryDetailView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ZEL::bgPage.resolve(this));
 }
 
 QSize MemoryDetailView::sizeHint() const
@@ -149,21 +162,23 @@ QWidget *MemoryDetailView::contentSection()
     connect(m_save, &QAbstractButton::clicked, m_state, [this] { m_state->save(); });
     row->addWidget(m_save);
 
-    m_body = new QStackedWidget;
-    auto *read = glassPanel(m_body);
+    auto *body = new QWidget;
+    auto *bodyColumn = ui::column(body, 0);
+    auto *read = glassPanel(body);
+    m_readPanel = read;
     m_readText = selectableText(m_state->content(), contentStyle.font(), ZEL::ink, read);
     m_readText->setObjectName(u"contentText"_s);
     ui::column(read, 0, Spacing::all(Spacing::m))->addWidget(m_readText);
-    m_body->addWidget(read);
+    bodyColumn->addWidget(read);
 
-    auto *edit = new QWidget(m_body);
+    auto *edit = new QWidget(body);
+    m_editPanel = edit;
     auto *editColumn = ui::column(edit, Spacing::xs);
     auto *frame = new EditorFrame(edit);
     m_editor = new QPlainTextEdit(frame);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(ui::systemFont(13));
     m_editor->viewport()->setAutoFillBackground(false);
-    m_editor->setStyleSheet(u"QPlainTextEdit { background: transparent; }"_s);
     m_editor->setMinimumHeight(editorMinHeight);
     m_editor->setTabChangesFocus(true);
     m_editor->setAccessibleName(tr("Content"));
@@ -174,9 +189,9 @@ QWidget *MemoryDetailView::contentSection()
     m_saveError->setObjectName(u"saveError"_s);
     m_saveError->setWordWrap(true);
     editColumn->addWidget(m_saveError);
-    m_body->addWidget(edit);
+    bodyColumn->addWidget(edit);
 
-    return section(tr("Content"), titleRow, m_body, nullptr);
+    return section(tr("Content"), titleRow, body, nullptr);
 }
 
 QWidget *MemoryDetailView::metadataSection()
@@ -274,7 +289,8 @@ void MemoryDetailView::rebuildAudit()
 void MemoryDetailView::refresh()
 {
     const bool editing = m_state->editing();
-    m_body->setCurrentIndex(editing ? 1 : 0);
+    m_readPanel->setVisible(!editing);
+    m_editPanel->setVisible(editing);
     m_readText->setText(m_state->content());
     if (editing && m_editor->toPlainText() != m_state->draft())
         m_editor->setPlainText(m_state->draft());

@@ -7,7 +7,6 @@
 
 class QLabel;
 class QPlainTextEdit;
-class QStackedWidget;
 class QVBoxLayout;
 
 namespace olvane::ui {
@@ -34,7 +33,11 @@ public:
 
     QSize sizeHint() const override;
 
+protected:
+    void paintEvent(QPaintEvent *) override;
+
 private:
+    void applyEditorColours();
     QWidget *contentSection();
     QWidget *metadataSection();
     QWidget *markSection();
@@ -45,7 +48,8 @@ private:
     MemoryDetailState *m_state;
     ui::Notifier m_notifier;
     ui::State<bool> m_showDeleteConfirm{false};
-    QStackedWidget *m_body = nullptr;
+    QWidget *m_readPanel = nullptr;
+    QWidget *m_editPanel = nullptr;
     ui::ZelLabel *m_readText = nullptr;
     QPlainTextEdit *m_editor = nullptr;
     ui::ZelLabel *m_saveError = nullptr;

@@ -114,13 +114,16 @@ NewMemorySheet::NewMemorySheet(QPointer<api::ApiClient> api, std::function<void(
     auto *frame = new EditorFrame(form);
     m_content = new QPlainTextEdit(frame);
     m_content->setFrameShape(QFrame::NoFrame);
+    m_content->viewport()->setAutoFillBackground(false);
     m_content->setFont(ui::TextRole::body.font());
-    m_content->setStyleSheet(u"QPlainTextEdit { background: transparent; }"_s);
     m_content->setMinimumHeight(editorMinHeight);
     m_content->setTabChangesFocus(true);
     m_content->setAccessibleName(tr("Content"));
     ui::column(frame, 0, Spacing::all(Spacing::s))->addWidget(m_content);
     connect(m_content, &QPlainTextEdit::textChanged, this, &NewMemorySheet::refresh);
+    const auto colours = [this] { ui::setTextColours(m_content, ZEL::ink); };
+    connect(&ui::Appearance::instance(), &ui::Appearance::changed, this, colours);
+    colours();
     fields->addWidget(captioned(tr("Content"), frame, form));
 
     auto *choices = new QWidget(form);
@@ -160,6 +163,12 @@ NewMemorySheet::NewMemorySheet(QPointer<api::ApiClient> api, std::function<void(
     footerRow->addWidget(m_save);
     column->addWidget(footer);
     refresh();
+}
+
+void NewMemorySheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ZEL::bgPage.resolve(this));
 }
 
 void NewMemorySheet::refresh()

@@ -43,6 +43,9 @@ public:
 
     QSize sizeHint() const override { return panelSize; }
 
+protected:
+    void paintEvent(QPaintEvent *) override;
+
 private:
     QCoro::Task<> save();
     void refresh();

@@ -1,4 +1,6 @@
 #include "pages/PageFakes.h"
+
+#include "model/MemoryRecords.h"
 #include "support/HttpPeer.h"
 
 #include "pages/environment/PageState.h"

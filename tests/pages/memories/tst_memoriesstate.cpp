@@ -447,6 +447,14 @@ private Q_SLOTS:
         QCOMPARE(asked, 1);
         QVERIFY2(!QFile::exists(path) && !state.error(), "a cancelled dialog writes and says nothing");
 
+        // An existing file keeps its mode when it is replaced.
+        {
+            QFile existing(path);
+            QVERIFY(existing.open(QIODevice::WriteOnly));
+            existing.write("old");
+        }
+        const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, mode));
         state.setSaveFileChooser(answering(path));
         state.setSelectionMode(true);
         state.toggleCheck(state.displayItems().at(2));
@@ -457,6 +465,7 @@ private Q_SLOTS:
         QCoro::waitFor(state.exportMemories(true));
 
         QFile file(path);
+        QCOMPARE(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser), mode & ~(QFile::ReadUser | QFile::WriteUser));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QJsonParseError error;
