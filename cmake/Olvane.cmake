@@ -1,4 +1,4 @@
-# Shared build rules: warnings, sanitizers, one static library per layer, one test per tst_*.cpp.
+# Shared build rules: warnings, sanitizers, one static library per layer; tests in OlvaneTests.cmake.
 
 if(OLVANE_ENTERPRISE)
   set(OLVANE_APP_ID "org.olvane.desktop.enterprise")
@@ -48,22 +48,4 @@ function(olvane_add_layer name)
   endif()
 endfunction()
 
-# olvane_add_tests(DEPS <targets...>)
-# Every tst_<name>.cpp in the calling folder becomes one QtTest executable and one CTest test.
-function(olvane_add_tests)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-  string(REPLACE "/" "_" prefix "${folder}")
-  foreach(source ${tests})
-    get_filename_component(stem ${source} NAME_WE)
-    string(REGEX REPLACE "^tst_" "" stem ${stem})
-    set(target test_${prefix}_${stem})
-    add_executable(${target} ${source})
-    target_link_libraries(${target} PRIVATE olvane_test_support Qt6::Test ${ARG_DEPS})
-    add_test(NAME ${prefix}/${stem} COMMAND ${target})
-    set_tests_properties(${prefix}/${stem} PROPERTIES
-      TIMEOUT 300
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;OLVANE_SOURCE_DIR=${PROJECT_SOURCE_DIR};OLVANE_BUILD_DIR=${PROJECT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
-  endforeach()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/OlvaneTests.cmake)

@@ -4,6 +4,7 @@
 #include "api/LlmProtocols.h"
 #include "api/ModelProviders.h"
 #include "api/ProviderRequest.h"
+#include "engine/Trim.h"
 
 #include <QPointer>
 
@@ -17,8 +18,8 @@ const QString gatewayPath = u"/v1/proxy/chat/completions"_s;
 
 QString orDefault(const QString &text, const QString &fallback)
 {
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? fallback : trimmed;
+    const QString value = engine::trimmed(text, engine::Trim::BlanksAndLineBreaks);
+    return value.isEmpty() ? fallback : value;
 }
 
 // The gateway and the fallback take OpenAI's small model when the user left "auto".
@@ -96,8 +97,8 @@ QCoro::Task<ApiResult<QString>> sendOpenAiResponses(QString baseUrl, QString api
         co_return missingKey(u"OpenAI"_s);
     const RequestHeaders headers{{"Authorization", bearer(apiKey)}};
     const ApiResult<QByteArray> reply =
-        co_await postToProvider(withoutTrailingSlashes(baseUrl.trimmed()) + "/responses"_L1, headers,
-                                responsesBody(model, messages, groundingContext));
+        co_await postToProvider(withoutTrailingSlashes(engine::trimmed(baseUrl, engine::Trim::BlanksAndLineBreaks)) + "/responses"_L1,
+                                headers, responsesBody(model, messages, groundingContext));
     if (!reply)
         co_return reply.error();
     co_return responsesReplyText(*reply);
@@ -111,7 +112,7 @@ QCoro::Task<ApiResult<QString>> chat(ApiClient *client, QList<model::ChatTurn> m
         co_return clientGone();
     const LlmProvider provider = api->llmProvider();
     const QString model = orDefault(api->llmModel(), defaultModel(provider));
-    const QString key = api->llmApiKey().trimmed();
+    const QString key = engine::trimmed(api->llmApiKey(), engine::Trim::BlanksAndLineBreaks);
 
     switch (provider) {
     case LlmProvider::Auto: {

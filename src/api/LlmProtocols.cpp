@@ -1,5 +1,6 @@
 #include "api/LlmProtocols.h"
 
+#include "engine/Trim.h"
 #include "model/wire/Wire.h"
 
 #include <QJsonArray>
@@ -118,7 +119,7 @@ QString memorySystemPrompt(const std::optional<QString> &groundingContext)
 
 QString openAiCompatibleEndpoint(const QString &base)
 {
-    QString url = base.trimmed();
+    QString url = engine::trimmed(base, engine::Trim::BlanksAndLineBreaks);
     while (url.endsWith(u'/'))
         url.chop(1);
     if (url.endsWith("/chat/completions"_L1))
@@ -191,7 +192,7 @@ ApiResult<QString> anthropicReplyText(const QByteArray &reply)
         if (block.text)
             texts.append(*block.text);
     }
-    return texts.join(u'\n').trimmed();
+    return engine::trimmed(texts.join(u'\n'), engine::Trim::BlanksAndLineBreaks);
 }
 
 ApiResult<QString> responsesReplyText(const QByteArray &reply)
@@ -208,7 +209,7 @@ ApiResult<QString> responsesReplyText(const QByteArray &reply)
                 texts.append(*part.text);
         }
     }
-    return texts.join(u'\n').trimmed();
+    return engine::trimmed(texts.join(u'\n'), engine::Trim::BlanksAndLineBreaks);
 }
 
 } // namespace olvane::api

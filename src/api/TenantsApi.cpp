@@ -2,6 +2,7 @@
 #include "api/TenantsApi.h"
 
 #include "api/JsonBody.h"
+#include "engine/Trim.h"
 
 namespace olvane::api {
 
@@ -20,19 +21,6 @@ EnginePath tenantPath(const QString &tenantId)
 QJsonObject tenantBody(const QString &name, const QString &slug, const QString &plan)
 {
     return {{u"name"_s, name}, {u"slug"_s, slug}, {u"plan"_s, plan}};
-}
-
-// Spaces and tabs only: a line break is part of the value.
-QString trimBlanks(const QString &text)
-{
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
 }
 
 } // namespace
@@ -72,9 +60,10 @@ QCoro::Task<ApiResult<CreatedApiKey>> TenantsApi::createKey(QString tenantId, QS
 {
     QJsonObject body{{u"name"_s, name}, {u"role"_s, role}};
     if (userId) {
-        const QString trimmed = trimBlanks(*userId);
-        if (!trimmed.isEmpty())
-            body.insert(u"user_id"_s, trimmed);
+        // A line break is part of the value.
+        const QString id = engine::trimmed(*userId, engine::Trim::Blanks);
+        if (!id.isEmpty())
+            body.insert(u"user_id"_s, id);
     }
     return fetch<CreatedApiKey>(tenantPath(tenantId).literal("/keys"_L1).result(), QByteArrayLiteral("POST"), body);
 }

@@ -126,17 +126,25 @@ void MenuBarManager::buildMenu()
 
 void MenuBarManager::refresh()
 {
+    // Only what changed is touched: every change of an action or the tooltip goes out to the
+    // desktop's tray (over D-Bus where the tray is a status notifier), and the poll runs every 5 s.
     QAction *status = m_actions.value(Item::Status);
     status->setText(statusLineText(m_healthInfo));
-    status->setIcon(bulletIcon(statusColour(m_healthInfo.state)));
+    if (!m_shownState || *m_shownState != m_healthInfo.state) {
+        m_shownState = m_healthInfo.state;
+        status->setIcon(bulletIcon(statusColour(m_healthInfo.state)));
+    }
     m_actions.value(Item::StartStopServer)
         ->setText(m_healthInfo.state == HealthInfo::State::Running ? tr("Stop Server") : tr("Start Server"));
     m_actions.value(Item::CheckForUpdates)->setEnabled(!m_updater || m_updater->canCheckForUpdates());
-    m_tray->setToolTip(healthTooltip(m_healthInfo));
+    if (const QString tooltip = healthTooltip(m_healthInfo); tooltip != m_tray->toolTip())
+        m_tray->setToolTip(tooltip);
 }
 
 void MenuBarManager::setHealthInfo(const HealthInfo &info)
 {
+    if (info == m_healthInfo)
+        return;
     m_healthInfo = info;
     refresh();
 }

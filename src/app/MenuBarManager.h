@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <optional>
+
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -103,6 +105,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMap<Item, QAction *> m_actions;
     HealthInfo m_healthInfo;
+    std::optional<HealthInfo::State> m_shownState; // the state the status bullet shows
     HealthPoller *m_poller = nullptr;
     QuickCaptureWindowController *m_quickCapture = nullptr;
     platform::GlobalHotKey *m_hotKey = nullptr;

@@ -2,6 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "api/MemoriesApi.h"
+#include "engine/Trim.h"
 #include "ui/LoadState.h"
 
 #include <QPointer>
@@ -18,16 +19,10 @@ QuickCaptureDraft &QuickCaptureDraft::shared()
 QStringList parseCaptureTags(const QString &raw)
 {
     QStringList tags{QStringLiteral("quick_capture")};
-    const auto isTrimmed = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
-    for (const QString &piece : raw.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        qsizetype begin = 0;
-        qsizetype end = piece.size();
-        while (begin < end && isTrimmed(piece.at(begin)))
-            ++begin;
-        while (end > begin && isTrimmed(piece.at(end - 1)))
-            --end;
-        if (end > begin)
-            tags.append(piece.sliced(begin, end - begin));
+    for (const QStringView piece : QStringView(raw).tokenize(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringView tag = engine::trimmed(piece, engine::Trim::Blanks);
+        if (!tag.isEmpty())
+            tags.append(tag.toString());
     }
     return tags;
 }
@@ -94,7 +89,7 @@ void QuickCaptureState::togglePinned()
 
 bool QuickCaptureState::canSave() const
 {
-    return !m_text.trimmed().isEmpty() && !m_saving;
+    return !engine::trimmed(m_text, engine::Trim::BlanksAndLineBreaks).isEmpty() && !m_saving;
 }
 
 QString QuickCaptureState::statusText() const
@@ -132,8 +127,8 @@ QCoro::Task<> QuickCaptureState::save()
     const api::RequestContext application(requests().client());
     QPointer<QuickCaptureState> self(this);
     const api::ApiResult<void> result = co_await api::MemoriesApi(application)
-                                            .createMemory(content, QStringLiteral("episodic"), m_space.get(),
-                                                          parseCaptureTags(m_tags), m_evergreen);
+                                                    .createMemory(content, QStringLiteral("episodic"), m_space.get(),
+                                                                  parseCaptureTags(m_tags), m_evergreen);
     // Saved while the panel closed: the draft must not bring the text back.
     if (result && QuickCaptureDraft::shared().text == content)
         QuickCaptureDraft::shared().text.clear();

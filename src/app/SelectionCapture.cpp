@@ -2,6 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "api/MemoriesApi.h"
+#include "engine/Trim.h"
 #include "ui/LoadState.h"
 
 namespace olvane::app {
@@ -15,7 +16,7 @@ SelectionCapture::SelectionCapture(api::ApiClient *api, Reporter reportFailure, 
 
 QCoro::Task<bool> SelectionCapture::capture(QString text)
 {
-    const QString content = text.trimmed();
+    const QString content = engine::trimmed(text, engine::Trim::BlanksAndLineBreaks);
     if (content.isEmpty() || !m_api)
         co_return false;
     QPointer<SelectionCapture> self(this);

@@ -1,6 +1,7 @@
 #include "app/UpdateChecker.h"
 
 #include "engine/KeychainStore.h"
+#include "engine/Trim.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -20,7 +21,7 @@ std::optional<UpdateFeedEntry> UpdateFeedEntry::parse(const QByteArray &bytes)
     if (!document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
-    const QString version = object.value(QStringLiteral("version")).toString().trimmed();
+    const QString version = engine::trimmed(object.value(QStringLiteral("version")).toString(), engine::Trim::BlanksAndLineBreaks);
     if (QVersionNumber::fromString(version).isNull())
         return std::nullopt;
     UpdateFeedEntry entry{version, {}};

@@ -3,6 +3,7 @@
 #include "connectors/McpClientCatalogue.h"
 #include "engine/HexEscape.h"
 #include "engine/TomlText.h"
+#include "engine/Trim.h"
 
 #include <QRegularExpression>
 
@@ -13,6 +14,8 @@ namespace olvane::connectors::HermesYamlEntry {
 namespace {
 
 using engine::TextLine;
+using engine::Trim;
+using engine::trimmed;
 
 int indentOf(const QString &line)
 {
@@ -24,18 +27,18 @@ int indentOf(const QString &line)
 
 bool isBlank(const QString &line)
 {
-    return engine::trimBlanks(line).isEmpty();
+    return trimmed(line, Trim::Blanks).isEmpty();
 }
 
 bool isComment(const QString &line)
 {
-    return engine::trimBlanks(line).startsWith(QLatin1Char('#'));
+    return trimmed(line, Trim::Blanks).startsWith(QLatin1Char('#'));
 }
 
 // Empty, or only a comment.
 bool isEmptyValue(const QString &rest)
 {
-    const QString value = engine::trimBlanks(rest);
+    const QString value = trimmed(rest, Trim::Blanks);
     return value.isEmpty() || value.startsWith(QLatin1Char('#'));
 }
 
@@ -70,7 +73,7 @@ const QStringList &entryKeys()
 
 bool isServersKeyLine(const QString &line)
 {
-    return indentOf(line) == 0 && valueAfterKey(engine::trimBlanks(line), serversKey()).has_value();
+    return indentOf(line) == 0 && valueAfterKey(trimmed(line, Trim::Blanks), serversKey()).has_value();
 }
 
 // The lines of the mapping below the key line k: up to the next line at column 0 that is not
@@ -114,7 +117,7 @@ QList<EntryKey> entryKeyLines(const QList<TextLine> &lines)
             const QString &text = lines.at(i).text;
             if (indentOf(text) != 2)
                 continue;
-            if (const auto rest = valueAfterKey(engine::trimBlanks(text), entryKeys()))
+            if (const auto rest = valueAfterKey(trimmed(text, Trim::Blanks), entryKeys()))
                 keys.append({i, !isEmptyValue(*rest)});
         }
         k = end - 1;
@@ -159,7 +162,7 @@ QString decodeDoubleQuoted(const QString &s, qsizetype &pos, bool *ok)
 // A scalar after "command:": double-quoted, single-quoted or plain.
 QString scalarValue(const QString &rest)
 {
-    const QString value = engine::trimBlanks(rest);
+    const QString value = trimmed(rest, Trim::Blanks);
     if (value.startsWith(QLatin1Char('"'))) {
         qsizetype pos = 0;
         bool ok = false;
@@ -179,7 +182,7 @@ QString scalarValue(const QString &rest)
         return QString();
     }
     static const QRegularExpression comment(QStringLiteral("\\s#.*$"));
-    return engine::trimBlanks(QString(value).remove(comment));
+    return trimmed(QString(value).remove(comment), Trim::Blanks);
 }
 
 } // namespace
@@ -227,7 +230,7 @@ qsizetype mcpServersKeyLine(const QList<TextLine> &lines, const QString &filePat
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (!isServersKeyLine(lines.at(i).text))
             continue;
-        if (!isEmptyValue(*valueAfterKey(engine::trimBlanks(lines.at(i).text), serversKey()))) {
+        if (!isEmptyValue(*valueAfterKey(trimmed(lines.at(i).text, Trim::Blanks), serversKey()))) {
             *inlineError = QStringLiteral("mcp_servers is defined inline in ") + filePath
                 + QStringLiteral(". Remove the inline definition (or edit it manually) so Olvane can add its entry.");
             return -1;
@@ -279,9 +282,9 @@ QString classify(const QString &text)
     for (qsizetype i = keyLine + 1; i < end; ++i) {
         const QString &line = lines.at(i).text;
         hasConfigFlag = hasConfigFlag || line.contains(QLatin1String("--config"));
-        if (!commandFound && engine::trimBlanks(line).startsWith(QLatin1String("command:"))) {
+        if (!commandFound && trimmed(line, Trim::Blanks).startsWith(QLatin1String("command:"))) {
             commandFound = true;
-            command = scalarValue(engine::trimBlanks(line).mid(8));
+            command = scalarValue(trimmed(line, Trim::Blanks).mid(8));
         }
     }
     if (command.isEmpty())

@@ -1,9 +1,10 @@
 #include "connectors/HooksLocalInstaller.h"
 
-#include "connectors/ChildProcess.h"
 #include "connectors/ConfigFileIo.h"
 #include "connectors/ShellWords.h"
+#include "engine/ChildProcess.h"
 #include "engine/SafeFile.h"
+#include "engine/Trim.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -361,16 +362,17 @@ QCoro::Task<model::Result<QString, HooksInstallerError>> HooksLocalInstaller::pr
     const QString binary = cliBinaryPath();
     if (!isExecutableFile(binary))
         co_return HooksInstallerError{HooksInstallerError::Kind::CliNotFound, binary, QString()};
-    const ChildProcessResult result = co_await runChildProcess(binary, previewArguments(event, client), timeout);
+    const engine::ChildProcessResult result = co_await engine::runChildProcess(binary, previewArguments(event, client), timeout);
     switch (result.outcome) {
-    case ChildProcessResult::Outcome::FailedToStart:
+    case engine::ChildProcessResult::Outcome::FailedToStart:
         co_return HooksInstallerError{HooksInstallerError::Kind::PreviewFailed, binary, result.errorString};
-    case ChildProcessResult::Outcome::TimedOut:
+    case engine::ChildProcessResult::Outcome::TimedOut:
         co_return HooksInstallerError{HooksInstallerError::Kind::CannotWriteSettings, binary, tookTooLong()};
-    case ChildProcessResult::Outcome::Finished:
+    case engine::ChildProcessResult::Outcome::Finished:
         break;
     }
-    co_return engine::decodeUtf8Strict(result.standardOutput, engine::ByteOrderMark::Drop).value_or(QString()).trimmed();
+    co_return engine::trimmed(engine::decodeUtf8Strict(result.standardOutput, engine::ByteOrderMark::Drop).value_or(QString()),
+                              engine::Trim::BlanksAndLineBreaks);
 }
 
 } // namespace olvane::connectors

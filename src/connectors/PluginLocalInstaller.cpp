@@ -1,10 +1,11 @@
 #include "connectors/PluginLocalInstaller.h"
 
-#include "connectors/ChildProcess.h"
 #include "connectors/ConfigFileIo.h"
 #include "connectors/HooksLocalInstaller.h"
 #include "connectors/OrderedJson.h"
+#include "engine/ChildProcess.h"
 #include "engine/SafeFile.h"
+#include "engine/Trim.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,15 +137,16 @@ QCoro::Task<std::optional<PluginInstallError>> PluginLocalInstaller::installPlug
         QStringLiteral("olvane-plugin-install-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())};
     const QStringList arguments{QStringLiteral("plugin"), QStringLiteral("export"), QStringLiteral("--variant"), QStringLiteral("local"),
                                 QStringLiteral("--out"), exportFolder.path, QStringLiteral("--config"), serverConfigPath};
-    const ChildProcessResult result = co_await runChildProcess(cli, arguments, self.m_exportTimeLimit);
-    if (result.outcome == ChildProcessResult::Outcome::FailedToStart)
+    const engine::ChildProcessResult result = co_await engine::runChildProcess(cli, arguments, self.m_exportTimeLimit);
+    if (result.outcome == engine::ChildProcessResult::Outcome::FailedToStart)
         co_return PluginInstallError{PluginInstallError::Kind::ExportFailed, result.errorString};
-    if (result.outcome == ChildProcessResult::Outcome::TimedOut)
+    if (result.outcome == engine::ChildProcessResult::Outcome::TimedOut)
         co_return PluginInstallError{PluginInstallError::Kind::ExportFailed, QStringLiteral("the export took too long")};
     if (!result.succeeded())
         co_return PluginInstallError{
             PluginInstallError::Kind::ExportFailed,
-            engine::decodeUtf8Strict(result.standardError, engine::ByteOrderMark::Drop).value_or(QString()).trimmed()};
+            engine::trimmed(engine::decodeUtf8Strict(result.standardError, engine::ByteOrderMark::Drop).value_or(QString()),
+                            engine::Trim::BlanksAndLineBreaks)};
 
     const QString package = QDir(exportFolder.path).filePath(PluginName);
     if (!QFileInfo::exists(package))

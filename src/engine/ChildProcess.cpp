@@ -53,6 +53,33 @@ QCoro::Task<> killIfStillRunning(QProcess *process, std::chrono::milliseconds gr
     co_await waitForExit(guard.data(), std::chrono::milliseconds(1000));
 }
 
+QCoro::Task<ChildProcessResult> runChildProcess(QString program, QStringList arguments, std::chrono::milliseconds timeLimit)
+{
+    using namespace std::chrono_literals;
+    ChildProcessResult result;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!co_await startChild(&process)) {
+        result.errorString = process.errorString();
+        co_return result;
+    }
+    if (co_await waitForExit(&process, timeLimit)) {
+        result.outcome = ChildProcessResult::Outcome::Finished;
+        result.crashed = process.exitStatus() == QProcess::CrashExit;
+        result.exitCode = process.exitCode();
+    } else {
+        result.outcome = ChildProcessResult::Outcome::TimedOut;
+        process.terminate();
+        co_await killIfStillRunning(&process, 1s);
+    }
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    result.errorString = process.errorString();
+    co_return result;
+}
+
 void terminateWithin(const QList<QPointer<QProcess>> &processes, std::chrono::milliseconds grace)
 {
     for (QProcess *process : processes) {

@@ -3,6 +3,7 @@
 #include "engine/BuildFlavour.h"
 #include "engine/SafeFile.h"
 #include "engine/TomlText.h"
+#include "engine/Trim.h"
 #include "engine/config/TomlLineScanner.h"
 #include "engine/config/TomlValue.h"
 
@@ -188,7 +189,7 @@ std::optional<QString> EngineHome::readAdminTokenFile() const
     const std::optional<QString> text = readUtf8File(adminTokenFilePath());
     if (!text)
         return std::nullopt;
-    return text->trimmed();
+    return trimmed(*text, Trim::BlanksAndLineBreaks);
 }
 
 // Sets admin_key in the first [auth] table, adding the line or the table when missing; key lines
@@ -234,7 +235,7 @@ void EngineHome::injectAdminKey(const QString &key) const
         if (!lines.isEmpty()) {
             if (lines.last().ending.isEmpty())
                 lines.last().ending = eol;
-            if (!trimBlanks(lines.last().text).isEmpty())
+            if (!trimmed(lines.last().text, Trim::Blanks).isEmpty())
                 lines.append(TextLine{QString(), eol});
         }
         lines.append(TextLine{QStringLiteral("[auth]"), eol});

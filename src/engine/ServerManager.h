@@ -45,6 +45,9 @@ public:
     ~ServerManager() override;
 
     bool prepareFirstRun() { return m_home.prepareFirstRun(); }
+    // prepareFirstRun() on a worker thread, so creating the folder and writing (and syncing) its
+    // files never holds up the window; a launch asked for meanwhile waits for it.
+    QCoro::Task<bool> prepareFirstRunInBackground();
     QString adminToken() const { return m_home.adminToken(); }
     QString olvaneDir() const { return m_home.olvaneDir(); }
     QString configPath() const { return m_home.configPath(); }
@@ -78,6 +81,7 @@ public:
 
 Q_SIGNALS:
     void isRunningChanged(bool running);
+    void firstRunPrepared(bool firstRun);
 
 private:
     QCoro::Task<QProcessEnvironment> engineEnvironment();
@@ -95,6 +99,7 @@ private:
     QPointer<QProcess> m_process; // the engine last launched, until a stop
     QList<QPointer<QProcess>> m_retired; // stopped engines that have not exited yet
     bool m_launching = false;
+    bool m_preparing = false; // prepareFirstRunInBackground() still at work
     QPointer<QProcess> m_starting; // forked, not yet confirmed started
     bool m_shutDown = false;
     // A launch being prepared gives way to a stop made meanwhile, unless a start followed it.

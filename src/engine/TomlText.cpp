@@ -100,22 +100,6 @@ std::optional<QString> decodeEscapes(QStringView body)
     return out;
 }
 
-bool isBlankChar(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString &line)
-{
-    qsizetype start = 0;
-    qsizetype end = line.size();
-    while (start < end && isBlankChar(line.at(start)))
-        ++start;
-    while (end > start && isBlankChar(line.at(end - 1)))
-        --end;
-    return line.mid(start, end - start);
-}
-
 QList<TextLine> splitTextLines(const QString &text)
 {
     QList<TextLine> lines;

@@ -20,12 +20,6 @@ std::optional<QString> decodeBasicString(const QString &text, qsizetype from, qs
 // bad escape.
 std::optional<QString> decodeEscapes(QStringView body);
 
-// A tab or a Unicode space separator: the blanks around TOML and YAML tokens.
-bool isBlankChar(QChar c);
-
-// The line without spaces and tabs at its ends (line breaks and other controls stay).
-QString trimBlanks(const QString &line);
-
 // One line of a text file and the break that ended it ("\n", "\r\n" or empty for the last line).
 struct TextLine {
     QString text;

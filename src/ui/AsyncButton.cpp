@@ -20,6 +20,13 @@ AsyncButton::AsyncButton(Action action, const QString &text, const QString &symb
              [this] { return alertPanel(tr("Error"), m_errorMessage.value_or(QString()), m_showError.binding()); });
 }
 
+ZelAccessibleInfo AsyncButton::accessibleInfo() const
+{
+    ZelAccessibleInfo info = ZelButton::accessibleInfo();
+    info.busy = m_isLoading;
+    return info;
+}
+
 qreal AsyncButton::leadingWidth() const
 {
     return m_isLoading ? 12 : 0;
@@ -44,6 +51,9 @@ void AsyncButton::press()
         return;
     m_isLoading = true;
     setEnabled(false);
+    QAccessible::State busy;
+    busy.busy = true;
+    notifyAccessibleState(this, busy);
     m_timer = startTimer(80);
     updateGeometry();
     update();
@@ -67,6 +77,9 @@ QCoro::Task<void> AsyncButton::run()
     killTimer(m_timer);
     m_timer = 0;
     setEnabled(true);
+    QAccessible::State busy;
+    busy.busy = true;
+    notifyAccessibleState(this, busy);
     updateGeometry();
     update();
     if (failure) {

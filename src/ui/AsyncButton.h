@@ -25,6 +25,8 @@ public:
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     bool isShowingError() const { return m_showError.get(); }
 
+    ZelAccessibleInfo accessibleInfo() const override;
+
 protected:
     qreal leadingWidth() const override;
     void paintLeading(QPainter &painter, const QRectF &rect, const QColor &colour) override;

@@ -1,11 +1,13 @@
 #include "ui/Buttons.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Painting.h"
 #include "ui/Pointer.h"
 #include "ui/Symbols.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -87,6 +89,29 @@ ZelButton::ZelButton(const QString &text, const QString &symbol, const ButtonSty
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     zelPointer(this);
+    zelFocusRing(this);
+}
+
+ZelAccessibleInfo ZelButton::accessibleInfo() const
+{
+    ZelAccessibleInfo info;
+    info.role = QAccessible::Button;
+    info.label = text();
+    info.pressed = isDown();
+    info.pressable = true;
+    return info;
+}
+
+void ZelButton::keyPressEvent(QKeyEvent *event)
+{
+    // Space is the base class's (press on key down, click on release); Return clicks at once.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ZelButton::setButtonStyle(const ButtonStyle &style)
@@ -223,21 +248,19 @@ void ZELIconButton::activate()
 }
 
 ZELToggle::ZELToggle(Binding<bool> isOn, const std::optional<QString> &label, const QFont &labelFont, QWidget *parent)
-    : ZelClickable(parent, 0)
-    , m_isOn(std::move(isOn))
+    : ZelBoolControl(std::move(isOn), Motion::toggleMs, parent)
     , m_label(label)
     , m_labelFont(labelFont)
-    , m_on(this, Motion::toggleMs)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (auto *n = m_isOn.notifier())
-        connect(n, &Notifier::changed, this, [this] { sync(true); });
-    sync(false);
 }
 
-void ZELToggle::sync(bool animated)
+// Qt 6.4 has no switch role; a check box is what screen readers announce as on or off.
+ZelAccessibleInfo ZELToggle::accessibleInfo() const
 {
-    m_on.setTarget(m_isOn.get(), animated);
+    ZelAccessibleInfo info = ZelBoolControl::accessibleInfo();
+    info.label = m_label.value_or(QString());
+    return info;
 }
 
 QSize ZELToggle::sizeHint() const
@@ -257,7 +280,7 @@ QRectF ZELToggle::knobRect() const
 {
     const QRectF track = trackRect();
     const qreal travel = trackWidth - knobSide - 6;
-    return QRectF(track.left() + 3 + travel * m_on.progress(), track.top() + 3, knobSide, knobSide);
+    return QRectF(track.left() + 3 + travel * on().progress(), track.top() + 3, knobSide, knobSide);
 }
 
 void ZELToggle::paintEvent(QPaintEvent *)
@@ -269,19 +292,13 @@ void ZELToggle::paintEvent(QPaintEvent *)
         p.drawText(QRectF(0, 0, width() - trackWidth - 8, height()), Qt::AlignLeft | Qt::AlignVCenter, *m_label);
     }
     const QRectF track = trackRect();
-    p.fillRect(track, m_on.mix(ZEL::bgChip.resolve(this), ZEL::ink.resolve(this)));
+    p.fillRect(track, on().mix(ZEL::bgChip.resolve(this), ZEL::ink.resolve(this)));
     const QColor offBorder = (isHovered() ? ZEL::hairlineStrong : ZEL::hairline).resolve(this);
-    const QColor border = m_on.mix(offBorder, QColor(0, 0, 0, 0));
+    const QColor border = on().mix(offBorder, QColor(0, 0, 0, 0));
     if (border.alpha() > 0)
         strokeBorder(p, track, border);
-    p.fillRect(knobRect(), m_on.mix(ZEL::inkMid.resolve(this), ZEL::onInk.resolve(this)));
+    p.fillRect(knobRect(), on().mix(ZEL::inkMid.resolve(this), ZEL::onInk.resolve(this)));
 }
 
-void ZELToggle::activate()
-{
-    m_isOn.set(!m_isOn.get());
-    if (!m_isOn.notifier())
-        sync(true);
-}
 
 } // namespace olvane::ui

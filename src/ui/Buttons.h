@@ -57,7 +57,8 @@ struct ButtonLook {
 ButtonLook buttonLook(const ButtonStyle &style, const ButtonState &state);
 
 // A flat push button drawn in one of the four styles, with an optional leading symbol.
-class ZelButton : public QAbstractButton
+// A Tab stop with the focus ring; Space and Return press it.
+class ZelButton : public QAbstractButton, public ZelAccessible
 {
     Q_OBJECT
 public:
@@ -73,8 +74,12 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    ZelAccessibleInfo accessibleInfo() const override;
+    void accessiblePress() override { click(); }
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
     void changeEvent(QEvent *) override;
@@ -114,8 +119,8 @@ private:
     std::function<void()> m_action;
 };
 
-// An on/off switch with an optional label; a click anywhere on the row flips the bound value.
-class ZELToggle : public ZelClickable
+// An on/off switch with an optional label; a click anywhere on the row, or Space, flips the bound value.
+class ZELToggle : public ZelBoolControl
 {
     Q_OBJECT
 public:
@@ -133,16 +138,14 @@ public:
     // The knob's rectangle inside the widget at the current animation position.
     QRectF knobRect() const;
 
+    ZelAccessibleInfo accessibleInfo() const override;
+
 protected:
     void paintEvent(QPaintEvent *) override;
-    void activate() override;
 
 private:
-    void sync(bool animated);
-    Binding<bool> m_isOn;
     std::optional<QString> m_label;
     QFont m_labelFont;
-    Transition m_on;
 };
 
 } // namespace olvane::ui

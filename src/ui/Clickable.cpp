@@ -1,7 +1,9 @@
 #include "ui/Clickable.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Pointer.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace olvane::ui {
@@ -13,6 +15,21 @@ ZelClickable::ZelClickable(QWidget *parent, int hoverMs, bool withPointer)
     setAttribute(Qt::WA_Hover);
     if (withPointer)
         zelPointer(this);
+}
+
+ZelAccessibleInfo ZelClickable::accessibleInfo() const
+{
+    ZelAccessibleInfo info;
+    info.role = QAccessible::Button;
+    info.pressable = true;
+    return info;
+}
+
+void ZelClickable::enableKeyboard()
+{
+    m_keyboard = true;
+    setFocusPolicy(Qt::TabFocus);
+    zelFocusRing(this);
 }
 
 void ZelClickable::enterEvent(QEnterEvent *)
@@ -36,6 +53,72 @@ void ZelClickable::mouseReleaseEvent(QMouseEvent *event)
     m_pressInside = false;
     if (click)
         activate();
+}
+
+// Space acts on release, as a platform button does, and once however long it is held.
+void ZelClickable::keyPressEvent(QKeyEvent *event)
+{
+    if (m_keyboard && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            m_spaceDown = true;
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ZelClickable::keyReleaseEvent(QKeyEvent *event)
+{
+    if (m_keyboard && event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat() && m_spaceDown) {
+            m_spaceDown = false;
+            activate();
+        }
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+void ZelClickable::focusOutEvent(QFocusEvent *event)
+{
+    m_spaceDown = false;
+    QWidget::focusOutEvent(event);
+}
+
+ZelBoolControl::ZelBoolControl(Binding<bool> isOn, int onMs, QWidget *parent)
+    : ZelClickable(parent, 0)
+    , m_isOn(std::move(isOn))
+    , m_on(this, onMs)
+{
+    enableKeyboard();
+    m_on.setTarget(m_isOn.get(), false);
+    if (auto *n = m_isOn.notifier())
+        connect(n, &Notifier::changed, this, &ZelBoolControl::sync);
+}
+
+ZelAccessibleInfo ZelBoolControl::accessibleInfo() const
+{
+    ZelAccessibleInfo info = ZelClickable::accessibleInfo();
+    info.role = QAccessible::CheckBox;
+    info.checked = isOn();
+    return info;
+}
+
+void ZelBoolControl::activate()
+{
+    m_isOn.set(!m_isOn.get());
+    if (!m_isOn.notifier())
+        sync();
+}
+
+void ZelBoolControl::sync()
+{
+    const bool on = m_isOn.get();
+    if (on == m_on.target())
+        return;
+    m_on.setTarget(on);
+    QAccessible::State state;
+    state.checked = true;
+    notifyAccessibleState(this, state);
 }
 
 } // namespace olvane::ui

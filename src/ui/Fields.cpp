@@ -22,9 +22,49 @@ FieldChromeBase::FieldChromeBase(qreal focusOpacity, QWidget *parent)
     setAttribute(Qt::WA_Hover);
 }
 
-void FieldChromeBase::watchFocus(QLineEdit *field)
+void FieldChromeBase::adopt(QLineEdit *field)
 {
+    m_field = field;
     field->installEventFilter(this);
+    applyFieldColours();
+    nameFieldFromPlaceholder();
+    connect(&Appearance::instance(), &Appearance::changed, this, &FieldChromeBase::applyFieldColours);
+}
+
+// The platform palette's placeholder is meant for its own field backgrounds, not the pill fill:
+// in dark it is near black on #1C1C1C.
+void FieldChromeBase::applyFieldColours()
+{
+    if (!m_field)
+        return;
+    const QColor text = ZEL::ink.resolve(this);
+    const QColor placeholder = ZEL::inkFaint.resolve(this);
+    QPalette pal = m_field->palette();
+    if (pal.color(QPalette::Text) == text && pal.color(QPalette::PlaceholderText) == placeholder)
+        return;
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::PlaceholderText, placeholder);
+    m_field->setPalette(pal);
+}
+
+// A field without a label of its own is announced by its placeholder, unless the page named it.
+void FieldChromeBase::nameFieldFromPlaceholder()
+{
+    static const char *const autoName = "olvaneNameFromPlaceholder";
+    if (!m_field)
+        return;
+    const QString current = m_field->accessibleName();
+    if (!current.isEmpty() && current != m_field->property(autoName).toString())
+        return;
+    m_field->setAccessibleName(m_field->placeholderText());
+    m_field->setProperty(autoName, m_field->placeholderText());
+}
+
+void FieldChromeBase::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        applyFieldColours();
+    QWidget::changeEvent(event);
 }
 
 void FieldChromeBase::stripDecoration(QLineEdit *field, const QFont &font)
@@ -45,10 +85,15 @@ QColor FieldChromeBase::borderColour() const
 
 bool FieldChromeBase::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn) {
         m_focus.setTarget(true);
-    else if (event->type() == QEvent::FocusOut)
+        nameFieldFromPlaceholder();
+    } else if (event->type() == QEvent::FocusOut) {
         m_focus.setTarget(false);
+    } else if (event->type() == QEvent::Show) {
+        // The page may set the placeholder after wrapping the field.
+        nameFieldFromPlaceholder();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -84,7 +129,7 @@ ZELFieldChrome::ZELFieldChrome(QLineEdit *field, bool compact, QWidget *parent)
     box->setSpacing(0);
     field->setParent(this);
     box->addWidget(field);
-    watchFocus(field);
+    adopt(field);
     setFocusProxy(field);
 }
 
@@ -118,6 +163,12 @@ protected:
     {
         if (m_action)
             m_action();
+    }
+    ZelAccessibleInfo accessibleInfo() const override
+    {
+        ZelAccessibleInfo info = ZelClickable::accessibleInfo();
+        info.label = QObject::tr("Clear");
+        return info;
     }
 
 private:
@@ -174,6 +225,7 @@ ZELSearchField::ZELSearchField(Binding<QString> text, const QString &placeholder
     stripDecoration(m_field, systemFont(12));
     m_field->setPlaceholderText(placeholder);
     row->addWidget(m_field, 1);
+    adopt(m_field);
     m_clear = new ClearButton(
         [this] {
             m_text.set(QString());
@@ -186,7 +238,6 @@ ZELSearchField::ZELSearchField(Binding<QString> text, const QString &placeholder
         m_hint = new HintBadge(*hint, this);
         row->addWidget(m_hint);
     }
-    watchFocus(m_field);
     setFocusProxy(m_field);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString &t) {
         m_text.set(t);

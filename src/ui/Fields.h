@@ -14,6 +14,7 @@ namespace olvane::ui {
 
 // Fill and border shared by the field chrome and the search field: the border is ink while the
 // watched field has focus (faded over 0.12 s), the strong hairline while hovered, else the hairline.
+// The field's text and placeholder colours come from the tokens and follow the appearance.
 class FieldChromeBase : public QWidget
 {
     Q_OBJECT
@@ -25,18 +26,23 @@ public:
 
 protected:
     FieldChromeBase(qreal focusOpacity, QWidget *parent);
-    void watchFocus(QLineEdit *field);
+    // Takes the field in: watches its focus, colours its text and placeholder, names it for accessibility.
+    void adopt(QLineEdit *field);
     static void stripDecoration(QLineEdit *field, const QFont &font);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *) override;
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
 
 private:
+    void applyFieldColours();
+    void nameFieldFromPlaceholder();
     qreal m_focusOpacity;
     bool m_hovering = false;
     Transition m_focus;
+    QPointer<QLineEdit> m_field;
 };
 
 // The chrome of a single-line text field: pill fill, paddings and the state border.

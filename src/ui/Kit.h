@@ -54,11 +54,15 @@
 //   ZELPageHeader, ZELHeaderBand, ZELModalHeader   title bands of pages and modals
 //   zelModal, zelConfirm, zelAlert, ZELModalCenter, ZELOverlayCenter, installOverlayAndModalHosts(windowContent)
 //   SaveFileChooser, chooseJsonSaveFile   where an export is written (awaited window-modal save dialog; tests answer it)
+// Keyboard and accessibility
+//   zelFocusRing(widget)         the focus ring of every focusable control; paintFocusRing(painter, rect, widget) in delegates
+//   ZelAccessible                role, name, state and value of a painted control (installed by initResources())
 // Motion and pointer
 //   blurIn, BlurInText, zelBlink, MotionEffect, Motion::*; zelPointer, zelHoverFill, zelGlass, CursorRegistry
 //
 // Call initResources() and ZELFonts::registerBundledFonts() once at start-up.
 
+#include "ui/Accessible.h"
 #include "ui/AdaptiveGrid.h"
 #include "ui/AsyncButton.h"
 #include "ui/Binding.h"
@@ -69,6 +73,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Fields.h"
 #include "ui/Flow.h"
+#include "ui/FocusRing.h"
 #include "ui/Glyphs.h"
 #include "ui/Headers.h"
 #include "ui/Inputs.h"

@@ -66,6 +66,15 @@ QSize ZelSpinner::sizeHint() const
     return QSizeF(m_side, m_side).toSize();
 }
 
+ZelAccessibleInfo ZelSpinner::accessibleInfo() const
+{
+    ZelAccessibleInfo info;
+    info.role = QAccessible::ProgressBar;
+    info.label = tr("Loading");
+    info.busy = true;
+    return info;
+}
+
 void ZelSpinner::paintFrame(QPainter &p, const QRectF &rect, const QColor &colour, qreal phase)
 {
     // Eight short spokes, fading behind the leading one.
@@ -113,6 +122,7 @@ void ZelSpinner::timerEvent(QTimerEvent *)
 
 ErrorStateView::ErrorStateView(const QString &message, std::function<void()> retry, QWidget *parent)
     : QWidget(parent)
+    , m_message(message)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -139,6 +149,14 @@ ErrorStateView::ErrorStateView(const QString &message, std::function<void()> ret
     });
     column->addWidget(button, 0, Qt::AlignHCenter);
     column->addStretch(1);
+}
+
+ZelAccessibleInfo ErrorStateView::accessibleInfo() const
+{
+    ZelAccessibleInfo info;
+    info.role = QAccessible::AlertMessage;
+    info.label = m_message;
+    return info;
 }
 
 void ErrorStateView::paintEvent(QPaintEvent *)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiError.h"
+#include "ui/Accessible.h"
 
 #include <QStackedLayout>
 #include <QString>
@@ -61,13 +62,14 @@ private:
     std::variant<Idle, Loading, Loaded, Failed> m_state;
 };
 
-// A small indeterminate spinner; it turns only while shown.
-class ZelSpinner : public QWidget
+// A small indeterminate spinner; it turns only while shown. Accessibility sees a busy progress bar.
+class ZelSpinner : public QWidget, public ZelAccessible
 {
     Q_OBJECT
 public:
     explicit ZelSpinner(qreal side = 16, QWidget *parent = nullptr);
     QSize sizeHint() const override;
+    ZelAccessibleInfo accessibleInfo() const override;
     // Paints one frame of the spinner into rect in colour.
     static void paintFrame(QPainter &painter, const QRectF &rect, const QColor &colour, qreal phase);
 
@@ -84,14 +86,19 @@ private:
 };
 
 // The error panel: warning symbol, the message (at most 360 pt wide) and a "Retry" button.
-class ErrorStateView : public QWidget
+// Accessibility sees an alert named by the message.
+class ErrorStateView : public QWidget, public ZelAccessible
 {
     Q_OBJECT
 public:
     ErrorStateView(const QString &message, std::function<void()> retry, QWidget *parent = nullptr);
+    ZelAccessibleInfo accessibleInfo() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_message;
 };
 
 // Shows a spinner while idle or loading, the page's content once loaded, the error panel when failed.

@@ -213,6 +213,16 @@ protected:
         if (m_owner)
             m_owner->chooseRow(m_index);
     }
+    ZelAccessibleInfo accessibleInfo() const override
+    {
+        ZelAccessibleInfo info = ZelClickable::accessibleInfo();
+        info.role = QAccessible::MenuItem;
+        if (m_owner) {
+            info.label = m_owner->labelAt(m_index);
+            info.checked = m_owner->isSelected(m_index);
+        }
+        return info;
+    }
 
 private:
     QPointer<SelectBase> m_owner;
@@ -282,8 +292,21 @@ SelectBase::~SelectBase()
 
 void SelectBase::watch(Notifier *notifier)
 {
-    if (notifier)
-        connect(notifier, &Notifier::changed, this, qOverload<>(&QWidget::update));
+    if (notifier) {
+        connect(notifier, &Notifier::changed, this, [this] {
+            update();
+            notifyAccessibleValue(this, currentLabel());
+        });
+    }
+}
+
+ZelAccessibleInfo SelectBase::accessibleInfo() const
+{
+    ZelAccessibleInfo info = ZelClickable::accessibleInfo();
+    info.role = QAccessible::ComboBox;
+    info.value = currentLabel();
+    info.expanded = isOpen();
+    return info;
 }
 
 QSize SelectBase::sizeHint() const
@@ -332,6 +355,9 @@ void SelectBase::setOpen(bool open)
     if (open == isOpen())
         return;
     m_open.setTarget(open);
+    QAccessible::State expanded;
+    expanded.expanded = true;
+    notifyAccessibleState(this, expanded);
     const bool hosted = overlayHostAvailable(this);
     if (open) {
         QWidget *root = overlayRoot(this);

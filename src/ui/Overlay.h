@@ -80,6 +80,7 @@ private:
 };
 
 // The untyped part of the drop-down select: the button, its open state and its menu.
+// It has no keyboard handling; accessibility sees a combo box with the chosen option as its value.
 class SelectBase : public ZelClickable
 {
     Q_OBJECT
@@ -96,6 +97,7 @@ public:
     void chooseRow(int index);
     QWidget *menu() const { return m_menu; }
 
+    ZelAccessibleInfo accessibleInfo() const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     ~SelectBase() override;

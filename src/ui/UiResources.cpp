@@ -1,5 +1,7 @@
 #include "ui/UiResources.h"
 
+#include "ui/Accessible.h"
+
 #include <QtGlobal>
 
 static void initOlvaneUiResources()
@@ -13,6 +15,7 @@ void initResources()
 {
     static const bool done = (initOlvaneUiResources(), true);
     Q_UNUSED(done);
+    installAccessibility();
 }
 
 } // namespace olvane::ui

@@ -82,6 +82,8 @@ inline constexpr ZelToken selectedRowBg = dynA(0x121212, 0.06, 0xFAFAFA, 0.10);
 inline constexpr ZelToken hairline = dynA(0x000000, 0.10, 0xFFFFFF, 0.10);
 inline constexpr ZelToken hairlineSoft = dynA(0x000000, 0.06, 0xFFFFFF, 0.06);
 inline constexpr ZelToken hairlineStrong = dynA(0x000000, 0.16, 0xFFFFFF, 0.18);
+// The keyboard focus ring: the platform's focus accent, which the monochrome palette does not otherwise use.
+inline constexpr ZelToken focusRing = dyn(0x2563EB, 0x60A5FA);
 inline constexpr ZelToken runBlue = dyn(0x121212, 0xFAFAFA);
 inline constexpr ZelToken runBlueBg = dynA(0x121212, 0.07, 0xFAFAFA, 0.12);
 inline constexpr ZelToken runBlueDot = dyn(0x121212, 0xFAFAFA);

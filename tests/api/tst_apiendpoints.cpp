@@ -241,7 +241,7 @@ private Q_SLOTS:
             json(sample<TenantUsage>()), QStringLiteral("ok"));
         row("tenantKeys", CALL(TenantsApi(requests).tenantKeys(u"t1"_qs), size), "GET", "/admin/tenants/t1/keys", nullptr,
             json(sampleList<ApiKeyMetadata>()), QStringLiteral("n=1"));
-        row("createKey trims the user id", CALL(TenantsApi(requests).createKey(u"t1"_qs, u" ci "_qs, u"reader"_qs, u"  u1\t"_qs), ok), "POST",
+        row("createKey trims the user id", CALL(TenantsApi(requests).createKey(u"t1"_qs, u" ci "_qs, u"reader"_qs, u"\u00a0 u1\t"_qs), ok), "POST",
             "/admin/tenants/t1/keys", R"({"name":" ci ","role":"reader","user_id":"u1"})", json(sample<CreatedApiKey>()),
             QStringLiteral("ok"));
         row("createKey with a blank user id", CALL(TenantsApi(requests).createKey(u"t1"_qs, u"ci"_qs, u"reader"_qs, u" \t "_qs), ok), "POST",

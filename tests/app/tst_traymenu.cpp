@@ -112,6 +112,38 @@ private Q_SLOTS:
         QCOMPARE(manager->menu()->actions(), before);
     }
 
+    // The poll runs every 5 s and uptime moves on each time; a reading that shows the same
+    // touches nothing, since every change of the menu or tooltip goes out to the desktop's tray.
+    void unchangedReadingsTouchNothing()
+    {
+        auto manager = makeManager();
+        QTRY_COMPARE(manager->healthInfo().state, HealthInfo::State::Running);
+        const HealthInfo reading = manager->healthInfo();
+        QList<QSignalSpy *> spies;
+        for (QAction *action : manager->menu()->actions())
+            spies << new QSignalSpy(action, &QAction::changed);
+        const auto changes = [&spies] {
+            int count = 0;
+            for (QSignalSpy *spy : spies)
+                count += spy->size();
+            return count;
+        };
+
+        manager->setHealthInfo(reading);
+        HealthInfo later = reading;
+        later.uptimeSeconds = *reading.uptimeSeconds + 20; // still "1h 2m"
+        manager->setHealthInfo(later);
+        QCOMPARE(changes(), 0);
+        QCOMPARE(manager->trayIcon()->toolTip(), QStringLiteral("Olvane — Running v1.4.2 (1h 2m)"));
+
+        later.uptimeSeconds = *reading.uptimeSeconds + 60;
+        manager->setHealthInfo(later);
+        QCOMPARE(manager->action(Item::Status)->text(), QStringLiteral("Server: Running — v1.4.2 (1h 3m)"));
+        QCOMPARE(manager->trayIcon()->toolTip(), QStringLiteral("Olvane — Running v1.4.2 (1h 3m)"));
+        QCOMPARE(changes(), 1);
+        qDeleteAll(spies);
+    }
+
     void navigationActionsOpenTheDashboardOnAPage_data()
     {
         QTest::addColumn<int>("item");

@@ -244,6 +244,8 @@ private Q_SLOTS:
         QTest::newRow("escapes and commas kept") << QStringLiteral("[\"a,b\", \"q\\\"\\\\\"]")
                                                  << QStringList{QStringLiteral("a,b"), QStringLiteral("q\"\\")};
         QTest::newRow("bare pieces") << QStringLiteral("[ work , home ]") << QStringList{QStringLiteral("work"), QStringLiteral("home")};
+        QTest::newRow("tabs and no-break spaces around items")
+            << QStringLiteral("\u00a0[\t\"work\",\u00a0\"home\" ]") << QStringList{QStringLiteral("work"), QStringLiteral("home")};
     }
     void stringArrays()
     {

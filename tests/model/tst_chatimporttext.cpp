@@ -8,40 +8,6 @@ class ChatImportTextTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void trimmedCharacters_data()
-    {
-        QTest::addColumn<QString>("character");
-        QTest::addColumn<bool>("whitespaceAndLineBreaks");
-        QTest::addColumn<bool>("spacesAndTabs");
-
-        QTest::newRow("space") << QStringLiteral(" ") << true << true;
-        QTest::newRow("tab") << QStringLiteral("\t") << true << true;
-        QTest::newRow("no-break space (Zs)") << QStringLiteral("\u00a0") << true << true;
-        QTest::newRow("ideographic space (Zs)") << QStringLiteral("\u3000") << true << true;
-        QTest::newRow("line feed") << QStringLiteral("\n") << true << false;
-        QTest::newRow("carriage return") << QStringLiteral("\r") << true << false;
-        QTest::newRow("vertical tab and form feed") << QStringLiteral("\v\f") << true << false;
-        QTest::newRow("next line U+0085") << QStringLiteral("\u0085") << true << false;
-        QTest::newRow("line separator (Zl)") << QStringLiteral("\u2028") << true << false;
-        QTest::newRow("paragraph separator (Zp)") << QStringLiteral("\u2029") << true << false;
-        QTest::newRow("zero-width space (Cf)") << QStringLiteral("\u200b") << false << false;
-        QTest::newRow("information separator U+001C") << QStringLiteral("\u001c") << false << false;
-        QTest::newRow("letter") << QStringLiteral("x") << false << false;
-    }
-    void trimmedCharacters()
-    {
-        QFETCH(QString, character);
-        QFETCH(bool, whitespaceAndLineBreaks);
-        QFETCH(bool, spacesAndTabs);
-        const QString text = character + QStringLiteral("a b") + character;
-        const QString inner = QStringLiteral("a b");
-        QCOMPARE(trimmedWhitespaceAndLineBreaks(text), whitespaceAndLineBreaks ? inner : text);
-        QCOMPARE(trimmedSpacesAndTabs(text), spacesAndTabs ? inner : text);
-        QString inPlace = text;
-        trimWhitespaceAndLineBreaks(inPlace);
-        QCOMPARE(inPlace, whitespaceAndLineBreaks ? inner : text);
-    }
-
     void cutKeepsWholeClusters_data()
     {
         QTest::addColumn<QString>("text");

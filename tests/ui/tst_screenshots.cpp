@@ -1,7 +1,8 @@
-#include "UiTestUtil.h"
+#include "KitFixture.h"
 
 #include "ui/Kit.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -371,6 +372,40 @@ private Q_SLOTS:
                 pictures.append(img);
             }
             QVERIFY(saveGallery(pictures, u"%1/gallery-%2.png"_s.arg(m_dir, appearance)));
+        }
+    }
+
+    // The kit's controls with keyboard focus on each in turn (reached by Tab), side by side:
+    // focus-<appearance>.png.
+    void focusRings()
+    {
+        for (const bool dark : {false, true}) {
+            uitest::KitFixture fixture(dark);
+            fixture.show();
+            fixture.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&fixture));
+            fixture.button->setFocus(Qt::OtherFocusReason);
+            QList<QImage> panels;
+            for (QWidget *control : fixture.keyboardControls()) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), control);
+                QImage img((QSizeF(fixture.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(scale);
+                fixture.render(&img);
+                panels.append(img);
+            }
+            QImage sheet(panels.first().width() * int(panels.size()), panels.first().height(), QImage::Format_ARGB32_Premultiplied);
+            sheet.fill(Qt::gray);
+            QPainter painter(&sheet);
+            for (int i = 0; i < panels.size(); ++i) {
+                QImage panel = panels[i];
+                panel.setDevicePixelRatio(1);
+                painter.drawImage(i * panel.width(), 0, panel);
+                painter.fillRect(i * panel.width(), 0, 2, panel.height(), Qt::gray);
+            }
+            painter.end();
+            const QString file = u"%1/focus-%2.png"_s.arg(m_dir, dark ? u"dark"_s : u"light"_s);
+            QVERIFY2(sheet.save(file), qPrintable(file));
         }
     }
 

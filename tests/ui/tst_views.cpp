@@ -13,6 +13,7 @@
 #include <QCoro/QCoroTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <stdexcept>
@@ -30,6 +31,7 @@ private Q_SLOTS:
     {
         ZELModalCenter::shared().setItems({});
         RelativeTimeText::setClock({});
+        Appearance::instance().setOverride(std::nullopt);
     }
 
     void humanMessages_data()
@@ -202,6 +204,56 @@ private Q_SLOTS:
         noHint.show();
         QVERIFY(!noHint.hintBadge());
         QVERIFY(!noHint.clearButton()->isVisible());
+    }
+
+    // The placeholder is drawn in a token colour that stands out from the pill fill in both appearances,
+    // however the window came to be dark (the platform's own placeholder is near black on #1C1C1C).
+    void placeholderStandsOutFromTheField_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light window") << u"palette"_s << false;
+        QTest::newRow("dark window") << u"palette"_s << true;
+        QTest::newRow("window turns dark later") << u"palette later"_s << true;
+        QTest::newRow("dark forced by the override later") << u"override later"_s << true;
+        QTest::newRow("made alone, then put in a dark window") << u"reparented"_s << true;
+    }
+    void placeholderStandsOutFromTheField()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, dark);
+        QWidget window;
+        uitest::setAppearance(&window, how == u"palette"_s && dark);
+        auto *column = new QVBoxLayout(&window);
+        State<QString> empty;
+        auto *search = new ZELSearchField(empty.binding(), u"Search pages"_s, std::nullopt, how == u"reparented"_s ? nullptr : &window);
+        auto *edit = new QLineEdit(&window);
+        edit->setPlaceholderText(u"tag1, tag2"_s);
+        ZELFieldChrome *field = zelField(edit, true);
+        column->addWidget(search);
+        column->addWidget(field);
+        window.resize(260, 100);
+        if (how == u"palette later"_s || how == u"reparented"_s)
+            uitest::setAppearance(&window, true);
+        if (how == u"override later"_s)
+            Appearance::instance().setOverride(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        const QColor fill = ZEL::bgPill.resolve(dark);
+        for (auto [chrome, line] : {std::pair<QWidget *, QLineEdit *>{search, search->field()}, std::pair<QWidget *, QLineEdit *>{field, edit}}) {
+            QCOMPARE(line->palette().color(QPalette::PlaceholderText), ZEL::inkFaint.resolve(dark));
+            QCOMPARE(line->palette().color(QPalette::Text), ZEL::ink.resolve(dark));
+            const QImage image = uitest::render(chrome);
+            QCOMPARE(image.pixelColor(2, 2), fill);
+            // The strongest placeholder pixel is far from the fill (glyph cores reach the full colour).
+            int strongest = 0;
+            const QRect text = line->geometry();
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - qGray(fill.rgb())));
+            QVERIFY2(strongest >= 60, qPrintable(u"%1 grey levels between placeholder and fill"_s.arg(strongest)));
+        }
     }
 
     void headers()

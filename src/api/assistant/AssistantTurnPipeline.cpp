@@ -7,6 +7,7 @@
 #include "api/IngestOutbox.h"
 #include "api/assistant/ConversationStore.h"
 #include "api/assistant/RememberRequest.h"
+#include "engine/Trim.h"
 #include "model/GraphemeText.h"
 
 #include <QSet>
@@ -31,7 +32,7 @@ AssistantTurnPipeline::AssistantTurnPipeline(ApiClient *api, ConversationStore *
 
 bool AssistantTurnPipeline::accepts(const QString &input) const
 {
-    return !m_sending && !input.trimmed().isEmpty();
+    return !m_sending && !engine::trimmed(input, engine::Trim::BlanksAndLineBreaks).isEmpty();
 }
 
 void AssistantTurnPipeline::setSending(bool sending)
@@ -73,7 +74,7 @@ QCoro::Task<> AssistantTurnPipeline::send(QString input)
     if (!accepts(input) || !m_store || !m_api)
         co_return;
     const QPointer<AssistantTurnPipeline> self(this);
-    const QString text = input.trimmed();
+    const QString text = engine::trimmed(input, engine::Trim::BlanksAndLineBreaks);
 
     m_store->ensureActive();
     m_conversationId = m_store->activeId();

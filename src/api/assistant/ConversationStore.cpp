@@ -1,5 +1,6 @@
 #include "api/assistant/ConversationStore.h"
 
+#include "engine/Trim.h"
 #include "model/GraphemeText.h"
 
 #include <algorithm>
@@ -121,7 +122,7 @@ QString ConversationStore::titleFor(const QList<ChatTurn> &turns)
                                         [](const ChatTurn &turn) { return turn.role == QLatin1String("user"); });
     if (firstUser == turns.cend())
         return QString();
-    return model::leadingGraphemes(firstUser->content.trimmed(), titleLength);
+    return model::leadingGraphemes(engine::trimmed(firstUser->content, engine::Trim::BlanksAndLineBreaks), titleLength);
 }
 
 void ConversationStore::update(const QList<ChatTurn> &turns)

@@ -1,5 +1,7 @@
 #include "api/assistant/RememberRequest.h"
 
+#include "engine/Trim.h"
+
 #include <QStringList>
 
 namespace olvane::api {
@@ -44,14 +46,14 @@ const QStringList &leadingPrefixes()
 // Composed form, so a decomposed "é" typed or pasted still matches.
 QString normalisedTrimmed(const QString &text)
 {
-    return text.normalized(QString::NormalizationForm_C).trimmed();
+    return engine::trimmed(text.normalized(QString::NormalizationForm_C), engine::Trim::BlanksAndLineBreaks);
 }
 
 } // namespace
 
 bool isExplicitRemember(const QString &message)
 {
-    const QString lower = message.normalized(QString::NormalizationForm_C).toLower().trimmed();
+    const QString lower = engine::trimmed(message.normalized(QString::NormalizationForm_C).toLower(), engine::Trim::BlanksAndLineBreaks);
     for (const QString &phrase : triggerPhrases()) {
         if (lower.startsWith(phrase) || lower.contains(QLatin1Char(' ') + phrase))
             return true;

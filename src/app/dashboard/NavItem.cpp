@@ -1,5 +1,7 @@
 #include "app/dashboard/NavItem.h"
 
+#include "engine/Trim.h"
+
 #include <array>
 
 namespace olvane::app {
@@ -40,19 +42,6 @@ constexpr std::array entries{
 const NavEntry &entry(NavItem item)
 {
     return entries[size_t(item)];
-}
-
-// Trims only spaces and tabs: a line break typed into the field is part of the query.
-QString trimmedQuery(const QString &query)
-{
-    qsizetype begin = 0;
-    qsizetype end = query.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(query.at(begin)))
-        ++begin;
-    while (end > begin && blank(query.at(end - 1)))
-        --end;
-    return query.mid(begin, end - begin);
 }
 
 } // namespace
@@ -96,7 +85,8 @@ std::optional<NavItem> fromTitle(const QString &text)
 
 QList<NavItem> filteredItems(const QString &query)
 {
-    const QString needle = trimmedQuery(query).toLower();
+    // Only blanks: a line break typed into the field is part of the query.
+    const QString needle = engine::trimmed(query, engine::Trim::Blanks).toLower();
     if (needle.isEmpty())
         return allItems();
     QList<NavItem> matches;

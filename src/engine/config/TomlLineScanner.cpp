@@ -1,5 +1,6 @@
 #include "engine/config/TomlLineScanner.h"
 
+#include "engine/Trim.h"
 #include "engine/config/TomlValue.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ bool isBareKeyChar(QChar c)
 
 void skipBlanks(const QString &s, qsizetype &i)
 {
-    while (i < s.size() && isBlankChar(s.at(i)))
+    while (i < s.size() && isBlank(s.at(i)))
         ++i;
 }
 
@@ -156,7 +157,7 @@ std::optional<HeaderName> readHeader(const QString &trimmed)
 
 std::optional<QStringList> parseTableHeader(const QString &header)
 {
-    const auto parsed = readHeader(trimBlanks(header));
+    const auto parsed = readHeader(trimmed(header, Trim::Blanks));
     if (!parsed || parsed->array)
         return std::nullopt;
     return parsed->table;
@@ -185,14 +186,14 @@ QList<TomlLine> scanTomlLines(const QList<TextLine> &lines)
             continue;
         }
 
-        const QString trimmed = trimBlanks(text);
-        if (trimmed.isEmpty()) {
+        const QString content = trimmed(text, Trim::Blanks);
+        if (content.isEmpty()) {
             line.kind = TomlLine::Kind::Blank;
-        } else if (trimmed.front() == QLatin1Char('#')) {
+        } else if (content.front() == QLatin1Char('#')) {
             line.kind = TomlLine::Kind::Comment;
-        } else if (trimmed.front() == QLatin1Char('[')) {
+        } else if (content.front() == QLatin1Char('[')) {
             line.kind = TomlLine::Kind::Header;
-            const auto header = readHeader(trimmed);
+            const auto header = readHeader(content);
             line.table = header ? header->table : QStringList();
             line.arrayOfTables = header && header->array;
             line.unknownTable = !header;
@@ -200,14 +201,14 @@ QList<TomlLine> scanTomlLines(const QList<TextLine> &lines)
         } else {
             qsizetype i = 0;
             line.kind = TomlLine::Kind::Unparsed;
-            if (parseKey(trimmed, i, line.key, line.keyQuoted)) {
-                if (i < trimmed.size() && trimmed.at(i) == QLatin1Char('=')) {
+            if (parseKey(content, i, line.key, line.keyQuoted)) {
+                if (i < content.size() && content.at(i) == QLatin1Char('=')) {
                     line.kind = TomlLine::Kind::KeyValue;
                     line.hasEquals = true;
-                    const qsizetype comment = scanValue(trimmed, i + 1, state);
-                    line.value = trimBlanks(trimmed.mid(i + 1, comment - i - 1));
+                    const qsizetype comment = scanValue(content, i + 1, state);
+                    line.value = trimmed(content.mid(i + 1, comment - i - 1), Trim::Blanks);
                     line.valueContinues = state.continues();
-                } else if (restIsEmptyOrComment(trimmed, i)) {
+                } else if (restIsEmptyOrComment(content, i)) {
                     line.kind = TomlLine::Kind::KeyValue;
                 }
             }

@@ -1,6 +1,7 @@
 #include "engine/config/TomlValue.h"
 
 #include "engine/TomlText.h"
+#include "engine/Trim.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,11 +9,6 @@
 namespace olvane::engine {
 
 namespace {
-
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
 
 // The text as plain ASCII bytes, or nothing when any character is not ASCII.
 std::optional<QByteArray> asciiBytes(const QString &text)
@@ -183,11 +179,7 @@ std::optional<double> parseFloatingNumber(const QString &text)
 
 QStringList parseStringArray(const QString &rawValue)
 {
-    QString value = rawValue;
-    while (!value.isEmpty() && isBlank(value.front()))
-        value.remove(0, 1);
-    while (!value.isEmpty() && isBlank(value.back()))
-        value.chop(1);
+    const QString value = trimmed(rawValue, Trim::Blanks);
     if (value.size() < 2 || value.front() != QLatin1Char('[') || value.back() != QLatin1Char(']'))
         return {};
 

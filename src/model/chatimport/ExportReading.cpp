@@ -1,5 +1,6 @@
 #include "model/chatimport/ExportReading.h"
 
+#include "engine/Trim.h"
 #include "model/chatimport/ImportText.h"
 
 namespace olvane::model::chatimport {
@@ -34,7 +35,7 @@ QString exportedMessageText(const JsonString *pieces, qsizetype count)
         out = pieces[i].decodeInto(out);
     }
     text.truncate(out - text.constData());
-    trimWhitespaceAndLineBreaks(text);
+    text = engine::trimmed(std::move(text), engine::Trim::BlanksAndLineBreaks);
     keepFirstCharacters(text, kMaxExportedMessageLength);
     return text;
 }

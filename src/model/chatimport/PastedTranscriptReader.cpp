@@ -1,5 +1,5 @@
+#include "engine/Trim.h"
 #include "model/chatimport/ConversationImportParser.h"
-#include "model/chatimport/ImportText.h"
 #include "model/chatimport/TurnPairer.h"
 
 namespace olvane::model {
@@ -45,16 +45,16 @@ QList<ImportedTurn> turnsFromRoleLines(QStringView text, bool &sawRoleLine)
             message += buffer[i];
         }
         buffer.clear();
-        chatimport::trimWhitespaceAndLineBreaks(message);
+        message = engine::trimmed(std::move(message), engine::Trim::BlanksAndLineBreaks);
         if (message.isEmpty())
             return;
         pairer.addMessage(role == Role::User, std::move(message));
     };
 
     for (const QStringView line : text.tokenize(QLatin1Char('\n'))) {
-        const QStringView trimmed = chatimport::trimmedSpacesAndTabs(line);
+        const QStringView content = engine::trimmed(line, engine::Trim::Blanks);
         // The longest prefix has ten characters; lowercasing a few more is enough.
-        const QString lowered = trimmed.left(16).toString().toLower();
+        const QString lowered = content.left(16).toString().toLower();
         qsizetype prefix = prefixLength(lowered, userPrefixes);
         Role lineRole = Role::User;
         if (prefix == 0) {
@@ -67,7 +67,7 @@ QList<ImportedTurn> turnsFromRoleLines(QStringView text, bool &sawRoleLine)
         }
         flush();
         role = lineRole;
-        buffer.append(chatimport::trimmedSpacesAndTabs(trimmed.sliced(prefix)));
+        buffer.append(engine::trimmed(content.sliced(prefix), engine::Trim::Blanks));
         sawRoleLine = true;
     }
     flush();
@@ -82,7 +82,7 @@ QList<ImportedTurn> turnsFromParagraphs(QStringView text)
     TurnPairer pairer;
     bool fromUser = true;
     for (const QStringView piece : text.tokenize(QStringView(u"\n\n"))) {
-        const QStringView paragraph = chatimport::trimmedWhitespaceAndLineBreaks(piece);
+        const QStringView paragraph = engine::trimmed(piece, engine::Trim::BlanksAndLineBreaks);
         if (paragraph.isEmpty())
             continue;
         pairer.addMessage(fromUser, paragraph.toString());

@@ -55,10 +55,12 @@ void PageState::setFailure(std::optional<QString> message)
 
 void PageState::shown()
 {
-    if (m_loading == Loading::onFirstShow && m_reloadsStarted > 0)
-        return;
-    reload();
-    watchReachability();
+    const bool first = !m_shown;
+    m_shown = true;
+    if (first || m_loading == Loading::onEveryShow)
+        reload();
+    if (first)
+        watchReachability();
 }
 
 void PageState::hidden()
@@ -70,9 +72,8 @@ void PageState::hidden()
 void PageState::watchReachability()
 {
     Reachability *monitor = m_environment.monitor;
-    if (m_watching || m_reconnect != Reconnect::reload || !monitor)
+    if (m_reconnect != Reconnect::reload || !monitor)
         return;
-    m_watching = true;
     m_lastGeneration = monitor->onlineGeneration();
     connect(monitor, &Reachability::onlineGenerationChanged, this, [this](int generation) {
         if (generation == m_lastGeneration)

@@ -76,7 +76,7 @@ private:
     std::optional<QString> m_failure;
     int m_loadsRunning = 0;
     int m_reloadsStarted = 0;
-    bool m_watching = false;
+    bool m_shown = false;
     int m_lastGeneration = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "pages/memories/MemoryRowDelegate.h"
 
 #include "pages/memories/MemoryListModel.h"
+#include "ui/FocusRing.h"
 #include "ui/LoadState.h"
 #include "ui/Painting.h"
 #include "ui/SmallViews.h"
@@ -280,6 +281,10 @@ void MemoryRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
     }
 
     drawText(painter, QPointF(ageLeft, textTop), ageWidth, age, meta, ZEL::inkMid.resolve(view));
+
+    // The row the keyboard is on.
+    if ((option.state & QStyle::State_HasFocus) && view && view->hasFocus())
+        ui::paintFocusRing(painter, rect, view);
 }
 
 } // namespace olvane::pages

@@ -97,6 +97,8 @@ private Q_SLOTS:
         QTest::newRow("only settings") << u"sett"_s << QString();
         QTest::newRow("pipeline above memory") << u"ec"_s << u"Pipeline: Connections | Memory: Lifecycle"_s;
         QTest::newRow("inner blank counts") << u" audit trail "_s << u"Memory: Audit Trail"_s;
+        QTest::newRow("no-break spaces trimmed") << u"\u00a0graph\u3000"_s << u"Workspace: Knowledge Graph"_s;
+        QTest::newRow("line break kept") << u"graph\n"_s << QString();
         QTest::newRow("run together") << u"audittrail"_s << QString();
         QTest::newRow("graph") << u"graph"_s << u"Workspace: Knowledge Graph"_s;
         QTest::newRow("nothing") << u"zzz"_s << QString();

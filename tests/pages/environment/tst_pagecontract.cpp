@@ -1,8 +1,7 @@
 #include "pages/PageFakes.h"
-
-#include "model/MemoryRecords.h"
 #include "support/HttpPeer.h"
 
+#include "model/MemoryRecords.h"
 #include "pages/environment/PageState.h"
 #include "pages/environment/PageView.h"
 #include "ui/LoadState.h"
