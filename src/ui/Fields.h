@@ -2,6 +2,7 @@
 
 #include "ui/Binding.h"
 #include "ui/Motion.h"
+#include "ui/Zel.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -56,6 +57,10 @@ private:
     QLineEdit *m_field;
 };
 
+// Sets a text editor's text and placeholder colours from the tokens for its appearance; call it
+// again when the appearance changes.
+void setTextColours(QWidget *editor, const ZelToken &text);
+
 // Wraps a page's text field in the chrome; returns the widget to place in the layout.
 ZELFieldChrome *zelField(QLineEdit *field, bool compact = false);
 
@@ -70,6 +75,10 @@ public:
     QLineEdit *field() const { return m_field; }
     QWidget *clearButton() const { return m_clear; }
     QWidget *hintBadge() const { return m_hint; }
+
+Q_SIGNALS:
+    // The clear button emptied the text (after the binding was written).
+    void cleared();
 
 private:
     void sync();
