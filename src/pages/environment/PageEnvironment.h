@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 namespace olvane::api {
 class ApiClient;
@@ -40,18 +41,58 @@ public:
     virtual bool lastFailed() const = 0;
     // Sends what is queued, oldest first; does nothing while a pass runs or nothing is queued.
     virtual QCoro::Task<> flush() = 0;
+    // Forgets what is queued, so a later flush sends none of it.
+    virtual void dropPending() = 0;
 
 Q_SIGNALS:
     // Any of the three values above changed.
     void changed();
 };
 
-// What the dashboard hands every page: the engine client, the reachability monitor and the
-// outbox. The monitor and the outbox outlive every page.
+// Opens another dashboard page by its title ("Memories"); pages never reach each other directly.
+class Navigator : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void open(const QString &pageTitle) = 0;
+};
+
+// Hands a file, folder or web address to the desktop (the user's default application, the file
+// manager, the browser). Nothing is checked before or reported after.
+class DesktopOpener : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void open(const QUrl &url) = 0;
+};
+
+// Starts, restarts and stops the local engine. Each returns at once; what follows shows in the
+// engine's answers, not here.
+class EngineControl : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void start() = 0;
+    virtual void restart() = 0;
+    virtual void stop() = 0;
+};
+
+// What the dashboard hands every page: the engine client, the reachability monitor, the outbox,
+// and the seams for opening another page, for controlling the engine and for opening files. All of them outlive
+// every page; any may be absent (a page then does without).
 struct PageEnvironment {
     QPointer<api::ApiClient> api;
     QPointer<Reachability> monitor;
     QPointer<Outbox> outbox;
+    QPointer<Navigator> navigator;
+    QPointer<EngineControl> engine;
+    QPointer<DesktopOpener> desktop;
 };
 
 } // namespace olvane::pages
