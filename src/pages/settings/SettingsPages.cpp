@@ -85,7 +85,6 @@ SettingsView::SettingsView(const PageEnvironment &environment, DelayScheduler sc
     scroll->viewport()->setAutoFillBackground(false);
 
     m_column = new QWidget;
-    m_column->setAutoFillBackground(false);
     auto *column = ui::column(m_column, ui::Spacing::xxl, ui::Spacing::sides(ui::Spacing::xxl, 24));
     column->addWidget(ui::label(pageTitle, QStringLiteral("Settings"), ui::ZEL::ink, m_column));
     for (const SectionSlot &slot : sectionOrder) {
@@ -96,6 +95,8 @@ SettingsView::SettingsView(const PageEnvironment &environment, DelayScheduler sc
     }
     column->addStretch(1);
     scroll->setWidget(m_column);
+    // The page paints the background; setWidget() turned the column's own fill on.
+    m_column->setAutoFillBackground(false);
     setContent(scroll, BannerPlacement::none);
 }
 

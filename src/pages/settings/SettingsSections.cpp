@@ -29,19 +29,16 @@ namespace olvane::pages {
 
 namespace {
 
-constexpr qreal helpPoints = 10.5;
+constexpr ui::TextStyle helpText{10.5};
 constexpr qreal providerSelectWidth = 180;
 constexpr int confirmFieldWidth = 200;
 constexpr int fileDividerIndent = 36;
 constexpr qreal logoSize = 26;
 
 // Help texts and introductions: our own words with `code spans`, wrapping as far as they need.
-ui::ZelLabel *richHelp(const QString &markdown, const ui::TextStyle &role, qreal points, QWidget *parent)
+ui::ZelLabel *richHelp(const QString &markdown, const ui::TextStyle &role, QWidget *parent)
 {
     auto *text = ui::label(role, QString(), ui::ZEL::inkGhost, parent);
-    QFont font = text->font();
-    font.setPointSizeF(points);
-    text->setFont(font);
     text->setTextFormat(Qt::RichText);
     text->setText(ui::inlineMarkdownHtml(markdown));
     text->setWordWrap(true);
@@ -119,7 +116,7 @@ ConnectionSection::ConnectionSection(ConnectionSettings *settings, QWidget *pare
     column->addWidget(labeledField(QStringLiteral("Admin Token"), tokenRow));
     m_token->lineEdit()->setAccessibleName(QStringLiteral("Admin Token"));
 
-    m_help = richHelp(connectionHelp(), ui::TextRole::caption, helpPoints, this);
+    m_help = richHelp(connectionHelp(), helpText, this);
     column->addWidget(m_help);
 
     m_save = primaryButton(QStringLiteral("Save"));
@@ -237,12 +234,14 @@ WebAccessSection::WebAccessSection(WebAccessSettings *settings, api::ApiClient *
     , m_client(client)
 {
     auto *column = ui::column(this, ui::Spacing::m);
-    m_intro = richHelp(QString(), ui::TextRole::body, ui::TextRole::body.points, this);
+    m_intro = richHelp(QString(), ui::TextRole::body, this);
     m_intro->setColour(ui::ZEL::inkMid);
     column->addWidget(m_intro);
 
+    auto *notifier = new ui::Notifier(this);
+    connect(settings, &WebAccessSettings::changed, notifier, &ui::Notifier::notify);
     ui::Binding<bool> enabled([settings] { return settings->enabled(); },
-                              [settings](const bool &on) { settings->setEnabled(on); });
+                              [settings](const bool &on) { settings->setEnabled(on); }, notifier);
     m_toggle = new ui::ZELToggle(enabled, QStringLiteral("Enable web access (OAuth on /mcp)"), ui::systemFont(12), this);
     column->addWidget(m_toggle);
 
@@ -252,7 +251,7 @@ WebAccessSection::WebAccessSection(WebAccessSettings *settings, api::ApiClient *
     column->addWidget(richHelp(QStringLiteral("The public base URL where this server is reachable (no trailing slash, no "
                                               "`/mcp`). Leave empty only if a reverse proxy sets X-Forwarded-Proto/Host. "
                                               "Web assistants then use this URL + `/mcp`."),
-                               ui::TextRole::caption, ui::TextRole::caption.points, this));
+                               ui::TextRole::caption, this));
 
     m_warning = new QWidget(this);
     auto *warningRow = ui::row(m_warning, ui::Spacing::xs);
@@ -281,7 +280,6 @@ WebAccessSection::WebAccessSection(WebAccessSettings *settings, api::ApiClient *
 void WebAccessSection::refresh()
 {
     m_intro->setText(ui::inlineMarkdownHtml(webAccessIntro(m_client ? m_client->baseUrl() : api::ApiClient::defaultBaseUrlText)));
-    m_toggle->update();
     m_issuer->setText(m_settings->issuer());
     const auto warning = m_settings->warning();
     m_warning->setVisible(warning.has_value());
