@@ -1,6 +1,7 @@
 #include "pages/PageFakes.h"
 #include "support/HttpPeer.h"
 
+#include "model/MemoryRecords.h"
 #include "pages/environment/PageState.h"
 #include "pages/environment/PageView.h"
 #include "ui/LoadState.h"
