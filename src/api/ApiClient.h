@@ -44,6 +44,9 @@ class ApiClient : public QObject
 
 public:
     static inline const QString defaultBaseUrlText = QStringLiteral("http://127.0.0.1:8080");
+    // Where the connection is kept between launches.
+    static inline const QString baseUrlPreferenceKey = QStringLiteral("olvane.apiURL");
+    static inline const QString adminTokenPreferenceKey = QStringLiteral("olvane.secret.adminToken");
 
     explicit ApiClient(QObject *parent = nullptr);
     ~ApiClient() override;

@@ -147,4 +147,13 @@ QCoro::Task<> IngestOutbox::flush()
     setFlushing(false);
 }
 
+void IngestOutbox::dropPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_pending.clear();
+    Q_EMIT pendingChanged();
+    persist();
+}
+
 } // namespace olvane::api

@@ -1,5 +1,7 @@
 #include "api/ModelProviders.h"
 
+#include <algorithm>
+
 namespace olvane::api {
 
 namespace {
@@ -68,6 +70,20 @@ QString defaultBaseUrl(LlmProvider provider)
     }
     Q_UNREACHABLE();
     return QString();
+}
+
+LlmEndpoint endpointAfterProviderChange(LlmProvider provider, const LlmEndpoint &current)
+{
+    const QList<LlmProvider> all = allLlmProviders();
+    const auto isSomeDefault = [&all](const QString &value, QString (*defaultOf)(LlmProvider)) {
+        return std::any_of(all.begin(), all.end(), [&](LlmProvider other) { return value == defaultOf(other); });
+    };
+    LlmEndpoint next = current;
+    if (current.model.isEmpty() || isSomeDefault(current.model, defaultModel))
+        next.model = defaultModel(provider);
+    if (current.baseUrl.isEmpty() || isSomeDefault(current.baseUrl, defaultBaseUrl))
+        next.baseUrl = defaultBaseUrl(provider);
+    return next;
 }
 
 QList<EmbedderBackend> allEmbedderBackends()

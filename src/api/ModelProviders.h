@@ -22,6 +22,16 @@ bool needsKey(LlmProvider provider);
 QString defaultModel(LlmProvider provider);
 QString defaultBaseUrl(LlmProvider provider);
 
+// The model and base URL to use after switching to another provider. A value the user chose
+// stays; an empty one, "auto" as the model, or exactly another provider's default takes the new
+// provider's default, so a key never goes to the provider the user switched away from.
+struct LlmEndpoint {
+    QString model;
+    QString baseUrl;
+    bool operator==(const LlmEndpoint &) const = default;
+};
+LlmEndpoint endpointAfterProviderChange(LlmProvider provider, const LlmEndpoint &current);
+
 QList<EmbedderBackend> allEmbedderBackends();
 QString rawValue(EmbedderBackend backend); // "fastembed", "openai", "ollama"
 std::optional<EmbedderBackend> embedderBackendFromRawValue(const QString &text);

@@ -40,8 +40,8 @@ class AppDelegate : public QObject
     Q_OBJECT
 public:
     static inline const QString tunnelEnabledKey = QStringLiteral("zelTunnelEnabled");
-    static inline const QString apiUrlKey = QStringLiteral("olvane.apiURL");
-    static inline const QString adminTokenKey = QStringLiteral("olvane.secret.adminToken");
+    static inline const QString apiUrlKey = api::ApiClient::baseUrlPreferenceKey;
+    static inline const QString adminTokenKey = api::ApiClient::adminTokenPreferenceKey;
 
     explicit AppDelegate(StartupOptions options = {}, QObject *parent = nullptr);
     ~AppDelegate() override;

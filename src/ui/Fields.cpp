@@ -101,8 +101,14 @@ void FieldChromeBase::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QRectF r(rect());
-    p.fillRect(r, ZEL::bgPill.resolve(this));
+    p.fillRect(r, m_fill.resolve(this));
     strokeBorder(p, r, borderColour());
+}
+
+void FieldChromeBase::setFill(const ZelToken &fill)
+{
+    m_fill = fill;
+    update();
 }
 
 void FieldChromeBase::enterEvent(QEnterEvent *)

@@ -23,6 +23,8 @@ public:
     bool isFocused() const { return m_focus.target(); }
     // The border colour in the current state.
     QColor borderColour() const;
+    // The fill behind the text (the pill fill unless a page's form sets another).
+    void setFill(const ZelToken &fill);
 
 protected:
     FieldChromeBase(qreal focusOpacity, QWidget *parent);
@@ -40,6 +42,7 @@ private:
     void applyFieldColours();
     void nameFieldFromPlaceholder();
     qreal m_focusOpacity;
+    ZelToken m_fill = ZEL::bgPill;
     bool m_hovering = false;
     Transition m_focus;
     QPointer<QLineEdit> m_field;

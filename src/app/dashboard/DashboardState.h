@@ -64,7 +64,6 @@ Q_SIGNALS:
 private:
     void pendingNavigationChanged();
     void onlineGenerationChanged(int generation);
-    static void writeFlag(const QString &key, bool value);
 
     pages::PageEnvironment m_environment;
     NavItem m_selection = NavItem::overview;

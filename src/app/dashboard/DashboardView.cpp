@@ -1,5 +1,7 @@
 #include "app/dashboard/DashboardView.h"
 
+#include "app/DesktopServicesOpener.h"
+
 #include "api/ApiClient.h"
 #include "api/IngestOutbox.h"
 #include "api/ServerMonitor.h"
@@ -57,7 +59,9 @@ DashboardView *DashboardView::createForApplication(api::ApiClient *api, QWidget 
     auto *monitor = new api::ServerMonitor(api);
     auto *reachability = new pages::EngineReachability(monitor, monitor);
     auto *outbox = new pages::EngineOutbox(api::IngestOutbox::shared(), monitor);
-    auto *view = new DashboardView(pages::applicationEnvironment(api, reachability, outbox, monitor), parent);
+    pages::PageEnvironment environment = pages::applicationEnvironment(api, reachability, outbox, monitor);
+    environment.desktop = new DesktopServicesOpener(monitor);
+    auto *view = new DashboardView(environment, parent);
     monitor->setParent(view);
     return view;
 }

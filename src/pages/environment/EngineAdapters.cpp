@@ -69,6 +69,12 @@ QCoro::Task<> EngineOutbox::flush()
         co_await outbox->flush();
 }
 
+void EngineOutbox::dropPending()
+{
+    if (m_outbox)
+        m_outbox->dropPending();
+}
+
 ClientNavigator::ClientNavigator(api::ApiClient *api, QObject *parent)
     : Navigator(parent)
     , m_api(api)

@@ -37,6 +37,7 @@ public:
     bool flushing() const override;
     bool lastFailed() const override;
     QCoro::Task<> flush() override;
+    void dropPending() override;
 
 private:
     QPointer<api::IngestOutbox> m_outbox;

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 namespace olvane::api {
 class ApiClient;
@@ -40,6 +41,8 @@ public:
     virtual bool lastFailed() const = 0;
     // Sends what is queued, oldest first; does nothing while a pass runs or nothing is queued.
     virtual QCoro::Task<> flush() = 0;
+    // Forgets what is queued, so a later flush sends none of it.
+    virtual void dropPending() = 0;
 
 Q_SIGNALS:
     // Any of the three values above changed.
@@ -56,6 +59,17 @@ public:
     virtual void open(const QString &pageTitle) = 0;
 };
 
+// Hands a file, folder or web address to the desktop (the user's default application, the file
+// manager, the browser). Nothing is checked before or reported after.
+class DesktopOpener : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void open(const QUrl &url) = 0;
+};
+
 // Starts, restarts and stops the local engine. Each returns at once; what follows shows in the
 // engine's answers, not here.
 class EngineControl : public QObject
@@ -70,7 +84,7 @@ public:
 };
 
 // What the dashboard hands every page: the engine client, the reachability monitor, the outbox,
-// and the seams for opening another page and for controlling the engine. All of them outlive
+// and the seams for opening another page, for controlling the engine and for opening files. All of them outlive
 // every page; any may be absent (a page then does without).
 struct PageEnvironment {
     QPointer<api::ApiClient> api;
@@ -78,6 +92,7 @@ struct PageEnvironment {
     QPointer<Outbox> outbox;
     QPointer<Navigator> navigator;
     QPointer<EngineControl> engine;
+    QPointer<DesktopOpener> desktop;
 };
 
 } // namespace olvane::pages

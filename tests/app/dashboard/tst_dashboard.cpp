@@ -10,6 +10,7 @@
 #include "api/ServerMonitor.h"
 #include "pages/environment/EngineAdapters.h"
 #include "pages/environment/PlaceholderPage.h"
+#include "pages/settings/SettingsPages.h"
 #include "pages/overview/OverviewView.h"
 #include "ui/Fields.h"
 #include "ui/Zel.h"
@@ -133,7 +134,7 @@ private Q_SLOTS:
         m_rig->api->setPendingNavigation(u"Settings"_s);
         QCOMPARE(view.state()->selection(), NavItem::settings);
         QVERIFY(m_rig->api->pendingNavigation().isEmpty());
-        QCOMPARE(qobject_cast<pages::PlaceholderPage *>(view.currentPage())->title(), u"Settings"_s);
+        QVERIFY(qobject_cast<pages::SettingsView *>(view.currentPage()));
 
         view.state()->select(NavItem::overview);
         m_rig->api->setPendingNavigation(u"Settings"_s); // again: the field went from empty to the title
