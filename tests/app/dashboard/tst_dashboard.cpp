@@ -6,7 +6,9 @@
 #include "app/dashboard/DashboardView.h"
 #include "app/dashboard/NavItem.h"
 #include "app/dashboard/Sidebar.h"
+#include "engine/EngineHome.h"
 #include "engine/PreferenceNotifier.h"
+#include "engine/ServerManager.h"
 #include "api/ServerMonitor.h"
 #include "pages/environment/EngineAdapters.h"
 #include "pages/environment/PlaceholderPage.h"
@@ -17,7 +19,9 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include "ui/UiResources.h"
 
@@ -336,6 +340,46 @@ private Q_SLOTS:
         QCOMPARE(state.footerStatus(), (FooterStatus{u"Inactive"_s, ui::ZEL::errorRed}));
         m_rig->monitor->comeOnline();
         QCOMPARE(state.footerStatus(), (FooterStatus{u"Active"_s, ui::ZEL::okGreen}));
+    }
+
+    // As at start-up: the dashboard is built before the client is handed its supervisor, and a
+    // slow engine reads "Starting" until the monitor hears from it.
+    void footerStartingWithTheSupervisorHandedOverLater()
+    {
+        const quint16 port = test::freeLocalPort();
+        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(port));
+        qputenv("OLVANE_STANDIN_START_DELAY_MS", "1500");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("OLVANE_STANDIN_PORT");
+            qunsetenv("OLVANE_STANDIN_START_DELAY_MS");
+        });
+        QTemporaryDir folder;
+        const engine::EngineHome home(folder.path());
+        QVERIFY(QDir().mkpath(home.olvaneDir()));
+        engine::ServerTimings timings;
+        timings.runningDelay = 50ms;
+        timings.statusInterval = 100ms;
+        timings.stopGrace = 500ms;
+        timings.quitGrace = 500ms;
+        engine::ServerManager server(home, timings);
+        server.setServerBinaryPath(test::standInEnginePath());
+        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(port));
+        api::ServerMonitor monitor(m_rig->api.get());
+        monitor.setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(100ms); });
+        pages::EngineReachability reachability(&monitor);
+
+        pages::PageEnvironment environment = env();
+        environment.monitor = &reachability;
+        DashboardState state(environment);
+        QSignalSpy footer(&state, &DashboardState::footerChanged);
+        m_rig->api->setServerManager(&server);
+        state.shellShown();
+        server.startServer();
+        QTRY_COMPARE(state.footerStatus(), (FooterStatus{u"Starting"_s, ui::ZEL::warnAmber}));
+        QVERIFY(!footer.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(state.footerStatus(), (FooterStatus{u"Active"_s, ui::ZEL::okGreen}), 10000);
+        server.shutdownNow();
+        m_rig->api->setServerManager(nullptr);
     }
 
     void screenshots()
