@@ -46,6 +46,14 @@ ServerManager::~ServerManager()
     shutdownNow();
 }
 
+QString ServerManager::launchProblem() const
+{
+    const QFileInfo executable(m_serverBinaryPath);
+    if (executable.isFile() && executable.isExecutable())
+        return {};
+    return QStringLiteral("The engine executable was not found next to Olvane: %1").arg(m_serverBinaryPath);
+}
+
 qint64 ServerManager::engineProcessId() const
 {
     return m_process ? m_process->processId() : 0;
@@ -62,8 +70,7 @@ QCoro::Task<> ServerManager::startServer()
     }
     if (m_process && m_process->state() != QProcess::NotRunning)
         co_return;
-    const QFileInfo executable(m_serverBinaryPath);
-    if (!executable.isFile() || !executable.isExecutable())
+    if (!launchProblem().isEmpty())
         co_return;
 
     m_launching = true;
