@@ -87,8 +87,10 @@ public:
     void start() override { asked.append(QStringLiteral("start")); }
     void restart() override { asked.append(QStringLiteral("restart")); }
     void stop() override { asked.append(QStringLiteral("stop")); }
+    QString launchProblem() const override { return problem; }
 
     QStringList asked;
+    QString problem;
 };
 
 // An engine client pointed at an HTTP peer, with the fake monitor, outbox and engine control a
