@@ -13,10 +13,14 @@
 #include "pages/environment/EngineAdapters.h"
 #include "pages/environment/PlaceholderPage.h"
 #include "pages/overview/OverviewView.h"
+#include "ui/Buttons.h"
 #include "ui/Fields.h"
 #include "ui/Zel.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -332,6 +336,103 @@ private Q_SLOTS:
         view.state()->setSidebarVisible(true);
         QTRY_COMPARE(bar->width(), Sidebar::expandedWidth);
         QCOMPARE(bar->searchField()->field()->text(), u"graph"_s);
+    }
+
+    // The shell from the keyboard alone: Tab reaches the collapse button, the search, the rows
+    // and the footer, never a bare scroll area; arrows move between rows; Return and Space open
+    // a page; the focused row shows the kit's focus ring.
+    void keyboardReachesEveryPage()
+    {
+        onboard();
+        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(test::freeLocalPort()));
+        DashboardView view(env());
+        view.resize(1360, 860);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        settle();
+        Sidebar *bar = view.sidebar();
+
+        QList<QWidget *> stops;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QVERIFY2(!qobject_cast<QAbstractScrollArea *>(focus), focus->metaObject()->className());
+            if (stops.contains(focus))
+                break;
+            stops.append(focus);
+        }
+        const auto reached = [&stops](const QWidget *widget) { return stops.contains(const_cast<QWidget *>(widget)); };
+        auto *collapse = bar->findChild<ui::ZELIconButton *>();
+        QVERIFY(collapse && reached(collapse));
+        QVERIFY(reached(bar->searchField()->field()));
+        QVERIFY(reached(bar->footer()));
+        for (SidebarRow *row : bar->rows())
+            QVERIFY2(reached(row), qPrintable(row->label()));
+        const QList<QAbstractScrollArea *> areas = view.findChildren<QAbstractScrollArea *>();
+        QVERIFY(!areas.isEmpty());
+        for (QAbstractScrollArea *area : areas)
+            QVERIFY2(!(area->focusPolicy() & Qt::TabFocus), qPrintable(area->objectName()));
+
+        // Arrows between rows; Return and Space open the focused row's page.
+        SidebarRow *first = bar->rows().first();
+        const QImage before = bar->grab().toImage();
+        first->setFocus(Qt::TabFocusReason);
+        settle();
+        QTest::qWait(50);
+        QVERIFY(bar->grab().toImage() != before); // the focus ring shows
+        QTest::keyClick(first, Qt::Key_Down);
+        SidebarRow *second = bar->rows().at(1);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key_Return);
+        QCOMPARE(view.state()->selection(), *Nav::fromTitle(second->label()));
+        QTest::keyClick(second, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Space);
+        QCOMPARE(view.state()->selection(), NavItem::overview);
+
+        // The last row lies below the fold at 860 pt: the list scrolls to it.
+        SidebarRow *last = bar->rows().last();
+        auto *list = bar->findChild<QScrollArea *>(u"sidebarList"_s);
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        last->setFocus(Qt::TabFocusReason);
+        settle();
+        const QRect shown(last->mapTo(list->viewport(), QPoint()), last->size());
+        QVERIFY(list->viewport()->rect().contains(shown));
+        QTest::keyClick(last, Qt::Key_Return);
+        QCOMPARE(view.state()->selection(), *Nav::fromTitle(last->label()));
+
+        // The footer opens Settings from the keyboard too.
+        bar->footer()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar->footer(), Qt::Key_Return);
+        QCOMPARE(view.state()->selection(), NavItem::settings);
+    }
+
+    // The dark appearance: the sidebar's search placeholder is readable on its field.
+    void darkSearchPlaceholderIsVisible()
+    {
+        onboard();
+        ui::Appearance::instance().setOverride(true);
+        const auto restore = qScopeGuard([] { ui::Appearance::instance().setOverride(std::nullopt); });
+        DashboardView view(env());
+        view.resize(1100, 800);
+        view.show();
+        settle();
+        QLineEdit *field = view.sidebar()->searchField()->field();
+        QVERIFY(field->text().isEmpty());
+        // The field as it sits in its chrome: the pill's fill behind the placeholder.
+        QWidget *chrome = view.sidebar()->searchField();
+        const QImage whole = chrome->grab().toImage();
+        const QImage image = whole.copy(QRect(field->mapTo(chrome, QPoint()), field->size()));
+        const QColor fill = ui::ZEL::bgPill.resolve(field);
+        int strongest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - qGray(fill.rgb())));
+        QVERIFY(image.save(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard/search-field-dark.png"_s));
+        QVERIFY2(strongest > 60, qPrintable(QString::number(strongest)));
     }
 
     void footerStatus()
