@@ -224,8 +224,6 @@ ZELIconButton::ZELIconButton(const QString &systemName, qreal size, qreal iconSi
 {
     setFixedSize(QSizeF(size, size).toSize());
     setToolTip(help.value_or(QString()));
-    setAccessibleName(help.value_or(QString()));
-    enableKeyboard();
 }
 
 QSize ZELIconButton::sizeHint() const

@@ -62,6 +62,19 @@ private:
     ui::ZELLogoPill *m_logo;
 };
 
+// The expanded header's collapse control: unlike the kit's icon buttons elsewhere it is the
+// sidebar's own Tab stop, since nothing else collapses the sidebar from the keyboard.
+class CollapseButton : public ui::ZELIconButton
+{
+public:
+    CollapseButton(std::function<void()> action, QWidget *parent)
+        : ui::ZELIconButton(QStringLiteral("sidebar.left"), 24, 11, QStringLiteral("Collapse sidebar"), std::move(action), parent)
+    {
+        setAccessibleName(QStringLiteral("Collapse sidebar"));
+        enableKeyboard(ReturnKey::activates);
+    }
+};
+
 // The "ENT" tag of the enterprise build.
 class EnterpriseBadge : public ui::ZelLabel
 {
@@ -246,7 +259,7 @@ Sidebar::Sidebar(DashboardState &state, QWidget *parent)
         header->addWidget(new EnterpriseBadge(m_expandedHeader));
     header->addStretch(1);
     QPointer<DashboardState> target(&state);
-    header->addWidget(new ui::ZELIconButton(QStringLiteral("sidebar.left"), 24, 11, QStringLiteral("Collapse sidebar"), [target] {
+    header->addWidget(new CollapseButton([target] {
         if (target)
             target->setSidebarVisible(false);
     }, m_expandedHeader));

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "api/ApiClient.h"
+#include "app/QuickCaptureState.h"
 #include "app/dashboard/DashboardView.h"
 #include "app/dashboard/NavItem.h"
 #include "app/dashboard/Sidebar.h"
@@ -381,7 +382,10 @@ private Q_SLOTS:
         first->setFocus(Qt::TabFocusReason);
         settle();
         QTest::qWait(50);
-        QVERIFY(bar->grab().toImage() != before); // the focus ring shows
+        const QImage ringed = bar->grab().toImage();
+        QVERIFY(ringed != before); // the focus ring shows
+        QVERIFY(QDir().mkpath(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard"_s));
+        QVERIFY(ringed.save(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard/sidebar-focus-ring.png"_s));
         QTest::keyClick(first, Qt::Key_Down);
         SidebarRow *second = bar->rows().at(1);
         QCOMPARE(QApplication::focusWidget(), second);
@@ -435,6 +439,33 @@ private Q_SLOTS:
         QVERIFY2(strongest > 60, qPrintable(QString::number(strongest)));
     }
 
+    // A capture saved from the quick-capture panel shows on the open overview without leaving it.
+    void savedCaptureShowsOnTheOverview()
+    {
+        onboard();
+        serveEngine();
+        DashboardView view(env());
+        view.resize(1180, 1000);
+        view.show();
+        auto *page = qobject_cast<pages::OverviewView *>(view.currentPage());
+        QTRY_COMPARE(page->state()->breakdownSample().size(), 9);
+        QTRY_VERIFY(!page->state()->isLoading());
+        const int loads = page->state()->reloadsStarted();
+
+        m_rig->peer->route("POST", "/v1/memories", test::HttpResponse::json(R"({"id":"m10"})", 201));
+        m_rig->peer->route("GET", "/v1/memories?limit=6&recent=true",
+                           test::HttpResponse::json(R"([{"id":"m10","content":"Captured just now","memory_type":"episodic",)"
+                                                    R"("lifecycle":"active","importance":0.5,"evergreen":false,"tags":[],"space":"session",)"
+                                                    R"("created_at":"2026-01-02T00:00:00Z"}])"));
+        QuickCaptureState capture(m_rig->api.get(), false);
+        capture.setText(u"Captured just now"_s);
+        QCoro::waitFor(capture.save());
+        QVERIFY(capture.isSaved());
+        QTRY_COMPARE(page->state()->reloadsStarted(), loads + 1);
+        QTRY_COMPARE(page->state()->recentMemories().size(), 1);
+        QCOMPARE(page->state()->recentMemories().first().content, u"Captured just now"_s);
+    }
+
     void footerStatus()
     {
         DashboardState state(env());
@@ -472,12 +503,18 @@ private Q_SLOTS:
         pages::PageEnvironment environment = env();
         environment.monitor = &reachability;
         DashboardState state(environment);
+        Sidebar bar(state);
+        bar.resize(Sidebar::expandedWidth, 500);
+        bar.show();
         QSignalSpy footer(&state, &DashboardState::footerChanged);
         m_rig->api->setServerManager(&server);
         state.shellShown();
         server.startServer();
         QTRY_COMPARE(state.footerStatus(), (FooterStatus{u"Starting"_s, ui::ZEL::warnAmber}));
         QVERIFY(!footer.isEmpty());
+        settle();
+        QVERIFY(QDir().mkpath(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard"_s));
+        QVERIFY(bar.grab().toImage().save(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard/footer-starting.png"_s));
         QTRY_COMPARE_WITH_TIMEOUT(state.footerStatus(), (FooterStatus{u"Active"_s, ui::ZEL::okGreen}), 10000);
         server.shutdownNow();
         m_rig->api->setServerManager(nullptr);

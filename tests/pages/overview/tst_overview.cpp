@@ -645,7 +645,8 @@ private Q_SLOTS:
         const char *types[] = {"episodic", "semantic", "fact", "episodic", "procedural", "episodic"};
         const char *spaces[] = {"user", "session", "agent", "user", "org", "task"};
         for (int i = 0; i < 6; ++i)
-            mixed.append(memoryJson(u"Remember that the quarterly review moved to Thursday, item "_s + QString::number(i),
+            mixed.append(memoryJson(i == 1 ? u"Team lunch after the launch 🎉🍕, item 1"_s
+                                           : u"Remember that the quarterly review moved to Thursday, item "_s + QString::number(i),
                                     QLatin1String(types[i]), QLatin1String(spaces[i])));
         serveEngine(*m_rig->peer);
         m_rig->peer->route("GET", "/v1/memories?limit=6&recent=true", HttpResponse::json('[' + mixed.join(',') + ']'));
@@ -667,6 +668,44 @@ private Q_SLOTS:
             QVERIFY(image.save(folder + (dark ? u"/overview-dark.png"_s : u"/overview-light.png"_s)));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
+    // Pictures of the states a new user meets: loading, the engine gone after a load, and the
+    // page at the window's minimum size.
+    void stateScreenshots()
+    {
+        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
+        QDir().mkpath(folder);
+        serveEngine(*m_rig->peer);
+        m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()).after(2s));
+        {
+            pages::OverviewView view(env());
+            view.resize(1116, 900);
+            view.show();
+            settle();
+            QTest::qWait(50);
+            QVERIFY(view.grab().save(folder + u"/overview-loading.png"_s));
+        }
+        serveEngine(*m_rig->peer);
+        {
+            pages::OverviewView view(env());
+            view.resize(1116, 900);
+            view.show();
+            QTRY_VERIFY(view.state()->sampleKnown());
+            m_rig->monitor->goOffline();
+            settle();
+            QTest::qWait(50);
+            QVERIFY(view.grab().save(folder + u"/overview-engine-died.png"_s));
+        }
+        {
+            pages::OverviewView view(env());
+            view.resize(800 - 245, 500 - 28);
+            view.show();
+            QTRY_VERIFY(view.state()->sampleKnown());
+            settle();
+            QTest::qWait(50);
+            QVERIFY(view.grab().save(folder + u"/overview-800x500.png"_s));
+        }
     }
 
 private:
