@@ -107,7 +107,14 @@ public:
     // ---- the engine process ----------------------------------------------------------------
 
     engine::ServerManager *serverManager() const { return m_serverManager; }
-    void setServerManager(engine::ServerManager *manager) { m_serverManager = manager; }
+    // Start-up hands the supervisor over after the dashboard is built, so watchers follow serverManagerChanged().
+    void setServerManager(engine::ServerManager *manager)
+    {
+        if (m_serverManager == manager)
+            return;
+        m_serverManager = manager;
+        Q_EMIT serverManagerChanged();
+    }
     // Both return at once and report nothing; without a supervisor they do nothing. A
     // restart is the supervisor's bounded stop, then a start once the old engine is gone.
     void startServer();
@@ -133,7 +140,13 @@ public:
     // Ends every engine request in flight (each completes with a Cancelled error).
     void cancelRequests() { m_transport.cancelAll(); }
 
+    // A memory was stored from outside the dashboard's pages (quick capture), so pages that
+    // count or list memories reload.
+    void announceMemoriesChanged() { Q_EMIT memoriesChanged(); }
+
 Q_SIGNALS:
+    void serverManagerChanged();
+    void memoriesChanged();
     void baseUrlChanged();
     void adminTokenChanged();
     void pendingNavigationChanged();

@@ -71,6 +71,14 @@ QCoro::Task<bool> ServerManager::prepareFirstRunInBackground()
     co_return *firstRun;
 }
 
+QString ServerManager::launchProblem() const
+{
+    const QFileInfo executable(m_serverBinaryPath);
+    if (executable.isFile() && executable.isExecutable())
+        return {};
+    return QStringLiteral("The engine executable was not found next to Olvane: %1").arg(m_serverBinaryPath);
+}
+
 qint64 ServerManager::engineProcessId() const
 {
     return m_process ? m_process->processId() : 0;
@@ -87,8 +95,7 @@ QCoro::Task<> ServerManager::startServer()
     }
     if (m_process && m_process->state() != QProcess::NotRunning)
         co_return;
-    const QFileInfo executable(m_serverBinaryPath);
-    if (!executable.isFile() || !executable.isExecutable())
+    if (!launchProblem().isEmpty())
         co_return;
 
     m_launching = true;

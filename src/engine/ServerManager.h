@@ -53,6 +53,9 @@ public:
     QString configPath() const { return m_home.configPath(); }
     QString serverLogPath() const { return m_home.serverLogPath(); }
     QString serverBinaryPath() const { return m_serverBinaryPath; }
+    // Why startServer() would launch nothing, as one sentence for the user; empty when the
+    // engine executable is in place.
+    QString launchProblem() const;
 
     bool isRunning() const { return m_isRunning; }
 

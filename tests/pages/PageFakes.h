@@ -94,8 +94,10 @@ public:
     void start() override { asked.append(QStringLiteral("start")); }
     void restart() override { asked.append(QStringLiteral("restart")); }
     void stop() override { asked.append(QStringLiteral("stop")); }
+    QString launchProblem() const override { return problem; }
 
     QStringList asked;
+    QString problem;
 };
 
 // Records what a page handed to the desktop instead of opening it.

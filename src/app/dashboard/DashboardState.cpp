@@ -29,8 +29,24 @@ DashboardState::DashboardState(const pages::PageEnvironment &environment, QObjec
     });
     if (m_environment.monitor)
         connect(m_environment.monitor, &pages::Reachability::reachableChanged, this, &DashboardState::footerChanged);
-    if (m_environment.api && m_environment.api->serverManager())
-        connect(m_environment.api->serverManager(), &engine::ServerManager::isRunningChanged, this, &DashboardState::footerChanged);
+    if (api::ApiClient *api = m_environment.api) {
+        // Start-up hands the client its supervisor after the dashboard exists.
+        connect(api, &api::ApiClient::serverManagerChanged, this, &DashboardState::watchSupervisor);
+        watchSupervisor();
+    }
+}
+
+void DashboardState::watchSupervisor()
+{
+    engine::ServerManager *supervisor = m_environment.api ? m_environment.api->serverManager() : nullptr;
+    if (supervisor == m_supervisor)
+        return;
+    if (m_supervisor)
+        disconnect(m_supervisor, nullptr, this, nullptr);
+    m_supervisor = supervisor;
+    if (supervisor)
+        connect(supervisor, &engine::ServerManager::isRunningChanged, this, &DashboardState::footerChanged);
+    Q_EMIT footerChanged();
 }
 
 void DashboardState::select(NavItem item)

@@ -27,6 +27,9 @@ DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget 
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("dashboardView"));
+    // The window opens with the focus on the view itself, so no control shows a focus ring
+    // before the keyboard is used; the first Tab moves to the first control.
+    setFocusPolicy(Qt::ClickFocus);
     m_shell = new QWidget(this);
     auto *row = new QHBoxLayout(m_shell);
     row->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +124,8 @@ void DashboardView::animateSidebar(bool visible)
 void DashboardView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
     m_state->rootAppeared();
     if (showsShell())
         m_state->shellShown();

@@ -65,6 +65,7 @@ public:
     void start() override;
     void restart() override;
     void stop() override;
+    QString launchProblem() const override;
 
 private:
     QPointer<api::ApiClient> m_api;

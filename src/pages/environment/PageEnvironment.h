@@ -81,6 +81,9 @@ public:
     virtual void start() = 0;
     virtual void restart() = 0;
     virtual void stop() = 0;
+    // Why a start would launch nothing (no engine executable), as one sentence; empty when a
+    // start can go ahead.
+    virtual QString launchProblem() const { return {}; }
 };
 
 // What the dashboard hands every page: the engine client, the reachability monitor, the outbox,
