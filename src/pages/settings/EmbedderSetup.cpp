@@ -20,14 +20,20 @@ EmbedderSetup::EmbedderSetup(api::ApiClient *client, DelayScheduler scheduler, Q
     , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
 {
     connect(m_saved, &SavedFlag::changed, this, &EmbedderSetup::changed);
-    if (client)
+    if (client) {
+        m_backend = client->embedderBackend();
         connect(client, &api::ApiClient::embedderBackendChanged, this, [this] {
+            // The client announces every assignment; only a different backend counts.
+            if (!m_client || m_client->embedderBackend() == m_backend)
+                return;
+            m_backend = m_client->embedderBackend();
             // During hydration the handler waits until the file's values are copied.
             if (m_hydrating)
                 m_changedWhileHydrating = true;
             else
                 backendChanged();
         });
+    }
 }
 
 void EmbedderSetup::backendChanged()

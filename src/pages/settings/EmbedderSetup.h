@@ -46,6 +46,7 @@ private:
     void backendChanged();
 
     QPointer<api::ApiClient> m_client;
+    api::EmbedderBackend m_backend = api::EmbedderBackend::Fastembed; // the one last handled
     bool m_hydrating = false;
     bool m_changedWhileHydrating = false;
     std::optional<QString> m_error;
