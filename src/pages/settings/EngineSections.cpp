@@ -8,6 +8,7 @@
 #include "pages/settings/EngineSwitchSettings.h"
 #include "pages/settings/GatewaySettings.h"
 #include "pages/settings/ProjectFilesSettings.h"
+#include "pages/settings/ProjectTargetList.h"
 #include "pages/settings/SettingsKit.h"
 #include "pages/settings/SettingsState.h"
 #include "ui/AsyncButton.h"
@@ -414,8 +415,8 @@ ProjectFilesSection::ProjectFilesSection(ProjectFilesSettings *settings, FolderC
     statusRow->addWidget(m_dot);
     statusRow->addWidget(m_status, 1);
     loaded->addLayout(statusRow);
-    m_rows = new QWidget(m_loaded);
-    ui::column(m_rows, ui::Spacing::xxs);
+    m_targets = new ProjectTargetModel(this);
+    m_rows = new ProjectTargetListView(m_targets, m_loaded);
     loaded->addWidget(m_rows);
     m_empty = paragraph(QStringLiteral("No project directories yet. Add one to start writing there."), ui::TextRole::callout,
                         ui::ZEL::inkMid, m_loaded);
@@ -434,6 +435,10 @@ ProjectFilesSection::ProjectFilesSection(ProjectFilesSettings *settings, FolderC
     column->addWidget(m_loaded);
 
     QPointer<ProjectFilesSettings> guarded(settings);
+    connect(m_rows, &ProjectTargetListView::removeRequested, this, [guarded](const QString &dir) {
+        if (guarded)
+            guarded->removeTarget(dir);
+    });
     connect(add, &QAbstractButton::clicked, this, [this] { addFolder(); });
     connect(preview, &QAbstractButton::clicked, this, [guarded] {
         if (guarded)
@@ -474,29 +479,8 @@ void ProjectFilesSection::refresh()
     m_status->setText(m_settings->statusLine());
     const bool idle = !m_settings->isBusy() && !m_choosing;
 
-    // The handful of folders is laid out again whenever the engine's answer changes.
-    qDeleteAll(m_rows->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
-    for (const model::MaterializerTarget &target : settings->targets) {
-        auto *row = new ui::Card(m_rows);
-        row->setFill(ui::ZEL::bgSurface);
-        row->setStroke(ui::ZEL::hairlineSoft, 1.0, 0.6);
-        auto *layout = ui::row(row, ui::Spacing::s, {10, 6, 10, 6});
-        auto *texts = ui::column(nullptr, 1);
-        texts->addWidget(ui::label(ui::TextRole::monoCaption, target.dir, ui::ZEL::inkSoft, row));
-        const QString files = target.files.isEmpty() ? ProjectFilesSettings::defaultFile : target.files.join(QStringLiteral(", "));
-        texts->addWidget(ui::label(ui::TextRole::monoSmall, files, ui::ZEL::inkGhost, row));
-        layout->addLayout(texts, 1);
-        auto *remove = plainButton(QStringLiteral("Remove"), ui::ZEL::inkMid);
-        remove->setAccessibleName(QStringLiteral("Remove ") + target.dir);
-        remove->setEnabled(idle);
-        layout->addWidget(remove);
-        QPointer<ProjectFilesSettings> guarded(m_settings);
-        connect(remove, &QAbstractButton::clicked, row, [guarded, dir = target.dir] {
-            if (guarded)
-                guarded->removeTarget(dir);
-        });
-        m_rows->layout()->addWidget(row);
-    }
+    m_targets->setTargets(settings->targets);
+    m_rows->setEnabled(idle);
     m_rows->setVisible(!settings->targets.isEmpty());
     m_empty->setVisible(settings->targets.isEmpty());
     for (ui::ZelButton *button : std::as_const(m_buttons))

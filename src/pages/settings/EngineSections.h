@@ -28,6 +28,8 @@ class EmbedderSetup;
 class EngineSwitchSettings;
 class GatewaySettings;
 class ProjectFilesSettings;
+class ProjectTargetListView;
+class ProjectTargetModel;
 class SettingsField;
 class SettingsState;
 
@@ -122,6 +124,7 @@ public:
     static FolderChooser dialogChooser();
 
     ProjectFilesSection(ProjectFilesSettings *settings, FolderChooser chooser, QWidget *parent = nullptr);
+    ProjectTargetListView *folderList() const { return m_rows; }
 
 private:
     void refresh();
@@ -134,7 +137,8 @@ private:
     QWidget *m_loaded;
     ui::Swatch *m_dot;
     ui::ZelLabel *m_status;
-    QWidget *m_rows;
+    ProjectTargetModel *m_targets;
+    ProjectTargetListView *m_rows;
     ui::ZelLabel *m_empty;
     QList<ui::ZelButton *> m_buttons;
     ui::ZelLabel *m_note;

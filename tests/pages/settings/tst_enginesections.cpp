@@ -10,6 +10,7 @@
 #include "pages/settings/EngineSections.h"
 #include "pages/settings/EngineSwitchSettings.h"
 #include "pages/settings/ProjectFilesSettings.h"
+#include "pages/settings/ProjectTargetList.h"
 #include "pages/settings/SettingsPages.h"
 #include "pages/settings/SettingsState.h"
 #include "ui/AsyncButton.h"
@@ -21,6 +22,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -214,26 +216,52 @@ private Q_SLOTS:
         settle();
         QVERIFY(!shows(&card, u"Loading…"_s));
         QVERIFY(shows(&card, u"On · refreshed every 120s · up to 400 tokens"_s));
-        QVERIFY(shows(&card, u"AGENTS.md, CLAUDE.md"_s));
-        QVERIFY(shows(&card, u"AGENTS.md"_s)); // a target without files
+        pages::ProjectTargetListView *list = card.folderList();
+        QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto rowsShown = [list] {
+            QStringList rows;
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                rows.append(index.data().toString() + u" | "_s + index.data(pages::ProjectTargetModel::FilesRole).toString());
+            }
+            return rows;
+        };
+        // A target without files writes AGENTS.md.
+        QCOMPARE(rowsShown(), (QStringList{u"/home/ana/site | AGENTS.md, CLAUDE.md"_s, u"/home/ana/api | AGENTS.md"_s}));
+        QVERIFY(list->isVisibleTo(&card) && list->height() >= 2 * 40);
         QTest::mouseClick(button(&card, u"Add project folder…"_s), Qt::LeftButton);
         QTRY_VERIFY(files.isBusy());
         settle();
         const QList<ui::ZelButton *> all = card.findChildren<ui::ZelButton *>();
-        QVERIFY(all.size() >= 5);
+        QCOMPARE(all.size(), 3);
         for (ui::ZelButton *control : all)
             QVERIFY2(!control->isEnabled(), qPrintable(control->text()));
+        QVERIFY(!list->isEnabled()); // the rows' Remove too
         QCoro::waitFor(files.removeTarget(u"/home/ana/site"_s)); // ignored while busy
         QTRY_VERIFY(!files.isBusy());
         settle();
         QCOMPARE(rig.peer->requests("PUT", "/v1/settings/materializer").size(), 1);
-        QVERIFY(shows(&card, u"/home/ana/new"_s));
-        QVERIFY(button(&card, u"Preview"_s)->isEnabled());
+        QCOMPARE(rowsShown().last(), u"/home/ana/new | AGENTS.md"_s);
+        QVERIFY(button(&card, u"Preview"_s)->isEnabled() && list->isEnabled());
+
+        // "Remove" at the row's trailing edge, then Delete on the keyboard's row.
+        const QRect first = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, pages::ProjectTargetDelegate::removeRect(first).center().toPoint());
+        QTRY_COMPARE(rig.peer->requests("PUT", "/v1/settings/materializer").size(), 2);
+        QCOMPARE(json(rig.peer->lastRequest().body),
+                 json(R"({"enabled":true,"targets":[{"dir":"/home/ana/api","files":[]},{"dir":"/home/ana/new","files":["AGENTS.md"]}]})"));
+        QTRY_VERIFY(!files.isBusy());
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(1, 0));
+        QTest::keyClick(list, Qt::Key_Delete);
+        QTRY_COMPARE(rig.peer->requests("PUT", "/v1/settings/materializer").size(), 3);
+        QCOMPARE(json(rig.peer->lastRequest().body), json(R"({"enabled":true,"targets":[{"dir":"/home/ana/api","files":[]}]})"));
+        QTRY_VERIFY(!files.isBusy());
 
         // A cancelled chooser sends nothing.
         QTest::mouseClick(button(&card, u"Add project folder…"_s), Qt::LeftButton);
         QTest::qWait(50);
-        QCOMPARE(rig.peer->requests("PUT", "/v1/settings/materializer").size(), 1);
+        QCOMPARE(rig.peer->requests("PUT", "/v1/settings/materializer").size(), 3);
         QVERIFY(!shows(&card, u"No project directories yet. Add one to start writing there."_s));
         files.setSettings(settingsFrom("{}"));
         QVERIFY(shows(&card, u"No project directories yet. Add one to start writing there."_s));
