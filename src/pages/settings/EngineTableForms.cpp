@@ -7,6 +7,10 @@
 #include "engine/config/EmbedderConfigPatcher.h"
 #include "engine/config/ProxyConfigPatcher.h"
 #include "engine/config/SyncConfigPatcher.h"
+#include "pages/settings/WebAccessSettings.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace olvane::pages {
 
@@ -39,26 +43,48 @@ CloudSyncForm CloudSyncForm::fromFile()
     return form;
 }
 
-void hydrateEmbedder(api::ApiClient &client)
+std::optional<qint64> parseWholeNumber(const QString &text)
 {
-    const engine::EmbedderSettings file = engine::EmbedderConfigPatcher::readCurrent();
-    if (const auto backend = api::embedderBackendFromRawValue(file.backend))
-        client.setEmbedderBackend(*backend);
-    switch (client.embedderBackend()) {
-    case api::EmbedderBackend::OpenAi:
-        client.setEmbedderApiKey(file.openaiApiKey);
-        client.setEmbedderModel(file.openaiModel);
-        client.setEmbedderBaseUrl(file.openaiBaseURL);
-        break;
-    case api::EmbedderBackend::Fastembed:
-        client.setEmbedderModel(file.fastembedModel);
-        client.setEmbedderBaseUrl(QString());
-        break;
-    case api::EmbedderBackend::Ollama:
-        client.setEmbedderModel(file.ollamaModel);
-        client.setEmbedderBaseUrl(file.ollamaBaseURL);
-        break;
+    qsizetype digitsFrom = 0;
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
+        digitsFrom = 1;
+    if (digitsFrom == text.size())
+        return std::nullopt;
+    for (qsizetype i = digitsFrom; i < text.size(); ++i) {
+        if (text.at(i) < u'0' || text.at(i) > u'9')
+            return std::nullopt;
     }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+qint64 syncIntervalSecs(const QString &minutes)
+{
+    constexpr qint64 fallbackMinutes = 15;
+    constexpr qint64 minimumSecs = 60;
+    constexpr qint64 largestMinutes = std::numeric_limits<qint64>::max() / 60;
+    const qint64 parsed = parseWholeNumber(minutes).value_or(fallbackMinutes);
+    // Minutes beyond what 64 bits of seconds hold are taken as the most they can.
+    if (parsed > largestMinutes)
+        return largestMinutes * 60;
+    return std::max(parsed < 0 ? 0 : parsed * 60, minimumSecs);
+}
+
+QString normalizedSyncBaseUrl(const QString &url)
+{
+    QString text = trimSpacesAndTabs(url);
+    const auto dropTrailingSlashes = [&text] {
+        while (text.endsWith(u'/'))
+            text.chop(1);
+    };
+    dropTrailingSlashes();
+    if (text.endsWith(QLatin1String("/v1")))
+        text.chop(3);
+    if (text.endsWith(QLatin1String("/mcp")))
+        text.chop(4);
+    dropTrailingSlashes();
+    return text;
 }
 
 } // namespace olvane::pages

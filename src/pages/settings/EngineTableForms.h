@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace olvane::api {
 class ApiClient;
 }
@@ -46,8 +48,16 @@ struct CloudSyncForm {
     bool operator==(const CloudSyncForm &) const = default;
 };
 
-// The embedder settings of the client, overwritten from the [embeddings] table: a backend the
-// file names exactly sets the client's, and that backend's model, base URL (and key) follow.
-void hydrateEmbedder(api::ApiClient &client);
+// An optional sign and decimal digits, nothing else (no blanks, no fraction), within 64 bits;
+// independent of the locale.
+std::optional<qint64> parseWholeNumber(const QString &text);
+
+// Seconds between sync passes from the minutes typed: 15 minutes when the text is no whole
+// number, never less than 60 s, and never past what 64 bits hold.
+qint64 syncIntervalSecs(const QString &minutes);
+
+// The sync destination as it is saved: blanks at the ends, trailing slashes and one "/v1" and
+// then one "/mcp" suffix removed.
+QString normalizedSyncBaseUrl(const QString &url);
 
 } // namespace olvane::pages

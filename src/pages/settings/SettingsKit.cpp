@@ -6,6 +6,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Fields.h"
 #include "ui/FocusRing.h"
+#include "ui/InlineMarkdown.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -103,6 +104,51 @@ void SettingsField::setPlaceholder(const QString &placeholder)
 void SettingsField::setFill(const ui::ZelToken &fill)
 {
     m_chrome->setFill(fill);
+}
+
+ui::ZelLabel *richHelp(const QString &markdown, const ui::TextStyle &role, QWidget *parent)
+{
+    auto *text = ui::label(role, QString(), ui::ZEL::inkGhost, parent);
+    text->setTextFormat(Qt::RichText);
+    text->setText(ui::inlineMarkdownHtml(markdown));
+    text->setWordWrap(true);
+    return text;
+}
+
+QWidget *actionRow(std::initializer_list<QWidget *> items, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *row = ui::row(box, ui::Spacing::s);
+    for (QWidget *item : items)
+        row->addWidget(item);
+    row->addStretch(1);
+    return box;
+}
+
+QWidget *symbolNote(const QString &symbol, const QString &text, const ui::ZelToken &colour, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *row = ui::row(box, ui::Spacing::xs);
+    row->setAlignment(Qt::AlignTop);
+    row->addWidget(new ui::SymbolImage(symbol, 10, colour, box), 0, Qt::AlignTop);
+    auto *line = ui::label(ui::TextRole::monoCaption, text, colour, box);
+    line->setWordWrap(true);
+    row->addWidget(line, 1);
+    return box;
+}
+
+ui::ZelLabel *errorLine(QWidget *parent)
+{
+    auto *line = ui::label(ui::TextRole::monoSmall, QString(), ui::ZEL::errorRed, parent);
+    line->setWordWrap(true);
+    line->hide();
+    return line;
+}
+
+void showError(ui::ZelLabel *line, const std::optional<QString> &error)
+{
+    line->setText(error.value_or(QString()));
+    line->setVisible(error.has_value());
 }
 
 QWidget *savedIndicator(const QString &text)

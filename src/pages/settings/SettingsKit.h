@@ -8,11 +8,14 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <optional>
 
 class QLineEdit;
 
 namespace olvane::ui {
 class ElidedLabel;
+struct TextStyle;
 class ZELFieldChrome;
 class ZelLabel;
 } // namespace olvane::ui
@@ -50,6 +53,16 @@ private:
     QLineEdit *m_edit;
     ui::ZELFieldChrome *m_chrome;
 };
+
+// Help texts and introductions: our own words with `code spans`, wrapping as far as they need.
+ui::ZelLabel *richHelp(const QString &markdown, const ui::TextStyle &role, QWidget *parent);
+// A section's row of buttons and notices, kept to the leading edge.
+QWidget *actionRow(std::initializer_list<QWidget *> items, QWidget *parent);
+// A symbol before a wrapping monospaced line, both in one colour (hints and warnings).
+QWidget *symbolNote(const QString &symbol, const QString &text, const ui::ZelToken &colour, QWidget *parent);
+// The red line of a failed save or request; hidden while there is none.
+ui::ZelLabel *errorLine(QWidget *parent);
+void showError(ui::ZelLabel *line, const std::optional<QString> &error);
 
 // The green "✓ Saved" confirmation (or another text, "Saved · restarting server").
 QWidget *savedIndicator(const QString &text = QStringLiteral("Saved"));

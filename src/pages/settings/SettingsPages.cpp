@@ -1,6 +1,7 @@
 #include "pages/settings/SettingsPages.h"
 
 #include "pages/settings/AccountSettingsSection.h"
+#include "pages/settings/EngineSections.h"
 #include "pages/settings/SettingsKit.h"
 #include "pages/settings/SettingsSections.h"
 #include "pages/settings/SettingsState.h"
@@ -20,8 +21,7 @@ namespace {
 
 constexpr ui::TextStyle pageTitle{28, QFont::Normal, false, 0, true};
 
-// The page's sections in their fixed order. A section not built yet has no content and no card;
-// the LAN card belongs to the enterprise build alone.
+// The page's sections in their fixed order; the LAN card belongs to the enterprise build alone.
 enum class Section { account, connection, assistant, webAccess, cloudSync, lan, mcpTools, projectFiles, gateway, embedder, files,
                      dangerZone, about };
 
@@ -56,12 +56,12 @@ QWidget *sectionContent(Section section, SettingsState &state, const PageEnviron
     case Section::files: return new FilesSection(environment.desktop);
     case Section::dangerZone: return new DangerZoneSection(state.dangerZone());
     case Section::about: return new AboutSection;
-    case Section::lan:
-    case Section::cloudSync:
-    case Section::mcpTools:
-    case Section::projectFiles:
-    case Section::gateway:
-    case Section::embedder: return nullptr;
+    case Section::cloudSync: return new CloudSyncSection(state.cloudSync());
+    case Section::lan: return new LanAccessSection(state.lanAccess(), environment.api);
+    case Section::mcpTools: return new McpToolsSection(state.mcpTools());
+    case Section::projectFiles: return new ProjectFilesSection(state.projectFiles(), ProjectFilesSection::dialogChooser());
+    case Section::gateway: return new GatewaySection(state.gateway(), &state, environment.api);
+    case Section::embedder: return new EmbedderSection(state.embedder());
     }
     return nullptr;
 }

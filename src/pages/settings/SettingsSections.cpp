@@ -35,26 +35,6 @@ constexpr int confirmFieldWidth = 200;
 constexpr int fileDividerIndent = 36;
 constexpr qreal logoSize = 26;
 
-// Help texts and introductions: our own words with `code spans`, wrapping as far as they need.
-ui::ZelLabel *richHelp(const QString &markdown, const ui::TextStyle &role, QWidget *parent)
-{
-    auto *text = ui::label(role, QString(), ui::ZEL::inkGhost, parent);
-    text->setTextFormat(Qt::RichText);
-    text->setText(ui::inlineMarkdownHtml(markdown));
-    text->setWordWrap(true);
-    return text;
-}
-
-QWidget *actionRow(std::initializer_list<QWidget *> items, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *row = ui::row(box, ui::Spacing::s);
-    for (QWidget *item : items)
-        row->addWidget(item);
-    row->addStretch(1);
-    return box;
-}
-
 QString connectionHelp()
 {
     return QStringLiteral("Auto-generated the first time the server ever started (saved to %1/.admin_token and to "

@@ -4,20 +4,17 @@
 #include "api/GatewayApi.h"
 #include "api/ServicesApi.h"
 #include "engine/BuildFlavour.h"
-#include "engine/config/McpProfileConfigPatcher.h"
-#include "engine/config/ServerHostConfigPatcher.h"
 #include "pages/settings/AssistantLlmSettings.h"
+#include "pages/settings/CloudSyncSettings.h"
 #include "pages/settings/ConnectionSettings.h"
 #include "pages/settings/DangerZoneState.h"
+#include "pages/settings/EmbedderSetup.h"
+#include "pages/settings/EngineSwitchSettings.h"
+#include "pages/settings/GatewaySettings.h"
+#include "pages/settings/ProjectFilesSettings.h"
 #include "pages/settings/WebAccessSettings.h"
 
 namespace olvane::pages {
-
-namespace {
-
-constexpr std::chrono::milliseconds restartNoticeShownFor{2400};
-
-} // namespace
 
 SettingsState::SettingsState(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : PageState(environment, Loading::onEveryShow, Reconnect::ignore, parent)
@@ -25,12 +22,23 @@ SettingsState::SettingsState(const PageEnvironment &environment, DelayScheduler 
     , m_assistant(new AssistantLlmSettings(environment.api, scheduler, this))
     , m_webAccess(new WebAccessSettings(environment.engine, scheduler, this))
     , m_dangerZone(new DangerZoneState(environment, this))
-    , m_gatewaySaved(new SavedFlag(restartNoticeShownFor, scheduler, this))
-    , m_cloudSyncSaved(new SavedFlag(restartNoticeShownFor, scheduler, this))
-    , m_lanSaved(new SavedFlag(restartNoticeShownFor, scheduler, this))
-    , m_mcpProfileSaved(new SavedFlag(restartNoticeShownFor, scheduler, this))
-    , m_embedderSaved(new SavedFlag(restartNoticeShownFor, scheduler, this))
+    , m_cloudSync(new CloudSyncSettings(requests(), environment.engine, scheduler, this))
+    , m_lanAccess(EngineSwitchSettings::lanAccess(environment.engine, scheduler, this))
+    , m_mcpTools(EngineSwitchSettings::mcpAdvancedTools(environment.engine, scheduler, this))
+    , m_projectFiles(new ProjectFilesSettings(requests(), this))
+    , m_gateway(new GatewaySettings(scheduler, this))
+    , m_embedder(new EmbedderSetup(environment.api, scheduler, this))
 {
+}
+
+const std::optional<model::MaterializerSettings> &SettingsState::materializer() const
+{
+    return m_projectFiles->settings();
+}
+
+const std::optional<model::SyncStatusResponse> &SettingsState::syncStatus() const
+{
+    return m_cloudSync->status();
 }
 
 bool SettingsState::showsLanSection()
@@ -41,25 +49,24 @@ bool SettingsState::showsLanSection()
 void SettingsState::hydrate()
 {
     m_connection->hydrate();
-    if (api::ApiClient *client = environment().api)
-        hydrateEmbedder(*client);
-    m_gateway = GatewayForm::fromFile();
+    m_embedder->hydrate();
+    m_gateway->hydrate();
     m_webAccess->hydrate();
-    m_cloudSync = CloudSyncForm::fromFile();
-    m_lanEnabled = engine::ServerHostConfigPatcher::readCurrentHost() == QLatin1String("0.0.0.0");
-    m_mcpAdvancedTools = engine::McpProfileConfigPatcher::readCurrent() == engine::McpProfileConfigPatcher::Profile::Full;
+    m_cloudSync->hydrate();
+    m_lanAccess->hydrate();
+    m_mcpTools->hydrate();
     Q_EMIT changed();
 }
 
 template <typename T>
-QCoro::Task<> SettingsState::fill(QCoro::Task<api::ApiResult<T>> call, std::optional<T> SettingsState::*field)
+QCoro::Task<> SettingsState::fill(QCoro::Task<api::ApiResult<T>> call, std::function<void(const std::optional<T> &)> store)
 {
     QPointer<SettingsState> self(this);
     const api::ApiResult<T> result = co_await std::move(call);
     // An abandoned load leaves what the page holds alone; any other failure clears the record.
     if (!self || (!result && result.error().kind() == api::ApiError::Kind::Cancelled))
         co_return;
-    this->*field = result ? std::optional<T>(*result) : std::nullopt;
+    store(result ? std::optional<T>(*result) : std::nullopt);
     Q_EMIT changed();
 }
 
@@ -68,10 +75,14 @@ QCoro::Task<> SettingsState::load()
     hydrate();
     const api::RequestContext requests = this->requests();
     // Started together, each written as it finishes.
-    auto usage = fill(api::GatewayApi(requests).proxyUsage(7), &SettingsState::m_proxyUsage);
-    auto materializer = fill(api::ServicesApi(requests).materializerSettings(), &SettingsState::m_materializer);
-    auto finetune = fill(api::GatewayApi(requests).finetuneStats(), &SettingsState::m_finetuneStats);
-    auto sync = fill(api::ServicesApi(requests).syncStatus(), &SettingsState::m_syncStatus);
+    auto usage = fill<model::ProxyUsageSummary>(api::GatewayApi(requests).proxyUsage(7),
+                                                [this](const auto &usage) { m_proxyUsage = usage; });
+    auto materializer = fill<model::MaterializerSettings>(api::ServicesApi(requests).materializerSettings(),
+                                                          [this](const auto &settings) { m_projectFiles->setSettings(settings); });
+    auto finetune = fill<model::FinetuneStats>(api::GatewayApi(requests).finetuneStats(),
+                                               [this](const auto &stats) { m_finetuneStats = stats; });
+    auto sync = fill<model::SyncStatusResponse>(api::ServicesApi(requests).syncStatus(),
+                                                [this](const auto &status) { m_cloudSync->setStatus(status); });
     co_await usage;
     co_await materializer;
     co_await finetune;

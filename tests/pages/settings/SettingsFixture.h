@@ -50,6 +50,32 @@ inline void removeConfig()
     QFile::remove(configPath());
 }
 
+// A file where the data folder should be, so every save fails, for as long as it lives.
+class BlockedDataFolder
+{
+public:
+    BlockedDataFolder()
+        : m_folder(QFileInfo(configPath()).absolutePath())
+    {
+        QDir(m_folder).removeRecursively();
+        QFile blocker(m_folder);
+        if (blocker.open(QIODevice::WriteOnly))
+            blocker.close();
+    }
+    ~BlockedDataFolder() { QFile::remove(m_folder); }
+    BlockedDataFolder(const BlockedDataFolder &) = delete;
+    BlockedDataFolder &operator=(const BlockedDataFolder &) = delete;
+
+private:
+    QString m_folder;
+};
+
+inline QByteArray readConfig()
+{
+    QFile file(configPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Delayed actions that run only when the test advances the time past them.
 class ManualClock
 {

@@ -71,13 +71,27 @@ private Q_SLOTS:
     }
     void cleanup() { engine::setApplicationIdForTesting(std::nullopt); }
 
+    void cardsInOrderWithTheUsageTiles_data()
+    {
+        QTest::addColumn<QString>("applicationId");
+        QTest::addColumn<QStringList>("lan");
+        QTest::newRow("ordinary build") << u"org.olvane.Desktop"_s << QStringList();
+        QTest::newRow("enterprise build") << u"org.olvane.Enterprise"_s << QStringList{u"Team access over LAN (Enterprise)"_s};
+    }
     void cardsInOrderWithTheUsageTiles()
     {
+        QFETCH(QString, applicationId);
+        QFETCH(QStringList, lan);
+        engine::setApplicationIdForTesting(applicationId);
         PageRig rig;
         serveEngine(*rig.peer);
         pages::SettingsView view(rig.env());
-        QCOMPARE(view.sectionTitles(), (QStringList{u"Account & usage"_s, u"Connection"_s, u"Assistant LLM"_s,
-                                                    u"Web access (remote assistants)"_s, u"Files"_s, u"Danger zone"_s, u"About"_s}));
+        const QStringList expected = QStringList{u"Account & usage"_s, u"Connection"_s, u"Assistant LLM"_s,
+                                                 u"Web access (remote assistants)"_s, u"Cloud sync"_s}
+            + lan
+            + QStringList{u"MCP tools"_s, u"Native project files"_s, u"Gateway (drop-in proxy)"_s, u"Embedder"_s, u"Files"_s,
+                          u"Danger zone"_s, u"About"_s};
+        QCOMPARE(view.sectionTitles(), expected);
         view.resize(900, 2400);
         view.show();
         QTRY_VERIFY(view.state()->proxyUsage().has_value());

@@ -3,7 +3,10 @@
 
 #include "api/ApiClient.h"
 #include "engine/KeychainStore.h"
+#include "pages/settings/CloudSyncSettings.h"
 #include "pages/settings/ConnectionSettings.h"
+#include "pages/settings/EngineSwitchSettings.h"
+#include "pages/settings/GatewaySettings.h"
 #include "pages/settings/SettingsState.h"
 
 #include <QClipboard>
@@ -53,7 +56,7 @@ private Q_SLOTS:
     {
         PageRig rig;
         pages::SettingsState state(rig.env());
-        const pages::GatewayForm gateway = state.gateway();
+        const pages::GatewayForm gateway = state.gateway()->form();
         QCOMPARE(gateway.backendUrl, u"http://127.0.0.1:11434/v1"_s);
         QCOMPARE(gateway.injectFormat, u"xml"_s);
         QCOMPARE(gateway.provider, u"auto"_s);
@@ -63,11 +66,11 @@ private Q_SLOTS:
         QCOMPARE(pages::GatewayForm::injectFormats, (QStringList{u"xml"_s, u"markdown"_s, u"json"_s, u"plain"_s}));
         QCOMPARE(pages::GatewayForm::providers,
                  (QStringList{u"auto"_s, u"openai"_s, u"anthropic"_s, u"gemini"_s, u"ollama"_s, u"mistral"_s}));
-        const pages::CloudSyncForm sync = state.cloudSync();
+        const pages::CloudSyncForm sync = state.cloudSync()->form();
         QCOMPARE(sync.intervalMins, u"15"_s);
         QVERIFY(sync.includeBlocks && sync.includeGraph && !sync.enabled && !sync.pullEnabled && !sync.connected);
         QVERIFY(sync.remoteUrl.isEmpty());
-        QVERIFY(!state.lanEnabled() && !state.mcpAdvancedTools());
+        QVERIFY(!state.lanAccess()->isOn() && !state.mcpTools()->isOn());
         QVERIFY(state.connection()->urlInput().isEmpty() && state.connection()->tokenInput().isEmpty());
         QVERIFY(!state.connection()->tokenRevealed() && !state.connection()->isSaved());
         QVERIFY(!state.proxyUsage() && !state.materializer() && !state.finetuneStats() && !state.syncStatus());
@@ -123,15 +126,16 @@ ollama_base_url = "http://box:11434"
         QCOMPARE(rig.api->embedderBackend(), api::EmbedderBackend::Ollama);
         QCOMPARE(rig.api->embedderModel(), u"mxbai"_s);
         QCOMPARE(rig.api->embedderBaseUrl(), u"http://box:11434"_s);
-        QCOMPARE(rig.api->embedderApiKey(), u"kept"_s);
-        const pages::GatewayForm gateway = state.gateway();
+        // The backend changed, so its change handling followed: no key for Ollama.
+        QVERIFY(rig.api->embedderApiKey().isEmpty());
+        const pages::GatewayForm gateway = state.gateway()->form();
         QCOMPARE(gateway, (pages::GatewayForm{true, u"http://gpu:8000/v1"_s, u"pk"_s, u"json"_s, u"mistral"_s, false, u"90"_s, u"5"_s}));
-        const pages::CloudSyncForm sync = state.cloudSync();
+        const pages::CloudSyncForm sync = state.cloudSync()->form();
         QVERIFY(sync.enabled && sync.pullEnabled && sync.includeBlocks && !sync.includeGraph && sync.connected);
         QCOMPARE(sync.intervalMins, u"1"_s);
         QVERIFY(!sync.remoteUrl.isEmpty()); // the cloud service when the file names none
-        QVERIFY(state.lanEnabled());
-        QVERIFY(state.mcpAdvancedTools());
+        QVERIFY(state.lanAccess()->isOn());
+        QVERIFY(state.mcpTools()->isOn());
     }
 
     void hydrationTableCases_data()
@@ -159,8 +163,8 @@ ollama_base_url = "http://box:11434"
         routeRecords(*rig.peer);
         pages::SettingsState state(rig.env());
         QCoro::waitFor(state.reload());
-        QCOMPARE(state.lanEnabled(), lan);
-        QCOMPARE(state.mcpAdvancedTools(), fullTools);
+        QCOMPARE(state.lanAccess()->isOn(), lan);
+        QCOMPARE(state.mcpTools()->isOn(), fullTools);
         QCOMPARE(rig.api->embedderBackend(), api::EmbedderBackend::Fastembed);
         QCOMPARE(rig.api->embedderModel(), embedderModel);
     }
