@@ -7,15 +7,17 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QPromise>
 #include <QThread>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroThread>
 #include <QCoro/QCoroTimer>
 
 #include <csignal>
@@ -58,17 +60,24 @@ QCoro::Task<bool> ServerManager::prepareFirstRunInBackground()
     m_preparing = true;
     // The worker has a copy of its own; nothing here touches the supervisor's until it is done.
     auto home = std::make_shared<EngineHome>(m_home);
-    auto firstRun = std::make_shared<bool>(false);
-    QThread *worker = QThread::create([home, firstRun] { *firstRun = home->prepareFirstRun(); });
+    // A future rather than waiting on the thread: a worker that finishes before the await
+    // begins would otherwise never be seen finishing.
+    QPromise<bool> promise;
+    const QFuture<bool> done = promise.future();
+    promise.start();
+    QThread *worker = QThread::create([home, promise = std::move(promise)]() mutable {
+        promise.addResult(home->prepareFirstRun());
+        promise.finish();
+    });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
-    co_await qCoro(worker).waitForFinished(std::chrono::milliseconds(-1));
+    const bool firstRun = co_await done;
     if (!self)
-        co_return *firstRun;
+        co_return firstRun;
     m_home = *home;
     m_preparing = false;
-    Q_EMIT firstRunPrepared(*firstRun);
-    co_return *firstRun;
+    Q_EMIT firstRunPrepared(firstRun);
+    co_return firstRun;
 }
 
 QString ServerManager::launchProblem() const
