@@ -1,18 +1,9 @@
 #pragma once
 
-#include "ui/Binding.h"
+#include "app/QuickCaptureState.h"
+#include "pages/environment/PageView.h"
 
-#include <QPointer>
-#include <QString>
-#include <QStringList>
-#include <QTimer>
-#include <QWidget>
-
-#include <QCoro/QCoroTask>
-
-#include <chrono>
 #include <functional>
-#include <optional>
 
 class QLineEdit;
 
@@ -23,28 +14,16 @@ namespace olvane::ui {
 class ZelButton;
 class ZelLabel;
 class SymbolImage;
-}
+} // namespace olvane::ui
 
 namespace olvane::app {
 
 class CaptureTextEdit;
 class CaptureToggle;
 
-// The unsent text and the last chosen space, kept while the panel is closed, for this run only.
-struct QuickCaptureDraft {
-    QString text;
-    QString space = QStringLiteral("session");
-    static QuickCaptureDraft &shared();
-};
-
-// "quick_capture" followed by the comma-separated tags as typed, trimmed of spaces and tabs,
-// empty ones dropped; no de-duplication.
-QStringList parseCaptureTags(const QString &raw);
-// User-perceived characters (grapheme clusters).
-qsizetype graphemeCount(const QString &text);
-
-// The quick-capture panel's content: editor, space, evergreen flag, tags, status and Save.
-class QuickCaptureView : public QWidget
+// The quick-capture panel's content: editor, space, evergreen flag, tags, status and Save, a view
+// over QuickCaptureState.
+class QuickCaptureView : public pages::PageView
 {
     Q_OBJECT
 public:
@@ -52,26 +31,15 @@ public:
     static constexpr qreal cornerRadius = 16;
     static constexpr qreal minEditor = 66;
     static constexpr qreal maxEditor = 168;
-    static constexpr int maxChars = 4000;
-    static constexpr std::chrono::milliseconds closeDelay{850};
 
     QuickCaptureView(api::ApiClient *api, bool initialPinned, std::function<void(bool)> onPinnedChange,
                      std::function<void()> onClose, QWidget *parent = nullptr);
 
-    // Sends the capture; a second call while one runs, or with a blank text, does nothing.
-    QCoro::Task<> save();
+    QuickCaptureState *state() const { return m_state; }
     // The panel is going away: no delayed close and no callback may reach the controller any more.
     void detach();
 
-    QString text() const;
-    QString space() const { return m_space.get(); }
-    bool evergreen() const { return m_evergreen; }
-    bool isSaving() const { return m_saving; }
-    bool isSaved() const { return m_saved; }
-    std::optional<QString> errorMessage() const { return m_error; }
-    bool isCloseScheduled() const { return m_closeTimer.isActive(); }
-    // What the footer's status shows now (the counter, "Saving…", "Saved" or the error).
-    QString statusText() const;
+    // The colour the status is drawn in now.
     QColor statusColour() const;
 
     CaptureTextEdit *editor() const { return m_editor; }
@@ -88,28 +56,18 @@ Q_SIGNALS:
     void contentHeightChanged();
 
 protected:
-    void paintEvent(QPaintEvent *) override;
+    void paintBackground(QPainter &painter) override;
 
 private:
-    QWidget *buildHeader();
-    QWidget *buildEditor();
-    QWidget *buildFooter();
-    bool isBlank() const;
-    void togglePinned();
+    QWidget *buildHeader(QWidget *parent);
+    QWidget *buildEditor(QWidget *parent);
+    QWidget *buildFooter(QWidget *parent);
+    void close();
     void refresh();
 
-    QPointer<api::ApiClient> m_api;
+    QuickCaptureState *m_state;
     std::function<void(bool)> m_onPinnedChange;
     std::function<void()> m_onClose;
-
-    ui::State<QString> m_space;
-    bool m_evergreen = false;
-    bool m_showTags = false;
-    bool m_saving = false;
-    bool m_saved = false;
-    std::optional<QString> m_error;
-    bool m_pinned = false;
-    QTimer m_closeTimer;
 
     CaptureTextEdit *m_editor = nullptr;
     QLineEdit *m_tagsField = nullptr;

@@ -1,36 +1,72 @@
 #pragma once
 
-// The design system in one include. What pages use:
+// The design system in one include. One line per piece: when to use it.
 //
-//   Colours and type   ZEL::ink, ZEL::bgPage, ... (ZelToken, resolved per widget), ZEL::isDark(widget),
-//                      ZEL::spaceColor / memoryTypeColor / memoryTypeHex, ZEL::textLabel(), systemFont(pt, weight),
-//                      ZELFonts::brand(pt), Appearance::instance().setOverride(), ZelLabel (token-coloured label)
-//   Symbols            Symbols::paint / pixmap / contains, SymbolImage (a tinted symbol widget)
-//   Values             State<T> (page-owned value) and Binding<T> (what controls read and write)
-//   Buttons            ZelButton(text, [symbol,] ZELPrimary{size} | ZELSecondary | ZELGhost{size, tint} | ZELDanger),
-//                      ZELIconButton, AsyncButton (QCoro action, spinner, "Error" alert)
-//   Inputs             ZELToggle, ZELCheck, ZELSlider, ZELStepper, ZELSegmented<T>, ZELSelect<T> / makeSelect,
-//                      zelField(lineEdit, compact), ZELSearchField
-//   Presenting         installOverlayAndModalHosts(windowContent), zelModal(presenter, Binding<bool>, maxWidth, panel),
-//                      zelModal<Item>(presenter, Binding<std::optional<Item>>, maxWidth, panel), zelDismiss(widget),
-//                      zelConfirm / ZELConfirm, zelAlert / ZELAlert, ZELModalCenter, ZELOverlayCenter
-//   Headers            ZELPageHeader, ZELHeaderBand, ZELModalHeader
-//   Load states        Loadable<T>, LoadableContent<T>, ErrorStateView, ZelSpinner, humanMessage(error)
-//   Small views        EmptyStateView, StatsCard, LifecycleBadge, RelativeTimeText, SectionLabel, ZELLogoPill, SendPill
-//   Glyphs             AppGlyphTile(appId, fallbackSymbol, size, tint), SVGPath, AppGlyphs
-//   Motion and layout  FlowWrap, BlurInText, blurIn(widget, delay), zelBlink(widget, duration), MotionEffect, Motion::*
-//   Pointer            zelPointer(widget), zelHoverFill(widget, fill, cursor), zelGlass(widget, radius, fill),
-//                      CursorRegistry::shared().covers(window, point)
-//   Keyboard, access   zelFocusRing(widget) for every focusable control, paintFocusRing(painter, rect, widget) in
-//                      delegates; ZelAccessible (role, name, state, value of a painted control)
+// Naming: the `ZEL` family (upper case) is the design vocabulary itself: the colour tokens
+// (`ZEL::ink`), the button styles and the controls and presenters whose look is fixed by the
+// design (`ZELToggle`, `ZELPageHeader`, `ZELModalCenter`). `Zel` (camel case) marks the kit's own
+// base types that stand over a Qt class (`ZelToken`, `ZelLabel`, `ZelButton`, `ZelSpinner`,
+// `ZelClickable`). Everything else, and every new piece, has a plain descriptive name with no
+// prefix (`Card`, `Rule`, `Swatch`, `MessageBanner`): the `olvane::ui` namespace already says it
+// belongs to the kit. Existing names stay as they are.
+//
+// Tokens
+//   ZEL::ink, ZEL::bgPage, ...   every colour; ZelToken resolves per widget and appearance (never a QColor literal)
+//   TextRole::title ... overline every text size, weight and face; label(role, text, colour, parent) makes the label
+//   SymbolSize::small/regular/large  a symbol beside text of that size
+//   Spacing::xs ... page          every gap and inset; row() / column() lay them out
+//   Appearance::instance().setOverride(dark)  force light or dark (tests, screenshots)
+// Values
+//   State<T>, Binding<T>         a value a page owns, and the handle a control reads and writes it through
+// Text and symbols
+//   ZelLabel                     plain text in a token colour
+//   ElidedLabel                  one line cut with an ellipsis to its width (a list row's text)
+//   SymbolImage                  a tinted symbol; Symbols::paint when painting by hand
+//   SectionLabel                 the upper-case caption with its square badge over a section
+// Surfaces
+//   Card                         a flat panel: surface fill and card edge, or a fill and stroke of its own (banners)
+//   Rule                         a 1 pt line between rows or columns
+//   Swatch                       a colour square or dot (legend key, status dot), optionally blinking
+//   AdaptiveGrid                 equal columns, as many as fit at a minimum width (metric cards)
+//   FlowWrap                     items that wrap onto new lines (tags, words)
+// Controls
+//   ZelButton + ZELPrimary / ZELSecondary / ZELGhost / ZELDanger   every push button
+//   ZELIconButton                a symbol-only button (close, collapse)
+//   AsyncButton                  a button whose action is a coroutine (spinner, failure alert)
+//   ZELToggle, ZELCheck          on/off; ZELSlider, ZELStepper numbers; ZELSegmented a few exclusive options
+//   ZELSelect / makeSelect       one option of many, in a menu
+//   zelField, ZELSearchField     text entry with the kit's chrome
+// Page states
+//   Loadable<T>                  the state of one load (idle, loading, loaded, failed)
+//   LoadableContent<T>           spinner, content or error state for a Loadable built anew per value
+//   ErrorStateView               a failure with nothing listed: the message and "Retry" fill the page
+//   MessageBanner                a failure while content is listed: one line above it
+//   EmptyStateView               a page or pane with nothing to show
+//   ZelSpinner                   something is running
+//   humanMessage(error)          the one wording of a failure for people
+// Lists
+//   RowDelegate                  the base of every list row painter (hover and selection fills, kept text layouts)
+// Small views
+//   StatsCard, LifecycleBadge, RelativeTimeText, ZELLogoPill, SendPill, AppGlyphTile
+// Headers and presenting
+//   ZELPageHeader, ZELHeaderBand, ZELModalHeader   title bands of pages and modals
+//   zelModal, zelConfirm, zelAlert, ZELModalCenter, ZELOverlayCenter, installOverlayAndModalHosts(windowContent)
+// Motion and pointer
+//   blurIn, BlurInText, zelBlink, MotionEffect, Motion::*; zelPointer, zelHoverFill, zelGlass, CursorRegistry
+// Keyboard and access
+//   zelFocusRing(widget)         for every focusable control; paintFocusRing(painter, rect, widget) in delegates
+//   ZelAccessible                role, name, state and value of a painted control
 //
 // Call initResources() and ZELFonts::registerBundledFonts() once at start-up.
 
 #include "ui/Accessible.h"
+#include "ui/AdaptiveGrid.h"
 #include "ui/AsyncButton.h"
 #include "ui/Binding.h"
 #include "ui/Buttons.h"
+#include "ui/Card.h"
 #include "ui/Dialogs.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Fields.h"
 #include "ui/Flow.h"
 #include "ui/FocusRing.h"
@@ -38,14 +74,20 @@
 #include "ui/Headers.h"
 #include "ui/Inputs.h"
 #include "ui/LoadState.h"
+#include "ui/MessageBanner.h"
 #include "ui/Modal.h"
 #include "ui/Motion.h"
 #include "ui/MotionEffect.h"
 #include "ui/Overlay.h"
 #include "ui/Painting.h"
 #include "ui/Pointer.h"
+#include "ui/RowDelegate.h"
+#include "ui/Rule.h"
 #include "ui/SmallViews.h"
+#include "ui/Spacing.h"
+#include "ui/Swatch.h"
 #include "ui/Symbols.h"
+#include "ui/TextRoles.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelFonts.h"

@@ -25,6 +25,15 @@ SymbolImage::SymbolImage(const QString &name, qreal points, const ZelToken &tint
     setFixedSize(side, side);
 }
 
+void SymbolImage::setSymbol(const QString &name, const ZelToken &tint)
+{
+    if (m_name == name && m_tint == tint)
+        return;
+    m_name = name;
+    m_tint = tint;
+    update();
+}
+
 void SymbolImage::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -192,10 +201,15 @@ StatsCard::StatsCard(const QString &title, const QString &value, const ZelToken 
     header->addWidget(label);
     header->addStretch(1);
     column->addLayout(header);
-    auto *figure = new ZelLabel(value, withTracking(systemFont(26, QFont::DemiBold), -0.4), ZEL::ink, this);
-    figure->setObjectName(QStringLiteral("value"));
-    column->addWidget(figure);
+    m_value = new ZelLabel(value, withTracking(systemFont(26, QFont::DemiBold), -0.4), ZEL::ink, this);
+    m_value->setObjectName(QStringLiteral("value"));
+    column->addWidget(m_value);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void StatsCard::setValue(const QString &value)
+{
+    m_value->setText(value);
 }
 
 void StatsCard::paintEvent(QPaintEvent *)

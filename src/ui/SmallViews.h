@@ -19,6 +19,10 @@ class SymbolImage : public QWidget
 public:
     SymbolImage(const QString &name, qreal points, const ZelToken &tint, QWidget *parent = nullptr);
 
+    void setSymbol(const QString &name, const ZelToken &tint);
+    QString symbol() const { return m_name; }
+    ZelToken tint() const { return m_tint; }
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
@@ -100,8 +104,13 @@ public:
     StatsCard(const QString &title, const QString &value, const ZelToken &color, const std::optional<QString> &icon = std::nullopt,
               QWidget *parent = nullptr);
 
+    void setValue(const QString &value);
+
 protected:
     void paintEvent(QPaintEvent *) override;
+
+private:
+    ZelLabel *m_value;
 };
 
 // Colours of a lifecycle tag: dot, text and border (at 0.25) in `color`, the background `background`.

@@ -107,7 +107,7 @@ class HotKeyX11Test : public QObject
         if (!QTest::qWaitFor([panel] { return panel->view()->editor()->hasFocus(); }))
             return nullptr;
         xdotool({QStringLiteral("type"), text});
-        if (!QTest::qWaitFor([panel, text] { return panel->view()->text() == text; }))
+        if (!QTest::qWaitFor([panel, text] { return panel->view()->state()->text() == text; }))
             return nullptr;
         return panel;
     }
@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("space")).toString(), QStringLiteral("session"));
         QCOMPARE(body.value(QStringLiteral("tags")).toArray().first().toString(), QStringLiteral("quick_capture"));
         QCOMPARE(body.value(QStringLiteral("evergreen")).toBool(), false);
-        QTRY_COMPARE(panel->view()->statusText(), QStringLiteral("Saved"));
+        QTRY_COMPARE(panel->view()->state()->statusText(), QStringLiteral("Saved"));
         QElapsedTimer clock;
         clock.start();
         QTRY_VERIFY_WITH_TIMEOUT(!controller()->panel(), 3000);
@@ -207,10 +207,10 @@ private Q_SLOTS:
         QuickCapturePanel *panel = openAndType(QStringLiteral("draft"));
         QVERIFY(panel);
         xdotool({QStringLiteral("key"), QStringLiteral("ctrl+Return")});
-        QTRY_COMPARE(panel->view()->statusText(), QStringLiteral("HTTP 400: invalid space"));
+        QTRY_COMPARE(panel->view()->state()->statusText(), QStringLiteral("HTTP 400: invalid space"));
         QTest::qWait(1200);
         QCOMPARE(controller()->panel(), panel);
-        QCOMPARE(panel->view()->text(), QStringLiteral("draft"));
+        QCOMPARE(panel->view()->state()->text(), QStringLiteral("draft"));
     }
 };
 

@@ -102,11 +102,11 @@ private Q_SLOTS:
         ViewHarness h(m_api.get());
         // A flag (two code points), an e with a combining accent and a plain letter.
         typeInto(h.view->editor(), QStringLiteral("\U0001F1EB\U0001F1F7e\u0301x"));
-        QCOMPARE(h.view->statusText(), QStringLiteral("3"));
+        QCOMPARE(h.view->state()->statusText(), QStringLiteral("3"));
         QCOMPARE(h.view->statusColour(), ui::ZEL::inkFaint.resolve(h.view.get()));
 
         typeInto(h.view->editor(), QString(4001, QLatin1Char('a')));
-        QCOMPARE(h.view->statusText(), QStringLiteral("4001"));
+        QCOMPARE(h.view->state()->statusText(), QStringLiteral("4001"));
         QCOMPARE(h.view->statusColour(), ui::ZEL::errorRed.resolve(h.view.get()));
         QVERIFY(h.view->saveButton()->isEnabled());
     }
@@ -115,7 +115,7 @@ private Q_SLOTS:
     {
         QuickCaptureDraft::shared().space = QStringLiteral("user");
         ViewHarness h(m_api.get());
-        QCOMPARE(h.view->space(), QStringLiteral("user"));
+        QCOMPARE(h.view->state()->space(), QStringLiteral("user"));
         typeInto(h.view->editor(), QStringLiteral("  hello  \n"));
         QCOMPARE(QuickCaptureDraft::shared().text, QStringLiteral("  hello  \n"));
         h.view->evergreenToggle()->click();
@@ -126,11 +126,11 @@ private Q_SLOTS:
         QCOMPARE(h.view->tagsToggle()->colour(), ui::ZEL::ink);
 
         QElapsedTimer clock;
-        h.view->save();
-        QCOMPARE(h.view->statusText(), QStringLiteral("Saving…"));
+        h.view->state()->save();
+        QCOMPARE(h.view->state()->statusText(), QStringLiteral("Saving…"));
         QVERIFY(!h.view->saveButton()->isEnabled());
-        h.view->save(); // ignored while the first runs
-        QTRY_VERIFY(h.view->isSaved());
+        h.view->state()->save(); // ignored while the first runs
+        QTRY_VERIFY(h.view->state()->isSaved());
         clock.start();
 
         QCOMPARE(m_engine->requests("POST", "/v1/memories").size(), 1);
@@ -143,8 +143,8 @@ private Q_SLOTS:
                                     {QStringLiteral("tags"), QJsonArray{QStringLiteral("quick_capture"), QStringLiteral("a"), QStringLiteral("b")}},
                                     {QStringLiteral("evergreen"), true}}));
 
-        QCOMPARE(h.view->statusText(), QStringLiteral("Saved"));
-        QVERIFY(h.view->text().isEmpty());
+        QCOMPARE(h.view->state()->statusText(), QStringLiteral("Saved"));
+        QVERIFY(h.view->state()->text().isEmpty());
         QVERIFY(h.view->tagsField()->text().isEmpty());
         QVERIFY(QuickCaptureDraft::shared().text.isEmpty());
         QCOMPARE(QuickCaptureDraft::shared().space, QStringLiteral("user"));
@@ -169,12 +169,12 @@ private Q_SLOTS:
             m_api->setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(freeLocalPort()));
         ViewHarness h(m_api.get());
         typeInto(h.view->editor(), QStringLiteral("keep me"));
-        h.view->save();
-        QTRY_VERIFY(h.view->errorMessage().has_value());
-        QCOMPARE(*h.view->errorMessage(), message);
-        QCOMPARE(h.view->statusText(), message);
+        h.view->state()->save();
+        QTRY_VERIFY(h.view->state()->errorMessage().has_value());
+        QCOMPARE(*h.view->state()->errorMessage(), message);
+        QCOMPARE(h.view->state()->statusText(), message);
         QCOMPARE(h.view->statusColour(), ui::ZEL::errorRed.resolve(h.view.get()));
-        QCOMPARE(h.view->text(), QStringLiteral("keep me"));
+        QCOMPARE(h.view->state()->text(), QStringLiteral("keep me"));
         QCOMPARE(QuickCaptureDraft::shared().text, QStringLiteral("keep me"));
         QTest::qWait(1000);
         QCOMPARE(h.closeCalls, 0);
@@ -182,8 +182,8 @@ private Q_SLOTS:
 
         // A new view (the next opening) has the text back but not the message.
         ViewHarness next(m_api.get());
-        QCOMPARE(next.view->text(), QStringLiteral("keep me"));
-        QVERIFY(!next.view->errorMessage());
+        QCOMPARE(next.view->state()->text(), QStringLiteral("keep me"));
+        QVERIFY(!next.view->state()->errorMessage());
     }
 
     void blankTextCannotBeSaved_data()
@@ -200,10 +200,10 @@ private Q_SLOTS:
         typeInto(h.view->editor(), text);
         QVERIFY(!h.view->saveButton()->isEnabled());
         QTest::keyClick(h.view->editor(), Qt::Key_Return, Qt::ControlModifier);
-        h.view->save();
+        h.view->state()->save();
         QTest::qWait(100);
         QCOMPARE(m_engine->requestCount(), 0);
-        QVERIFY(!h.view->isSaving());
+        QVERIFY(!h.view->state()->isSaving());
     }
 
     void editorKeys()
@@ -314,13 +314,13 @@ private Q_SLOTS:
         QuickCaptureWindowController controller(m_api.get());
         controller.present(); // with fades
         typeInto(controller.panel()->view()->editor(), QStringLiteral("first"));
-        controller.panel()->view()->save();
-        QTRY_VERIFY(controller.panel()->view()->isCloseScheduled());
+        controller.panel()->view()->state()->save();
+        QTRY_VERIFY(controller.panel()->view()->state()->isCloseScheduled());
         controller.dismiss();
         controller.present();
         QuickCapturePanel *reopened = controller.panel();
-        QVERIFY(reopened->view()->text().isEmpty());
-        QTest::qWait(int(QuickCaptureView::closeDelay.count()) + 300);
+        QVERIFY(reopened->view()->state()->text().isEmpty());
+        QTest::qWait(int(QuickCaptureState::closeDelay.count()) + 300);
         QCOMPARE(controller.panel(), reopened);
         QVERIFY(controller.isPanelVisible());
     }

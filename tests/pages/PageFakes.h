@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiClient.h"
+#include "pages/environment/EngineAdapters.h"
 #include "pages/environment/PageEnvironment.h"
 #include "support/HttpPeer.h"
 
@@ -79,15 +80,29 @@ private:
     bool m_flushing = false;
 };
 
-// An engine client pointed at an HTTP peer, with the fake monitor and outbox a page is handed.
+// Counts what a page asked of the engine instead of starting anything.
+class FakeEngineControl : public pages::EngineControl
+{
+public:
+    void start() override { asked.append(QStringLiteral("start")); }
+    void restart() override { asked.append(QStringLiteral("restart")); }
+    void stop() override { asked.append(QStringLiteral("stop")); }
+
+    QStringList asked;
+};
+
+// An engine client pointed at an HTTP peer, with the fake monitor, outbox and engine control a
+// page is handed; navigation goes to the client's pending-navigation field as in the application.
 struct PageRig {
     PageRig() { api->setBaseUrl(peer->baseUrl().toString()); }
-    pages::PageEnvironment env() const { return {api.get(), monitor.get(), outbox.get()}; }
+    pages::PageEnvironment env() const { return {api.get(), monitor.get(), outbox.get(), navigator.get(), engine.get()}; }
 
     std::unique_ptr<test::HttpPeer> peer = std::make_unique<test::HttpPeer>();
     std::unique_ptr<api::ApiClient> api = std::make_unique<api::ApiClient>();
     std::unique_ptr<FakeReachability> monitor = std::make_unique<FakeReachability>();
     std::unique_ptr<FakeOutbox> outbox = std::make_unique<FakeOutbox>();
+    std::unique_ptr<pages::ClientNavigator> navigator = std::make_unique<pages::ClientNavigator>(api.get());
+    std::unique_ptr<FakeEngineControl> engine = std::make_unique<FakeEngineControl>();
 };
 
 // Runs what is queued, widgets deleted later included.

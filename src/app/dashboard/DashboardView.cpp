@@ -1,13 +1,14 @@
 #include "app/dashboard/DashboardView.h"
 
-#include "app/dashboard/PageFactory.h"
-#include "app/dashboard/Sidebar.h"
 #include "api/ApiClient.h"
 #include "api/IngestOutbox.h"
 #include "api/ServerMonitor.h"
+#include "app/dashboard/PageFactory.h"
+#include "app/dashboard/Sidebar.h"
 #include "pages/environment/EngineAdapters.h"
 #include "pages/onboarding/OnboardingView.h"
 #include "ui/Motion.h"
+#include "ui/Rule.h"
 #include "ui/Zel.h"
 
 #include <QHBoxLayout>
@@ -17,33 +18,6 @@
 #include <QVBoxLayout>
 
 namespace olvane::app {
-
-namespace {
-
-// The page area's background under whatever page it holds.
-class PageHost : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::ZEL::bgPage.resolve(this)); }
-};
-
-class VerticalRule : public QWidget
-{
-public:
-    explicit VerticalRule(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), ui::ZEL::hairline.resolve(this)); }
-};
-
-} // namespace
 
 DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget *parent)
     : QWidget(parent)
@@ -58,8 +32,9 @@ DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget 
     m_sidebar = new Sidebar(*m_state, m_shell);
     m_sidebar->setFixedWidth(Sidebar::expandedWidth);
     row->addWidget(m_sidebar);
-    row->addWidget(new VerticalRule(m_shell));
-    auto *host = new PageHost(m_shell);
+    row->addWidget(new ui::Rule(Qt::Vertical, ui::ZEL::hairline, m_shell));
+    // Every page paints its own background; the host holds it and nothing more.
+    auto *host = new QWidget(m_shell);
     m_pageLayout = new QVBoxLayout(host);
     m_pageLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(host, 1);
@@ -82,7 +57,7 @@ DashboardView *DashboardView::createForApplication(api::ApiClient *api, QWidget 
     auto *monitor = new api::ServerMonitor(api);
     auto *reachability = new pages::EngineReachability(monitor, monitor);
     auto *outbox = new pages::EngineOutbox(api::IngestOutbox::shared(), monitor);
-    auto *view = new DashboardView({api, reachability, outbox}, parent);
+    auto *view = new DashboardView(pages::applicationEnvironment(api, reachability, outbox, monitor), parent);
     monitor->setParent(view);
     return view;
 }

@@ -130,6 +130,14 @@ void SidebarRow::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(38, 0, width() - 48, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
 }
 
+void SidebarRow::setActive(bool active)
+{
+    if (m_active == active)
+        return;
+    m_active = active;
+    update();
+}
+
 void SidebarRow::activate()
 {
     if (m_action)
@@ -283,8 +291,8 @@ Sidebar::Sidebar(DashboardState &state, QWidget *parent)
     m_footerLayout->setContentsMargins(0, 0, 0, 0);
     column->addWidget(footerHost);
 
-    connect(&state, &DashboardState::navQueryChanged, this, &Sidebar::rebuildList);
-    connect(&state, &DashboardState::selectionChanged, this, &Sidebar::rebuildList);
+    connect(&state, &DashboardState::navQueryChanged, this, &Sidebar::applyFilter);
+    connect(&state, &DashboardState::selectionChanged, this, &Sidebar::applyFilter);
     connect(&state, &DashboardState::sidebarVisibleChanged, this, &Sidebar::applyForm);
     connect(&state, &DashboardState::footerChanged, this, &Sidebar::rebuildFooter);
     applyForm();
@@ -292,7 +300,12 @@ Sidebar::Sidebar(DashboardState &state, QWidget *parent)
 
 QList<SidebarRow *> Sidebar::rows() const
 {
-    return m_list ? m_list->findChildren<SidebarRow *>() : QList<SidebarRow *>();
+    QList<SidebarRow *> listed;
+    for (const auto &[item, row] : m_rows) {
+        if (!row->isHidden())
+            listed.append(row);
+    }
+    return listed;
 }
 
 void Sidebar::applyForm()
@@ -314,9 +327,11 @@ void Sidebar::rebuildList()
     auto *sections = new QVBoxLayout(list);
     sections->setContentsMargins(0, 6, 0, 6);
     sections->setSpacing(expanded ? 20 : 14);
-    const QList<NavItem> filtered = Nav::filteredItems(m_state->navQuery());
+    const QList<NavItem> all = Nav::filteredItems(QString());
     QPointer<DashboardState> target(m_state);
-    for (const QString &section : Nav::visibleSections(filtered)) {
+    m_rows.clear();
+    m_captions.clear();
+    for (const QString &section : Nav::visibleSections(all)) {
         auto *group = new QVBoxLayout;
         group->setSpacing(expanded ? 2 : 8);
         if (expanded) {
@@ -325,12 +340,17 @@ void Sidebar::rebuildList()
             caption->setObjectName(QStringLiteral("sectionCaption"));
             caption->setContentsMargins(16, 0, 16, 6);
             group->addWidget(caption);
+            m_captions.append({section, caption});
         }
-        for (NavItem item : Nav::sectionItems(filtered, section)) {
-            auto *row = new SidebarRow(Nav::icon(item), Nav::title(item), item == m_state->selection(), expanded, [target, item] {
-                if (target)
-                    target->select(item);
-            }, list);
+        for (NavItem item : Nav::sectionItems(all, section)) {
+            auto *row = new SidebarRow(
+                Nav::icon(item), Nav::title(item), false, expanded,
+                [target, item] {
+                    if (target)
+                        target->select(item);
+                },
+                list);
+            m_rows.append({item, row});
             if (expanded) {
                 auto *inset = new QHBoxLayout;
                 inset->setContentsMargins(8, 0, 8, 0);
@@ -352,6 +372,21 @@ void Sidebar::rebuildList()
     if (isVisible())
         list->show();
     m_list = list;
+    applyFilter();
+}
+
+void Sidebar::applyFilter()
+{
+    if (!m_state)
+        return;
+    const QList<NavItem> filtered = Nav::filteredItems(m_state->navQuery());
+    for (const auto &[item, row] : std::as_const(m_rows)) {
+        row->setVisible(filtered.contains(item));
+        row->setActive(item == m_state->selection());
+    }
+    const QStringList sections = Nav::visibleSections(filtered);
+    for (const auto &[section, caption] : std::as_const(m_captions))
+        caption->setVisible(sections.contains(section));
 }
 
 void Sidebar::rebuildFooter()

@@ -26,6 +26,7 @@ public:
 
     QString label() const { return m_label; }
     bool isActive() const { return m_active; }
+    void setActive(bool active);
     QSize sizeHint() const override;
 
 protected:
@@ -72,6 +73,7 @@ public:
 
     explicit Sidebar(DashboardState &state, QWidget *parent = nullptr);
 
+    // The rows the search leaves listed.
     QList<SidebarRow *> rows() const;
     SidebarUserBlock *footer() const { return m_footer; }
     ui::ZELSearchField *searchField() const { return m_search; }
@@ -80,7 +82,10 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    // The rows are built per form (expanded or collapsed); the search and the selection only
+    // show, hide and mark them.
     void rebuildList();
+    void applyFilter();
     void rebuildFooter();
     void applyForm();
 
@@ -92,6 +97,8 @@ private:
     QWidget *m_listHost;
     QVBoxLayout *m_listLayout;
     QPointer<QWidget> m_list;
+    QList<QPair<NavItem, SidebarRow *>> m_rows;
+    QList<QPair<QString, QWidget *>> m_captions;
     QVBoxLayout *m_footerLayout;
     SidebarUserBlock *m_footer = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "pages/environment/EngineAdapters.h"
 
+#include "api/ApiClient.h"
 #include "api/IngestOutbox.h"
 #include "api/ServerMonitor.h"
 
@@ -66,6 +67,47 @@ QCoro::Task<> EngineOutbox::flush()
     QPointer<api::IngestOutbox> outbox = m_outbox;
     if (outbox)
         co_await outbox->flush();
+}
+
+ClientNavigator::ClientNavigator(api::ApiClient *api, QObject *parent)
+    : Navigator(parent)
+    , m_api(api)
+{
+}
+
+void ClientNavigator::open(const QString &pageTitle)
+{
+    if (m_api)
+        m_api->setPendingNavigation(pageTitle);
+}
+
+SupervisorControl::SupervisorControl(api::ApiClient *api, QObject *parent)
+    : EngineControl(parent)
+    , m_api(api)
+{
+}
+
+void SupervisorControl::start()
+{
+    if (m_api)
+        m_api->startServer();
+}
+
+void SupervisorControl::restart()
+{
+    if (m_api)
+        m_api->restartServer();
+}
+
+void SupervisorControl::stop()
+{
+    if (m_api && m_api->serverManager())
+        m_api->serverManager()->stopAll();
+}
+
+PageEnvironment applicationEnvironment(api::ApiClient *api, Reachability *monitor, Outbox *outbox, QObject *owner)
+{
+    return {api, monitor, outbox, new ClientNavigator(api, owner), new SupervisorControl(api, owner)};
 }
 
 } // namespace olvane::pages

@@ -3,6 +3,7 @@
 #include "pages/environment/PageEnvironment.h"
 
 namespace olvane::api {
+class ApiClient;
 class IngestOutbox;
 class ServerMonitor;
 } // namespace olvane::api
@@ -40,5 +41,36 @@ public:
 private:
     QPointer<api::IngestOutbox> m_outbox;
 };
+
+// Page requests written into the client's pending-navigation field, which the dashboard consumes.
+class ClientNavigator : public Navigator
+{
+    Q_OBJECT
+public:
+    explicit ClientNavigator(api::ApiClient *api, QObject *parent = nullptr);
+    void open(const QString &pageTitle) override;
+
+private:
+    QPointer<api::ApiClient> m_api;
+};
+
+// The engine supervisor behind the client: start and restart through the client, stop straight
+// to the supervisor. Without a supervisor nothing happens.
+class SupervisorControl : public EngineControl
+{
+    Q_OBJECT
+public:
+    explicit SupervisorControl(api::ApiClient *api, QObject *parent = nullptr);
+    void start() override;
+    void restart() override;
+    void stop() override;
+
+private:
+    QPointer<api::ApiClient> m_api;
+};
+
+// The environment of the application's pages over one client, monitor and outbox; the seams are
+// made here and owned by owner.
+PageEnvironment applicationEnvironment(api::ApiClient *api, Reachability *monitor, Outbox *outbox, QObject *owner);
 
 } // namespace olvane::pages

@@ -46,12 +46,38 @@ Q_SIGNALS:
     void changed();
 };
 
-// What the dashboard hands every page: the engine client, the reachability monitor and the
-// outbox. The monitor and the outbox outlive every page.
+// Opens another dashboard page by its title ("Memories"); pages never reach each other directly.
+class Navigator : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void open(const QString &pageTitle) = 0;
+};
+
+// Starts, restarts and stops the local engine. Each returns at once; what follows shows in the
+// engine's answers, not here.
+class EngineControl : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void start() = 0;
+    virtual void restart() = 0;
+    virtual void stop() = 0;
+};
+
+// What the dashboard hands every page: the engine client, the reachability monitor, the outbox,
+// and the seams for opening another page and for controlling the engine. All of them outlive
+// every page; any may be absent (a page then does without).
 struct PageEnvironment {
     QPointer<api::ApiClient> api;
     QPointer<Reachability> monitor;
     QPointer<Outbox> outbox;
+    QPointer<Navigator> navigator;
+    QPointer<EngineControl> engine;
 };
 
 } // namespace olvane::pages

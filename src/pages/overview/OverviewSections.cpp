@@ -1,153 +1,86 @@
 #include "pages/overview/OverviewSections.h"
 
-#include "pages/environment/Card.h"
+#include "pages/environment/PageEnvironment.h"
 #include "pages/overview/OverviewFormat.h"
 #include "pages/overview/OverviewState.h"
 #include "pages/overview/OverviewWidgets.h"
 #include "ui/Buttons.h"
-#include "ui/Flow.h"
+#include "ui/ElidedLabel.h"
 #include "ui/LoadState.h"
+#include "ui/Rule.h"
 #include "ui/SmallViews.h"
+#include "ui/Spacing.h"
+#include "ui/Swatch.h"
+#include "ui/TextRoles.h"
 #include "ui/ZelLabel.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace olvane::pages::OverviewSections {
+namespace olvane::pages {
 
 namespace {
 
 using ui::ZelToken;
+using ui::Spacing::all;
+using ui::Spacing::sides;
+namespace Spacing = ui::Spacing;
+namespace TextRole = ui::TextRole;
+namespace SymbolSize = ui::SymbolSize;
 namespace ZEL = ui::ZEL;
 
-ui::ZelLabel *text(const QString &content, qreal points, QFont::Weight weight, bool mono, const ZelToken &colour,
-                   QWidget *parent, qreal tracking = 0)
-{
-    QFont font = ui::systemFont(points, weight, mono);
-    if (tracking != 0)
-        font = ui::withTracking(font, tracking);
-    return new ui::ZelLabel(content, font, colour, parent);
-}
-
-QHBoxLayout *row(QWidget *owner, int spacing, QMargins margins = {})
-{
-    auto *layout = new QHBoxLayout(owner);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
-}
-
-QVBoxLayout *column(QWidget *owner, int spacing, QMargins margins = {})
-{
-    auto *layout = new QVBoxLayout(owner);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
-}
-
-// The fixed colours of the overview's counters and stages.
-constexpr ZelToken statBlue = ZEL::fixed(0x6B87B8);
-constexpr ZelToken statGreen = ZEL::fixed(0x6FA37C);
-constexpr ZelToken statPurple = ZEL::fixed(0x9B84BC);
+// The one stage colour the palette lacks.
 constexpr ZelToken stageGold = ZEL::fixed(0xC2A455);
 
-struct ActionSpec {
-    QString title;
-    QString icon;
-    QString page;
-};
+// Sizes of this page's own pieces.
+constexpr qreal statusDot = 7;
+constexpr qreal legendKey = 6;
+constexpr qreal recentKey = 5;
+constexpr int counterColumnWidth = 200;
+constexpr int metricMinimumWidth = 200;
+constexpr int counterGap = 9;         // a counter's symbol to its figure
+constexpr int stageHeadGap = 5;       // a stage's symbol to its number
+constexpr int serverBannerInset = 11; // the server banner's top and bottom
 
-enum class BannerStyle { primary, secondary, danger };
-
-ui::ZelButton *bannerButton(const QString &title, const QString &icon, BannerStyle style, QWidget *parent)
+ui::ZelButton *bannerButton(const QString &title, const QString &icon, const ui::ButtonStyle &style, QWidget *parent)
 {
-    ui::ButtonStyle look;
-    switch (style) {
-    case BannerStyle::primary:
-        look = ui::ZELPrimary{ui::ZELControlSize::small};
-        break;
-    case BannerStyle::secondary:
-        look = ui::ZELSecondary{ui::ZELControlSize::small};
-        break;
-    case BannerStyle::danger:
-        look = ui::ZELDanger{ui::ZELControlSize::small};
-        break;
-    }
-    return new ui::ZelButton(title, icon, look, parent);
+    return new ui::ZelButton(title, icon, style, parent);
 }
 
-QWidget *quickStat(const QString &label, qint64 value, const QString &icon, const ZelToken &colour, QWidget *parent)
+QWidget *counter(const QString &label, const QString &icon, const ZelToken &colour, ui::ZelLabel *&value, QWidget *parent)
 {
     auto *stat = new QWidget(parent);
-    auto *layout = row(stat, 9, {14, 10, 14, 10});
-    auto *symbol = new ui::SymbolImage(icon, 11, colour, stat);
-    symbol->setFixedWidth(14);
+    auto *layout = ui::row(stat, counterGap, sides(Spacing::ml, Spacing::sm));
+    auto *symbol = new ui::SymbolImage(icon, SymbolSize::small, colour, stat);
+    symbol->setFixedWidth(Spacing::ml);
     layout->addWidget(symbol);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(1);
-    lines->addWidget(text(QString::number(value), 15, QFont::DemiBold, false, ZEL::ink, stat));
-    lines->addWidget(text(label, 9, QFont::Normal, true, ZEL::inkMid, stat));
+    auto *lines = ui::column(nullptr, Spacing::hair);
+    value = ui::label(TextRole::figureSmall, QStringLiteral("0"), ZEL::ink, stat);
+    lines->addWidget(value);
+    lines->addWidget(ui::label(TextRole::monoSmall, label, ZEL::inkMid, stat));
     layout->addLayout(lines);
     layout->addStretch(1);
     return stat;
 }
 
-QWidget *metricCard(const QString &title, const QString &value, const QString &icon, const ZelToken &colour,
-                    const QString &detail, QWidget *parent)
+ui::Card *metricCard(const QString &title, const QString &icon, const ZelToken &colour, const QString &detail, ui::ZelLabel *&value,
+                     ui::SymbolImage *&symbol, QWidget *parent)
 {
-    auto *card = new Card(parent);
+    auto *card = new ui::Card(parent);
     card->setObjectName(QStringLiteral("metricCard"));
-    auto *layout = column(card, 10, {16, 16, 16, 16});
-    auto *header = new QHBoxLayout;
-    header->addWidget(new ui::SymbolImage(icon, 13, colour, card));
+    auto *layout = ui::column(card, Spacing::sm, all(Spacing::l));
+    auto *header = ui::row(nullptr, Spacing::s);
+    symbol = new ui::SymbolImage(icon, SymbolSize::large, colour, card);
+    header->addWidget(symbol);
     header->addStretch(1);
-    header->addWidget(text(detail, 9, QFont::Normal, true, ZEL::inkGhost, card));
+    header->addWidget(ui::label(TextRole::monoSmall, detail, ZEL::inkGhost, card));
     layout->addLayout(header);
-    auto *figure = text(value, 30, QFont::DemiBold, false, ZEL::ink, card, -0.5);
-    figure->setObjectName(QStringLiteral("metricValue"));
-    layout->addWidget(figure);
-    layout->addWidget(text(title, 11, QFont::Normal, false, ZEL::inkMid, card));
+    value = ui::label(TextRole::figure, metricText(std::nullopt), ZEL::ink, card);
+    value->setObjectName(QStringLiteral("metricValue"));
+    layout->addWidget(value);
+    layout->addWidget(ui::label(TextRole::callout, title, ZEL::inkMid, card));
     layout->addStretch(1);
-    return card;
-}
-
-QWidget *breakdownRow(const QString &caption, const CountList &counts, const std::function<ZelToken(const QString &)> &palette,
-                      QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *layout = column(box, 6);
-    layout->addWidget(text(caption.toUpper(), 9, QFont::Normal, true, ZEL::inkGhost, box, 0.6));
-    int total = 0;
-    for (const auto &pair : counts)
-        total += pair.second;
-    total = std::max(total, 1);
-    QList<BreakdownBar::Segment> segments;
-    for (const auto &[key, count] : counts)
-        segments.append({palette(key), qreal(count) / total});
-    layout->addWidget(new BreakdownBar(segments, box));
-    auto *legend = new QHBoxLayout;
-    legend->setSpacing(10);
-    for (qsizetype i = 0; i < std::min<qsizetype>(4, counts.size()); ++i) {
-        auto *entry = new QHBoxLayout;
-        entry->setSpacing(4);
-        entry->addWidget(new Swatch(6, palette(counts[i].first), false, box));
-        auto *label = text(counts[i].first + QStringLiteral(" (") + QString::number(counts[i].second) + u')', 10,
-                           QFont::Normal, false, ZEL::inkMid, box);
-        label->setObjectName(QStringLiteral("legendEntry"));
-        entry->addWidget(label);
-        legend->addLayout(entry);
-    }
-    legend->addStretch(1);
-    layout->addLayout(legend);
-    return box;
-}
-
-Card *sectionCard(const QString &name, int spacing, QWidget *parent)
-{
-    auto *card = new Card(parent);
-    card->setObjectName(name);
-    column(card, spacing, {16, 16, 16, 16});
     return card;
 }
 
@@ -160,16 +93,21 @@ ZelToken queueColour(std::optional<qint64> pending)
 
 QWidget *quickActions(OverviewState &state, QWidget *parent)
 {
-    static const ActionSpec actions[] = {
+    struct Action {
+        QString title;
+        QString icon;
+        QString page;
+    };
+    static const Action actions[] = {
         {QStringLiteral("Ask assistant"), QStringLiteral("sparkles"), QStringLiteral("Assistant")},
         {QStringLiteral("Explore graph"), QStringLiteral("circle.hexagongrid"), QStringLiteral("Knowledge Graph")},
         {QStringLiteral("New memory"), QStringLiteral("plus"), QStringLiteral("Memories")},
         {QStringLiteral("Connect an app"), QStringLiteral("app.connected.to.app.below.fill"), QStringLiteral("Connections")},
     };
     auto *bar = new QWidget(parent);
-    auto *layout = row(bar, 8);
+    auto *layout = ui::row(bar, Spacing::s);
     QPointer<OverviewState> target(&state);
-    for (const ActionSpec &action : actions) {
+    for (const Action &action : actions) {
         auto *button = new ui::ZelButton(action.title, action.icon, ui::ZELSecondary{}, bar);
         QObject::connect(button, &QAbstractButton::clicked, bar, [target, page = action.page] {
             if (target)
@@ -181,131 +119,165 @@ QWidget *quickActions(OverviewState &state, QWidget *parent)
     return bar;
 }
 
-QWidget *serverBanner(OverviewState &state, QWidget *parent)
+ServerBanner::ServerBanner(OverviewState &state, QWidget *parent)
+    : ui::Card(parent)
+    , m_state(&state)
 {
-    const bool running = state.engineRunning();
-    auto *banner = new Panel(running ? ZEL::okGreenBg : ZEL::errorRed, running ? 0.4 : 0.06, parent);
-    banner->setObjectName(QStringLiteral("serverBanner"));
-    banner->setBorder(running ? ZEL::okGreen : ZEL::errorRed, 0.22, 0.7);
-    auto *layout = row(banner, 12, {14, 11, 14, 11});
-    auto *status = new QHBoxLayout;
-    status->setSpacing(6);
-    status->addWidget(new BlinkingDot(7, running ? ZEL::okGreenDot : ZEL::errorRed, running ? 1.6 : 0.8, banner));
-    status->addWidget(text(running ? QStringLiteral("Server running") : QStringLiteral("Server stopped"), 12, QFont::Medium,
-                           false, ZEL::ink, banner));
+    setObjectName(QStringLiteral("serverBanner"));
+    auto *layout = ui::row(this, Spacing::m, sides(Spacing::ml, serverBannerInset));
+    auto *status = ui::row(nullptr, Spacing::xs);
+    m_dot = new ui::Swatch(statusDot, ZEL::errorRed, ui::Swatch::Shape::circle, this);
+    status->addWidget(m_dot);
+    m_label = ui::label(TextRole::headline, QString(), ZEL::ink, this);
+    status->addWidget(m_label);
     layout->addLayout(status);
     layout->addStretch(1);
 
+    m_spinner = new ui::ZelSpinner(SymbolSize::small, this);
+    m_wait = ui::label(TextRole::monoCaption, QStringLiteral("Please wait\u2026"), ZEL::inkMid, this);
+    m_restart
+        = bannerButton(QStringLiteral("Restart"), QStringLiteral("arrow.clockwise"), ui::ZELSecondary{ui::ZELControlSize::small}, this);
+    m_stop = bannerButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), ui::ZELDanger{ui::ZELControlSize::small}, this);
+    m_start = bannerButton(QStringLiteral("Start Server"), QStringLiteral("play.fill"), ui::ZELPrimary{ui::ZELControlSize::small}, this);
+    for (QWidget *control : {static_cast<QWidget *>(m_spinner), static_cast<QWidget *>(m_wait), static_cast<QWidget *>(m_restart),
+                             static_cast<QWidget *>(m_stop), static_cast<QWidget *>(m_start)})
+        layout->addWidget(control);
     QPointer<OverviewState> target(&state);
-    if (state.serverActionInProgress()) {
-        layout->addWidget(new ui::ZelSpinner(11, banner));
-        layout->addWidget(text(QStringLiteral("Please wait\u2026"), 10, QFont::Normal, true, ZEL::inkMid, banner));
-    } else if (running) {
-        auto *restart = bannerButton(QStringLiteral("Restart"), QStringLiteral("arrow.clockwise"), BannerStyle::secondary, banner);
-        auto *stop = bannerButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), BannerStyle::danger, banner);
-        QObject::connect(restart, &QAbstractButton::clicked, banner, [target] {
-            if (target)
-                target->restartServer();
-        });
-        QObject::connect(stop, &QAbstractButton::clicked, banner, [target] {
-            if (target)
-                target->stopServer();
-        });
-        layout->addWidget(restart);
-        layout->addWidget(stop);
-    } else {
-        auto *start = bannerButton(QStringLiteral("Start Server"), QStringLiteral("play.fill"), BannerStyle::primary, banner);
-        QObject::connect(start, &QAbstractButton::clicked, banner, [target] {
-            if (target)
-                target->startServer();
-        });
-        layout->addWidget(start);
-    }
-    return banner;
+    connect(m_restart, &QAbstractButton::clicked, this, [target] {
+        if (target)
+            target->restartServer();
+    });
+    connect(m_stop, &QAbstractButton::clicked, this, [target] {
+        if (target)
+            target->stopServer();
+    });
+    connect(m_start, &QAbstractButton::clicked, this, [target] {
+        if (target)
+            target->startServer();
+    });
+    refresh();
 }
 
-QWidget *syncBanner(Outbox *outbox, QWidget *parent)
+void ServerBanner::refresh()
 {
-    if (!outbox || outbox->pendingCount() == 0)
-        return nullptr;
-    auto *banner = new Card(parent);
-    banner->setObjectName(QStringLiteral("syncBanner"));
-    auto *layout = row(banner, 8, {10, 10, 10, 10});
-    const bool failed = outbox->lastFailed();
-    layout->addWidget(new ui::SymbolImage(failed ? QStringLiteral("exclamationmark.triangle.fill")
-                                                 : QStringLiteral("arrow.triangle.2.circlepath"),
-                                          12, failed ? ZEL::warnAmber : ZEL::inkMid, banner));
-    auto *sentence = text(syncBannerText(outbox->pendingCount(), failed), 12, QFont::Normal, false, ZEL::inkSoft, banner);
-    sentence->setWordWrap(true);
-    layout->addWidget(sentence, 1);
-    auto *retry = new QPushButton(QStringLiteral("Retry now"), banner);
-    retry->setObjectName(QStringLiteral("retryNow"));
-    retry->setEnabled(!outbox->flushing());
+    if (!m_state)
+        return;
+    const bool running = m_state->engineRunning();
+    const bool waiting = m_state->serverActionInProgress();
+    setFill(running ? ZEL::okGreenBg : ZEL::errorRed, running ? 0.4 : 0.06);
+    setStroke(running ? ZEL::okGreen : ZEL::errorRed, 0.22, 0.7);
+    m_dot->setColour(running ? ZEL::okGreenDot : ZEL::errorRed);
+    m_dot->setBlinking(running ? 1.6 : 0.8);
+    m_label->setText(running ? QStringLiteral("Server running") : QStringLiteral("Server stopped"));
+    m_spinner->setVisible(waiting);
+    m_wait->setVisible(waiting);
+    m_restart->setVisible(!waiting && running);
+    m_stop->setVisible(!waiting && running);
+    m_start->setVisible(!waiting && !running);
+}
+
+SyncBanner::SyncBanner(Outbox *outbox, QWidget *parent)
+    : ui::Card(parent)
+    , m_outbox(outbox)
+{
+    setObjectName(QStringLiteral("syncBanner"));
+    auto *layout = ui::row(this, Spacing::s, all(Spacing::sm));
+    m_icon = new ui::SymbolImage(QStringLiteral("arrow.triangle.2.circlepath"), SymbolSize::regular, ZEL::inkMid, this);
+    layout->addWidget(m_icon);
+    m_sentence = ui::label(TextRole::body, QString(), ZEL::inkSoft, this);
+    m_sentence->setWordWrap(true);
+    layout->addWidget(m_sentence, 1);
+    m_retry = new QPushButton(QStringLiteral("Retry now"), this);
+    m_retry->setObjectName(QStringLiteral("retryNow"));
     QPointer<Outbox> queue(outbox);
-    QObject::connect(retry, &QAbstractButton::clicked, banner, [queue] {
+    connect(m_retry, &QAbstractButton::clicked, this, [queue] {
         if (queue)
             queue->flush();
     });
-    layout->addWidget(retry);
-    return banner;
+    layout->addWidget(m_retry);
+    refresh();
 }
 
-QWidget *errorBanner(const QString &message, QWidget *parent)
+void SyncBanner::refresh()
 {
-    auto *banner = new Panel(ZEL::errorRed, 0.06, parent);
-    banner->setObjectName(QStringLiteral("errorBanner"));
-    auto *layout = row(banner, 8, {10, 10, 10, 10});
-    layout->addWidget(new ui::SymbolImage(QStringLiteral("exclamationmark.triangle.fill"), 12, ZEL::errorRed, banner));
-    auto *sentence = text(message, 12, QFont::Normal, false, ZEL::errorRed, banner);
-    sentence->setObjectName(QStringLiteral("errorMessage"));
-    sentence->setWordWrap(true);
-    layout->addWidget(sentence, 1);
-    return banner;
+    const int pending = m_outbox ? m_outbox->pendingCount() : 0;
+    setVisible(pending > 0);
+    if (pending == 0)
+        return;
+    const bool failed = m_outbox->lastFailed();
+    m_icon->setSymbol(failed ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("arrow.triangle.2.circlepath"),
+                      failed ? ZEL::warnAmber : ZEL::inkMid);
+    m_sentence->setText(syncBannerText(pending, failed));
+    m_retry->setEnabled(!m_outbox->flushing());
 }
 
-QWidget *heroCard(const model::HealthResponse &health, QWidget *parent)
+HeroCard::HeroCard(QWidget *parent)
+    : ui::Card(parent)
 {
-    auto *card = new Card(parent);
-    card->setObjectName(QStringLiteral("heroCard"));
-    auto *layout = row(card, 0);
+    setObjectName(QStringLiteral("heroCard"));
+    auto *layout = ui::row(this, 0);
 
-    auto *left = new QWidget(card);
-    auto *leftColumn = column(left, 8, {20, 20, 20, 20});
-    const bool ok = health.status == QLatin1String("ok");
-    auto *status = new QHBoxLayout;
-    status->setSpacing(6);
-    status->addWidget(new Swatch(7, ok ? ZEL::okGreenDot : ZEL::errorRed, true, left));
-    auto *word = text(health.status.toUpper(), 10, QFont::Medium, true, ok ? ZEL::okGreen : ZEL::errorRed, left, 0.6);
-    word->setObjectName(QStringLiteral("statusWord"));
-    status->addWidget(word);
+    auto *left = new QWidget(this);
+    auto *leftColumn = ui::column(left, Spacing::s, all(Spacing::xl));
+    auto *status = ui::row(nullptr, Spacing::xs);
+    m_dot = new ui::Swatch(statusDot, ZEL::okGreenDot, ui::Swatch::Shape::circle, left);
+    status->addWidget(m_dot);
+    m_status = ui::label(TextRole::status, QString(), ZEL::okGreen, left);
+    m_status->setObjectName(QStringLiteral("statusWord"));
+    status->addWidget(m_status);
     status->addStretch(1);
     leftColumn->addLayout(status);
-    auto *version = text(u'v' + health.version, 36, QFont::Normal, false, ZEL::ink, left, -0.5);
-    version->setObjectName(QStringLiteral("version"));
-    leftColumn->addWidget(version);
-    auto *uptime = text(QStringLiteral("Uptime: ") + formatUptime(health.uptimeSecs), 12, QFont::Normal, false, ZEL::inkMid, left);
-    uptime->setObjectName(QStringLiteral("uptime"));
-    leftColumn->addWidget(uptime);
+    m_version = ui::label(TextRole::display, QString(), ZEL::ink, left);
+    m_version->setObjectName(QStringLiteral("version"));
+    leftColumn->addWidget(m_version);
+    m_uptime = ui::label(TextRole::body, QString(), ZEL::inkMid, left);
+    m_uptime->setObjectName(QStringLiteral("uptime"));
+    leftColumn->addWidget(m_uptime);
     layout->addWidget(left, 1);
-    layout->addWidget(new Rule(Qt::Vertical, ZEL::hairlineSoft, card));
+    layout->addWidget(new ui::Rule(Qt::Vertical, ZEL::hairlineSoft, this));
 
-    auto *right = new QWidget(card);
-    right->setFixedWidth(200);
-    auto *rightColumn = column(right, 0);
-    rightColumn->addWidget(quickStat(QStringLiteral("Memories"), health.storage.memoriesCount, QStringLiteral("brain"), statBlue, right));
-    rightColumn->addWidget(new Rule(Qt::Horizontal, ZEL::hairlineSoft, right));
-    rightColumn->addWidget(quickStat(QStringLiteral("Entities"), health.storage.entitiesCount,
-                                     QStringLiteral("point.3.connected.trianglepath.dotted"), statGreen, right));
-    rightColumn->addWidget(new Rule(Qt::Horizontal, ZEL::hairlineSoft, right));
-    rightColumn->addWidget(quickStat(QStringLiteral("Events"), health.storage.eventsCount, QStringLiteral("bolt.fill"), statPurple, right));
+    auto *right = new QWidget(this);
+    right->setFixedWidth(counterColumnWidth);
+    auto *rightColumn = ui::column(right, 0);
+    rightColumn->addWidget(counter(QStringLiteral("Memories"), QStringLiteral("brain"), ZEL::vizBlue, m_counters[0], right));
+    rightColumn->addWidget(new ui::Rule(Qt::Horizontal, ZEL::hairlineSoft, right));
+    rightColumn->addWidget(
+        counter(QStringLiteral("Entities"), QStringLiteral("point.3.connected.trianglepath.dotted"), ZEL::vizGreen, m_counters[1], right));
+    rightColumn->addWidget(new ui::Rule(Qt::Horizontal, ZEL::hairlineSoft, right));
+    rightColumn->addWidget(counter(QStringLiteral("Events"), QStringLiteral("bolt.fill"), ZEL::vizPurple, m_counters[2], right));
     layout->addWidget(right);
-    return card;
 }
 
-QWidget *metricsGrid(const OverviewState &state, QWidget *parent)
+void HeroCard::setHealth(const model::HealthResponse &health)
 {
-    auto *grid = new AdaptiveGrid(200, 12, parent);
-    grid->setObjectName(QStringLiteral("metricsGrid"));
+    const bool ok = health.status == QLatin1String("ok");
+    m_dot->setColour(ok ? ZEL::okGreenDot : ZEL::errorRed);
+    m_status->setText(health.status.toUpper());
+    m_status->setColour(ok ? ZEL::okGreen : ZEL::errorRed);
+    m_version->setText(u'v' + health.version);
+    m_uptime->setText(QStringLiteral("Uptime: ") + formatUptime(health.uptimeSecs));
+    m_counters[0]->setText(QString::number(health.storage.memoriesCount));
+    m_counters[1]->setText(QString::number(health.storage.entitiesCount));
+    m_counters[2]->setText(QString::number(health.storage.eventsCount));
+}
+
+MetricsGrid::MetricsGrid(QWidget *parent)
+    : ui::AdaptiveGrid(metricMinimumWidth, Spacing::m, parent)
+{
+    setObjectName(QStringLiteral("metricsGrid"));
+    ui::SymbolImage *unused = nullptr;
+    addWidget(metricCard(QStringLiteral("Total Memories"), QStringLiteral("brain"), ZEL::vizBlue,
+                         QStringLiteral("episodic \u00B7 semantic \u00B7 fact"), m_values[0], unused, this));
+    addWidget(metricCard(QStringLiteral("Knowledge Graph"), QStringLiteral("point.3.connected.trianglepath.dotted"), ZEL::vizGreen,
+                         QStringLiteral("extracted entities"), m_values[1], unused, this));
+    addWidget(metricCard(QStringLiteral("Events"), QStringLiteral("bolt.fill"), ZEL::vizPurple, QStringLiteral("registered events"),
+                         m_values[2], unused, this));
+    addWidget(metricCard(QStringLiteral("Queue Pending"), QStringLiteral("list.bullet.rectangle"), queueColour(std::nullopt),
+                         QStringLiteral("conversations pending"), m_values[3], m_queueIcon, this));
+}
+
+void MetricsGrid::refresh(const OverviewState &state)
+{
     const auto &health = state.health();
     const auto count = [&health](qint64 model::HealthResponse::StorageCounts::*field) -> std::optional<qint64> {
         if (!health)
@@ -313,80 +285,147 @@ QWidget *metricsGrid(const OverviewState &state, QWidget *parent)
         return health->storage.*field;
     };
     using Counts = model::HealthResponse::StorageCounts;
-    grid->addWidget(metricCard(QStringLiteral("Total Memories"), metricText(count(&Counts::memoriesCount)), QStringLiteral("brain"),
-                               statBlue, QStringLiteral("episodic \u00B7 semantic \u00B7 fact"), grid));
-    grid->addWidget(metricCard(QStringLiteral("Knowledge Graph"), metricText(count(&Counts::entitiesCount)),
-                               QStringLiteral("point.3.connected.trianglepath.dotted"), statGreen, QStringLiteral("extracted entities"), grid));
-    grid->addWidget(metricCard(QStringLiteral("Events"), metricText(count(&Counts::eventsCount)), QStringLiteral("bolt.fill"), statPurple,
-                               QStringLiteral("registered events"), grid));
-    grid->addWidget(metricCard(QStringLiteral("Queue Pending"), metricText(state.pending()), QStringLiteral("list.bullet.rectangle"),
-                               queueColour(state.pending()), QStringLiteral("conversations pending"), grid));
-    return grid;
+    m_values[0]->setText(metricText(count(&Counts::memoriesCount)));
+    m_values[1]->setText(metricText(count(&Counts::entitiesCount)));
+    m_values[2]->setText(metricText(count(&Counts::eventsCount)));
+    m_values[3]->setText(metricText(state.pending()));
+    m_queueIcon->setSymbol(m_queueIcon->symbol(), queueColour(state.pending()));
 }
 
-QWidget *breakdownCard(const QList<model::MemoryUnit> &sample, QWidget *parent)
+BreakdownCard::BreakdownCard(QWidget *parent)
+    : ui::Card(parent)
 {
-    Card *card = sectionCard(QStringLiteral("breakdownCard"), 12, parent);
-    auto *layout = static_cast<QVBoxLayout *>(card->layout());
-    layout->addWidget(new ui::SectionLabel(QStringLiteral("Memory breakdown"), ZEL::inkMid, ZEL::ink, card));
-    if (sample.isEmpty()) {
-        layout->addWidget(text(QStringLiteral("No memories yet."), 11, QFont::Normal, false, ZEL::inkGhost, card));
-    } else {
-        layout->addWidget(breakdownRow(QStringLiteral("By type"), countBy(sample, [](const model::MemoryUnit &m) { return m.memoryType; }),
-                                       ZEL::memoryTypeColor, card));
-        layout->addWidget(breakdownRow(QStringLiteral("By space"), countBy(sample, [](const model::MemoryUnit &m) { return m.space; }),
-                                       ZEL::spaceColor, card));
-        layout->addWidget(breakdownRow(QStringLiteral("By lifecycle"),
-                                       countBy(sample, [](const model::MemoryUnit &m) { return m.lifecycle; }),
-                                       [](const QString &) { return ZEL::inkMid; }, card));
-    }
+    setObjectName(QStringLiteral("breakdownCard"));
+    auto *layout = ui::column(this, Spacing::m, all(Spacing::l));
+    layout->addWidget(new ui::SectionLabel(QStringLiteral("Memory breakdown"), ZEL::inkMid, ZEL::ink, this));
+    m_empty = ui::label(TextRole::callout, QStringLiteral("No memories yet."), ZEL::inkGhost, this);
+    layout->addWidget(m_empty);
+    m_rows = {makeRow(QStringLiteral("By type")), makeRow(QStringLiteral("By space")), makeRow(QStringLiteral("By lifecycle"))};
+    for (const Row &row : m_rows)
+        layout->addWidget(row.box);
     layout->addStretch(1);
-    return card;
+    setSample({});
 }
 
-QWidget *recentCard(OverviewState &state, QWidget *parent)
+BreakdownCard::Row BreakdownCard::makeRow(const QString &caption)
 {
-    Card *card = sectionCard(QStringLiteral("recentCard"), 10, parent);
-    auto *layout = static_cast<QVBoxLayout *>(card->layout());
-    auto *header = new QHBoxLayout;
-    header->addWidget(new ui::SectionLabel(QStringLiteral("Recent memories"), ZEL::inkMid, ZEL::ink, card));
+    Row row{};
+    row.box = new QWidget(this);
+    auto *layout = ui::column(row.box, Spacing::xs);
+    layout->addWidget(ui::label(TextRole::overline, caption.toUpper(), ZEL::inkGhost, row.box));
+    row.bar = new BreakdownBar(row.box);
+    layout->addWidget(row.bar);
+    auto *legend = ui::row(nullptr, Spacing::sm);
+    for (std::size_t i = 0; i < row.entries.size(); ++i) {
+        row.entries[i] = new QWidget(row.box);
+        auto *entry = ui::row(row.entries[i], Spacing::xxs);
+        row.keys[i] = new ui::Swatch(legendKey, ZEL::inkMid, ui::Swatch::Shape::square, row.entries[i]);
+        entry->addWidget(row.keys[i]);
+        row.legends[i] = ui::label(TextRole::caption, QString(), ZEL::inkMid, row.entries[i]);
+        row.legends[i]->setObjectName(QStringLiteral("legendEntry"));
+        entry->addWidget(row.legends[i]);
+        legend->addWidget(row.entries[i]);
+    }
+    legend->addStretch(1);
+    layout->addLayout(legend);
+    return row;
+}
+
+void BreakdownCard::setSample(const QList<model::MemoryUnit> &sample)
+{
+    m_empty->setVisible(sample.isEmpty());
+    using Key = QString (*)(const model::MemoryUnit &);
+    using Palette = ZelToken (*)(const QString &);
+    static const std::array<std::pair<Key, Palette>, 3> fields{{
+        {[](const model::MemoryUnit &m) { return m.memoryType; }, ZEL::memoryTypeColor},
+        {[](const model::MemoryUnit &m) { return m.space; }, ZEL::spaceColor},
+        {[](const model::MemoryUnit &m) { return m.lifecycle; }, [](const QString &) { return ZEL::inkMid; }},
+    }};
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        Row &row = m_rows[r];
+        row.box->setVisible(!sample.isEmpty());
+        if (sample.isEmpty())
+            continue;
+        const auto &[key, palette] = fields[r];
+        const CountList counts = countBy(sample, key);
+        int total = 0;
+        for (const auto &pair : counts)
+            total += pair.second;
+        total = std::max(total, 1);
+        QList<BreakdownBar::Segment> segments;
+        for (const auto &[name, count] : counts)
+            segments.append({palette(name), qreal(count) / total});
+        row.bar->setSegments(std::move(segments));
+        for (std::size_t i = 0; i < row.entries.size(); ++i) {
+            const bool used = qsizetype(i) < counts.size();
+            row.entries[i]->setVisible(used);
+            if (!used)
+                continue;
+            const auto &[name, count] = counts[qsizetype(i)];
+            row.keys[i]->setColour(palette(name));
+            row.legends[i]->setText(name + QStringLiteral(" (") + QString::number(count) + u')');
+        }
+    }
+}
+
+RecentCard::RecentCard(OverviewState &state, QWidget *parent)
+    : ui::Card(parent)
+{
+    setObjectName(QStringLiteral("recentCard"));
+    auto *layout = ui::column(this, Spacing::sm, all(Spacing::l));
+    auto *header = ui::row(nullptr, Spacing::s);
+    header->addWidget(new ui::SectionLabel(QStringLiteral("Recent memories"), ZEL::inkMid, ZEL::ink, this));
     header->addStretch(1);
-    auto *viewAll = new ui::ZelButton(QStringLiteral("View all"), ui::ZELGhost{ui::ZELControlSize::small, ZEL::inkMid}, card);
+    auto *viewAll = new ui::ZelButton(QStringLiteral("View all"), ui::ZELGhost{ui::ZELControlSize::small, ZEL::inkMid}, this);
     viewAll->setObjectName(QStringLiteral("viewAll"));
     QPointer<OverviewState> target(&state);
-    QObject::connect(viewAll, &QAbstractButton::clicked, card, [target] {
+    connect(viewAll, &QAbstractButton::clicked, this, [target] {
         if (target)
             target->navigate(QStringLiteral("Memories"));
     });
     header->addWidget(viewAll);
     layout->addLayout(header);
+    m_empty = ui::label(TextRole::callout, QStringLiteral("Nothing recorded yet."), ZEL::inkGhost, this);
+    layout->addWidget(m_empty);
 
-    const QList<model::MemoryUnit> &memories = state.recentMemories();
-    if (memories.isEmpty()) {
-        layout->addWidget(text(QStringLiteral("Nothing recorded yet."), 11, QFont::Normal, false, ZEL::inkGhost, card));
-    } else {
-        auto *list = new QVBoxLayout;
-        list->setSpacing(0);
-        for (qsizetype i = 0; i < std::min<qsizetype>(5, memories.size()); ++i) {
-            const model::MemoryUnit &memory = memories[i];
-            if (i > 0)
-                list->addWidget(new Rule(Qt::Horizontal, ZEL::hairlineSoft, card));
-            auto *line = new QWidget(card);
-            line->setObjectName(QStringLiteral("recentRow"));
-            auto *lineLayout = row(line, 8, {0, 6, 0, 6});
-            lineLayout->addWidget(new Swatch(5, ZEL::memoryTypeColor(memory.memoryType), false, line));
-            // One line: line breaks in the memory become spaces, and the end is cut to fit.
-            auto *content = new ElidedLabel(memory.content.simplified(), ui::systemFont(11), ZEL::inkSoft, line);
-            content->setObjectName(QStringLiteral("recentContent"));
-            lineLayout->addWidget(content, 1);
-            lineLayout->addSpacing(8);
-            lineLayout->addWidget(text(memory.space, 9, QFont::Normal, true, ZEL::inkGhost, line));
-            list->addWidget(line);
-        }
-        layout->addLayout(list);
+    auto *list = ui::column(nullptr, 0);
+    for (Line &line : m_lines) {
+        line.rule = new ui::Rule(Qt::Horizontal, ZEL::hairlineSoft, this);
+        list->addWidget(line.rule);
+        line.row = new QWidget(this);
+        line.row->setObjectName(QStringLiteral("recentRow"));
+        auto *rowLayout = ui::row(line.row, Spacing::s, sides(0, Spacing::xs));
+        line.type = new ui::Swatch(recentKey, ZEL::inkMid, ui::Swatch::Shape::square, line.row);
+        rowLayout->addWidget(line.type);
+        line.content = new ui::ElidedLabel(QString(), TextRole::callout.font(), ZEL::inkSoft, line.row);
+        line.content->setObjectName(QStringLiteral("recentContent"));
+        rowLayout->addWidget(line.content, 1);
+        rowLayout->addSpacing(Spacing::s);
+        line.space = ui::label(TextRole::monoSmall, QString(), ZEL::inkGhost, line.row);
+        rowLayout->addWidget(line.space);
+        list->addWidget(line.row);
     }
+    layout->addLayout(list);
     layout->addStretch(1);
-    return card;
+    setMemories({});
+}
+
+void RecentCard::setMemories(const QList<model::MemoryUnit> &memories)
+{
+    m_empty->setVisible(memories.isEmpty());
+    for (qsizetype i = 0; i < shown; ++i) {
+        Line &line = m_lines[std::size_t(i)];
+        const bool used = i < memories.size();
+        line.rule->setVisible(used && i > 0);
+        line.row->setVisible(used);
+        if (!used)
+            continue;
+        const model::MemoryUnit &memory = memories[i];
+        line.type->setColour(ZEL::memoryTypeColor(memory.memoryType));
+        // One line: line breaks in the memory become spaces, and the end is cut to fit.
+        line.content->setFullText(memory.content.simplified());
+        line.space->setText(memory.space);
+    }
 }
 
 QWidget *pipelineStrip(QWidget *parent)
@@ -399,36 +438,33 @@ QWidget *pipelineStrip(QWidget *parent)
         ZelToken colour;
     };
     static const Stage stages[] = {
-        {1, QStringLiteral("FTS / BM25"), QStringLiteral("< 5ms"), QStringLiteral("text.magnifyingglass"), statBlue},
-        {2, QStringLiteral("HNSW Vector"), QStringLiteral("< 20ms"), QStringLiteral("waveform"), statPurple},
-        {3, QStringLiteral("Graph BFS"), QStringLiteral("< 30ms"), QStringLiteral("point.3.connected.trianglepath.dotted"), statGreen},
+        {1, QStringLiteral("FTS / BM25"), QStringLiteral("< 5ms"), QStringLiteral("text.magnifyingglass"), ZEL::vizBlue},
+        {2, QStringLiteral("HNSW Vector"), QStringLiteral("< 20ms"), QStringLiteral("waveform"), ZEL::vizPurple},
+        {3, QStringLiteral("Graph BFS"), QStringLiteral("< 30ms"), QStringLiteral("point.3.connected.trianglepath.dotted"), ZEL::vizGreen},
         {4, QStringLiteral("MMR Rerank"), QStringLiteral("< 5ms"), QStringLiteral("arrow.up.arrow.down"), stageGold},
     };
     auto *strip = new QWidget(parent);
-    auto *layout = column(strip, 10);
-    auto *caption = new QHBoxLayout;
-    caption->setSpacing(6);
+    auto *layout = ui::column(strip, Spacing::sm);
+    auto *caption = ui::row(nullptr, Spacing::xs);
     caption->addWidget(new ui::SectionLabel(QStringLiteral("Retrieval Pipeline"), ZEL::inkMid, ZEL::ink, strip));
     caption->addStretch(1);
-    caption->addWidget(text(QStringLiteral("FTS \u2192 Vector \u2192 Graph \u2192 MMR"), 10, QFont::Normal, true, ZEL::inkGhost, strip));
+    caption->addWidget(ui::label(TextRole::monoCaption, QStringLiteral("FTS \u2192 Vector \u2192 Graph \u2192 MMR"), ZEL::inkGhost, strip));
     layout->addLayout(caption);
-    auto *cards = new QHBoxLayout;
-    cards->setSpacing(8);
+    auto *cards = ui::row(nullptr, Spacing::s);
     for (const Stage &stage : stages) {
-        auto *card = new Card(strip);
-        auto *cardLayout = column(card, 6, {12, 12, 12, 12});
-        auto *head = new QHBoxLayout;
-        head->setSpacing(5);
-        head->addWidget(new ui::SymbolImage(stage.icon, 11, stage.colour, card));
-        head->addWidget(text(QStringLiteral("Stage ") + QString::number(stage.num), 9, QFont::Normal, true, ZEL::inkGhost, card));
+        auto *card = new ui::Card(strip);
+        auto *cardLayout = ui::column(card, Spacing::xs, all(Spacing::m));
+        auto *head = ui::row(nullptr, stageHeadGap);
+        head->addWidget(new ui::SymbolImage(stage.icon, SymbolSize::small, stage.colour, card));
+        head->addWidget(ui::label(TextRole::monoSmall, QStringLiteral("Stage ") + QString::number(stage.num), ZEL::inkGhost, card));
         head->addStretch(1);
         cardLayout->addLayout(head);
-        cardLayout->addWidget(text(stage.name, 12, QFont::Medium, false, ZEL::ink, card));
-        cardLayout->addWidget(text(stage.latency, 10, QFont::Normal, true, ZEL::inkMid, card));
+        cardLayout->addWidget(ui::label(TextRole::headline, stage.name, ZEL::ink, card));
+        cardLayout->addWidget(ui::label(TextRole::monoCaption, stage.latency, ZEL::inkMid, card));
         cards->addWidget(card, 1);
     }
     layout->addLayout(cards);
     return strip;
 }
 
-} // namespace olvane::pages::OverviewSections
+} // namespace olvane::pages

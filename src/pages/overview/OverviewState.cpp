@@ -3,12 +3,11 @@
 #include "api/ApiClient.h"
 #include "api/IngestApi.h"
 #include "api/MemoriesApi.h"
-#include "engine/ServerManager.h"
 #include "ui/LoadState.h"
 
 #include <QCoro/QCoroTimer>
 
-#include <memory>
+#include <QPointer>
 
 namespace olvane::pages {
 
@@ -18,36 +17,26 @@ OverviewState::OverviewState(const PageEnvironment &environment, QObject *parent
 }
 
 OverviewState::OverviewState(const PageEnvironment &environment, Timings timings, QObject *parent)
-    : QObject(parent)
-    , m_environment(environment)
+    : PageState(environment, Loading::onFirstShow, Reconnect::reload, parent)
     , m_timings(timings)
 {
 }
 
-QCoro::Task<> OverviewState::reload()
+QCoro::Task<> OverviewState::load()
 {
     QPointer<OverviewState> self(this);
-    QPointer<api::ApiClient> api = m_environment.api;
-    ++m_reloadsStarted;
-    m_error.reset();
-    Q_EMIT changed();
-    if (!api)
+    const api::RequestContext page = requests();
+    if (page.cancelled())
         co_return;
 
-    // The four requests belong to this batch: deleting it (a health failure, or the page going
-    // away with this object) ends the ones still out.
-    auto *batch = new QObject(this);
-    QCoro::Task<api::ApiResult<model::HealthResponse>> health;
-    QCoro::Task<api::ApiResult<qint64>> stats;
-    QCoro::Task<api::ApiResult<QList<model::MemoryUnit>>> recent;
-    QCoro::Task<api::ApiResult<QList<model::MemoryUnit>>> sample;
-    {
-        const api::RequestContext requests(api, batch);
-        health = requests.get<model::HealthResponse>(QStringLiteral("/health"));
-        stats = api::IngestApi(requests).conversationPendingCount();
-        recent = api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, true, 6);
-        sample = api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, false, 200);
-    }
+    // The four requests of this load belong to one batch under the page's requests: deleting it
+    // (a health failure) ends the ones still out, and so does the page going away.
+    auto *batch = new QObject(page.owner());
+    const api::RequestContext requests(page.client(), batch);
+    auto health = requests.get<model::HealthResponse>(QStringLiteral("/health"));
+    auto stats = api::IngestApi(requests).conversationPendingCount();
+    auto recent = api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, true, 6);
+    auto sample = api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, false, 200);
 
     const auto healthResult = co_await health;
     if (!self)
@@ -59,8 +48,7 @@ QCoro::Task<> OverviewState::reload()
         co_await stats;
         if (!self)
             co_return;
-        m_error = ui::humanMessage(healthResult.error());
-        Q_EMIT changed();
+        setFailure(ui::humanMessage(healthResult.error()));
         co_return;
     }
     m_health = *healthResult;
@@ -86,20 +74,6 @@ QCoro::Task<> OverviewState::reload()
     Q_EMIT changed();
 }
 
-void OverviewState::watchReachability()
-{
-    Reachability *monitor = m_environment.monitor;
-    if (!monitor)
-        return;
-    m_lastGeneration = monitor->onlineGeneration();
-    connect(monitor, &Reachability::onlineGenerationChanged, this, [this](int generation) {
-        if (generation == m_lastGeneration)
-            return;
-        m_lastGeneration = generation;
-        reload();
-    });
-}
-
 QCoro::Task<> OverviewState::reloadAfter(std::chrono::milliseconds wait)
 {
     QPointer<OverviewState> self(this);
@@ -117,31 +91,30 @@ QCoro::Task<> OverviewState::reloadAfter(std::chrono::milliseconds wait)
 
 void OverviewState::restartServer()
 {
-    if (m_environment.api)
-        m_environment.api->restartServer();
+    if (EngineControl *engine = environment().engine)
+        engine->restart();
     reloadAfter(m_timings.afterRestart);
 }
 
 void OverviewState::startServer()
 {
-    if (m_environment.api)
-        m_environment.api->startServer();
+    if (EngineControl *engine = environment().engine)
+        engine->start();
     reloadAfter(m_timings.afterStart);
 }
 
 void OverviewState::stopServer()
 {
-    if (m_environment.api && m_environment.api->serverManager())
-        m_environment.api->serverManager()->stopAll();
+    if (EngineControl *engine = environment().engine)
+        engine->stop();
     m_health.reset();
-    m_error = QStringLiteral("Server stopped manually.");
-    Q_EMIT changed();
+    setFailure(QStringLiteral("Server stopped manually."));
 }
 
 void OverviewState::navigate(const QString &title)
 {
-    if (m_environment.api)
-        m_environment.api->setPendingNavigation(title);
+    if (Navigator *navigator = environment().navigator)
+        navigator->open(title);
 }
 
 } // namespace olvane::pages

@@ -1,13 +1,12 @@
 #include "pages/overview/OverviewView.h"
 
 #include "pages/overview/OverviewSections.h"
-#include "ui/ZelFonts.h"
+#include "ui/MessageBanner.h"
+#include "ui/Spacing.h"
+#include "ui/TextRoles.h"
 #include "ui/ZelLabel.h"
-#include "ui/Zel.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QShowEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -19,85 +18,59 @@ OverviewView::OverviewView(const PageEnvironment &environment, QWidget *parent)
 }
 
 OverviewView::OverviewView(const PageEnvironment &environment, OverviewState::Timings timings, QWidget *parent)
-    : QWidget(parent)
-    , m_state(new OverviewState(environment, timings, this))
+    : PageView(new OverviewState(environment, timings), parent)
+    , m_state(static_cast<OverviewState *>(pageState()))
 {
+    namespace Spacing = ui::Spacing;
     setObjectName(QStringLiteral("overviewPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page's own background shows through the scroll area.
+    m_scroll->viewport()->setAutoFillBackground(false);
 
-    auto *content = new QWidget(scroll);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_column = new QVBoxLayout(content);
-    m_column->setContentsMargins(32, 28, 32, 28);
-    m_column->setSpacing(28);
-    m_column->addWidget(new ui::ZelLabel(QStringLiteral("Overview"), ui::ZELFonts::brand(34), ui::ZEL::ink, content));
-    m_column->addWidget(OverviewSections::quickActions(*m_state, content));
-    // Sections that follow the state sit in one box rebuilt on every change (index 2).
-    m_column->addWidget(OverviewSections::pipelineStrip(content));
-    m_column->addStretch(1);
-    scroll->setWidget(content);
-    // The page paints its own background under the scroll area, in either appearance.
-    content->setAutoFillBackground(false);
+    auto *content = new QWidget(m_scroll);
+    auto *column = ui::column(content, Spacing::xxl, Spacing::sides(Spacing::page, Spacing::xxl));
+    column->addWidget(ui::label(ui::TextRole::title, QStringLiteral("Overview"), ui::ZEL::ink, content));
+    column->addWidget(quickActions(*m_state, content));
+    m_server = new ServerBanner(*m_state, content);
+    column->addWidget(m_server);
+    m_sync = new SyncBanner(environment.outbox, content);
+    column->addWidget(m_sync);
+    column->addWidget(banner());
+    m_hero = new HeroCard(content);
+    column->addWidget(m_hero);
+    m_metrics = new MetricsGrid(content);
+    column->addWidget(m_metrics);
+    auto *cards = ui::row(nullptr, Spacing::m);
+    m_breakdown = new BreakdownCard(content);
+    cards->addWidget(m_breakdown, 1);
+    m_recent = new RecentCard(*m_state, content);
+    cards->addWidget(m_recent, 1);
+    column->addLayout(cards);
+    column->addWidget(pipelineStrip(content));
+    column->addStretch(1);
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // setWidget turned it on
+    setContent(m_scroll, BannerPlacement::placedByPage);
 
-    connect(m_state, &OverviewState::changed, this, &OverviewView::rebuild);
+    connect(m_state, &OverviewState::changed, this, &OverviewView::refresh);
     if (Outbox *outbox = environment.outbox)
-        connect(outbox, &Outbox::changed, this, &OverviewView::rebuild);
-    rebuild();
+        connect(outbox, &Outbox::changed, m_sync, &SyncBanner::refresh);
+    refresh();
 }
 
-void OverviewView::rebuild()
+void OverviewView::refresh()
 {
-    QWidget *content = m_column->parentWidget();
-    auto *box = new QWidget(content);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(28);
-    layout->addWidget(OverviewSections::serverBanner(*m_state, box));
-    if (QWidget *sync = OverviewSections::syncBanner(m_state->environment().outbox, box))
-        layout->addWidget(sync);
-    if (m_state->error())
-        layout->addWidget(OverviewSections::errorBanner(*m_state->error(), box));
-    if (m_state->health())
-        layout->addWidget(OverviewSections::heroCard(*m_state->health(), box));
-    layout->addWidget(OverviewSections::metricsGrid(*m_state, box));
-    auto *cards = new QHBoxLayout;
-    cards->setSpacing(12);
-    cards->addWidget(OverviewSections::breakdownCard(m_state->breakdownSample(), box), 1);
-    cards->addWidget(OverviewSections::recentCard(*m_state, box), 1);
-    layout->addLayout(cards);
-
-    // The old box may hold the button whose click led here: it goes once the click is over.
-    if (m_dynamic) {
-        m_column->removeWidget(m_dynamic);
-        m_dynamic->hide();
-        m_dynamic->deleteLater();
-    }
-    m_column->insertWidget(2, box);
-    if (isVisible())
-        box->show();
-    m_dynamic = box;
-}
-
-void OverviewView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (m_loaded)
-        return;
-    m_loaded = true;
-    m_state->watchReachability();
-    m_state->reload();
-}
-
-void OverviewView::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), ui::ZEL::bgPage.resolve(this));
+    m_server->refresh();
+    const auto &health = m_state->health();
+    m_hero->setVisible(health.has_value());
+    if (health)
+        m_hero->setHealth(*health);
+    m_metrics->refresh(*m_state);
+    m_breakdown->setSample(m_state->breakdownSample());
+    m_recent->setMemories(m_state->recentMemories());
 }
 
 } // namespace olvane::pages

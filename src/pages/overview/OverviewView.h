@@ -1,18 +1,22 @@
 #pragma once
 
-#include "pages/environment/PageEnvironment.h"
+#include "pages/environment/PageView.h"
 #include "pages/overview/OverviewState.h"
 
-#include <QPointer>
-#include <QWidget>
-
-class QVBoxLayout;
+class QScrollArea;
 
 namespace olvane::pages {
 
-// The dashboard's home page: whether the engine runs and what it holds. A view over
-// OverviewState that loads once when first shown and again when the engine comes back.
-class OverviewView : public QWidget
+class BreakdownCard;
+class HeroCard;
+class MetricsGrid;
+class RecentCard;
+class ServerBanner;
+class SyncBanner;
+
+// The dashboard's home page: whether the engine runs and what it holds. Its sections are built
+// once and follow OverviewState in place.
+class OverviewView : public PageView
 {
     Q_OBJECT
 public:
@@ -20,18 +24,19 @@ public:
     OverviewView(const PageEnvironment &environment, OverviewState::Timings timings, QWidget *parent = nullptr);
 
     OverviewState *state() const { return m_state; }
-
-protected:
-    void showEvent(QShowEvent *) override;
-    void paintEvent(QPaintEvent *) override;
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 private:
-    void rebuild();
+    void refresh();
 
     OverviewState *m_state;
-    QVBoxLayout *m_column = nullptr;
-    QPointer<QWidget> m_dynamic;
-    bool m_loaded = false;
+    QScrollArea *m_scroll;
+    ServerBanner *m_server;
+    SyncBanner *m_sync;
+    HeroCard *m_hero;
+    MetricsGrid *m_metrics;
+    BreakdownCard *m_breakdown;
+    RecentCard *m_recent;
 };
 
 } // namespace olvane::pages

@@ -275,7 +275,7 @@ private Q_SLOTS:
         auto *again = qobject_cast<pages::OverviewView *>(view.currentPage());
         QVERIFY(again);
         QVERIFY(!again->state()->health());
-        QTRY_VERIFY(again->state()->error()); // it loads again
+        QTRY_VERIFY(again->state()->failure()); // it loads again
     }
 
     void sidebar()
@@ -305,11 +305,19 @@ private Q_SLOTS:
             QVERIFY(!row->isActive());
 
         // Search through the field; collapsing keeps the query and the rail lists the matches.
+        // Typing shows and hides the rows it has: the list is not built again per keystroke.
+        const QList<SidebarRow *> allRows = bar->rows();
         bar->searchField()->field()->setText(QString());
         QTest::keyClicks(bar->searchField()->field(), u"sett"_s);
         QCOMPARE(view.state()->navQuery(), u"sett"_s);
         settle();
         QVERIFY(bar->rows().isEmpty());
+        QTest::keyClick(bar->searchField()->field(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(bar->searchField()->field(), Qt::Key_Backspace);
+        settle();
+        QCOMPARE(bar->rows(), allRows);
+        QTest::keyClicks(bar->searchField()->field(), u"sett"_s);
+        settle();
         QVERIFY(bar->footer()->isVisible());
         view.state()->setNavQuery(u"graph"_s);
         view.state()->setSidebarVisible(false);
@@ -360,7 +368,7 @@ private Q_SLOTS:
                 if (withData)
                     QTRY_COMPARE(page->state()->breakdownSample().size(), 9);
                 else
-                    QTRY_VERIFY(page->state()->error());
+                    QTRY_VERIFY(page->state()->failure());
                 QTest::qWait(100); // a paint cycle for the blinking dot's effect
                 QImage image(view.size() * 2, QImage::Format_ARGB32_Premultiplied);
                 image.setDevicePixelRatio(2);

@@ -7,13 +7,19 @@
 #include "pages/overview/OverviewState.h"
 #include "pages/overview/OverviewView.h"
 #include "pages/overview/OverviewWidgets.h"
+#include "ui/AdaptiveGrid.h"
 #include "ui/Buttons.h"
+#include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
-#include <QCoro/QCoroTask>
-#include <QAbstractButton>
-#include <QPushButton>
 #include "ui/UiResources.h"
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <QtTest>
 
@@ -93,6 +99,16 @@ QStringList buttonTexts(QWidget *root)
     return texts;
 }
 
+// Whether a section of that object name is on the page (sections are hidden, never removed).
+bool sectionShown(QWidget *root, const QString &objectName)
+{
+    for (QWidget *section : root->findChildren<QWidget *>(objectName)) {
+        if (section->isVisibleTo(root))
+            return true;
+    }
+    return false;
+}
+
 QAbstractButton *buttonNamed(QWidget *root, const QString &text)
 {
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
@@ -158,15 +174,15 @@ private Q_SLOTS:
 
         QCOMPARE(pages::metricText(12345), u"12345"_s);
         QCOMPARE(pages::metricText(std::nullopt), u"\u2014"_s);
-        QCOMPARE(pages::OverviewSections::queueColour(std::nullopt), ui::ZEL::okGreen);
-        QCOMPARE(pages::OverviewSections::queueColour(0), ui::ZEL::okGreen);
-        QCOMPARE(pages::OverviewSections::queueColour(1), ui::ZEL::warnYellow);
+        QCOMPARE(pages::queueColour(std::nullopt), ui::ZEL::okGreen);
+        QCOMPARE(pages::queueColour(0), ui::ZEL::okGreen);
+        QCOMPARE(pages::queueColour(1), ui::ZEL::warnYellow);
         QCOMPARE(pages::syncBannerText(1, false), u"Syncing memory \u2014 1 conversation(s) pending."_s);
         QCOMPARE(pages::syncBannerText(3, true),
                  u"Memory sync degraded \u2014 3 conversation(s) waiting to be learned. Will retry when the server is reachable."_s);
-        QCOMPARE(pages::AdaptiveGrid::columnsFor(430, 200, 12), 2);
-        QCOMPARE(pages::AdaptiveGrid::columnsFor(900, 200, 12), 4);
-        QCOMPARE(pages::AdaptiveGrid::columnsFor(150, 200, 12), 1);
+        QCOMPARE(ui::AdaptiveGrid::columnsFor(430, 200, 12), 2);
+        QCOMPARE(ui::AdaptiveGrid::columnsFor(900, 200, 12), 4);
+        QCOMPARE(ui::AdaptiveGrid::columnsFor(150, 200, 12), 1);
     }
 
     // The four requests go out together and are stored in the fixed order, whatever order
@@ -197,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(state.recentMemories().size(), 6);
         QCOMPARE(state.breakdownSample().size(), 11);
         QVERIFY(state.engineRunning());
-        QVERIFY(!state.error());
+        QVERIFY(!state.failure());
     }
 
     void reloadFailures()
@@ -211,7 +227,7 @@ private Q_SLOTS:
         m_rig->peer->route("GET", "/v1/ingest/conversation/stats", HttpResponse::text("down", 503));
         m_rig->peer->route("GET", "/v1/memories", HttpResponse::text("down", 503));
         runReload(state);
-        QVERIFY(!state.error());
+        QVERIFY(!state.failure());
         QVERIFY(!state.pending());
         QVERIFY(state.recentMemories().isEmpty());
         QVERIFY(state.breakdownSample().isEmpty());
@@ -226,7 +242,7 @@ private Q_SLOTS:
         clock.start();
         runReload(state);
         QVERIFY2(clock.elapsed() < 350, "the abandoned requests were waited for to their answers");
-        QCOMPARE(*state.error(), u"HTTP 500: boom"_s);
+        QCOMPARE(*state.failure(), u"HTTP 500: boom"_s);
         QCOMPARE(state.health()->storage.memoriesCount, 12345);
         QCOMPARE(state.pending(), std::optional<qint64>(2));
         QCOMPARE(state.breakdownSample().size(), 11);
@@ -238,7 +254,7 @@ private Q_SLOTS:
         serveEngine(*m_rig->peer);
         m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()).after(200ms));
         auto task = state.reload();
-        QVERIFY(!state.error());
+        QVERIFY(!state.failure());
         QCoro::waitFor(std::move(task));
         QVERIFY(state.engineRunning());
     }
@@ -249,7 +265,7 @@ private Q_SLOTS:
         pages::OverviewView view(env());
         view.resize(900, 1000);
         view.show();
-        QTRY_VERIFY(view.state()->error());
+        QTRY_VERIFY(view.state()->failure());
         settle();
         QCOMPARE(visibleTexts(&view, u"errorMessage"_s), QStringList{u"Can't reach the Olvane server."_s});
         const QStringList texts = visibleTexts(&view);
@@ -258,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(texts.contains(u"Nothing recorded yet."_s));
         QCOMPARE(visibleTexts(&view, u"metricValue"_s), QStringList(4, u"\u2014"_s));
         QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
-        QVERIFY(view.findChildren<QWidget *>(u"heroCard"_s).isEmpty());
+        QVERIFY(!sectionShown(&view, u"heroCard"_s));
     }
 
     void loadedPage()
@@ -306,10 +322,11 @@ private Q_SLOTS:
 
         buttonNamed(&view, u"Stop"_s)->click();
         settle();
+        QCOMPARE(m_rig->engine->asked, QStringList{u"stop"_s});
         QVERIFY(!state->health());
-        QCOMPARE(*state->error(), u"Server stopped manually."_s);
+        QCOMPARE(*state->failure(), u"Server stopped manually."_s);
         QVERIFY(visibleTexts(&view).contains(u"Server stopped"_s));
-        QVERIFY(view.findChildren<QWidget *>(u"heroCard"_s).isEmpty());
+        QVERIFY(!sectionShown(&view, u"heroCard"_s));
 
         const qsizetype before = m_rig->peer->requests("GET", "/health").size();
         buttonNamed(&view, u"Start Server"_s)->click();
@@ -318,6 +335,7 @@ private Q_SLOTS:
         QVERIFY2(visibleTexts(&view).contains(u"Please wait\u2026"_s), qPrintable(visibleTexts(&view).join(u'|')));
         QVERIFY(!buttonTexts(&view).contains(u"Start Server"_s));
         QTRY_VERIFY(!state->serverActionInProgress());
+        QCOMPARE(m_rig->engine->asked, (QStringList{u"stop"_s, u"start"_s}));
         QCOMPARE(m_rig->peer->requests("GET", "/health").size(), before + 1);
         QVERIFY(state->engineRunning());
 
@@ -327,6 +345,7 @@ private Q_SLOTS:
         QVERIFY(state->health()); // running is shown while waiting
         QTRY_VERIFY(!state->serverActionInProgress());
         QVERIFY(!state->engineRunning());
+        QCOMPARE(m_rig->engine->asked.last(), u"restart"_s);
         settle();
         QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
     }
@@ -338,7 +357,7 @@ private Q_SLOTS:
         view.resize(900, 1000);
         view.show();
         settle();
-        QVERIFY(view.findChildren<QWidget *>(u"syncBanner"_s).isEmpty());
+        QVERIFY(!sectionShown(&view, u"syncBanner"_s));
         m_rig->outbox->set(1, false);
         settle();
         QCOMPARE(visibleTexts(&view).filter(u"Syncing"_s), QStringList{pages::syncBannerText(1, false)});
@@ -353,7 +372,58 @@ private Q_SLOTS:
         QCOMPARE(visibleTexts(&view).filter(u"degraded"_s), QStringList{pages::syncBannerText(1, true)});
         m_rig->outbox->set(0, false);
         settle();
-        QVERIFY(view.findChildren<QWidget *>(u"syncBanner"_s).isEmpty());
+        QVERIFY(!sectionShown(&view, u"syncBanner"_s));
+    }
+
+    // Reloads and queue changes update the sections in place: the same widgets, the keyboard
+    // focus where the user left it and the scroll position kept.
+    void updatesInPlace()
+    {
+        serveEngine(*m_rig->peer);
+        pages::OverviewView view(env());
+        view.resize(900, 600);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        OverviewState *state = view.state();
+        QTRY_COMPARE(state->breakdownSample().size(), 11);
+        m_rig->outbox->set(2, false);
+        settle();
+        const QList<QWidget *> before = view.findChildren<QWidget *>();
+
+        auto *retry = view.findChild<QPushButton *>(u"retryNow"_s);
+        QVERIFY(retry->isVisibleTo(&view));
+        retry->setFocus();
+        QScrollBar *bar = view.scrollArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum() / 2);
+        const int scrolled = bar->value();
+
+        // The queue count changes twice and the engine comes back once (a reload) with other answers.
+        m_rig->outbox->set(5, false);
+        m_rig->outbox->set(3, true);
+        serveEngine(*m_rig->peer, healthJson("ok", 99), 2, 3);
+        m_rig->monitor->comeOnline();
+        QTRY_COMPARE(state->breakdownSample().size(), 3);
+        settle();
+
+        QCOMPARE(QApplication::focusWidget(), retry);
+        QCOMPARE(visibleTexts(&view).filter(u"degraded"_s), QStringList{pages::syncBannerText(3, true)});
+        QCOMPARE(bar->value(), scrolled);
+        QCOMPARE(visibleTexts(&view, u"metricValue"_s).first(), u"99"_s);
+        int rows = 0;
+        for (QWidget *row : view.findChildren<QWidget *>(u"recentRow"_s))
+            rows += row->isVisibleTo(&view);
+        QCOMPARE(rows, 2);
+        QCOMPARE(view.findChildren<QWidget *>(), before);
+
+        // A failed reload and a stop change what is shown, never the widgets.
+        m_rig->peer->route("GET", "/health", HttpResponse::text("down", 503));
+        runReload(*state);
+        state->stopServer();
+        settle();
+        QVERIFY(!sectionShown(&view, u"heroCard"_s));
+        QCOMPARE(view.findChildren<QWidget *>(), before);
     }
 
     void reloadsOncePerGeneration()
@@ -392,6 +462,40 @@ private Q_SLOTS:
         m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()));
         runReload(state);
         QVERIFY(state.engineRunning());
+    }
+
+    // Pictures of the loaded page, light and dark, for people to look at:
+    // $OLVANE_BUILD_DIR/screenshots/pages/overview-<appearance>.png.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
+        QDir().mkpath(folder);
+        QByteArrayList mixed;
+        const char *types[] = {"episodic", "semantic", "fact", "episodic", "procedural", "episodic"};
+        const char *spaces[] = {"user", "session", "agent", "user", "org", "task"};
+        for (int i = 0; i < 6; ++i)
+            mixed.append(memoryJson(u"Remember that the quarterly review moved to Thursday, item "_s + QString::number(i),
+                                    QLatin1String(types[i]), QLatin1String(spaces[i])));
+        serveEngine(*m_rig->peer);
+        m_rig->peer->route("GET", "/v1/memories?limit=6&recent=true", HttpResponse::json('[' + mixed.join(',') + ']'));
+        m_rig->peer->route("GET", "/v1/memories?limit=200", HttpResponse::json('[' + mixed.join(',') + ']'));
+        m_rig->outbox->set(2, true);
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            pages::OverviewView view(env());
+            view.resize(1116, 1400);
+            view.show();
+            QTRY_COMPARE(view.state()->breakdownSample().size(), 6);
+            settle();
+            QTest::qWait(50);
+            const QImage image = view.grab().toImage();
+            // The page background shows above the title and below the last section.
+            const QColor page = ui::ZEL::bgPage.resolve(dark);
+            QCOMPARE(image.pixelColor(4, 4), page);
+            QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 4), page);
+            QVERIFY(image.save(folder + (dark ? u"/overview-dark.png"_s : u"/overview-light.png"_s)));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
     }
 
 private:

@@ -64,7 +64,7 @@ private Q_SLOTS:
         api::ApiClient client;
         client.setBaseUrl(peer.baseUrl().toString());
         pages::UsageState state({&client, nullptr, nullptr});
-        QCoro::waitFor(state.load());
+        QCoro::waitFor(state.reload());
         const auto requests = peer.requests();
         QCOMPARE(requests.size(), 2);
         QCOMPARE(requests[0].target, QByteArray("/health"));

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "pages/environment/PageState.h"
+#include "ui/Binding.h"
+#include "ui/Zel.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+namespace olvane::api {
+class ApiClient;
+}
+
+namespace olvane::app {
+
+// The unsent text and the last chosen space, kept while the panel is closed, for this run only.
+struct QuickCaptureDraft {
+    QString text;
+    QString space = QStringLiteral("session");
+    static QuickCaptureDraft &shared();
+};
+
+// "quick_capture" followed by the comma-separated tags as typed, trimmed of spaces and tabs,
+// empty ones dropped; no de-duplication.
+QStringList parseCaptureTags(const QString &raw);
+// User-perceived characters (grapheme clusters).
+qsizetype graphemeCount(const QString &text);
+
+// What the quick-capture panel holds and does: the text, space, evergreen flag and tags, the pin,
+// and the save with its status ("Saving…", "Saved" or the error, which stays in the panel).
+class QuickCaptureState : public pages::PageState
+{
+    Q_OBJECT
+public:
+    static constexpr int maxChars = 4000;
+    static constexpr std::chrono::milliseconds closeDelay{850};
+
+    QuickCaptureState(api::ApiClient *api, bool pinned, QObject *parent = nullptr);
+
+    QString text() const { return m_text; }
+    // Also kept in the draft, so the next panel opens with it.
+    void setText(const QString &text);
+    QString tags() const { return m_tags; }
+    void setTags(const QString &tags);
+    QString space() const { return m_space.get(); }
+    ui::Binding<QString> spaceBinding() { return m_space.binding(); }
+    bool evergreen() const { return m_evergreen; }
+    void toggleEvergreen();
+    bool showsTags() const { return m_showTags; }
+    void toggleTags();
+    bool pinned() const { return m_pinned; }
+    void togglePinned();
+
+    bool isSaving() const { return m_saving; }
+    bool isSaved() const { return m_saved; }
+    std::optional<QString> errorMessage() const { return m_error; }
+    bool isCloseScheduled() const { return m_closeTimer.isActive(); }
+    // Something not blank to send and no save running.
+    bool canSave() const;
+    // What the footer's status shows now (the counter, "Saving…", "Saved" or the error).
+    QString statusText() const;
+    ui::ZelToken statusColour() const;
+
+    // Sends the capture; a second call while one runs, or with a blank text, does nothing.
+    QCoro::Task<> save();
+    // The panel is going away: no delayed close may follow.
+    void detach();
+
+Q_SIGNALS:
+    void closeRequested();
+    void pinnedChanged(bool pinned);
+
+private:
+    QString m_text;
+    QString m_tags;
+    ui::State<QString> m_space;
+    bool m_evergreen = false;
+    bool m_showTags = false;
+    bool m_pinned = false;
+    bool m_saving = false;
+    bool m_saved = false;
+    std::optional<QString> m_error;
+    QTimer m_closeTimer;
+};
+
+} // namespace olvane::app

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "api/RequestContext.h"
+#include "pages/environment/PageEnvironment.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+#include <optional>
+
+namespace olvane::pages {
+
+// The state half of a page: what the page shows, its loads and its actions, with no widgets, so
+// tests drive it directly. The view half (PageView) observes changed() and updates its widgets.
+//
+// It owns the page's requests: every call goes through requests(), whose owner is this object,
+// so destroying the state (leaving the page) ends them Cancelled. It holds the page's one failure
+// sentence, which the view shows as a banner above what is listed, or as the whole page when
+// nothing is listed.
+class PageState : public QObject
+{
+    Q_OBJECT
+public:
+    // When the page loads: the first time it is shown (and, with reloadOnReconnect, once more per
+    // change of the monitor's online generation), or every time it comes on screen, its loads
+    // ending when it leaves the screen.
+    enum class Loading { onFirstShow, onEveryShow };
+    Q_ENUM(Loading)
+    enum class Reconnect { ignore, reload };
+    Q_ENUM(Reconnect)
+
+    explicit PageState(const PageEnvironment &environment, QObject *parent = nullptr);
+    PageState(const PageEnvironment &environment, Loading loading, Reconnect reconnect, QObject *parent = nullptr);
+
+    const PageEnvironment &environment() const { return m_environment; }
+    // The context every request of the page is sent in. A coroutine takes a copy when it starts,
+    // so requests it makes after the page let go of them send nothing.
+    const api::RequestContext &requests() const { return m_requests; }
+
+    // The sentence of the last failure, absent when none; the next load clears it at its start.
+    const std::optional<QString> &failure() const { return m_failure; }
+    // Whether the page lists anything; with nothing listed a failure takes the whole page.
+    virtual bool hasContent() const { return true; }
+    // A load is running.
+    bool isLoading() const { return m_loadsRunning > 0; }
+    int reloadsStarted() const { return m_reloadsStarted; }
+
+    Loading loading() const { return m_loading; }
+
+    // Loads everything the page shows: clears the failure, then runs load().
+    QCoro::Task<> reload();
+
+    // The view came on screen (the first time, or every time for onEveryShow): loads, and from
+    // the first time on reloads per change of the online generation where asked.
+    void shown();
+    // The view left the screen: an onEveryShow page ends the loads it started.
+    void hidden();
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    // The page's own load; the base counts it and clears the failure before it.
+    virtual QCoro::Task<> load();
+    void setFailure(std::optional<QString> message);
+
+private:
+    void watchReachability();
+    void renewRequests();
+
+    PageEnvironment m_environment;
+    Loading m_loading;
+    Reconnect m_reconnect;
+    QObject *m_requestOwner = nullptr;
+    api::RequestContext m_requests;
+    std::optional<QString> m_failure;
+    int m_loadsRunning = 0;
+    int m_reloadsStarted = 0;
+    bool m_shown = false;
+    int m_lastGeneration = 0;
+};
+
+} // namespace olvane::pages

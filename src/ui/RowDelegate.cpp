@@ -1,0 +1,56 @@
+#include "ui/RowDelegate.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace olvane::ui {
+
+RowDelegate::RowDelegate(int rowHeight, QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_rowHeight(rowHeight)
+{
+}
+
+void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const QWidget *view = option.widget;
+    if (option.state & QStyle::State_Selected)
+        painter->fillRect(option.rect, selectionFill.resolve(view));
+    else if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(option.rect, hoverFill.resolve(view));
+    painter->save();
+    paintRow(*painter, option, index);
+    painter->restore();
+}
+
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), m_rowHeight};
+}
+
+void RowDelegate::clearTextCache()
+{
+    m_layouts.clear();
+    m_layoutsBuilt = 0;
+}
+
+void RowDelegate::drawText(QPainter &painter, const QPointF &topLeft, qreal width, const QString &text, const QFont &font,
+                           const QColor &colour) const
+{
+    const QString key = font.key() + QChar(0x1F) + QString::number(qRound(width)) + QChar(0x1F) + text;
+    QStaticText *layout = m_layouts.object(key);
+    if (!layout) {
+        const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+        layout = new QStaticText(shown);
+        layout->setTextFormat(Qt::PlainText);
+        layout->setPerformanceHint(QStaticText::AggressiveCaching);
+        layout->prepare(painter.transform(), font);
+        m_layouts.insert(key, layout);
+        ++m_layoutsBuilt;
+    }
+    painter.setFont(font);
+    painter.setPen(colour);
+    painter.drawStaticText(topLeft, *layout);
+}
+
+} // namespace olvane::ui

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ui/Zel.h"
+
+#include <QCache>
+#include <QStaticText>
+#include <QStyledItemDelegate>
+
+namespace olvane::ui {
+
+// The base of every painter of list rows: it fills a hovered row with the kit's hover fill and a
+// selected one with the selection fill, then lets the subclass paint the row. Texts drawn through
+// drawText keep their elided layout between paints, so scrolling a long list lays out each
+// visible text once.
+class RowDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static inline constexpr ZelToken hoverFill = ZEL::bgPill;
+    static inline constexpr ZelToken selectionFill = ZEL::selectedRowBg;
+
+    explicit RowDelegate(int rowHeight, QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const final;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+    // Layouts made since the cache was last cleared.
+    int layoutsBuilt() const { return m_layoutsBuilt; }
+    // Forgets the kept layouts (after a font or appearance change).
+    void clearTextCache();
+
+protected:
+    // Paints one row's content over its fill; option.rect is the row.
+    virtual void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const = 0;
+
+    // One line of plain text from topLeft, cut with an ellipsis to width.
+    void drawText(QPainter &painter, const QPointF &topLeft, qreal width, const QString &text, const QFont &font,
+                  const QColor &colour) const;
+
+private:
+    int m_rowHeight;
+    mutable QCache<QString, QStaticText> m_layouts{2000};
+    mutable int m_layoutsBuilt = 0;
+};
+
+} // namespace olvane::ui
