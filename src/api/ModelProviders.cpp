@@ -1,5 +1,7 @@
 #include "api/ModelProviders.h"
 
+#include <algorithm>
+
 namespace olvane::api {
 
 namespace {
@@ -68,6 +70,21 @@ QString defaultBaseUrl(LlmProvider provider)
     }
     Q_UNREACHABLE();
     return QString();
+}
+
+LlmRoute routeAfterSwitch(LlmProvider provider, const LlmRoute &current)
+{
+    const QList<LlmProvider> providers = allLlmProviders();
+    const auto isOtherDefault = [&](const QString &text, QString (*defaultOf)(LlmProvider)) {
+        return std::any_of(providers.begin(), providers.end(),
+                           [&](LlmProvider other) { return other != provider && !defaultOf(other).isEmpty() && defaultOf(other) == text; });
+    };
+    LlmRoute route = current;
+    if (route.model.isEmpty() || route.model == QLatin1String("auto") || isOtherDefault(route.model, &defaultModel))
+        route.model = defaultModel(provider);
+    if (route.baseUrl.isEmpty() || isOtherDefault(route.baseUrl, &defaultBaseUrl))
+        route.baseUrl = defaultBaseUrl(provider);
+    return route;
 }
 
 QList<EmbedderBackend> allEmbedderBackends()

@@ -22,6 +22,18 @@ bool needsKey(LlmProvider provider);
 QString defaultModel(LlmProvider provider);
 QString defaultBaseUrl(LlmProvider provider);
 
+// Model and base URL of the assistant's direct calls.
+struct LlmRoute {
+    QString model;
+    QString baseUrl;
+    bool operator==(const LlmRoute &) const = default;
+};
+// The route after switching to `provider`: a model that is empty, exactly "auto" or exactly another
+// provider's default model takes the provider's default, and so does a base URL that is empty or
+// exactly another provider's default; anything else the user typed stays. Keeping another provider's
+// default base URL would send the new provider's key to the old provider.
+LlmRoute routeAfterSwitch(LlmProvider provider, const LlmRoute &current);
+
 QList<EmbedderBackend> allEmbedderBackends();
 QString rawValue(EmbedderBackend backend); // "fastembed", "openai", "ollama"
 std::optional<EmbedderBackend> embedderBackendFromRawValue(const QString &text);

@@ -57,6 +57,9 @@ public:
     bool isSending() const { return m_sending; }
     // The page's error line; empty hides it.
     QString error() const { return m_error; }
+    // The page cleared its error line (a new or another conversation): the next failure shows
+    // again even when its text is the same.
+    void clearError() { setError(QString()); }
 
     // The conversation the send under way writes to (null when idle) and its working turns,
     // the last one the assistant's reply being filled in.

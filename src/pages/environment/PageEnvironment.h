@@ -6,7 +6,8 @@
 
 namespace olvane::api {
 class ApiClient;
-}
+class IngestOutbox;
+} // namespace olvane::api
 
 namespace olvane::pages {
 
@@ -40,6 +41,8 @@ public:
     virtual bool lastFailed() const = 0;
     // Sends what is queued, oldest first; does nothing while a pass runs or nothing is queued.
     virtual QCoro::Task<> flush() = 0;
+    // The queue that takes new exchanges for the engine to learn; null where there is none.
+    virtual api::IngestOutbox *queue() const { return nullptr; }
 
 Q_SIGNALS:
     // Any of the three values above changed.
