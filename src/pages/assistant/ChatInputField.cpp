@@ -68,6 +68,7 @@ void ChatInputField::setText(const QString &text)
         setPlainText(text);
         moveCursor(QTextCursor::End);
         m_settingText = false;
+        return; // textChanged measured already
     }
     recomputeHeight();
 }
