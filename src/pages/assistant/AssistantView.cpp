@@ -125,7 +125,11 @@ QWidget *AssistantView::buildWelcome(QWidget *parent)
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignHCenter);
     line->setMaximumWidth(welcomeTextWidth);
-    layout->addWidget(line, 0, Qt::AlignHCenter);
+    auto *lineRow = row(nullptr, 0);
+    lineRow->addStretch(1);
+    lineRow->addWidget(line, 100);
+    lineRow->addStretch(1);
+    layout->addLayout(lineRow);
     auto *chips = new QWidget(welcome);
     auto *chipRow = row(chips, Spacing::s, QMargins(0, 8, 0, 0));
     for (const QString &text : AssistantState::suggestions) {
@@ -163,6 +167,9 @@ QWidget *AssistantView::buildChat()
     layout->addWidget(m_error);
     layout->addStretch(1);
     m_scroll->setWidget(inner);
+    // The page paints the background; setWidget turned the filling on.
+    inner->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
     return m_scroll;
 }
 
@@ -206,6 +213,12 @@ QWidget *AssistantView::buildComposer()
     outer->addWidget(m_inputBox, 100);
     outer->addStretch(1);
     return bar;
+}
+
+void AssistantView::showEvent(QShowEvent *event)
+{
+    PageView::showEvent(event);
+    m_input->setFocus();
 }
 
 void AssistantView::startSend()

@@ -52,6 +52,9 @@ public:
     ui::ZELIconButton *settingsButton() const { return m_settingsButton; }
     ui::ZelButton *newButton() const { return m_newButton; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildHeader();
     QWidget *buildChat();

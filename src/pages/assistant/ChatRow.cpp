@@ -370,6 +370,10 @@ void ChatRow::setTurn(const model::ChatTurn &turn)
     m_assistantSide->setVisible(!user);
     if (user) {
         m_bubbleText->setText(turn.content);
+        // As wide as the text needs, up to the bubble's limit; then it wraps.
+        const QRect natural = QFontMetrics(m_bubbleText->font())
+                                  .boundingRect(QRect(0, 0, bubbleMaxWidth - 24, 100000), Qt::TextWordWrap, turn.content);
+        m_bubbleText->setMinimumWidth(natural.width() + 1);
         return;
     }
     const bool waiting = turn.isStreaming && turn.content.isEmpty();

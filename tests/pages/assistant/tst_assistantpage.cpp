@@ -424,6 +424,48 @@ private Q_SLOTS:
         QCOMPARE(copy->shownOpacity(), 1.0);
         QTRY_COMPARE_WITH_TIMEOUT(copy->label(), QStringLiteral("Copy"), 2000);
     }
+
+    // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/assistant-<what>-<appearance>.png.
+    void screenshots()
+    {
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            serve(3, HttpResponse::json(completion(QStringLiteral(
+                         "<think>The user wants this kept. Store it as a preference.</think>\n\n**Noted.** I'll keep dark mode in mind — "
+                         "you told me you prefer it for `every` app. See [the guide](https://example.com)."))));
+            m_dir = std::make_unique<QTemporaryDir>();
+            AssistantView *view = openPage();
+            view->resize(900, 640);
+            shoot(u"welcome"_s, dark);
+
+            state()->setInput(u"Remember that I prefer dark mode"_s);
+            QCoro::waitFor(state()->send());
+            QTRY_VERIFY(lastRow()->note()->isVisibleTo(view));
+            QTest::mouseClick(lastRow()->disclosure()->toggle(), Qt::LeftButton);
+            state()->setInput(u"And what about my editor?"_s);
+            shoot(u"conversation"_s, dark);
+
+            m_provider->route("POST", providerPath, HttpResponse::text("rate limited", 429));
+            state()->setInput(u"Which editor do I use?"_s);
+            QCoro::waitFor(state()->send());
+            shoot(u"error"_s, dark);
+            m_view.reset();
+            pagetest::settle();
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
+private:
+    void shoot(const QString &what, bool dark)
+    {
+        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
+        QDir().mkpath(folder);
+        pagetest::settle();
+        QTest::qWait(400);
+        const QImage image = m_view->grab().toImage();
+        QCOMPARE(image.pixelColor(4, image.height() - 4), ui::ZEL::bgPage.resolve(dark));
+        QVERIFY(image.save(folder + u"/assistant-"_s + what + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+    }
 };
 
 QTEST_MAIN(AssistantPageTest)
