@@ -2,12 +2,15 @@
 
 #include "api/ApiClient.h"
 #include "pages/assistant/AssistantControls.h"
+#include "pages/assistant/AssistantSettingsPopover.h"
 #include "pages/assistant/AssistantState.h"
 #include "pages/assistant/ChatInputField.h"
 #include "pages/assistant/ChatTurnModel.h"
 #include "pages/assistant/ConversationView.h"
+#include "pages/assistant/HistoryPopover.h"
 #include "ui/Buttons.h"
 #include "ui/Headers.h"
+#include "ui/Modal.h"
 #include "ui/Motion.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -31,6 +34,7 @@ namespace {
 constexpr int composerMaxWidth = 720;
 constexpr int welcomeTextWidth = 400;
 constexpr qreal sendSize = 28;
+constexpr qreal settingsMaxWidth = 380;
 constexpr TextStyle pageTitle{20, QFont::Normal, false, 0, true};
 
 // The composer's box: surface fill inside a thin hairline.
@@ -77,6 +81,14 @@ AssistantView::AssistantView(AssistantState *state, QWidget *parent)
     auto *shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, &AssistantView::startSend);
+
+    // The settings panel lies in the window's modal host, outside the page.
+    auto *settingsShown = new Notifier(this);
+    connect(m_state, &PageState::changed, settingsShown, &Notifier::notify);
+    zelModal(this,
+             Binding<bool>([state = m_state] { return state->showsSettings(); }, [state = m_state](const bool &shown) { state->setShowSettings(shown); },
+                           settingsShown),
+             settingsMaxWidth, [this] { return buildSettingsPanel(); });
 
     connect(m_state, &PageState::changed, this, &AssistantView::refresh);
     connect(m_state, &AssistantState::scrollToEndRequested, this, &AssistantView::scrollToEnd);
@@ -215,6 +227,20 @@ QWidget *AssistantView::buildComposer()
     return bar;
 }
 
+QWidget *AssistantView::buildSettingsPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("assistantSettingsPanel"));
+    auto *layout = column(panel, 0);
+    QPointer<AssistantState> state = m_state;
+    layout->addWidget(new ZELModalHeader(QStringLiteral("Assistant LLM"), std::nullopt, [state] {
+        if (state)
+            state->setShowSettings(false);
+    }));
+    layout->addWidget(new AssistantSettingsPopover(m_state->environment().api, panel));
+    return panel;
+}
+
 void AssistantView::showEvent(QShowEvent *event)
 {
     PageView::showEvent(event);
@@ -244,6 +270,19 @@ void AssistantView::refresh()
     m_input->setText(m_state->input());
     m_input->setReportedHeight(m_state->inputHeight());
     m_input->setFixedHeight(int(std::round(m_state->inputFrameHeight())));
+    syncHistory();
+}
+
+void AssistantView::syncHistory()
+{
+    if (m_state->showsHistory() && !m_history) {
+        // Rebuilt each time it opens; everything it shows comes from the store.
+        m_history = new HistoryPopover(m_state->store(), this);
+        connect(m_history, &HistoryPopover::closed, m_state, [state = m_state] { state->setShowHistory(false); });
+        m_history->popUp(m_historyButton);
+    } else if (!m_state->showsHistory() && m_history) {
+        m_history->close();
+    }
 }
 
 void AssistantView::scrollToEnd()

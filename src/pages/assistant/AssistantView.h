@@ -20,6 +20,7 @@ namespace olvane::pages {
 class AssistantState;
 class ChatInputField;
 class ConversationView;
+class HistoryPopover;
 class SendButton;
 class SuggestionChip;
 class SymbolButton;
@@ -51,6 +52,7 @@ public:
     ui::ZELIconButton *historyButton() const { return m_historyButton; }
     ui::ZELIconButton *settingsButton() const { return m_settingsButton; }
     ui::ZelButton *newButton() const { return m_newButton; }
+    HistoryPopover *historyPopover() const { return m_history; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -62,6 +64,8 @@ private:
     QWidget *buildWelcome(QWidget *parent);
     void refresh();
     void scrollToEnd();
+    void syncHistory();
+    QWidget *buildSettingsPanel();
     void startSend();
 
     AssistantState *m_state;
@@ -81,6 +85,7 @@ private:
     ui::ZelButton *m_newButton = nullptr;
     QVariantAnimation *m_scrollAnimation = nullptr;
     QWidget *m_inputBox = nullptr;
+    QPointer<HistoryPopover> m_history;
 };
 
 } // namespace olvane::pages
