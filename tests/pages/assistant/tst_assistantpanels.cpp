@@ -13,6 +13,7 @@
 #include "pages/assistant/ChatTurnModel.h"
 #include "ui/Buttons.h"
 #include "pages/assistant/HistoryPopover.h"
+#include "ui/Headers.h"
 #include "ui/Inputs.h"
 #include "ui/Modal.h"
 #include "ui/Overlay.h"
@@ -20,6 +21,9 @@
 #include "ui/ZelLabel.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFileInfo>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
@@ -287,6 +291,49 @@ private Q_SLOTS:
         ui::zelDismiss(items.first().content->findChild<AssistantSettingsPopover *>())();
         QVERIFY(!state->showsSettings());
         QCOMPARE(ui::ZELModalCenter::shared().items().size(), 0);
+    }
+
+    // $OLVANE_BUILD_DIR/screenshots/pages/assistant-{settings-auto,settings-anthropic,history}-<appearance>.png
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/pages/assistant-");
+        QDir().mkpath(QFileInfo(folder).path());
+        m_store->update(m_store->newConversation(), {turn(QStringLiteral("user")), turn(QStringLiteral("assistant"))});
+        m_store->newConversation();
+        m_store->update(m_store->activeId(), {model::ChatTurn::make(QStringLiteral("user"),
+                                                                    QStringLiteral("A rather long question about the quarterly planning "
+                                                                                   "meeting and who owns the follow-ups"))});
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+            for (const LlmProvider provider : {LlmProvider::Auto, LlmProvider::Anthropic}) {
+                api::ApiClient client;
+                client.switchLlmProvider(provider);
+                client.setTranscriptionEnabled(true);
+                client.setLlmApiKey(QStringLiteral("sk-ant-secret"));
+                QWidget panel;
+                auto *layout = new QVBoxLayout(&panel);
+                layout->setContentsMargins(0, 0, 0, 0);
+                layout->setSpacing(0);
+                layout->addWidget(new ui::ZELModalHeader(QStringLiteral("Assistant LLM"), std::nullopt, [] {}));
+                layout->addWidget(new AssistantSettingsPopover(&client));
+                panel.setAutoFillBackground(true);
+                QPalette palette = panel.palette();
+                palette.setColor(QPalette::Window, ui::ZEL::bgPage.resolve(dark));
+                panel.setPalette(palette);
+                panel.setFixedWidth(380);
+                panel.show();
+                panel.resize(380, panel.layout()->totalHeightForWidth(380));
+                QTest::qWait(50);
+                const QString name = provider == LlmProvider::Auto ? QStringLiteral("settings-auto") : QStringLiteral("settings-anthropic");
+                QVERIFY(panel.grab().save(folder + name + suffix));
+            }
+            HistoryPopover popover(m_store.get());
+            popover.show();
+            QTest::qWait(50);
+            QVERIFY(popover.grab().save(folder + QStringLiteral("history") + suffix));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
     }
 };
 
