@@ -6,8 +6,10 @@
 #include "engine/Trim.h"
 #include "pages/assistant/AssistantStatus.h"
 #include "pages/assistant/ChatTurnModel.h"
+#include "pages/assistant/VoiceRecorder.h"
 
 #include <QClipboard>
+#include <QPointer>
 #include <QGuiApplication>
 
 namespace olvane::pages {
@@ -45,7 +47,13 @@ AssistantState::AssistantState(const PageEnvironment &environment, const QString
     , m_pipeline(new api::AssistantTurnPipeline(environment.api, m_store,
                                                 environment.outbox ? environment.outbox->queue() : nullptr, this))
     , m_turns(new ChatTurnModel(this))
+    , m_voice(new VoiceRecorder(this))
 {
+    connect(m_voice, &VoiceRecorder::changed, this, &PageState::changed);
+    connect(m_voice, &VoiceRecorder::lastErrorChanged, this, [this] {
+        if (const auto error = m_voice->lastError())
+            setError(*error);
+    });
     connect(m_store, &api::ConversationStore::activeIdChanged, this, [this] {
         refreshTurns();
         m_pipeline->clearError();
@@ -197,6 +205,25 @@ void AssistantState::toggleWebSearch()
         return;
     api->setWebSearchEnabled(!api->webSearchEnabled());
     api->persistLlmConfig();
+}
+
+void AssistantState::micTapped()
+{
+    const api::ApiClient *api = environment().api;
+    const QString key = api ? api->resolvedTranscriptionKey() : QString();
+    if (key.isEmpty()) {
+        setError(missingTranscriptionKey);
+        return;
+    }
+    if (m_voice->isRecording()) {
+        const QPointer<AssistantState> self(this);
+        m_voice->stopAndTranscribe(key, [self](const QString &transcript) {
+            if (self)
+                self->insertDictation(transcript);
+        });
+    } else {
+        m_voice->start();
+    }
 }
 
 void AssistantState::pin(const model::MemoryUnit &memory)

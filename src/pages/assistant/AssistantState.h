@@ -16,6 +16,7 @@ class ConversationStore;
 namespace olvane::pages {
 
 class ChatTurnModel;
+class VoiceRecorder;
 
 // The assistant page without widgets: the conversation store and its active conversation's
 // turns, the composer's text and height, the one error line, the popover flags, dictation, and
@@ -40,6 +41,7 @@ public:
     api::ConversationStore *store() const { return m_store; }
     api::AssistantTurnPipeline *pipeline() const { return m_pipeline; }
     ChatTurnModel *turns() const { return m_turns; }
+    VoiceRecorder *voice() const { return m_voice; }
 
     QString input() const { return m_input; }
     void setInput(const QString &input);
@@ -69,6 +71,8 @@ public:
     QCoro::Task<> send();
     void newConversation();
     void toggleWebSearch();
+    // Starts dictation, or stops it and has the recording transcribed.
+    void micTapped();
     void pin(const model::MemoryUnit &memory);
     void copy(const QString &text);
     // A dictated transcript joins the input after one space; it is not sent.
@@ -88,6 +92,7 @@ private:
     api::ConversationStore *m_store;
     api::AssistantTurnPipeline *m_pipeline;
     ChatTurnModel *m_turns;
+    VoiceRecorder *m_voice;
     QString m_input;
     qreal m_inputHeight = 20;
     QString m_error;

@@ -8,6 +8,7 @@
 #include "pages/assistant/ChatTurnModel.h"
 #include "pages/assistant/ConversationView.h"
 #include "pages/assistant/HistoryPopover.h"
+#include "pages/assistant/VoiceRecorder.h"
 #include "ui/Buttons.h"
 #include "ui/Headers.h"
 #include "ui/Modal.h"
@@ -94,6 +95,8 @@ AssistantView::AssistantView(AssistantState *state, QWidget *parent)
     connect(m_state, &AssistantState::scrollToEndRequested, this, &AssistantView::scrollToEnd);
     refresh();
 }
+
+AssistantView::~AssistantView() = default;
 
 QWidget *AssistantView::buildHeader()
 {
@@ -214,8 +217,8 @@ QWidget *AssistantView::buildComposer()
     controlRow->addStretch(1);
     m_webSearch = new WebSearchToggle([this] { m_state->toggleWebSearch(); }, controls);
     controlRow->addWidget(m_webSearch, 0, Qt::AlignVCenter);
-    m_mic = new SymbolButton(24, 13, [] {}, controls);
-    m_mic->setVisible(false);
+    m_mic = new SymbolButton(24, 13, [this] { m_state->micTapped(); }, controls);
+    m_mic->setObjectName(QStringLiteral("dictationButton"));
     controlRow->addWidget(m_mic, 0, Qt::AlignVCenter);
     m_send = new SendButton(sendSize, [this] { startSend(); }, controls);
     m_send->setToolTip(QStringLiteral("Enter to send · ⇧Enter for newline"));
@@ -266,6 +269,19 @@ void AssistantView::refresh()
     m_webSearch->setOn(m_state->webSearchEnabled(),
                        api && api->llmProvider() == api::LlmProvider::OpenAi ? QStringLiteral("OpenAI") : QStringLiteral("Anthropic"));
     m_send->setEnabled(m_state->canSend());
+
+    const VoiceRecorder *voice = m_state->voice();
+    m_mic->setVisible(m_state->transcriptionEnabled());
+    m_mic->setEnabled(!voice->isTranscribing());
+    if (voice->isTranscribing())
+        m_mic->setSymbol(QStringLiteral("waveform.circle"), ZEL::inkMid);
+    else if (voice->isRecording())
+        m_mic->setSymbol(QStringLiteral("stop.circle.fill"), ZEL::errorRed);
+    else
+        m_mic->setSymbol(QStringLiteral("waveform"), ZEL::inkMid);
+    m_mic->setToolTip(voice->isRecording()      ? QStringLiteral("Stop recording")
+                      : voice->isTranscribing() ? QStringLiteral("Transcribing…")
+                                                : QStringLiteral("Dictate (OpenAI transcription)"));
 
     m_input->setText(m_state->input());
     m_input->setReportedHeight(m_state->inputHeight());

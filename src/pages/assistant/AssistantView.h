@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/environment/PageEnvironment.h"
+#include "pages/assistant/HistoryPopover.h"
 #include "pages/environment/PageView.h"
 
 #include <QPointer>
@@ -36,6 +37,7 @@ public:
 
     explicit AssistantView(const PageEnvironment &environment, QWidget *parent = nullptr);
     AssistantView(AssistantState *state, QWidget *parent);
+    ~AssistantView() override;
 
     AssistantState *state() const { return m_state; }
     ChatInputField *input() const { return m_input; }
