@@ -14,6 +14,7 @@ namespace {
 
 constexpr int sampleRate = 16000;
 constexpr std::chrono::seconds stopWait{5};
+constexpr char aacRank[] = "avenc_aac:marginal";
 
 class MicrophoneBackend : public RecordingBackend
 {
@@ -72,6 +73,15 @@ private:
 
 std::unique_ptr<RecordingBackend> makeMicrophoneBackend()
 {
+    // Debian ships FFmpeg's AAC encoder for GStreamer (gstreamer1.0-libav) at rank "none", which
+    // Qt Multimedia does not offer; raising it here, before GStreamer starts, makes AAC available.
+    static const bool ranked = [] {
+        QByteArray ranks = qgetenv("GST_PLUGIN_FEATURE_RANK");
+        if (!ranks.contains("avenc_aac"))
+            qputenv("GST_PLUGIN_FEATURE_RANK", ranks.isEmpty() ? QByteArray(aacRank) : ranks + ',' + aacRank);
+        return true;
+    }();
+    Q_UNUSED(ranked);
     return std::make_unique<MicrophoneBackend>();
 }
 
