@@ -40,8 +40,6 @@ ChatInputField::ChatInputField(qreal minHeight, qreal maxHeight, QWidget *parent
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setBackgroundVisible(false);
-    setAttribute(Qt::WA_TranslucentBackground);
-    setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     applyColours();
     connect(&ui::Appearance::instance(), &ui::Appearance::changed, this, [this] {
         applyColours();

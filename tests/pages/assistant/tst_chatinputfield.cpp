@@ -112,6 +112,16 @@ private Q_SLOTS:
         QVERIFY(placeholderPixels() > 20);
         m_field->setText(QStringLiteral(" "));
         QCOMPARE(placeholderPixels(), 0);
+
+        // Typed text is drawn in the text colour, not faded like the placeholder.
+        m_field->setText(QStringLiteral("MMMM"));
+        const QImage typed = m_field->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < typed.height(); ++y) {
+            for (int x = 0; x < 80; ++x)
+                darkest = std::min(darkest, qGray(typed.pixel(x, y)));
+        }
+        QVERIFY2(darkest < 80, qPrintable(QString::number(darkest)));
         m_field->setText(QString());
         m_field->setPlaceholder(QString());
         QCOMPARE(placeholderPixels(), 0);
