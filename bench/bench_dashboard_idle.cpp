@@ -1,14 +1,26 @@
-// Idle cost of the open dashboard: resident memory and CPU time over a minute with the overview
-// shown against the stand-in engine.
+// Idle cost of the running application with its dashboard open, against a healthy engine: the
+// whole start-up (tray with its health poll, engine supervisor with its status timer, the
+// dashboard with its reachability monitor), the stand-in engine launched by the supervisor.
+// Each scene runs in a process of its own, so nothing one leaves behind is counted in the other.
 //
-//   QT_QPA_PLATFORM=offscreen bench_dashboard_idle <stand-in engine executable> [seconds]
+//   QT_QPA_PLATFORM=offscreen bench_dashboard_idle <stand-in engine executable> [seconds] [scene...]
+//
+// Scenes: first-run (a fresh home: the first-run screen) and overview (onboarded: the shell on
+// the overview). Budget: 0.3 % of one core.
 
 #include "api/ApiClient.h"
+#include "app/AppDelegate.h"
+#include "app/DashboardWindow.h"
+#include "app/MenuBarManager.h"
+#include "app/dashboard/DashboardState.h"
 #include "app/dashboard/DashboardView.h"
-#include "ui/UiResources.h"
+#include "engine/KeychainStore.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QTcpServer>
@@ -18,17 +30,40 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-double cpuSeconds()
+constexpr double budgetPercent = 0.3;
+constexpr int warmUpMs = 6000; // the engine's launch, the first polls and the first paint
+
+struct Sample {
+    double processCpu = 0; // seconds, all threads
+    double mainThreadCpu = 0;
+    long wakeUps = 0; // voluntary context switches of the main thread
+};
+
+double seconds(const timespec &t)
 {
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+Sample sample()
+{
+    Sample s;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    s.processCpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    timespec thread{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &thread);
+    s.mainThreadCpu = seconds(thread);
+    rusage threadUsage{};
+    getrusage(RUSAGE_THREAD, &threadUsage);
+    s.wakeUps = threadUsage.ru_nvcsw;
+    return s;
 }
 
 double residentMegabytes()
@@ -50,50 +85,103 @@ quint16 freePort()
     return probe.serverPort();
 }
 
+// One scene in this process; prints one line and returns whether it kept within the budget.
+int runScene(const QString &engine, int measuredSeconds, const QString &scene)
+{
+    QTemporaryDir root;
+    const QString home = root.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    // Preferences and credentials of this run stay out of the user's own.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath(QStringLiteral("data"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath(QStringLiteral("cache"))));
+    qputenv("OLVANE_SECRET_BACKEND", "file");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const quint16 port = freePort();
+    qputenv("OLVANE_STANDIN_PORT", QByteArray::number(port));
+
+    int argc = 1;
+    char name[] = "bench_dashboard_idle";
+    char *argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("OlvaneBench"));
+    QApplication::setApplicationName(QStringLiteral("dashboard-idle"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QString engineUrl = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    olvane::engine::KeychainStore::setPref(olvane::app::AppDelegate::apiUrlKey, engineUrl);
+    if (scene == QLatin1String("overview")) {
+        QSettings().setValue(olvane::app::DashboardState::onboardedKey, true);
+        QSettings().setValue(olvane::app::DashboardState::hasEverLaunchedKey, true);
+    }
+
+    olvane::app::StartupOptions options;
+    options.homePath = home;
+    options.engineBinaryPath = engine;
+    options.engineHealthUrl = QUrl(engineUrl + QStringLiteral("/health"));
+    options.trayHealthUrl = options.engineHealthUrl;
+    olvane::app::AppDelegate delegate(options);
+    delegate.start();
+    delegate.dashboard()->resize(1180, 820);
+
+    Sample start;
+    QElapsedTimer wall;
+    int code = 0;
+    QTimer::singleShot(warmUpMs, &app, [&] {
+        start = sample();
+        wall.start();
+    });
+    QTimer::singleShot(warmUpMs + measuredSeconds * 1000, &app, [&] {
+        const Sample end = sample();
+        const double span = wall.elapsed() / 1000.0;
+        const double process = 100.0 * (end.processCpu - start.processCpu) / span;
+        const double mainThread = 100.0 * (end.mainThreadCpu - start.mainThreadCpu) / span;
+        auto *view = qobject_cast<olvane::app::DashboardView *>(delegate.dashboard()->rootView());
+        const bool onFirstRunScreen = view && !view->showsShell();
+        const bool healthy = delegate.menuBar()->healthInfo().state == olvane::app::HealthInfo::State::Running;
+        std::printf("%-10s over %.0f s: %.3f %% of one core (main thread %.3f %%, %.1f wake-ups/s), resident %.1f MB; "
+                    "screen %s, engine %s — %s (budget %.1f %%)\n",
+                    qPrintable(scene), span, process, mainThread, double(end.wakeUps - start.wakeUps) / span, residentMegabytes(),
+                    onFirstRunScreen ? "first-run" : "shell", healthy ? "healthy" : "NOT HEALTHY",
+                    process <= budgetPercent ? "within" : "OVER", budgetPercent);
+        std::fflush(stdout);
+        code = process <= budgetPercent && healthy ? 0 : 1;
+        app.quit();
+    });
+    QApplication::exec();
+    delegate.shutdown();
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Preferences of this run stay out of the user's own.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("OlvaneBench"));
-    QApplication::setApplicationName(QStringLiteral("dashboard-idle"));
-    olvane::ui::initResources();
+    if (argc >= 5 && QByteArray(argv[1]) == "--scene")
+        return runScene(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QString::fromLocal8Bit(argv[4]));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <stand-in engine> [seconds]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <stand-in engine> [seconds] [first-run|overview ...]\n", argv[0]);
         return 2;
     }
-    const int seconds = argc > 2 ? QByteArray(argv[2]).toInt() : 60;
+    const QString engine = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
+    const int measuredSeconds = argc > 2 ? QByteArray(argv[2]).toInt() : 30;
+    QStringList scenes;
+    for (int i = 3; i < argc; ++i)
+        scenes << QString::fromLocal8Bit(argv[i]);
+    if (scenes.isEmpty())
+        scenes = {QStringLiteral("first-run"), QStringLiteral("overview")};
 
-    const quint16 port = freePort();
-    QProcess engine;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("OLVANE_STANDIN_PORT"), QString::number(port));
-    engine.setProcessEnvironment(environment);
-    engine.start(QString::fromLocal8Bit(argv[1]), {});
-
-    olvane::api::ApiClient::shared()->setBaseUrl(QStringLiteral("http://127.0.0.1:") + QString::number(port));
-    QSettings().setValue(olvane::app::DashboardState::onboardedKey, true);
-    QSettings().setValue(olvane::app::DashboardState::hasEverLaunchedKey, true);
-
-    std::unique_ptr<olvane::app::DashboardView> window(olvane::app::DashboardView::createForApplication(olvane::api::ApiClient::shared()));
-    window->resize(1180, 820);
-    window->show();
-
-    double cpuStart = 0;
-    QTimer::singleShot(5000, &app, [&] { cpuStart = cpuSeconds(); });
-    QTimer::singleShot(5000 + seconds * 1000, &app, [&] {
-        const double cpu = cpuSeconds() - cpuStart;
-        std::printf("dashboard idle over %d s: resident %.1f MB, CPU %.3f s (%.3f %% of one core), engine %s\n", seconds,
-                    residentMegabytes(), cpu, 100.0 * cpu / seconds, window->state()->footerStatus().label == QLatin1String("Active") ? "reachable" : "unreachable");
-        app.quit();
-    });
-    const int code = app.exec();
-    window.reset();
-    engine.terminate();
-    engine.waitForFinished(3000);
-    return code;
+    int failures = 0;
+    for (const QString &scene : scenes) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--scene"), engine, QString::number(measuredSeconds), scene});
+        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            ++failures;
+    }
+    return failures == 0 ? 0 : 1;
 }

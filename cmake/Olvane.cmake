@@ -11,7 +11,17 @@ target_compile_options(olvane_options INTERFACE -Wall -Wextra)
 target_compile_definitions(olvane_options INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_URL_CAST_FROM_STRING
   OLVANE_APP_ID="${OLVANE_APP_ID}")
-if(OLVANE_SANITIZE)
+if(OLVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "OLVANE_FUZZ needs clang (for example -DCMAKE_CXX_COMPILER=clang++-14)")
+  endif()
+  # Coverage for libFuzzer in every library; the harnesses link the fuzzer itself. Clang 14 cannot
+  # emit coroutines with both coverage and the "function" check ("cannot represent a difference
+  # across sections"), so that one check is left out.
+  target_compile_options(olvane_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
+                         -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_link_options(olvane_options INTERFACE -fsanitize=address,undefined)
+elseif(OLVANE_SANITIZE)
   target_compile_options(olvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(olvane_options INTERFACE -fsanitize=address,undefined)
 endif()

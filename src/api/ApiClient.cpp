@@ -55,10 +55,10 @@ void ApiClient::setLlmApiKey(const QString &key) { assign(m_llmApiKey, key, &Api
 void ApiClient::setLlmBaseUrl(const QString &url) { assign(m_llmBaseUrl, url, &ApiClient::llmBaseUrlChanged); }
 void ApiClient::switchLlmProvider(LlmProvider provider)
 {
-    const LlmRoute route = routeAfterSwitch(provider, {m_llmModel, m_llmBaseUrl});
+    const LlmEndpoint next = endpointAfterProviderChange(provider, {m_llmModel, m_llmBaseUrl});
     setLlmProvider(provider);
-    setLlmModel(route.model);
-    setLlmBaseUrl(route.baseUrl);
+    setLlmModel(next.model);
+    setLlmBaseUrl(next.baseUrl);
 }
 
 void ApiClient::setTranscriptionEnabled(bool enabled) { assign(m_transcriptionEnabled, enabled, &ApiClient::transcriptionEnabledChanged); }

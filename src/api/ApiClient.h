@@ -44,6 +44,9 @@ class ApiClient : public QObject
 
 public:
     static inline const QString defaultBaseUrlText = QStringLiteral("http://127.0.0.1:8080");
+    // Where the connection is kept between launches.
+    static inline const QString baseUrlPreferenceKey = QStringLiteral("olvane.apiURL");
+    static inline const QString adminTokenPreferenceKey = QStringLiteral("olvane.secret.adminToken");
 
     explicit ApiClient(QObject *parent = nullptr);
     ~ApiClient() override;
@@ -66,7 +69,7 @@ public:
 
     LlmProvider llmProvider() const { return m_llmProvider; }
     void setLlmProvider(LlmProvider provider);
-    // Chooses another provider and moves the model and base URL with it (routeAfterSwitch).
+    // Chooses another provider and moves the model and base URL with it (endpointAfterProviderChange).
     void switchLlmProvider(LlmProvider provider);
     QString llmModel() const { return m_llmModel; }
     void setLlmModel(const QString &model);
@@ -106,7 +109,14 @@ public:
     // ---- the engine process ----------------------------------------------------------------
 
     engine::ServerManager *serverManager() const { return m_serverManager; }
-    void setServerManager(engine::ServerManager *manager) { m_serverManager = manager; }
+    // Start-up hands the supervisor over after the dashboard is built, so watchers follow serverManagerChanged().
+    void setServerManager(engine::ServerManager *manager)
+    {
+        if (m_serverManager == manager)
+            return;
+        m_serverManager = manager;
+        Q_EMIT serverManagerChanged();
+    }
     // Both return at once and report nothing; without a supervisor they do nothing. A
     // restart is the supervisor's bounded stop, then a start once the old engine is gone.
     void startServer();
@@ -132,7 +142,13 @@ public:
     // Ends every engine request in flight (each completes with a Cancelled error).
     void cancelRequests() { m_transport.cancelAll(); }
 
+    // A memory was stored from outside the dashboard's pages (quick capture), so pages that
+    // count or list memories reload.
+    void announceMemoriesChanged() { Q_EMIT memoriesChanged(); }
+
 Q_SIGNALS:
+    void serverManagerChanged();
+    void memoriesChanged();
     void baseUrlChanged();
     void adminTokenChanged();
     void pendingNavigationChanged();

@@ -57,15 +57,15 @@ QString IngestOutbox::defaultPath()
 
 void IngestOutbox::load()
 {
-    QFile file(m_filePath);
-    if (!file.exists())
+    if (!QFileInfo::exists(m_filePath))
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const std::optional<QByteArray> bytes = engine::readFileBytes(m_filePath);
+    if (!bytes) {
         m_fileUnusable = true;
         return;
     }
-    auto stored = model::decodeJson<QList<PendingIngest>>(file.readAll(), model::KeyStyle::Plain);
-    if (!stored || file.error() != QFileDevice::NoError) {
+    auto stored = model::decodeJson<QList<PendingIngest>>(*bytes, model::KeyStyle::Plain);
+    if (!stored) {
         m_fileUnusable = true;
         return;
     }
@@ -145,6 +145,15 @@ QCoro::Task<> IngestOutbox::flush()
         setLastFailed(false);
     }
     setFlushing(false);
+}
+
+void IngestOutbox::dropPending()
+{
+    if (m_pending.isEmpty())
+        return;
+    m_pending.clear();
+    Q_EMIT pendingChanged();
+    persist();
 }
 
 } // namespace olvane::api

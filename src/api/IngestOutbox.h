@@ -69,6 +69,9 @@ public:
     // Sends the queue oldest first and stops at the first failure; entries queued during
     // the pass are sent in it too. A call while a pass runs returns at once.
     QCoro::Task<> flush();
+    // Forgets every queued exchange (the engine's data was erased: sending them later would
+    // bring erased conversations back). A pass running stops after the entry on its way.
+    void dropPending();
 
 Q_SIGNALS:
     void pendingChanged();

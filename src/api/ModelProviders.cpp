@@ -72,19 +72,18 @@ QString defaultBaseUrl(LlmProvider provider)
     return QString();
 }
 
-LlmRoute routeAfterSwitch(LlmProvider provider, const LlmRoute &current)
+LlmEndpoint endpointAfterProviderChange(LlmProvider provider, const LlmEndpoint &current)
 {
-    const QList<LlmProvider> providers = allLlmProviders();
-    const auto isOtherDefault = [&](const QString &text, QString (*defaultOf)(LlmProvider)) {
-        return std::any_of(providers.begin(), providers.end(),
-                           [&](LlmProvider other) { return other != provider && !defaultOf(other).isEmpty() && defaultOf(other) == text; });
+    const QList<LlmProvider> all = allLlmProviders();
+    const auto isSomeDefault = [&all](const QString &value, QString (*defaultOf)(LlmProvider)) {
+        return std::any_of(all.begin(), all.end(), [&](LlmProvider other) { return value == defaultOf(other); });
     };
-    LlmRoute route = current;
-    if (route.model.isEmpty() || route.model == QLatin1String("auto") || isOtherDefault(route.model, &defaultModel))
-        route.model = defaultModel(provider);
-    if (route.baseUrl.isEmpty() || isOtherDefault(route.baseUrl, &defaultBaseUrl))
-        route.baseUrl = defaultBaseUrl(provider);
-    return route;
+    LlmEndpoint next = current;
+    if (current.model.isEmpty() || isSomeDefault(current.model, defaultModel))
+        next.model = defaultModel(provider);
+    if (current.baseUrl.isEmpty() || isSomeDefault(current.baseUrl, defaultBaseUrl))
+        next.baseUrl = defaultBaseUrl(provider);
+    return next;
 }
 
 QList<EmbedderBackend> allEmbedderBackends()

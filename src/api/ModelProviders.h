@@ -22,17 +22,15 @@ bool needsKey(LlmProvider provider);
 QString defaultModel(LlmProvider provider);
 QString defaultBaseUrl(LlmProvider provider);
 
-// Model and base URL of the assistant's direct calls.
-struct LlmRoute {
+// The model and base URL to use after switching to another provider. A value the user chose
+// stays; an empty one, "auto" as the model, or exactly another provider's default takes the new
+// provider's default, so a key never goes to the provider the user switched away from.
+struct LlmEndpoint {
     QString model;
     QString baseUrl;
-    bool operator==(const LlmRoute &) const = default;
+    bool operator==(const LlmEndpoint &) const = default;
 };
-// The route after switching to `provider`: a model that is empty, exactly "auto" or exactly another
-// provider's default model takes the provider's default, and so does a base URL that is empty or
-// exactly another provider's default; anything else the user typed stays. Keeping another provider's
-// default base URL would send the new provider's key to the old provider.
-LlmRoute routeAfterSwitch(LlmProvider provider, const LlmRoute &current);
+LlmEndpoint endpointAfterProviderChange(LlmProvider provider, const LlmEndpoint &current);
 
 QList<EmbedderBackend> allEmbedderBackends();
 QString rawValue(EmbedderBackend backend); // "fastembed", "openai", "ollama"

@@ -11,6 +11,9 @@ QCoro::Task<> ServerMonitor::pauseWhileAlive(QObject *owner, std::chrono::millis
 {
     QTimer timer;
     timer.setSingleShot(true);
+    // The long pauses need no more than second precision, so they share wake-ups with other timers.
+    if (pause >= std::chrono::seconds(5))
+        timer.setTimerType(Qt::VeryCoarseTimer);
     QObject::connect(owner, &QObject::destroyed, &timer, [&timer] { timer.start(0); });
     timer.start(pause);
     co_await qCoro(timer).waitForTimeout();

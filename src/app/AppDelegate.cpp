@@ -61,10 +61,9 @@ void AppDelegate::start()
         m_serverManager->setServerBinaryPath(m_options.engineBinaryPath);
     if (!m_options.engineHealthUrl.isEmpty())
         m_serverManager->setHealthUrl(m_options.engineHealthUrl);
-    m_firstRun = m_serverManager->prepareFirstRun();
-
-    // Runs on a later turn of the event loop, after the rest of start-up.
-    QTimer::singleShot(0, this, &AppDelegate::configureClient);
+    // The data folder is prepared off the main thread; the client is configured once it is ready,
+    // always on a later turn of the event loop, after the rest of start-up.
+    prepareAndConfigure();
 
     MenuBarManager::Dependencies dependencies;
     dependencies.serverManager = m_serverManager;
@@ -95,6 +94,17 @@ void AppDelegate::start()
     m_updater->start();
     m_dashboard->setRootView(DashboardView::createForApplication(m_api));
     m_dashboard->showDashboard();
+}
+
+QCoro::Task<> AppDelegate::prepareAndConfigure()
+{
+    const QPointer<AppDelegate> self(this);
+    const QPointer<engine::ServerManager> server = m_serverManager;
+    const bool firstRun = co_await server->prepareFirstRunInBackground();
+    if (!self || !server)
+        co_return;
+    m_firstRun = firstRun;
+    configureClient();
 }
 
 void AppDelegate::configureClient()

@@ -40,14 +40,14 @@ class AppDelegate : public QObject
     Q_OBJECT
 public:
     static inline const QString tunnelEnabledKey = QStringLiteral("zelTunnelEnabled");
-    static inline const QString apiUrlKey = QStringLiteral("olvane.apiURL");
-    static inline const QString adminTokenKey = QStringLiteral("olvane.secret.adminToken");
+    static inline const QString apiUrlKey = api::ApiClient::baseUrlPreferenceKey;
+    static inline const QString adminTokenKey = api::ApiClient::adminTokenPreferenceKey;
 
     explicit AppDelegate(StartupOptions options = {}, QObject *parent = nullptr);
     ~AppDelegate() override;
 
-    // The start-up sequence. Returns once the window is shown; the engine launch, the client's
-    // configuration and the tunnel's health wait go on from the event loop.
+    // The start-up sequence. Returns once the window is shown; the data folder's preparation, the
+    // engine launch, the client's configuration and the tunnel's health wait go on from the event loop.
     void start();
     // Quitting: the tunnel helper, then the engine, each awaited only for a bounded time.
     void shutdown();
@@ -62,16 +62,18 @@ public:
     DashboardWindow *dashboard() const { return m_dashboard; }
     UpdateChecker *updater() const { return m_updater; }
     SelectionCapture *selectionCapture() const { return m_selectionCapture; }
+    // Known once configured() was emitted.
     bool isFirstRun() const { return m_firstRun; }
 
 Q_SIGNALS:
-    // The client holds the supervisor, base URL, admin token and settings.
+    // The data folder is prepared and the client holds the supervisor, base URL, admin token and settings.
     void configured();
     // The tunnel's start-up decision was taken after the health wait.
     void tunnelDecided(bool started);
     void quitRequested();
 
 private:
+    QCoro::Task<> prepareAndConfigure();
     void configureClient();
     QCoro::Task<> startTunnelWhenHealthy();
     void showAbout();

@@ -5,6 +5,7 @@
 #include "ui/Pointer.h"
 #include "ui/Zel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace olvane::app {
@@ -22,10 +24,11 @@ DashboardWindow::DashboardWindow(QWidget *parent)
     , m_cursorTrace(qEnvironmentVariableIsSet("OLVANE_CURSOR_DEBUG"))
 {
     setWindowTitle(QStringLiteral("Olvane"));
-    setMinimumSize(800, 500);
-    resize(1360, 860);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    setMinimumSize(minimumWindowSize);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect first = firstGeometry(screen ? screen->availableGeometry() : QRect(QPoint(), preferredSize + decorationAllowance));
+    resize(first.size());
+    move(first.topLeft());
 
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
@@ -39,6 +42,30 @@ DashboardWindow::DashboardWindow(QWidget *parent)
 
     if (m_cursorTrace)
         qApp->installEventFilter(this);
+
+    // Ctrl+W closes the window the way its close button does: it only hides.
+    auto *closeAction = new QAction(this);
+    QList<QKeySequence> closeKeys{QKeySequence(Qt::CTRL | Qt::Key_W)};
+    for (const QKeySequence &key : QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!closeKeys.contains(key))
+            closeKeys.append(key);
+    }
+    closeAction->setShortcuts(closeKeys);
+    closeAction->setShortcutContext(Qt::WindowShortcut);
+    connect(closeAction, &QAction::triggered, this, &QWidget::close);
+    addAction(closeAction);
+}
+
+QRect DashboardWindow::firstGeometry(const QRect &available)
+{
+    const QSize room = (available.size() - decorationAllowance).expandedTo(minimumWindowSize);
+    const QSize size = preferredSize.boundedTo(room);
+    const QSize frame = size + decorationAllowance;
+    QPoint topLeft(available.x() + (available.width() - frame.width()) / 2, available.y() + (available.height() - frame.height()) / 2);
+    // A screen smaller than the minimum still keeps the title bar reachable at its top left.
+    topLeft.setX(std::max(topLeft.x(), available.x()));
+    topLeft.setY(std::max(topLeft.y(), available.y()));
+    return {topLeft, size};
 }
 
 void DashboardWindow::setRootView(QWidget *view)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 class QMenuBar;
@@ -15,7 +16,17 @@ class DashboardWindow : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr QSize preferredSize{1360, 860};
+    static constexpr QSize minimumWindowSize{800, 500};
+    // Room the window manager's title bar and borders take around the window's own size.
+    static constexpr QSize decorationAllowance{16, 48};
+
     explicit DashboardWindow(QWidget *parent = nullptr);
+
+    // The first size and the frame's top-left on a screen with that available area: the
+    // preferred size where it fits, otherwise as much as fits (never below the minimum), placed
+    // centred and wholly on the screen.
+    static QRect firstGeometry(const QRect &available);
 
     // Replaces the root view (the placeholder until the dashboard shell is built); takes ownership.
     void setRootView(QWidget *view);

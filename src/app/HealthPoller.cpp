@@ -1,5 +1,6 @@
 #include "app/HealthPoller.h"
 
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -14,6 +15,11 @@ HealthPoller::HealthPoller(QUrl healthUrl, std::chrono::milliseconds interval, s
     , m_healthUrl(std::move(healthUrl))
     , m_requestTimeout(requestTimeout)
 {
+    // Loopback only: no proxy lookup per poll (and no proxy that cannot reach our engine).
+    m_network.setProxy(QNetworkProxy::NoProxy);
+    // Second precision is all a 5 s poll needs; it lets the system wake us with other timers.
+    if (interval >= std::chrono::seconds(1))
+        m_timer.setTimerType(Qt::VeryCoarseTimer);
     m_timer.setInterval(interval);
     connect(&m_timer, &QTimer::timeout, this, [this] { pollAndReport(); });
 }

@@ -29,6 +29,14 @@ HealthInfo HealthInfo::fromAnswer(int httpStatus, const QByteArray &body)
     return info;
 }
 
+HealthInfo HealthInfo::interpret(const HealthInfo &polled, bool processAlive, const HealthInfo &previous)
+{
+    if (polled.state != State::Stopped || !processAlive)
+        return polled;
+    const bool answeredBefore = previous.state == State::Running || previous.state == State::NotAnswering;
+    return {answeredBefore ? State::NotAnswering : State::Starting, std::nullopt, std::nullopt};
+}
+
 QString formatUptime(qint64 seconds)
 {
     if (seconds < 60)
@@ -57,6 +65,10 @@ QString statusLineText(const HealthInfo &info)
         return QStringLiteral("Server: Running") + runningDetails(info, QStringLiteral(" — v"));
     case HealthInfo::State::Stopped:
         return QStringLiteral("Server: Stopped");
+    case HealthInfo::State::Starting:
+        return QStringLiteral("Server: Starting…");
+    case HealthInfo::State::NotAnswering:
+        return QStringLiteral("Server: Not answering");
     case HealthInfo::State::Unknown:
         break;
     }
@@ -69,7 +81,12 @@ QString healthTooltip(const HealthInfo &info)
     case HealthInfo::State::Running:
         return QStringLiteral("Olvane — Running") + runningDetails(info, QStringLiteral(" v"));
     case HealthInfo::State::Stopped:
-        return QStringLiteral("Olvane — Stopped (click to start)");
+        // A click on the icon opens the dashboard, where the engine can be started.
+        return QStringLiteral("Olvane — Stopped (click to open the dashboard)");
+    case HealthInfo::State::Starting:
+        return QStringLiteral("Olvane — Starting…");
+    case HealthInfo::State::NotAnswering:
+        return QStringLiteral("Olvane — Not answering");
     case HealthInfo::State::Unknown:
         break;
     }
@@ -83,6 +100,9 @@ QColor statusColour(HealthInfo::State state)
         return QColor(0x34, 0xC7, 0x59);
     case HealthInfo::State::Stopped:
         return QColor(0xFF, 0x3B, 0x30);
+    case HealthInfo::State::Starting:
+    case HealthInfo::State::NotAnswering:
+        return QColor(0xFF, 0x95, 0x00);
     case HealthInfo::State::Unknown:
         break;
     }

@@ -11,7 +11,9 @@ namespace olvane::app {
 
 // What the tray knows about the local engine from its last health poll.
 struct HealthInfo {
-    enum class State { Unknown, Running, Stopped };
+    // Starting and NotAnswering: the poll got no answer while the supervisor's engine process is
+    // alive, before its first answer and after one.
+    enum class State { Unknown, Running, Stopped, Starting, NotAnswering };
 
     State state = State::Unknown;
     std::optional<QString> version;
@@ -23,16 +25,23 @@ struct HealthInfo {
     // a JSON object holding them as a string and a whole number); any other status is stopped.
     static HealthInfo fromAnswer(int httpStatus, const QByteArray &body);
 
+    // A poll's reading given whether the engine process is alive and the reading before: an
+    // engine that is slow to answer is not a stopped one.
+    static HealthInfo interpret(const HealthInfo &polled, bool processAlive, const HealthInfo &previous);
+    // The engine process exists as far as the tray can tell, so the menu offers to stop it.
+    bool engineUp() const { return state == State::Running || state == State::Starting || state == State::NotAnswering; }
+
     bool operator==(const HealthInfo &) const = default;
 };
 
 // 42s, 2m 5s, 1h 2m.
 QString formatUptime(qint64 seconds);
-// "Server: Running — v1.4.2 (1h 2m)", "Server: checking…", "Server: Stopped".
+// "Server: Running — v1.4.2 (1h 2m)", "Server: checking…", "Server: Stopped", "Server: Starting…",
+// "Server: Not answering".
 QString statusLineText(const HealthInfo &info);
 // The tray icon's tooltip.
 QString healthTooltip(const HealthInfo &info);
-// The status bullet's colour: green, grey or red.
+// The status bullet's colour: green, grey, red or orange.
 QColor statusColour(HealthInfo::State state);
 
 } // namespace olvane::app

@@ -11,32 +11,65 @@
 #include "platform/UrlOpener.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWidgetAction>
 
 namespace olvane::app {
 
 namespace {
 
-QIcon bulletIcon(const QColor &colour)
+// The status line: a disabled item that still reads in the label colour, its bullet in the
+// state's colour. A plain disabled action would be greyed by the style.
+class StatusLine : public QWidget
 {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(QRectF(9, 9, 14, 14));
-    painter.end();
-    // The status line is a disabled item; its bullet keeps its colour all the same.
-    QIcon icon(pixmap);
-    icon.addPixmap(pixmap, QIcon::Disabled);
-    return icon;
-}
+public:
+    explicit StatusLine(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("trayStatusLine"));
+    }
+
+    void setLine(const QString &text, const QColor &bullet)
+    {
+        m_text = text;
+        m_bullet = bullet;
+        updateGeometry();
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {horizontalPadding * 2 + bulletSide + bulletGap + metrics.horizontalAdvance(m_text), metrics.height() + verticalPadding * 2};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_bullet);
+        painter.drawEllipse(QRectF(horizontalPadding, (height() - bulletSide) / 2.0, bulletSide, bulletSide));
+        painter.setPen(palette().color(QPalette::Active, QPalette::WindowText));
+        painter.drawText(QRect(horizontalPadding + bulletSide + bulletGap, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         m_text);
+    }
+
+private:
+    static constexpr int horizontalPadding = 10;
+    static constexpr int verticalPadding = 4;
+    static constexpr int bulletSide = 8;
+    static constexpr int bulletGap = 8;
+    QString m_text;
+    QColor m_bullet;
+};
 
 QIcon trayLogo()
 {
@@ -71,7 +104,7 @@ MenuBarManager::MenuBarManager(const Dependencies &dependencies, QObject *parent
 
     m_poller = new HealthPoller(dependencies.healthUrl.isEmpty() ? HealthPoller::defaultHealthUrl() : dependencies.healthUrl,
                                 std::chrono::seconds(5), std::chrono::seconds(3), this);
-    connect(m_poller, &HealthPoller::polled, this, &MenuBarManager::setHealthInfo);
+    connect(m_poller, &HealthPoller::polled, this, &MenuBarManager::applyPoll);
     m_poller->start();
 
     m_hotKey = new platform::GlobalHotKey(this);
@@ -106,7 +139,12 @@ void MenuBarManager::buildMenu()
     bold.setBold(true);
     header->setFont(bold);
     m_menu->addSeparator();
-    add(Item::Status, QString(), nullptr);
+    m_statusLine = new StatusLine;
+    auto *status = new QWidgetAction(m_menu);
+    status->setDefaultWidget(m_statusLine);
+    status->setEnabled(false);
+    m_menu->addAction(status);
+    m_actions.insert(Item::Status, status);
     m_menu->addSeparator();
     add(Item::QuickCapture, tr("Quick Capture  (Alt+C)"), &MenuBarManager::toggleQuickCapture);
     add(Item::OpenDashboard, tr("Open Dashboard"), &MenuBarManager::openDashboard);
@@ -126,19 +164,37 @@ void MenuBarManager::buildMenu()
 
 void MenuBarManager::refresh()
 {
+    // Only what changed is touched: every change of an action or the tooltip goes out to the
+    // desktop's tray (over D-Bus where the tray is a status notifier), and the poll runs every 5 s.
     QAction *status = m_actions.value(Item::Status);
     status->setText(statusLineText(m_healthInfo));
-    status->setIcon(bulletIcon(statusColour(m_healthInfo.state)));
-    m_actions.value(Item::StartStopServer)
-        ->setText(m_healthInfo.state == HealthInfo::State::Running ? tr("Stop Server") : tr("Start Server"));
+    static_cast<StatusLine *>(m_statusLine.data())->setLine(statusLineText(m_healthInfo), statusColour(m_healthInfo.state));
+    m_actions.value(Item::StartStopServer)->setText(m_healthInfo.engineUp() ? tr("Stop Server") : tr("Start Server"));
     m_actions.value(Item::CheckForUpdates)->setEnabled(!m_updater || m_updater->canCheckForUpdates());
-    m_tray->setToolTip(healthTooltip(m_healthInfo));
+    if (const QString tooltip = healthTooltip(m_healthInfo); tooltip != m_tray->toolTip())
+        m_tray->setToolTip(tooltip);
 }
 
 void MenuBarManager::setHealthInfo(const HealthInfo &info)
 {
+    if (info == m_healthInfo)
+        return;
     m_healthInfo = info;
     refresh();
+}
+
+void MenuBarManager::applyPoll(const HealthInfo &polled)
+{
+    setHealthInfo(HealthInfo::interpret(polled, m_serverManager && m_serverManager->isRunning(), m_healthInfo));
+}
+
+bool MenuBarManager::reportLaunchProblem()
+{
+    const QString problem = m_serverManager ? m_serverManager->launchProblem() : QString();
+    if (problem.isEmpty())
+        return false;
+    notify(tr("Olvane"), problem);
+    return true;
 }
 
 void MenuBarManager::notify(const QString &title, const QString &message)
@@ -185,6 +241,8 @@ void MenuBarManager::openSettings()
 
 void MenuBarManager::restartServer()
 {
+    if (reportLaunchProblem())
+        return;
     setHealthInfo(HealthInfo::unknown());
     if (m_serverManager)
         m_serverManager->restartServer();
@@ -192,12 +250,14 @@ void MenuBarManager::restartServer()
 
 void MenuBarManager::startOrStopServer()
 {
-    if (m_healthInfo.state == HealthInfo::State::Running) {
+    if (m_healthInfo.engineUp()) {
         if (m_serverManager)
             m_serverManager->stopAll();
         setHealthInfo(HealthInfo::stopped());
         return;
     }
+    if (reportLaunchProblem())
+        return;
     // The launch runs on without the menu waiting for it.
     if (m_serverManager)
         m_serverManager->startServer();
@@ -206,8 +266,13 @@ void MenuBarManager::startOrStopServer()
 
 void MenuBarManager::showLogs()
 {
-    if (m_serverManager)
-        platform::UrlOpener::open(QUrl::fromLocalFile(m_serverManager->serverLogPath()));
+    if (!m_serverManager)
+        return;
+    const QString path = m_serverManager->serverLogPath();
+    if (!QFileInfo::exists(path))
+        notify(tr("Olvane"), tr("The server log does not exist yet: %1").arg(path));
+    else if (!platform::UrlOpener::open(QUrl::fromLocalFile(path)))
+        notify(tr("Olvane"), tr("No application could open the server log: %1").arg(path));
 }
 
 void MenuBarManager::checkForUpdates()

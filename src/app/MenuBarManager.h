@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <optional>
+
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -72,6 +74,8 @@ public:
     platform::GlobalHotKey *hotKey() const { return m_hotKey; }
 
     void setHealthInfo(const HealthInfo &info);
+    // A reading of the health poll, read against the supervisor's engine process.
+    void applyPoll(const HealthInfo &polled);
     // A notice from the tray (a failed capture of the selection, for one).
     void notify(const QString &title, const QString &message);
 
@@ -92,6 +96,8 @@ private:
     void restartServer();
     void startOrStopServer();
     void showLogs();
+    // Tells the user why the engine cannot be launched; false when nothing stands in the way.
+    bool reportLaunchProblem();
     void checkForUpdates();
     void quit();
 
@@ -103,6 +109,7 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMap<Item, QAction *> m_actions;
     HealthInfo m_healthInfo;
+    QPointer<QWidget> m_statusLine;
     HealthPoller *m_poller = nullptr;
     QuickCaptureWindowController *m_quickCapture = nullptr;
     platform::GlobalHotKey *m_hotKey = nullptr;

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QSettings>
@@ -42,6 +43,14 @@ void QuickCapturePanel::changeEvent(QEvent *event)
 void QuickCapturePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // Without a compositing manager the transparent corners would show black: cut them off.
+    if (platform::compositingManagerRunning()) {
+        clearMask();
+    } else {
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(rect()), QuickCaptureView::cornerRadius, QuickCaptureView::cornerRadius);
+        setMask(QRegion(outline.toFillPolygon().toPolygon()));
+    }
     Q_EMIT resized();
 }
 

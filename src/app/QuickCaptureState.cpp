@@ -125,12 +125,16 @@ QCoro::Task<> QuickCaptureState::save()
     // The save belongs to the application, not to the panel: closing the panel while it runs
     // must not abort a capture the engine may already be storing.
     const api::RequestContext application(requests().client());
+    const QPointer<api::ApiClient> client = requests().client();
     QPointer<QuickCaptureState> self(this);
     const api::ApiResult<void> result = co_await api::MemoriesApi(application)
-                                            .createMemory(content, QStringLiteral("episodic"), m_space.get(), parseCaptureTags(m_tags), m_evergreen);
+                                                    .createMemory(content, QStringLiteral("episodic"), m_space.get(),
+                                                                  parseCaptureTags(m_tags), m_evergreen);
     // Saved while the panel closed: the draft must not bring the text back.
     if (result && QuickCaptureDraft::shared().text == content)
         QuickCaptureDraft::shared().text.clear();
+    if (result && client)
+        client->announceMemoriesChanged();
     if (!self)
         co_return;
     if (result) {

@@ -5,9 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 using olvane::app::AppDelegate;
@@ -17,11 +18,12 @@ using olvane::platform::SingleInstance;
 namespace {
 
 // Becomes the running instance and starts up, or hands the request to the instance already running.
-QCoro::Task<> launch(SingleInstance *instance, std::unique_ptr<AppDelegate> *delegate, InstanceRequest request)
+QCoro::Task<> launch(SingleInstance *instance, QString socketPath, std::unique_ptr<AppDelegate> *delegate, InstanceRequest request)
 {
     if (!co_await instance->claim()) {
-        const bool delivered = co_await SingleInstance::send(SingleInstance::defaultSocketPath(olvane::engine::applicationId()), request);
-        QCoreApplication::exit(delivered ? 0 : 1);
+        const bool delivered = co_await SingleInstance::send(socketPath, request);
+        // Queued: this may run before the event loop, where exit() would be lost.
+        QMetaObject::invokeMethod(qApp, [delivered] { QCoreApplication::exit(delivered ? 0 : 1); }, Qt::QueuedConnection);
         co_return;
     }
     olvane::app::StartupOptions options;
@@ -39,6 +41,14 @@ QCoro::Task<> launch(SingleInstance *instance, std::unique_ptr<AppDelegate> *del
 
 int main(int argc, char *argv[])
 {
+    // Answered before any display is opened, so it works from a plain terminal.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Olvane %s\n", OLVANE_VERSION);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Olvane"));
     QApplication::setOrganizationName(QStringLiteral("Olvane"));
@@ -52,12 +62,15 @@ int main(int argc, char *argv[])
         request.text = QApplication::clipboard()->text(QClipboard::Selection);
     }
 
-    SingleInstance instance(SingleInstance::defaultSocketPath(olvane::engine::applicationId()));
+    const QString socketPath = SingleInstance::defaultSocketPath(olvane::engine::applicationId());
+    SingleInstance instance(socketPath);
     std::unique_ptr<AppDelegate> delegate;
     olvane::platform::UnixSignalWatcher signalWatcher({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&signalWatcher, &olvane::platform::UnixSignalWatcher::unixSignal, &app, &QApplication::quit);
 
-    QTimer::singleShot(0, &app, [&] { launch(&instance, &delegate, request); });
+    // Started before the event loop: a cold start finds no instance without waiting, so the window
+    // is up by the loop's first turn.
+    launch(&instance, socketPath, &delegate, request);
     const int code = QApplication::exec();
     if (delegate)
         delegate->shutdown();

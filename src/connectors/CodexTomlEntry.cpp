@@ -67,13 +67,20 @@ StrippedLines stripping(const QList<TextLine> &lines)
         for (qsizetype k = tail; k < end; ++k)
             result.remaining.append(lines.at(k));
         i = end;
+        // An entry that ended the file takes the empty line an install put above it along.
+        if (tail == lines.size() && !result.remaining.isEmpty() && result.remaining.last().text.isEmpty())
+            result.remaining.removeLast();
     }
     return result;
 }
 
 QString conflictingDefinition(const QList<TextLine> &lines)
 {
-    for (const TomlLine &line : engine::scanTomlLines(lines)) {
+    const QList<TomlLine> scanned = engine::scanTomlLines(lines);
+    if (const auto open = engine::unclosedValueLine(scanned))
+        return QStringLiteral("line %1 starts a value that is never closed, so a table added below would become part of it")
+            .arg(*open + 1);
+    for (const TomlLine &line : scanned) {
         if (isHeader(line) && line.arrayOfTables && line.table.value(0) == QLatin1String("mcp_servers"))
             return QStringLiteral("mcp_servers is written as an array of tables");
         if (!isKeyValue(line) || isEntryTable(line))
@@ -129,7 +136,7 @@ QString installed(const QString &text, const QString &binary, const QString &ser
     while (!lines.isEmpty() && lines.last().text.isEmpty())
         lines.removeLast();
     if (!lines.isEmpty()) {
-        lines.last().ending = ending;
+        engine::completeLineBreak(lines.last(), ending);
         lines.append({QString(), ending});
     }
     for (const QString &line : blockLines(binary, serverConfigPath))

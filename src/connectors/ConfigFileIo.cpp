@@ -14,11 +14,6 @@ ConfigFileContent readConfigFile(const QString &path)
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return content;
-    if (info.isDir()) {
-        content.state = ConfigFileContent::State::Unreadable;
-        content.error = QStringLiteral("it is a folder");
-        return content;
-    }
     auto bytes = engine::readFileBytes(path, &content.error);
     if (!bytes) {
         content.state = ConfigFileContent::State::Unreadable;

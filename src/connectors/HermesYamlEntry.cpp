@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 
 namespace olvane::connectors::HermesYamlEntry {
@@ -159,32 +160,6 @@ QString decodeDoubleQuoted(const QString &s, qsizetype &pos, bool *ok)
     return out;
 }
 
-// A scalar after "command:": double-quoted, single-quoted or plain.
-QString scalarValue(const QString &rest)
-{
-    const QString value = trimmed(rest, Trim::Blanks);
-    if (value.startsWith(QLatin1Char('"'))) {
-        qsizetype pos = 0;
-        bool ok = false;
-        const QString decoded = decodeDoubleQuoted(value, pos, &ok);
-        return ok ? decoded : QString();
-    }
-    if (value.startsWith(QLatin1Char('\''))) {
-        QString out;
-        for (qsizetype pos = 1; pos < value.size(); ++pos) {
-            if (value.at(pos) != QLatin1Char('\''))
-                out += value.at(pos);
-            else if (pos + 1 < value.size() && value.at(pos + 1) == QLatin1Char('\''))
-                out += value.at(++pos);
-            else
-                return out;
-        }
-        return QString();
-    }
-    static const QRegularExpression comment(QStringLiteral("\\s#.*$"));
-    return trimmed(QString(value).remove(comment), Trim::Blanks);
-}
-
 } // namespace
 
 QString yamlDoubleQuoted(const QString &value)
@@ -217,6 +192,31 @@ QString yamlDoubleQuoted(const QString &value)
             out += c;
     }
     return out + QLatin1Char('"');
+}
+
+QString scalarValue(const QString &rest)
+{
+    const QString value = engine::trimmed(rest, engine::Trim::Blanks);
+    if (value.startsWith(QLatin1Char('"'))) {
+        qsizetype pos = 0;
+        bool ok = false;
+        const QString decoded = decodeDoubleQuoted(value, pos, &ok);
+        return ok ? decoded : QString();
+    }
+    if (value.startsWith(QLatin1Char('\''))) {
+        QString out;
+        for (qsizetype pos = 1; pos < value.size(); ++pos) {
+            if (value.at(pos) != QLatin1Char('\''))
+                out += value.at(pos);
+            else if (pos + 1 < value.size() && value.at(pos + 1) == QLatin1Char('\''))
+                out += value.at(++pos);
+            else
+                return out;
+        }
+        return QString();
+    }
+    static const QRegularExpression comment(QStringLiteral("\\s#.*$"));
+    return engine::trimmed(QString(value).remove(comment), engine::Trim::Blanks);
 }
 
 QStringList blockLines(const QString &binary, const QString &serverConfigPath)
@@ -266,9 +266,15 @@ StrippedLines stripping(const QList<TextLine> &lines)
 QString classify(const QString &text)
 {
     const QList<TextLine> lines = engine::splitTextLines(text);
+    // Of two mcp_servers mappings, YAML readers see the last one only.
+    qsizetype lastMapping = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (isServersKeyLine(lines.at(i).text))
+            lastMapping = i;
+    }
     qsizetype keyLine = -1;
     for (const EntryKey &key : entryKeyLines(lines)) {
-        if (!key.inlineValue) {
+        if (!key.inlineValue && key.line > lastMapping) {
             keyLine = key.line;
             break;
         }
@@ -305,14 +311,23 @@ QString installed(const QString &text, const QString &filePath, const QString &b
     if (!error->isEmpty())
         return text;
     const QString manual = QStringLiteral(" Add the Olvane entry by hand with the manual configuration snippet on the Connections page.");
+    // YAML readers keep the last of two equal keys: an entry in the first would be ignored.
+    if (std::count_if(lines.cbegin(), lines.cend(), [](const TextLine &line) { return isServersKeyLine(line.text); }) > 1) {
+        *error = QStringLiteral("mcp_servers is written more than once in ") + filePath + QLatin1Char('.') + manual;
+        return text;
+    }
     for (const EntryKey &key : entryKeyLines(lines)) {
         if (key.inlineValue) {
             *error = QStringLiteral("the Olvane server in ") + filePath + QStringLiteral(" is written on one line.") + manual;
             return text;
         }
     }
+    lines = stripping(lines).remaining;
+    // An old entry may have ended the file below an empty line.
+    while (!lines.isEmpty() && lines.last().text.isEmpty())
+        lines.removeLast();
     if (!lines.isEmpty())
-        lines.last().ending = ending;
+        engine::completeLineBreak(lines.last(), ending);
     if (k < 0) {
         if (!lines.isEmpty())
             lines.append({QString(), ending});
@@ -332,7 +347,6 @@ QString installed(const QString &text, const QString &filePath, const QString &b
             break;
         }
     }
-    lines = stripping(lines).remaining;
     qsizetype insertAt = k < 0 ? lines.size() : k + 1;
     for (const QString &line : blockLines(binary, serverConfigPath))
         lines.insert(insertAt++, {line, ending});

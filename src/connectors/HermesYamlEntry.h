@@ -13,6 +13,10 @@ QStringList blockLines(const QString &binary, const QString &serverConfigPath);
 // A YAML double-quoted scalar with its quotes; every control character escaped.
 QString yamlDoubleQuoted(const QString &value);
 
+// The text of a scalar written after a key's colon: double-quoted, single-quoted or plain (its
+// comment dropped). Empty for a quoted scalar that is not closed or holds a bad escape.
+QString scalarValue(const QString &written);
+
 // The index of the top-level "mcp_servers:" line, -1 when there is none. An inline value makes
 // *inlineError the sentence to show.
 qsizetype mcpServersKeyLine(const QList<TextLine> &lines, const QString &filePath, QString *inlineError);

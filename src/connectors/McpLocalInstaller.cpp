@@ -29,6 +29,13 @@ QByteArray byteOrderMark(const QByteArray &bytes)
     return bytes.startsWith("\xEF\xBB\xBF") ? bytes.left(3) : QByteArray();
 }
 
+// A member that is there with a value other than an object; null counts as absent.
+bool holdsNonObject(const JsonValue &root, const QString &key)
+{
+    const JsonValue *member = root.find(key);
+    return member && !member->isObject() && member->type() != JsonValue::Type::Null;
+}
+
 const QString NotUtf8Reason = QStringLiteral("the file is not UTF-8 text, so Olvane leaves it untouched");
 
 // Backs up and replaces the file when its bytes change.
@@ -72,7 +79,7 @@ std::optional<McpInstallerError> installJson(const ClientSpec &spec, const Confi
                                               "Fix it or add the entry by hand"));
         root = *parsed;
     }
-    if (const JsonValue *servers = root.find(spec.configKey); servers && !servers->isObject())
+    if (holdsNonObject(root, spec.configKey))
         return cannotWrite(spec.configPath, spec.configKey + QStringLiteral(" is not an object, so Olvane leaves it untouched. "
                                                                             "Fix it or add the entry by hand"));
     JsonServersEntry::install(root, spec.configKey, JsonServersEntry::entry(spec.format, binary, serverConfigPath));
@@ -170,7 +177,7 @@ std::optional<McpInstallerError> McpLocalInstaller::uninstall(const QString &app
         auto root = parseJson(content.bytes);
         if (!root || !root->isObject())
             return std::nullopt;
-        if (const JsonValue *servers = root->find(client->configKey); servers && !servers->isObject())
+        if (holdsNonObject(*root, client->configKey))
             return std::nullopt;
         JsonServersEntry::remove(*root, client->configKey);
         return commitEdit(path, content, writeJson(*root));

@@ -36,6 +36,16 @@ JsonValue JsonValue::string(const QString &value)
     return v;
 }
 
+JsonValue JsonValue::array()
+{
+    return array(std::vector<JsonValue>());
+}
+
+JsonValue JsonValue::object()
+{
+    return object(std::vector<JsonMember>());
+}
+
 JsonValue JsonValue::array(std::vector<JsonValue> items)
 {
     JsonValue v;

@@ -23,8 +23,11 @@ public:
     static JsonValue integer(qint64 value);
     static JsonValue numberText(const QString &text);
     static JsonValue string(const QString &value);
-    static JsonValue array(std::vector<JsonValue> items = {});
-    static JsonValue object(std::vector<JsonMember> members = {});
+    // Overloads, not "= {}": a default argument would need JsonMember complete here.
+    static JsonValue array();
+    static JsonValue array(std::vector<JsonValue> items);
+    static JsonValue object();
+    static JsonValue object(std::vector<JsonMember> members);
 
     Type type() const { return m_type; }
     bool isObject() const { return m_type == Type::Object; }

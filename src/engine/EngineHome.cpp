@@ -5,6 +5,7 @@
 #include "engine/TomlText.h"
 #include "engine/Trim.h"
 #include "engine/config/TomlLineScanner.h"
+#include "engine/config/TomlTableEditor.h"
 #include "engine/config/TomlValue.h"
 
 #include <QCoreApplication>
@@ -65,6 +66,7 @@ EngineHome::EngineHome(const QString &homePath)
 
 bool EngineHome::prepareFirstRun()
 {
+    m_adminKeyRefusal.reset();
     makePrivateFolder(m_olvaneDir);
     makePrivateFolder(QDir(m_olvaneDir).filePath(QStringLiteral("memory")));
     makePrivateFolder(QDir(m_olvaneDir).filePath(QStringLiteral("data")));
@@ -86,7 +88,7 @@ bool EngineHome::prepareFirstRun()
 
     const QString newKey = generateHexToken(24);
     writeSecretFile(adminTokenFilePath(), newKey.toUtf8());
-    injectAdminKey(newKey);
+    m_adminKeyRefusal = injectAdminKey(newKey);
     m_adminToken = newKey;
     return firstRun;
 }
@@ -194,11 +196,15 @@ std::optional<QString> EngineHome::readAdminTokenFile() const
 
 // Sets admin_key in the first [auth] table, adding the line or the table when missing; key lines
 // elsewhere (other tables, comments) are someone else's.
-void EngineHome::injectAdminKey(const QString &key) const
+SaveResult EngineHome::injectAdminKey(const QString &key) const
 {
     const std::optional<QString> text = readUtf8File(m_configPath);
     if (!text)
-        return;
+        return std::nullopt;
+    // Another [auth] next to an inline or dotted one, or one swallowed by an open value, would
+    // leave the engine a file it rejects.
+    if (const auto refusal = toml::tableEditRefusal(*text, QStringLiteral("[auth]")))
+        return refusal->withPath(m_configPath);
     QList<TextLine> lines = splitTextLines(*text);
     const QString eol = dominantLineEnding(lines);
     const QString newLine = keyLine(adminKeyName, key);
@@ -227,14 +233,12 @@ void EngineHome::injectAdminKey(const QString &key) const
         if (!replaced) {
             // The key line takes the header's place as the one that may lack a final break.
             const QString headerEnding = lines.at(header).ending;
-            if (headerEnding.isEmpty())
-                lines[header].ending = eol;
+            completeLineBreak(lines[header], eol);
             lines.insert(header + 1, TextLine{newLine, headerEnding});
         }
     } else {
         if (!lines.isEmpty()) {
-            if (lines.last().ending.isEmpty())
-                lines.last().ending = eol;
+            completeLineBreak(lines.last(), eol);
             if (!trimmed(lines.last().text, Trim::Blanks).isEmpty())
                 lines.append(TextLine{QString(), eol});
         }
@@ -242,6 +246,7 @@ void EngineHome::injectAdminKey(const QString &key) const
         lines.append(TextLine{newLine, eol});
     }
     writeFileAtomically(m_configPath, joinTextLines(lines).toUtf8());
+    return std::nullopt;
 }
 
 } // namespace olvane::engine

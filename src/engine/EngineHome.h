@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/config/PatchError.h"
+
 #include <QString>
 #include <optional>
 
@@ -24,13 +26,16 @@ public:
     bool prepareFirstRun();
 
     QString adminToken() const { return m_adminToken; }
+    // Why the last prepareFirstRun() left a new admin key out of config.toml: [auth] is written
+    // in a form a line edit cannot change safely, so the file was left as it was.
+    std::optional<PatchError> adminKeyRefusal() const { return m_adminKeyRefusal; }
 
 private:
     QString defaultConfig() const;
     void fixRelativeStoragePaths() const;
     std::optional<QString> parseAdminKey() const;
     std::optional<QString> readAdminTokenFile() const;
-    void injectAdminKey(const QString &key) const;
+    SaveResult injectAdminKey(const QString &key) const;
     QString adminTokenFilePath() const;
 
     QString m_olvaneDir;
@@ -38,6 +43,7 @@ private:
     QString m_serverLogPath;
     QString m_serverBinaryPath;
     QString m_adminToken;
+    std::optional<PatchError> m_adminKeyRefusal;
 };
 
 } // namespace olvane::engine

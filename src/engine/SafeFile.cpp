@@ -4,7 +4,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace olvane::engine {
 
@@ -40,17 +48,63 @@ bool saveAtomically(const QString &path, const QByteArray &data, std::optional<Q
 
 } // namespace
 
-std::optional<QByteArray> readFileBytes(const QString &path, QString *errorString)
+std::optional<QByteArray> readFileBytes(const QString &path, QString *errorString, qint64 maxBytes)
 {
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError)
+    const auto fail = [&](const QString &reason) -> std::optional<QByteArray> {
+        if (errorString)
+            *errorString = reason;
+        return std::nullopt;
+    };
+    const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemError());
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(systemError());
+    if (S_ISDIR(info.st_mode))
+        return fail(QStringLiteral("it is a folder"));
+    if (!S_ISREG(info.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
+    const auto tooLarge = [&] {
+        const qint64 mb = 1024 * 1024;
+        return fail(maxBytes >= mb ? QStringLiteral("it is larger than %1 MB").arg(maxBytes / mb)
+                                   : QStringLiteral("it is larger than %1 bytes").arg(maxBytes));
+    };
+    if (info.st_size > maxBytes)
+        return tooLarge();
+
+    // Read what the size promises in place, then whatever is left: files under /proc say 0, and
+    // a file may grow while it is read.
+    QByteArray bytes(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(systemError());
+        if (got == 0) {
+            bytes.truncate(filled);
             return bytes;
+        }
+        filled += got;
     }
-    if (errorString)
-        *errorString = file.errorString();
-    return std::nullopt;
+    char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(systemError());
+        if (got == 0)
+            return bytes;
+        if (bytes.size() + got > maxBytes)
+            return tooLarge();
+        bytes.append(buffer, got);
+    }
 }
 
 std::optional<QString> decodeUtf8Strict(const QByteArray &bytes, ByteOrderMark bom)

@@ -7,9 +7,15 @@
 
 namespace olvane::engine {
 
-// The whole file; nullopt when it is missing or cannot be read, with the reason in *errorString
-// (when given).
-std::optional<QByteArray> readFileBytes(const QString &path, QString *errorString = nullptr);
+// The most any file is read into memory: far above a configuration file or a chat-history
+// export, far below what the process can hold.
+inline constexpr qint64 maximumReadFileBytes = qint64(512) * 1024 * 1024;
+
+// The whole file; nullopt when it is missing, cannot be read, is not a regular file (a device or
+// a named pipe would never end or never start) or holds more than maxBytes, with the reason in
+// *errorString (when given).
+std::optional<QByteArray> readFileBytes(const QString &path, QString *errorString = nullptr,
+                                        qint64 maxBytes = maximumReadFileBytes);
 
 enum class ByteOrderMark { Keep, Drop };
 

@@ -11,8 +11,11 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QThread>
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroThread>
 #include <QCoro/QCoroTimer>
 
 #include <csignal>
@@ -36,6 +39,9 @@ ServerManager::ServerManager(const EngineHome &home, const ServerTimings &timing
     , m_serverBinaryPath(home.serverBinaryPath())
     , m_tokenRefresher(&SyncCredentials::refreshedAccessTokenIfNeeded)
 {
+    // Whole seconds are precise enough for the 3 s check and let it share wake-ups with the polls.
+    if (m_timings.statusInterval >= std::chrono::seconds(1))
+        m_statusTimer.setTimerType(Qt::VeryCoarseTimer);
     m_statusTimer.setInterval(m_timings.statusInterval);
     connect(&m_statusTimer, &QTimer::timeout, this, &ServerManager::checkStatus);
     m_statusTimer.start();
@@ -44,6 +50,33 @@ ServerManager::ServerManager(const EngineHome &home, const ServerTimings &timing
 ServerManager::~ServerManager()
 {
     shutdownNow();
+}
+
+QCoro::Task<bool> ServerManager::prepareFirstRunInBackground()
+{
+    const QPointer<ServerManager> self(this);
+    m_preparing = true;
+    // The worker has a copy of its own; nothing here touches the supervisor's until it is done.
+    auto home = std::make_shared<EngineHome>(m_home);
+    auto firstRun = std::make_shared<bool>(false);
+    QThread *worker = QThread::create([home, firstRun] { *firstRun = home->prepareFirstRun(); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+    co_await qCoro(worker).waitForFinished(std::chrono::milliseconds(-1));
+    if (!self)
+        co_return *firstRun;
+    m_home = *home;
+    m_preparing = false;
+    Q_EMIT firstRunPrepared(*firstRun);
+    co_return *firstRun;
+}
+
+QString ServerManager::launchProblem() const
+{
+    const QFileInfo executable(m_serverBinaryPath);
+    if (executable.isFile() && executable.isExecutable())
+        return {};
+    return QStringLiteral("The engine executable was not found next to Olvane: %1").arg(m_serverBinaryPath);
 }
 
 qint64 ServerManager::engineProcessId() const
@@ -62,13 +95,18 @@ QCoro::Task<> ServerManager::startServer()
     }
     if (m_process && m_process->state() != QProcess::NotRunning)
         co_return;
-    const QFileInfo executable(m_serverBinaryPath);
-    if (!executable.isFile() || !executable.isExecutable())
+    if (!launchProblem().isEmpty())
         co_return;
 
     m_launching = true;
     m_launchStopCount = m_stopCount;
     QPointer<ServerManager> self(this);
+    if (m_preparing) {
+        // The engine reads the configuration that the preparation writes.
+        co_await qCoro(this, &ServerManager::firstRunPrepared);
+        if (!self)
+            co_return;
+    }
     co_await waitForRetiredEngines();
     if (!self)
         co_return;

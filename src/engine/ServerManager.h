@@ -45,11 +45,17 @@ public:
     ~ServerManager() override;
 
     bool prepareFirstRun() { return m_home.prepareFirstRun(); }
+    // prepareFirstRun() on a worker thread, so creating the folder and writing (and syncing) its
+    // files never holds up the window; a launch asked for meanwhile waits for it.
+    QCoro::Task<bool> prepareFirstRunInBackground();
     QString adminToken() const { return m_home.adminToken(); }
     QString olvaneDir() const { return m_home.olvaneDir(); }
     QString configPath() const { return m_home.configPath(); }
     QString serverLogPath() const { return m_home.serverLogPath(); }
     QString serverBinaryPath() const { return m_serverBinaryPath; }
+    // Why startServer() would launch nothing, as one sentence for the user; empty when the
+    // engine executable is in place.
+    QString launchProblem() const;
 
     bool isRunning() const { return m_isRunning; }
 
@@ -78,6 +84,7 @@ public:
 
 Q_SIGNALS:
     void isRunningChanged(bool running);
+    void firstRunPrepared(bool firstRun);
 
 private:
     QCoro::Task<QProcessEnvironment> engineEnvironment();
@@ -95,6 +102,7 @@ private:
     QPointer<QProcess> m_process; // the engine last launched, until a stop
     QList<QPointer<QProcess>> m_retired; // stopped engines that have not exited yet
     bool m_launching = false;
+    bool m_preparing = false; // prepareFirstRunInBackground() still at work
     QPointer<QProcess> m_starting; // forked, not yet confirmed started
     bool m_shutDown = false;
     // A launch being prepared gives way to a stop made meanwhile, unless a start followed it.

@@ -107,7 +107,9 @@ QList<TextLine> splitTextLines(const QString &text)
     while (start <= text.size()) {
         const qsizetype lf = text.indexOf(QLatin1Char('\n'), start);
         if (lf < 0) {
-            if (start < text.size())
+            if (text.endsWith(QLatin1Char('\r')))
+                lines.append({text.mid(start, text.size() - start - 1), QStringLiteral("\r")});
+            else if (start < text.size())
                 lines.append({text.mid(start), QString()});
             break;
         }
@@ -131,9 +133,17 @@ QString dominantLineEnding(const QList<TextLine> &lines)
 {
     for (const TextLine &line : lines) {
         if (!line.ending.isEmpty())
-            return line.ending;
+            return line.ending == QLatin1String("\n") ? line.ending : QStringLiteral("\r\n");
     }
     return QStringLiteral("\n");
+}
+
+void completeLineBreak(TextLine &line, const QString &eol)
+{
+    if (line.ending.isEmpty())
+        line.ending = eol;
+    else if (line.ending == QLatin1String("\r"))
+        line.ending = QStringLiteral("\r\n");
 }
 
 } // namespace olvane::engine

@@ -20,7 +20,8 @@ std::optional<QString> decodeBasicString(const QString &text, qsizetype from, qs
 // bad escape.
 std::optional<QString> decodeEscapes(QStringView body);
 
-// One line of a text file and the break that ended it ("\n", "\r\n" or empty for the last line).
+// One line of a text file and the break that ended it: "\n", "\r\n", empty for a last line
+// without one, or "\r" for a last line cut off inside a CRLF break.
 struct TextLine {
     QString text;
     QString ending;
@@ -28,11 +29,17 @@ struct TextLine {
 };
 
 // Splits at LF and CRLF only: other Unicode separators are content, not line breaks,
-// so a file keeps its own line ends when it is joined again.
+// so a file keeps its own line ends when it is joined again. A CR that ends the text is the
+// start of a break, not content: a line added after it completes that break, so the file
+// splits the same way on every later read.
 QList<TextLine> splitTextLines(const QString &text);
 QString joinTextLines(const QList<TextLine> &lines);
 
-// The break a file uses: CRLF when its first line ends so, LF otherwise.
+// The break a file uses: CRLF when its first line ends so (or in a lone CR), LF otherwise.
 QString dominantLineEnding(const QList<TextLine> &lines);
+
+// Gives the line a whole break before another line follows it: `eol` when it has none, CRLF
+// when it ends in a lone CR; a whole break stays.
+void completeLineBreak(TextLine &line, const QString &eol);
 
 } // namespace olvane::engine

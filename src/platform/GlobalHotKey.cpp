@@ -1,5 +1,8 @@
 #include "platform/GlobalHotKey.h"
 
+#include "platform/PortalGlobalShortcut.h"
+
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -19,16 +22,6 @@ Q_LOGGING_CATEGORY(lcHotKey, "olvane.hotkey")
 
 constexpr xcb_keysym_t numLockKeysym = 0xff7f;
 constexpr quint16 relevantModifiers = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
-
-void logUnavailableOnce(const QString &why)
-{
-    static bool logged = false;
-    if (logged)
-        return;
-    logged = true;
-    qCInfo(lcHotKey).noquote() << "The global hot key Alt+C is unavailable:" << why
-                               << "- use Quick Capture in the tray menu instead.";
-}
 
 template<typename T>
 using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
@@ -74,6 +67,31 @@ GlobalHotKey::~GlobalHotKey()
     unregisterHotKey();
 }
 
+bool GlobalHotKey::sessionIsWayland()
+{
+    return QGuiApplication::platformName() == QLatin1String("wayland")
+        || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+bool GlobalHotKey::isRegistered() const
+{
+    return !m_grabbedModifiers.isEmpty() || isThroughPortal();
+}
+
+bool GlobalHotKey::isThroughPortal() const
+{
+    return m_portal && m_portal->isBound();
+}
+
+void GlobalHotKey::logUnavailable(const QString &why)
+{
+    if (m_unavailableLogged)
+        return;
+    m_unavailableLogged = true;
+    qCInfo(lcHotKey).noquote() << "The global hot key Alt+C is unavailable:" << why
+                               << "- use Quick Capture in the tray menu instead.";
+}
+
 bool GlobalHotKey::matches(quint8 keycode, quint16 state, quint16 numLockMask)
 {
     // NumLock normally sits on Mod2, outside the relevant set; masked anyway in case a layout moves it.
@@ -82,11 +100,55 @@ bool GlobalHotKey::matches(quint8 keycode, quint16 state, quint16 numLockMask)
 
 bool GlobalHotKey::registerHotKey()
 {
-    if (isRegistered())
+    if (isRegistered() || m_portalPending)
         return true;
+    if (sessionIsWayland()) {
+        bindThroughPortal();
+        return true;
+    }
+    const bool grabbed = grabX11();
+    reportRegistration(grabbed);
+    return grabbed;
+}
+
+QCoro::Task<> GlobalHotKey::bindThroughPortal()
+{
+    const QPointer<GlobalHotKey> self(this);
+    m_portalPending = true;
+    auto *portal = new PortalGlobalShortcut(QDBusConnection::sessionBus(),
+                                            {portalShortcutId, tr("Quick Capture"), portalPreferredTrigger}, this);
+    m_portal = portal;
+    connect(portal, &PortalGlobalShortcut::activated, this, &GlobalHotKey::activated, Qt::QueuedConnection);
+    const bool bound = co_await portal->bind();
+    if (!self)
+        co_return;
+    m_portalPending = false;
+    if (!bound) {
+        const QString why = portal->errorString();
+        portal->deleteLater();
+        // Under XWayland the X11 grab still works while our windows or other X11 ones have the focus.
+        const bool grabbed = grabX11(false);
+        if (!grabbed)
+            logUnavailable(why);
+        reportRegistration(grabbed);
+        co_return;
+    }
+    reportRegistration(true);
+}
+
+void GlobalHotKey::reportRegistration(bool registered)
+{
+    // Always from the event loop: the portal may answer before the caller of registerHotKey()
+    // had a chance to listen.
+    QMetaObject::invokeMethod(this, [this, registered] { Q_EMIT registrationFinished(registered); }, Qt::QueuedConnection);
+}
+
+bool GlobalHotKey::grabX11(bool logWhenUnavailable)
+{
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->connection()) {
-        logUnavailableOnce(QStringLiteral("the session is not X11 (platform \"%1\")").arg(QGuiApplication::platformName()));
+        if (logWhenUnavailable)
+            logUnavailable(QStringLiteral("the session is neither X11 nor Wayland (platform \"%1\")").arg(QGuiApplication::platformName()));
         return false;
     }
     auto *connection = x11->connection();
@@ -112,7 +174,7 @@ bool GlobalHotKey::registerHotKey()
         m_grabbedModifiers.append(modifiers);
     }
     if (m_grabbedModifiers.isEmpty()) {
-        logUnavailableOnce(QStringLiteral("another application already owns it"));
+        logUnavailable(QStringLiteral("another application already owns it"));
         return false;
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -121,7 +183,9 @@ bool GlobalHotKey::registerHotKey()
 
 void GlobalHotKey::unregisterHotKey()
 {
-    if (!isRegistered())
+    // Dropping the portal's session releases its shortcut.
+    delete m_portal;
+    if (m_grabbedModifiers.isEmpty())
         return;
     if (QCoreApplication::instance())
         QCoreApplication::instance()->removeNativeEventFilter(this);

@@ -3,12 +3,19 @@
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
 
 namespace olvane::platform {
 
+class PortalGlobalShortcut;
+
 // Alt + the key in the C position of the keyboard, pressed anywhere on the desktop. On X11 the
 // key is grabbed on the root window with every Lock/NumLock combination, so it fires whatever
-// the state of those locks; elsewhere (Wayland, offscreen) it is unavailable and says so once.
+// the state of those locks. In a Wayland session it is bound through the desktop portal's global
+// shortcuts (where the desktop decides the final key), and under XWayland the X11 grab is the
+// fallback. Where neither works (no portal, offscreen) one log line says so.
 class GlobalHotKey : public QObject, public QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -19,10 +26,19 @@ public:
     explicit GlobalHotKey(QObject *parent = nullptr);
     ~GlobalHotKey() override;
 
-    // Grabs the key; false when the platform has no global keys or another client owns them all.
+    // The shortcut's identity at the desktop portal.
+    static inline const QString portalShortcutId = QStringLiteral("quick-capture");
+    static inline const QString portalPreferredTrigger = QStringLiteral("ALT+c");
+
+    // Grabs the key, or starts binding it through the portal (registrationFinished tells how that
+    // ended). False when the platform has no global keys or another client owns them all.
     bool registerHotKey();
     void unregisterHotKey();
-    bool isRegistered() const { return !m_grabbedModifiers.isEmpty(); }
+    bool isRegistered() const;
+    bool isThroughPortal() const;
+
+    // A Wayland session, whatever platform plugin Qt runs on.
+    static bool sessionIsWayland();
 
     // Whether a key press with this X11 key code and modifier state is ours: Alt alone besides
     // the lock modifiers.
@@ -33,12 +49,22 @@ public:
 Q_SIGNALS:
     // Queued: the toggle never runs inside the native event handler.
     void activated();
+    // From the event loop, once registerHotKey() has grabbed, bound or given up.
+    void registrationFinished(bool registered);
 
 private:
+    bool grabX11(bool logWhenUnavailable = true);
+    QCoro::Task<> bindThroughPortal();
+    void logUnavailable(const QString &why);
+    void reportRegistration(bool registered);
+
     void *m_connection = nullptr; // xcb_connection_t, kept opaque here
     quint32 m_root = 0;
     quint16 m_numLockMask = 0;
     QList<quint16> m_grabbedModifiers;
+    QPointer<PortalGlobalShortcut> m_portal;
+    bool m_portalPending = false;
+    bool m_unavailableLogged = false;
 };
 
 } // namespace olvane::platform

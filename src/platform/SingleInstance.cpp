@@ -10,9 +10,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <QCoro/QCoroLocalSocket>
 #include <QCoro/QCoroSignal>
 
+#include <cerrno>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace olvane::platform {
@@ -22,6 +24,45 @@ const QString actionKey = QStringLiteral("action");
 const QString textKey = QStringLiteral("text");
 const QString showValue = QStringLiteral("show");
 const QString captureValue = QStringLiteral("capture");
+
+std::optional<uint> &trustedUserIdOverride()
+{
+    static std::optional<uint> userId;
+    return userId;
+}
+
+uint trustedUserId()
+{
+    return trustedUserIdOverride().value_or(::getuid());
+}
+
+// A folder only this user can enter: created 0700, or an existing real folder of ours (narrowed
+// to 0700). Anything else at the path, a link or another user's folder, is refused.
+bool isPrivateFolder(const QString &path, bool create)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (create && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info = {};
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    return (info.st_mode & 0077) == 0 || ::chmod(native.constData(), 0700) == 0;
+}
+
+// Connects and decides from the socket's own state: nothing listening fails at once instead of
+// waiting out the time-out for a connected signal that never comes.
+QCoro::Task<bool> connectLocal(QLocalSocket &socket, const QString &path, std::chrono::milliseconds timeout)
+{
+    socket.connectToServer(path, QIODevice::ReadWrite);
+    while (socket.state() == QLocalSocket::ConnectingState) {
+        if (!co_await qCoro(&socket, &QLocalSocket::stateChanged, timeout)) {
+            socket.abort();
+            co_return false;
+        }
+    }
+    co_return socket.state() == QLocalSocket::ConnectedState;
+}
+
 } // namespace
 
 QByteArray InstanceRequest::encode() const
@@ -49,10 +90,30 @@ std::optional<InstanceRequest> InstanceRequest::decode(const QByteArray &line)
 
 QString SingleInstance::defaultSocketPath(const QString &applicationId)
 {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (folder.isEmpty() || !QDir(folder).exists())
-        return QDir::temp().filePath(QStringLiteral("%1-%2.instance").arg(applicationId).arg(::getuid()));
-    return QDir(folder).filePath(applicationId + QStringLiteral(".instance"));
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && isPrivateFolder(runtime, false))
+        return QDir(runtime).filePath(applicationId + QStringLiteral(".instance"));
+    // The shared temporary folder: anyone could listen at a path there first.
+    const QString folder = QDir::temp().filePath(QStringLiteral("%1-%2").arg(applicationId).arg(::getuid()));
+    if (!isPrivateFolder(folder, true)) {
+        qWarning().noquote() << "Single-instance folder" << folder << "is not a private folder of this user; running without it";
+        return {};
+    }
+    return QDir(folder).filePath(QStringLiteral("instance"));
+}
+
+void SingleInstance::setTrustedUserIdForTesting(std::optional<uint> userId)
+{
+    trustedUserIdOverride() = userId;
+}
+
+bool SingleInstance::peerIsTrusted(const QLocalSocket &socket)
+{
+    ucred credentials = {};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return false;
+    return credentials.uid == trustedUserId();
 }
 
 SingleInstance::SingleInstance(QString socketPath, QObject *parent)
@@ -72,14 +133,21 @@ QCoro::Task<bool> SingleInstance::claim()
 {
     if (isPrimary())
         co_return true;
+    if (m_socketPath.isEmpty())
+        co_return true; // run anyway: a second instance is better than none
     QPointer<SingleInstance> self(this);
     {
         QLocalSocket probe;
-        if (co_await qCoro(probe).connectToServer(m_socketPath, QIODevice::ReadWrite, std::chrono::milliseconds(1000)))
+        const bool answered = co_await connectLocal(probe, m_socketPath, std::chrono::milliseconds(1000));
+        if (!self)
             co_return false;
+        if (answered && peerIsTrusted(probe))
+            co_return false;
+        if (answered) {
+            qWarning().noquote() << "Another user's process listens at" << m_socketPath << "- running without the single-instance socket";
+            co_return true;
+        }
     }
-    if (!self)
-        co_return false;
     // Nobody answers: whatever is at the path is a leftover.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);
@@ -90,8 +158,14 @@ QCoro::Task<bool> SingleInstance::claim()
         co_return true;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *socket = m_server->nextPendingConnection())
-            serve(socket);
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            if (peerIsTrusted(*socket)) {
+                serve(socket);
+            } else {
+                socket->abort();
+                socket->deleteLater();
+            }
+        }
     });
     co_return true;
 }
@@ -127,7 +201,7 @@ void SingleInstance::serve(QLocalSocket *socket)
 QCoro::Task<bool> SingleInstance::send(QString socketPath, InstanceRequest request, std::chrono::milliseconds timeout)
 {
     QLocalSocket socket;
-    if (!co_await qCoro(socket).connectToServer(socketPath, QIODevice::ReadWrite, timeout))
+    if (socketPath.isEmpty() || !co_await connectLocal(socket, socketPath, timeout) || !peerIsTrusted(socket))
         co_return false;
     const QByteArray bytes = request.encode();
     if (socket.write(bytes) != bytes.size())

@@ -32,20 +32,26 @@ class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // The socket path: in XDG_RUNTIME_DIR when set, else the temporary folder with the user id.
+    // The socket path: in XDG_RUNTIME_DIR when set and ours, else in a folder of the temporary
+    // folder that only the user may enter (created 0700). Empty when no such folder can be had,
+    // for one when another user owns it.
     static QString defaultSocketPath(const QString &applicationId);
 
     explicit SingleInstance(QString socketPath, QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Becomes the running instance unless another answers on the socket; a socket left behind by
-    // a crashed instance is removed. False when another instance runs.
+    // Becomes the running instance unless another of ours answers on the socket; a socket left
+    // behind by a crashed instance is removed. False when another instance runs. Without a usable
+    // socket path, or with another user's process at it, runs on without one.
     QCoro::Task<bool> claim();
     bool isPrimary() const;
 
-    // Sends one request to the running instance; false when none answered in time.
+    // Sends one request to the running instance; false when none of ours answered in time.
     static QCoro::Task<bool> send(QString socketPath, InstanceRequest request,
                                   std::chrono::milliseconds timeout = std::chrono::seconds(3));
+
+    // Both ends accept only a peer of this user id (the process's own unless tests set another).
+    static void setTrustedUserIdForTesting(std::optional<uint> userId);
 
     // Larger requests are refused unread.
     static constexpr qint64 maximumRequestBytes = 4 * 1024 * 1024;
@@ -55,6 +61,7 @@ Q_SIGNALS:
 
 private:
     void serve(QLocalSocket *socket);
+    static bool peerIsTrusted(const QLocalSocket &socket);
 
     QString m_socketPath;
     QLocalServer *m_server = nullptr;

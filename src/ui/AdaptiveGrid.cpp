@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace olvane::ui {
 
 AdaptiveGrid::AdaptiveGrid(int minimumColumnWidth, int spacing, QWidget *parent)
@@ -30,7 +32,8 @@ void AdaptiveGrid::addWidget(QWidget *widget)
 
 void AdaptiveGrid::resizeEvent(QResizeEvent *event)
 {
-    const int columns = columnsFor(event->size().width(), m_minimum, m_spacing);
+    // Never more columns than items: a wide window does not leave empty slots at the end.
+    const int columns = std::clamp(columnsFor(event->size().width(), m_minimum, m_spacing), 1, std::max(1, int(m_items.size())));
     if (columns != m_columns)
         arrange(columns);
 }

@@ -25,9 +25,10 @@ ZelAccessibleInfo ZelClickable::accessibleInfo() const
     return info;
 }
 
-void ZelClickable::enableKeyboard()
+void ZelClickable::enableKeyboard(ReturnKey returnKey)
 {
     m_keyboard = true;
+    m_returnActivates = returnKey == ReturnKey::activates;
     setFocusPolicy(Qt::TabFocus);
     zelFocusRing(this);
 }
@@ -61,6 +62,12 @@ void ZelClickable::keyPressEvent(QKeyEvent *event)
     if (m_keyboard && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         if (!event->isAutoRepeat())
             m_spaceDown = true;
+        return;
+    }
+    if (m_keyboard && m_returnActivates && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat())
+            activate();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -24,8 +24,10 @@ protected:
     ZelClickable(QWidget *parent, int hoverMs, bool withPointer = true);
     virtual void activate() = 0;
     const Transition &hover() const { return m_hover; }
-    // Makes the control a Tab stop with the focus ring that Space activates.
-    void enableKeyboard();
+    // Makes the control a Tab stop with the focus ring that Space activates; Return and Enter
+    // too where the control opens something, as a link or a list row does.
+    enum class ReturnKey { ignored, activates };
+    void enableKeyboard(ReturnKey returnKey = ReturnKey::ignored);
 
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
@@ -39,6 +41,7 @@ private:
     Transition m_hover;
     bool m_pressInside = false;
     bool m_keyboard = false;
+    bool m_returnActivates = false;
     bool m_spaceDown = false;
 };
 

@@ -101,8 +101,14 @@ void FieldChromeBase::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QRectF r(rect());
-    p.fillRect(r, ZEL::bgPill.resolve(this));
+    p.fillRect(r, m_fill.resolve(this));
     strokeBorder(p, r, borderColour());
+}
+
+void FieldChromeBase::setFill(const ZelToken &fill)
+{
+    m_fill = fill;
+    update();
 }
 
 void FieldChromeBase::enterEvent(QEnterEvent *)
@@ -226,7 +232,13 @@ ZELSearchField::ZELSearchField(Binding<QString> text, const QString &placeholder
     m_field->setPlaceholderText(placeholder);
     row->addWidget(m_field, 1);
     adopt(m_field);
-    m_clear = new ClearButton([this] { m_text.set(QString()); sync(); }, this);
+    m_clear = new ClearButton(
+        [this] {
+            m_text.set(QString());
+            sync();
+            Q_EMIT cleared();
+        },
+        this);
     row->addWidget(m_clear);
     if (hint) {
         m_hint = new HintBadge(*hint, this);
@@ -250,6 +262,15 @@ void ZELSearchField::sync()
     m_clear->setVisible(!t.isEmpty());
     if (m_hint)
         m_hint->setVisible(t.isEmpty());
+}
+
+void setTextColours(QWidget *editor, const ZelToken &text)
+{
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Text, text.resolve(editor));
+    palette.setColor(QPalette::PlaceholderText, ZEL::inkGhost.resolve(editor));
+    palette.setColor(QPalette::Base, Qt::transparent);
+    editor->setPalette(palette);
 }
 
 } // namespace olvane::ui

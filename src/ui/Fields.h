@@ -2,6 +2,7 @@
 
 #include "ui/Binding.h"
 #include "ui/Motion.h"
+#include "ui/Zel.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -22,6 +23,8 @@ public:
     bool isFocused() const { return m_focus.target(); }
     // The border colour in the current state.
     QColor borderColour() const;
+    // The fill behind the text (the pill fill unless a page's form sets another).
+    void setFill(const ZelToken &fill);
 
 protected:
     FieldChromeBase(qreal focusOpacity, QWidget *parent);
@@ -39,6 +42,7 @@ private:
     void applyFieldColours();
     void nameFieldFromPlaceholder();
     qreal m_focusOpacity;
+    ZelToken m_fill = ZEL::bgPill;
     bool m_hovering = false;
     Transition m_focus;
     QPointer<QLineEdit> m_field;
@@ -56,6 +60,10 @@ private:
     QLineEdit *m_field;
 };
 
+// Sets a text editor's text and placeholder colours from the tokens for its appearance; call it
+// again when the appearance changes.
+void setTextColours(QWidget *editor, const ZelToken &text);
+
 // Wraps a page's text field in the chrome; returns the widget to place in the layout.
 ZELFieldChrome *zelField(QLineEdit *field, bool compact = false);
 
@@ -70,6 +78,10 @@ public:
     QLineEdit *field() const { return m_field; }
     QWidget *clearButton() const { return m_clear; }
     QWidget *hintBadge() const { return m_hint; }
+
+Q_SIGNALS:
+    // The clear button emptied the text (after the binding was written).
+    void cleared();
 
 private:
     void sync();

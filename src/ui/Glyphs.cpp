@@ -131,6 +131,13 @@ void SVGPath::appendArc(QPainterPath &path, QPointF p1, QPointF p2, double rx, d
         rx *= std::sqrt(lambda);
         ry *= std::sqrt(lambda);
     }
+    // The centre needs rx²·ry² as a finite, non-zero double: radii beyond that (1e-170, 1e200)
+    // or that are no numbers draw as a line.
+    const double radiiProduct = rx * rx * ry * ry;
+    if (!(std::isfinite(radiiProduct) && radiiProduct > 0)) {
+        path.lineTo(p2);
+        return;
+    }
     const double den = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
     double coef = 0;
     if (den != 0) {
@@ -147,6 +154,10 @@ void SVGPath::appendArc(QPainterPath &path, QPointF p1, QPointF p2, double rx, d
     const QPointF v((-x1p - cxp) / rx, (-y1p - cyp) / ry);
     const double theta1 = vectorAngle(QPointF(1, 0), u);
     double delta = vectorAngle(u, v);
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(theta1) || !std::isfinite(delta)) {
+        path.lineTo(p2);
+        return;
+    }
     if (!sweep && delta > 0)
         delta -= 2 * M_PI;
     else if (sweep && delta < 0)

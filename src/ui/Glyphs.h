@@ -33,7 +33,7 @@ public:
 
     static QList<Token> tokenize(const QString &d);
     // Appends one elliptical arc from p1 to p2 as cubic segments; nothing when the ends coincide,
-    // a line when a radius is 0.
+    // a line when a radius is 0, not a number, or too small or too large to compute with.
     static void appendArc(QPainterPath &path, QPointF p1, QPointF p2, double rx, double ry, double rotationDeg,
                           bool largeArc, bool sweep);
 

@@ -90,7 +90,7 @@ private:
             const QStringView code = text.sliced(runEnd, close - runEnd);
             if (code.isEmpty())
                 return std::nullopt;
-            out += QLatin1String("<code style=\"font-family: monospace;\">") + escaped(code) + QLatin1String("</code>");
+            out += QLatin1String("<code>") + escaped(code) + QLatin1String("</code>");
             return after;
         }
     }

@@ -5,10 +5,11 @@
 
 namespace olvane::ui {
 
-// Inline Markdown as rich text for a QLabel: emphasis, strong emphasis, inline code,
-// strike-through and links are styled; block syntax (headings, lists, quotes, fences) shows as
-// typed, and spaces and line breaks are kept. Everything else is escaped, so the result never
-// carries markup of its own from the text.
+// Inline Markdown as rich text for a QLabel, for replies and for our own help texts with
+// `code spans`: emphasis, strong emphasis, inline code, strike-through and links are styled;
+// block syntax (headings, lists, quotes, fences) shows as typed, spaces and line breaks are kept,
+// and an unpaired marker is kept as written. Everything else is escaped, so a value placed in the
+// text (a reply, a user's address inside a span) never becomes markup of its own.
 QString inlineMarkdownHtml(const QString &text);
 
 // Only web addresses are opened from text that came from elsewhere (a reply, a note).

@@ -29,10 +29,12 @@
 //   Swatch                       a colour square or dot (legend key, status dot), optionally blinking
 //   AdaptiveGrid                 equal columns, as many as fit at a minimum width (metric cards)
 //   FlowWrap                     items that wrap onto new lines (tags, words)
+//   ToolbarRow                   two groups on one line while they fit, else stacked (a page's filters and actions)
 // Controls
 //   ZelButton + ZELPrimary / ZELSecondary / ZELGhost / ZELDanger   every push button
 //   ZELIconButton                a symbol-only button (close, collapse)
 //   AsyncButton                  a button whose action is a coroutine (spinner, failure alert)
+//   BusyButton                   a button whose busy state the page sets (spinner in place of its symbol)
 //   ZELToggle, ZELCheck          on/off; ZELSlider, ZELStepper numbers; ZELSegmented a few exclusive options
 //   ZELSelect / makeSelect       one option of many, in a menu
 //   zelField, ZELSearchField     text entry with the kit's chrome
@@ -51,11 +53,12 @@
 // Headers and presenting
 //   ZELPageHeader, ZELHeaderBand, ZELModalHeader   title bands of pages and modals
 //   zelModal, zelConfirm, zelAlert, ZELModalCenter, ZELOverlayCenter, installOverlayAndModalHosts(windowContent)
+//   SaveFileChooser, chooseJsonSaveFile   where an export is written (awaited window-modal save dialog; tests answer it)
+// Keyboard and accessibility
+//   zelFocusRing(widget)         the focus ring of every focusable control; paintFocusRing(painter, rect, widget) in delegates
+//   ZelAccessible                role, name, state and value of a painted control (installed by initResources())
 // Motion and pointer
 //   blurIn, BlurInText, zelBlink, MotionEffect, Motion::*; zelPointer, zelHoverFill, zelGlass, CursorRegistry
-// Keyboard and access
-//   zelFocusRing(widget)         for every focusable control; paintFocusRing(painter, rect, widget) in delegates
-//   ZelAccessible                role, name, state and value of a painted control
 //
 // Call initResources() and ZELFonts::registerBundledFonts() once at start-up.
 
@@ -64,6 +67,7 @@
 #include "ui/AsyncButton.h"
 #include "ui/Binding.h"
 #include "ui/Buttons.h"
+#include "ui/BusyButton.h"
 #include "ui/Card.h"
 #include "ui/Dialogs.h"
 #include "ui/ElidedLabel.h"
@@ -82,11 +86,13 @@
 #include "ui/Painting.h"
 #include "ui/Pointer.h"
 #include "ui/RowDelegate.h"
+#include "ui/SaveDialog.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/Swatch.h"
 #include "ui/Symbols.h"
+#include "ui/ToolbarRow.h"
 #include "ui/TextRoles.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"

@@ -16,7 +16,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     const QWidget *view = option.widget;
     if (option.state & QStyle::State_Selected)
         painter->fillRect(option.rect, selectionFill.resolve(view));
-    else if (option.state & QStyle::State_MouseOver)
+    else if (m_paintsHover && (option.state & QStyle::State_MouseOver))
         painter->fillRect(option.rect, hoverFill.resolve(view));
     painter->save();
     paintRow(*painter, option, index);

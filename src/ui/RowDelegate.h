@@ -28,6 +28,8 @@ public:
     int layoutsBuilt() const { return m_layoutsBuilt; }
     // Forgets the kept layouts (after a font or appearance change).
     void clearTextCache();
+    // Whether a hovered row gets the hover fill (on unless a list's design has no hover effect).
+    void setPaintsHover(bool paints) { m_paintsHover = paints; }
 
 protected:
     // Paints one row's content over its fill; option.rect is the row.
@@ -39,6 +41,7 @@ protected:
 
 private:
     int m_rowHeight;
+    bool m_paintsHover = true;
     mutable QCache<QString, QStaticText> m_layouts{2000};
     mutable int m_layoutsBuilt = 0;
 };

@@ -243,25 +243,38 @@ LifecycleBadge::LifecycleBadge(const QString &state, QWidget *parent)
 
 QSize LifecycleBadge::sizeHint() const
 {
-    const QFontMetricsF fm(systemFont(9, QFont::Medium));
-    const qreal text = fm.horizontalAdvance(m_state);
-    return QSizeF(5 + 4 + (m_state.isEmpty() ? 0 : 4 + text) + 5, std::ceil(fm.height()) + 4).toSize();
+    return badgeSize(m_state).toSize();
+}
+
+QSizeF LifecycleBadge::badgeSize(const QString &state)
+{
+    static const QFont font = systemFont(9, QFont::Medium);
+    static const QFontMetricsF fm(font);
+    const qreal text = fm.horizontalAdvance(state);
+    return QSizeF(5 + 4 + (state.isEmpty() ? 0 : 4 + text) + 5, std::ceil(fm.height()) + 4);
+}
+
+void LifecycleBadge::paint(QPainter &p, const QRectF &rect, const QString &state, const QWidget *widget)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const LifecycleColours colours = lifecycleColours(state);
+    const QColor c = colours.color.resolve(widget);
+    p.fillRect(rect, colours.background.resolve(widget, colours.backgroundOpacity));
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QRectF(rect.left() + 5, rect.center().y() - 2, 4, 4));
+    p.setFont(systemFont(9, QFont::Medium));
+    p.setPen(c);
+    p.drawText(QRectF(rect.left() + 13, rect.top(), rect.width() - 13, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, state);
+    strokeBorder(p, rect, colours.color.resolve(widget, 0.25));
+    p.restore();
 }
 
 void LifecycleBadge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const LifecycleColours colours = lifecycleColours(m_state);
-    const QColor c = colours.color.resolve(this);
-    p.fillRect(rect(), colours.background.resolve(this, colours.backgroundOpacity));
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawEllipse(QRectF(5, height() / 2.0 - 2, 4, 4));
-    p.setFont(systemFont(9, QFont::Medium));
-    p.setPen(c);
-    p.drawText(QRectF(13, 0, width() - 13, height()), Qt::AlignLeft | Qt::AlignVCenter, m_state);
-    strokeBorder(p, QRectF(rect()), colours.color.resolve(this, 0.25));
+    paint(p, QRectF(rect()), m_state, this);
 }
 
 QString relativeTimeLabel(const QString &isoString, const QDateTime &now)
@@ -307,6 +320,16 @@ static int &refreshInterval()
 {
     static int ms = RelativeTimeText::refreshMs;
     return ms;
+}
+
+int RelativeTimeText::refreshIntervalMs()
+{
+    return refreshInterval();
+}
+
+QDateTime RelativeTimeText::now()
+{
+    return clock()();
 }
 
 void RelativeTimeText::setRefreshInterval(int ms)

@@ -130,6 +130,10 @@ public:
     explicit LifecycleBadge(const QString &state, QWidget *parent = nullptr);
     QSize sizeHint() const override;
 
+    // The same badge painted by a list row: its size, and the badge drawn into rect.
+    static QSizeF badgeSize(const QString &state);
+    static void paint(QPainter &painter, const QRectF &rect, const QString &state, const QWidget *widget);
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
@@ -151,7 +155,10 @@ public:
     explicit RelativeTimeText(const QString &isoString, QWidget *parent = nullptr);
     // The clock every label reads and the refresh interval; tests set their own.
     static void setClock(Clock clock);
+    // The time on that clock now (what painted relative times compare with).
+    static QDateTime now();
     static void setRefreshInterval(int ms);
+    static int refreshIntervalMs();
 
 protected:
     void showEvent(QShowEvent *) override;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSet>
 #include <QSvgRenderer>
 
@@ -108,6 +109,13 @@ QPixmap pixmap(const QString &name, qreal side, const QColor &tint, qreal device
         return {};
     }
     const int px = qMax(1, qRound(side * devicePixelRatio));
+    // Rows of long lists paint the same few symbols every frame: render each tint and size once.
+    const QString key = QStringLiteral("olvane-symbol:%1:%2:%3").arg(name).arg(px).arg(tint.rgba(), 8, 16);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) {
+        cached.setDevicePixelRatio(devicePixelRatio);
+        return cached;
+    }
     QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -117,6 +125,7 @@ QPixmap pixmap(const QString &name, qreal side, const QColor &tint, qreal device
     }
     tintInPlace(image, tint);
     QPixmap out = QPixmap::fromImage(image);
+    QPixmapCache::insert(key, out);
     out.setDevicePixelRatio(devicePixelRatio);
     return out;
 }

@@ -41,7 +41,7 @@ private Q_SLOTS:
         QFETCH(QString, baseUrl);
         QFETCH(QString, expectedModel);
         QFETCH(QString, expectedBaseUrl);
-        QCOMPARE(routeAfterSwitch(to, {model, baseUrl}), (LlmRoute{expectedModel, expectedBaseUrl}));
+        QCOMPARE(endpointAfterProviderChange(to, {model, baseUrl}), (LlmEndpoint{expectedModel, expectedBaseUrl}));
     }
 
     void clientSwitchesAllThree()

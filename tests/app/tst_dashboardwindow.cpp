@@ -9,6 +9,8 @@
 #include "ui/Zel.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -49,10 +51,39 @@ private Q_SLOTS:
         QCoreApplication::setApplicationName(QStringLiteral("dashboardwindow"));
     }
 
+    // The first size keeps 1360 × 860 where it fits and otherwise fits the screen's available
+    // area (a 2× desktop on 1920 × 1080, a 1366 × 768 laptop at 1.4), with the frame on screen.
+    void firstGeometryFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("large screen") << QRect(0, 0, 2560, 1400) << QSize(1360, 860);
+        QTest::newRow("second screen with a panel") << QRect(1920, 30, 1920, 1050) << QSize(1360, 860);
+        QTest::newRow("1920x1080 at 2x") << QRect(0, 0, 960, 516) << QSize(944, 500);
+        QTest::newRow("1366x768 at 1.4") << QRect(0, 0, 975, 548) << QSize(959, 500);
+        QTest::newRow("1600x900") << QRect(0, 24, 1600, 876) << QSize(1360, 828);
+    }
+    void firstGeometryFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QSize, size);
+        const QRect first = DashboardWindow::firstGeometry(available);
+        QCOMPARE(first.size(), size);
+        QVERIFY(first.left() >= available.left() && first.top() >= available.top());
+        const QRect frame(first.topLeft(), first.size() + DashboardWindow::decorationAllowance);
+        if (available.height() >= DashboardWindow::minimumWindowSize.height() + DashboardWindow::decorationAllowance.height())
+            QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        else
+            QCOMPARE(frame.top(), available.top()); // the title bar stays reachable
+    }
+
     void geometryTitleAndBackground()
     {
         DashboardWindow window;
-        QCOMPARE(window.size(), QSize(1360, 860));
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.size(), DashboardWindow::firstGeometry(available).size());
+        QVERIFY(window.width() <= std::max(available.width(), 800) && window.height() <= std::max(available.height(), 500));
+        QVERIFY(available.contains(window.pos()));
         QCOMPARE(window.minimumSize(), QSize(800, 500));
         QCOMPARE(window.windowTitle(), QStringLiteral("Olvane"));
         window.resize(600, 300);
@@ -86,6 +117,11 @@ private Q_SLOTS:
         window.showDashboard();
         QVERIFY(window.isVisible());
         window.close();
+        QVERIFY(!window.isVisible());
+        window.showDashboard();
+        QVERIFY(window.isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
         QVERIFY(!window.isVisible());
         window.showDashboard();
         QVERIFY(window.isVisible());

@@ -56,9 +56,9 @@ private Q_SLOTS:
         QTest::newRow("empty body") << 200 << QByteArray() << QStringLiteral("Server: Running") << QStringLiteral("Olvane — Running");
         QTest::newRow("array body") << 200 << QByteArray("[1]") << QStringLiteral("Server: Running") << QStringLiteral("Olvane — Running");
         QTest::newRow("503") << 503 << QByteArray(R"({"version":"1"})") << QStringLiteral("Server: Stopped")
-                             << QStringLiteral("Olvane — Stopped (click to start)");
+                             << QStringLiteral("Olvane — Stopped (click to open the dashboard)");
         QTest::newRow("no answer") << 0 << QByteArray() << QStringLiteral("Server: Stopped")
-                                   << QStringLiteral("Olvane — Stopped (click to start)");
+                                   << QStringLiteral("Olvane — Stopped (click to open the dashboard)");
     }
     void readsAnswers()
     {
@@ -69,6 +69,43 @@ private Q_SLOTS:
         const HealthInfo info = HealthInfo::fromAnswer(status, body);
         QCOMPARE(statusLineText(info), statusLine);
         QCOMPARE(healthTooltip(info), tooltip);
+    }
+
+    // A poll without an answer reads against the supervisor's engine process: alive, the engine
+    // is starting (never answered yet) or not answering (answered before); gone, it is stopped.
+    void readsPollsAgainstTheEngineProcess_data()
+    {
+        QTest::addColumn<HealthInfo>("polled");
+        QTest::addColumn<bool>("alive");
+        QTest::addColumn<HealthInfo>("previous");
+        QTest::addColumn<QString>("statusLine");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<bool>("offersStop");
+        const HealthInfo running = HealthInfo::fromAnswer(200, R"({"version":"1.4.2"})");
+        const HealthInfo silent = HealthInfo::stopped();
+        QTest::newRow("alive, never answered") << silent << true << HealthInfo::unknown() << QStringLiteral("Server: Starting…")
+                                               << QStringLiteral("Olvane — Starting…") << true;
+        QTest::newRow("alive, answered before") << silent << true << running << QStringLiteral("Server: Not answering")
+                                                << QStringLiteral("Olvane — Not answering") << true;
+        QTest::newRow("still not answering") << silent << true << HealthInfo{HealthInfo::State::NotAnswering, {}, {}}
+                                             << QStringLiteral("Server: Not answering") << QStringLiteral("Olvane — Not answering") << true;
+        QTest::newRow("process gone") << silent << false << running << QStringLiteral("Server: Stopped")
+                                      << QStringLiteral("Olvane — Stopped (click to open the dashboard)") << false;
+        QTest::newRow("answers while alive") << running << true << HealthInfo{HealthInfo::State::Starting, {}, {}}
+                                             << QStringLiteral("Server: Running — v1.4.2") << QStringLiteral("Olvane — Running v1.4.2") << true;
+    }
+    void readsPollsAgainstTheEngineProcess()
+    {
+        QFETCH(HealthInfo, polled);
+        QFETCH(bool, alive);
+        QFETCH(HealthInfo, previous);
+        QFETCH(QString, statusLine);
+        QFETCH(QString, tooltip);
+        QFETCH(bool, offersStop);
+        const HealthInfo info = HealthInfo::interpret(polled, alive, previous);
+        QCOMPARE(statusLineText(info), statusLine);
+        QCOMPARE(healthTooltip(info), tooltip);
+        QCOMPARE(info.engineUp(), offersStop);
     }
 
     void unknownReadsChecking()
@@ -91,9 +128,10 @@ private Q_SLOTS:
         QVERIFY(engine.lastRequest().header("Authorization").isEmpty());
 
         // The next reading follows the interval and reports a failing engine as stopped.
+        // A reading already under way when the route changes may still see the old answer.
         engine.route("GET", "/health", HttpResponse::json("{}", 503));
-        QVERIFY(polled.wait());
-        QCOMPARE(polled.takeFirst().at(0).value<HealthInfo>(), HealthInfo::stopped());
+        polled.clear();
+        QTRY_VERIFY(!polled.isEmpty() && polled.last().at(0).value<HealthInfo>() == HealthInfo::stopped());
     }
 
     void silentEngineIsStoppedAfterTheTimeout()

@@ -221,6 +221,9 @@ int main(int argc, char *argv[])
     if (g_xAvailable) {
         qputenv("DISPLAY", server.display());
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // An X11 session, whatever session this test was started from.
+        qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("XDG_SESSION_TYPE");
     }
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);

@@ -5,7 +5,9 @@
 #include "app/QuickCaptureView.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
+#include "platform/WindowHints.h"
 #include "ui/Buttons.h"
+#include "ui/Symbols.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 
@@ -16,6 +18,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPainter>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -339,6 +343,86 @@ private Q_SLOTS:
         panel->view()->tagsToggle()->click();
         QTRY_VERIFY(panel->view()->tagsRow()->isVisible());
         QCOMPARE(panel->pos(), topLeft);
+    }
+
+    // Without a compositing manager the panel's corners are cut by a window mask, so they never
+    // show black; with one the translucent corners are left to it.
+    void cornersWithoutCompositing_data()
+    {
+        QTest::addColumn<bool>("compositing");
+        QTest::newRow("compositing manager") << true;
+        QTest::newRow("none") << false;
+    }
+    void cornersWithoutCompositing()
+    {
+        QFETCH(bool, compositing);
+        platform::setCompositingForTesting(compositing);
+        const auto restore = qScopeGuard([] { platform::setCompositingForTesting(std::nullopt); });
+        QuickCaptureWindowController controller(m_api.get());
+        controller.setReduceMotionForTesting(true);
+        controller.present();
+        QuickCapturePanel *panel = controller.panel();
+        const QRegion mask = panel->mask();
+        QCOMPARE(mask.isEmpty(), compositing);
+        if (!compositing) {
+            QVERIFY(!mask.contains(QPoint(1, 1)));
+            QVERIFY(!mask.contains(QPoint(panel->width() - 2, panel->height() - 2)));
+            QVERIFY(mask.contains(QPoint(panel->width() / 2, 1)));
+            QVERIFY(mask.contains(panel->rect().center()));
+            typeInto(panel->view()->editor(), QString(QStringLiteral("line\n")).repeated(6));
+            QTRY_VERIFY(panel->mask().contains(QPoint(panel->width() / 2, panel->height() - 2))); // follows the growth
+        }
+    }
+
+    // Pinned and unpinned draw different symbols, not the same one in two colours.
+    void pinSymbolsDiffer()
+    {
+        const auto coverage = [](const QString &name) {
+            QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            ui::Symbols::paint(&painter, QRectF(0, 0, 32, 32), name, Qt::black);
+            painter.end();
+            return image.convertToFormat(QImage::Format_Alpha8);
+        };
+        const QImage pin = coverage(QStringLiteral("pin"));
+        QVERIFY(!pin.isNull());
+        QVERIFY(pin != QImage(32, 32, QImage::Format_Alpha8)); // something was drawn
+        QVERIFY(pin != coverage(QStringLiteral("pin.fill")));
+    }
+
+    // Colour emoji in the text and a readable tags placeholder in the dark appearance.
+    void emojiAndDarkPlaceholder()
+    {
+        ui::Appearance::instance().setOverride(true);
+        const auto restore = qScopeGuard([] { ui::Appearance::instance().setOverride(std::nullopt); });
+        QuickCaptureDraft::shared().text = QStringLiteral("Party on Friday \U0001F389\U0001F382");
+        QuickCaptureWindowController controller(m_api.get());
+        controller.setReduceMotionForTesting(true);
+        controller.present();
+        QuickCapturePanel *panel = controller.panel();
+        panel->view()->tagsToggle()->click();
+        QTRY_VERIFY(panel->view()->tagsRow()->isVisible());
+        QTest::qWait(50);
+        const QImage image = panel->grab().toImage();
+        QVERIFY(image.save(qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/app/quickcapture-emoji-dark.png")));
+
+        const QRect editor(panel->view()->editor()->mapTo(panel, QPoint()), panel->view()->editor()->size());
+        int coloured = 0;
+        for (int y = editor.top(); y <= editor.bottom(); ++y)
+            for (int x = editor.left(); x <= editor.right(); ++x)
+                coloured += image.pixelColor(x, y).hsvSaturation() > 120 && image.pixelColor(x, y).value() > 120;
+        QVERIFY2(coloured > 20, "the emoji are not drawn in colour");
+
+        QLineEdit *tags = panel->view()->tagsField();
+        QVERIFY(tags->text().isEmpty());
+        const QRect field(tags->mapTo(panel, QPoint()), tags->size());
+        const int background = qGray(image.pixel(field.right() - 2, field.center().y()));
+        int strongest = 0;
+        for (int y = field.top(); y <= field.bottom(); ++y)
+            for (int x = field.left(); x < field.left() + field.width() / 2; ++x)
+                strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - background));
+        QVERIFY2(strongest > 60, qPrintable(QString::number(strongest)));
     }
 
     void screenshots()

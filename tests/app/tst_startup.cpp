@@ -119,12 +119,13 @@ private Q_SLOTS:
         QSignalSpy configured(&app, &AppDelegate::configured);
         app.start();
 
-        // When start() returns the window is up and the data folder ready; the client is not configured yet.
+        // When start() returns the window is up; the data folder is prepared off the main thread
+        // and the client is configured after that, on a later turn of the event loop.
         QVERIFY(app.dashboard()->isVisible());
-        QVERIFY(QFile::exists(m_home + QStringLiteral("/.olvane/config.toml")));
-        QVERIFY(app.isFirstRun());
         QCOMPARE(m_api->adminToken(), QString());
         QVERIFY(configured.wait());
+        QVERIFY(QFile::exists(m_home + QStringLiteral("/.olvane/config.toml")));
+        QVERIFY(app.isFirstRun());
 
         const QString token = app.serverManager()->adminToken();
         QVERIFY(!token.isEmpty());

@@ -1,4 +1,5 @@
 #include "TrayFixture.h"
+#include "app/HealthPoller.h"
 #include "app/QuickCapturePanel.h"
 #include "platform/UrlOpener.h"
 #include "support/HttpPeer.h"
@@ -7,6 +8,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -29,6 +33,7 @@ class TrayMenuTest : public QObject
     engine::ServerManager *m_server = nullptr;
     DashboardWindow *m_dashboard = nullptr;
     QList<QUrl> m_opened;
+    bool m_openerWorks = true;
     QStringList m_notices;
 
     std::unique_ptr<MenuBarManager> makeManager() { return m_fixture->makeManager(false); }
@@ -50,13 +55,14 @@ private Q_SLOTS:
         ui::initResources();
         platform::UrlOpener::setHandlerForTesting([this](const QUrl &url) {
             m_opened.append(url);
-            return true;
+            return m_openerWorks;
         });
     }
 
     void init()
     {
         m_opened.clear();
+        m_openerWorks = true;
         m_notices.clear();
         m_fixture = std::make_unique<TrayFixture>();
         m_engine = &m_fixture->engine;
@@ -100,8 +106,9 @@ private Q_SLOTS:
         startStop->trigger();
         QCOMPARE(manager->action(Item::Status)->text(), QStringLiteral("Server: Stopped"));
         QCOMPARE(startStop->text(), QStringLiteral("Start Server"));
-        QCOMPARE(manager->trayIcon()->toolTip(), QStringLiteral("Olvane — Stopped (click to start)"));
+        QCOMPARE(manager->trayIcon()->toolTip(), QStringLiteral("Olvane — Stopped (click to open the dashboard)"));
 
+        m_server->setServerBinaryPath(standInEnginePath()); // an engine to launch
         startStop->trigger(); // start: the launch is not awaited, the line says checking
         QCOMPARE(manager->action(Item::Status)->text(), QStringLiteral("Server: checking…"));
         manager->action(Item::RestartServer)->trigger();
@@ -110,6 +117,38 @@ private Q_SLOTS:
         m_engine->route("GET", "/health", HttpResponse::json("{}", 503));
         manager->setHealthInfo(HealthInfo::stopped());
         QCOMPARE(manager->menu()->actions(), before);
+    }
+
+    // The poll runs every 5 s and uptime moves on each time; a reading that shows the same
+    // touches nothing, since every change of the menu or tooltip goes out to the desktop's tray.
+    void unchangedReadingsTouchNothing()
+    {
+        auto manager = makeManager();
+        QTRY_COMPARE(manager->healthInfo().state, HealthInfo::State::Running);
+        const HealthInfo reading = manager->healthInfo();
+        QList<QSignalSpy *> spies;
+        for (QAction *action : manager->menu()->actions())
+            spies << new QSignalSpy(action, &QAction::changed);
+        const auto changes = [&spies] {
+            int count = 0;
+            for (QSignalSpy *spy : spies)
+                count += spy->size();
+            return count;
+        };
+
+        manager->setHealthInfo(reading);
+        HealthInfo later = reading;
+        later.uptimeSeconds = *reading.uptimeSeconds + 20; // still "1h 2m"
+        manager->setHealthInfo(later);
+        QCOMPARE(changes(), 0);
+        QCOMPARE(manager->trayIcon()->toolTip(), QStringLiteral("Olvane — Running v1.4.2 (1h 2m)"));
+
+        later.uptimeSeconds = *reading.uptimeSeconds + 60;
+        manager->setHealthInfo(later);
+        QCOMPARE(manager->action(Item::Status)->text(), QStringLiteral("Server: Running — v1.4.2 (1h 3m)"));
+        QCOMPARE(manager->trayIcon()->toolTip(), QStringLiteral("Olvane — Running v1.4.2 (1h 3m)"));
+        QCOMPARE(changes(), 1);
+        qDeleteAll(spies);
     }
 
     void navigationActionsOpenTheDashboardOnAPage_data()
@@ -138,11 +177,74 @@ private Q_SLOTS:
             QCOMPARE(pageWhenShown, QStringLiteral("after show"));
     }
 
+    // Show Logs opens the log, and says in one sentence with the path when it cannot.
+    void showLogsOpensTheServerLog_data()
+    {
+        QTest::addColumn<bool>("logExists");
+        QTest::addColumn<bool>("openerWorks");
+        QTest::addColumn<QString>("notice"); // %1: the log's path; empty: none
+        QTest::newRow("opened") << true << true << QString();
+        QTest::newRow("no handler") << true << false << QStringLiteral("No application could open the server log: %1");
+        QTest::newRow("no log yet") << false << true << QStringLiteral("The server log does not exist yet: %1");
+    }
     void showLogsOpensTheServerLog()
     {
+        QFETCH(bool, logExists);
+        QFETCH(bool, openerWorks);
+        QFETCH(QString, notice);
+        const QString path = m_server->serverLogPath();
+        if (logExists) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QFile log(path);
+            QVERIFY(log.open(QIODevice::WriteOnly));
+        }
+        m_openerWorks = openerWorks;
         auto manager = makeManager();
+        QSignalSpy notified(manager.get(), &MenuBarManager::notified);
         manager->action(Item::ShowLogs)->trigger();
-        QCOMPARE(m_opened, QList<QUrl>{QUrl::fromLocalFile(m_server->serverLogPath())});
+        QCOMPARE(m_opened, logExists ? QList<QUrl>{QUrl::fromLocalFile(path)} : QList<QUrl>{});
+        QCOMPARE(notified.size(), notice.isEmpty() ? 0 : 1);
+        if (!notice.isEmpty())
+            QCOMPARE(notified.first().at(1).toString(), notice.arg(path));
+    }
+
+    // Start and Restart without an engine executable say why nothing starts.
+    void startWithoutAnEngineSaysWhy()
+    {
+        auto manager = makeManager();
+        QTRY_COMPARE(manager->healthInfo().state, HealthInfo::State::Running);
+        m_engine->route("GET", "/health", HttpResponse::text("down", 503));
+        manager->setHealthInfo(HealthInfo::stopped());
+        QSignalSpy notified(manager.get(), &MenuBarManager::notified);
+        const QString sentence = QStringLiteral("The engine executable was not found next to Olvane: ") + m_server->serverBinaryPath();
+        manager->action(Item::StartStopServer)->trigger();
+        manager->action(Item::RestartServer)->trigger();
+        QCOMPARE(notified.size(), 2);
+        QCOMPARE(notified.at(0).at(1).toString(), sentence);
+        QCOMPARE(notified.at(1).at(1).toString(), sentence);
+        QCOMPARE(manager->action(Item::Status)->text(), QStringLiteral("Server: Stopped"));
+    }
+
+    // A health answer slower than the poll's limit while the engine process runs reads
+    // "Starting", never "Stopped", and the menu offers to stop the engine.
+    void slowEngineIsNotStopped()
+    {
+        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(freeLocalPort()));
+        const auto restore = qScopeGuard([] { qunsetenv("OLVANE_STANDIN_PORT"); });
+        m_engine->route("GET", "/health", HttpResponse::json("{}").after(std::chrono::seconds(4)));
+        m_server->setServerBinaryPath(standInEnginePath());
+        QVERIFY(QDir().mkpath(m_server->olvaneDir()));
+        m_server->startServer();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->isRunning(), 5000);
+        auto manager = makeManager();
+        QList<HealthInfo::State> seen;
+        connect(manager->poller(), &HealthPoller::polled, this, [&] { seen.append(manager->healthInfo().state); });
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 8000);
+        QVERIFY(!seen.contains(HealthInfo::State::Stopped));
+        QCOMPARE(manager->action(Item::Status)->text(), QStringLiteral("Server: Starting…"));
+        QCOMPARE(manager->trayIcon()->toolTip(), QStringLiteral("Olvane — Starting…"));
+        QCOMPARE(manager->action(Item::StartStopServer)->text(), QStringLiteral("Stop Server"));
+        m_server->shutdownNow();
     }
 
     void checkForUpdatesExplainsThePackageManager()
@@ -192,6 +294,18 @@ private Q_SLOTS:
             green = pixel.green() > 150 && pixel.red() < 120 && pixel.blue() < 140;
         }
         QVERIFY(green);
+        // The status line's words are in the label colour like the items', not greyed as disabled.
+        const auto darkest = [&image](const QRect &row) {
+            int value = 255;
+            for (int y = row.top(); y <= row.bottom(); ++y) {
+                for (int x = row.left() + 20; x < row.right(); ++x)
+                    value = std::min(value, qGray(image.pixel(x, y)));
+            }
+            return value;
+        };
+        const int item = darkest(manager->menu()->actionGeometry(manager->action(Item::OpenDashboard)));
+        const int status = darkest(manager->menu()->actionGeometry(manager->action(Item::Status)));
+        QVERIFY2(std::abs(status - item) < 40, qPrintable(QStringLiteral("status %1, item %2").arg(status).arg(item)));
         QVERIFY(image.save(folder + QStringLiteral("/tray-menu.png")));
     }
 };

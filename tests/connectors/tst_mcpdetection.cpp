@@ -209,6 +209,10 @@ private Q_SLOTS:
         QTest::newRow("yaml: old name") << "hermes" << QByteArray(yaml).replace("@BIN@", "tavrisa-mcp") << old;
         QTest::newRow("yaml: missing program") << "hermes" << QByteArray(yaml).replace("@BIN@", "@MISSING@") << wrong;
         QTest::newRow("yaml: no command") << "hermes" << QByteArray(yaml).replace("command", "cmd") << none;
+        QTest::newRow("yaml: entry in the first of two mappings") << "hermes"
+            << QByteArray(yaml).replace("mcp_servers:", "\"mcp_servers\":") + "mcp_servers:\n  other:\n    command: x\n" << none;
+        QTest::newRow("yaml: entry in the last of two mappings") << "hermes"
+            << "\"mcp_servers\":\n  other:\n    command: x\n" + yaml << ok;
     }
     void statusWords()
     {

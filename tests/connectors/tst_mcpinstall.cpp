@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using namespace olvane::connectors;
 using olvane::test::ConnectorTestEnvironment;
 
@@ -307,10 +309,10 @@ private Q_SLOTS:
             << QByteArray("[mcp_servers.Olvane]\ncommand = \"@BIN@\"\nargs = [\"--config\", \"/c/config.toml\"]\n") << QByteArray();
         QTest::newRow("toml: appended after one blank line") << "codex" << QByteArray("model = \"o3\"\n\n\n")
             << QByteArray("model = \"o3\"\n\n[mcp_servers.Olvane]\ncommand = \"@BIN@\"\nargs = [\"--config\", \"/c/config.toml\"]\n")
-            << QByteArray("model = \"o3\"\n\n");
+            << QByteArray("model = \"o3\"\n");
         QTest::newRow("toml: crlf kept") << "codex" << QByteArray("a = 1\r\n")
             << QByteArray("a = 1\r\n\r\n[mcp_servers.Olvane]\r\ncommand = \"@BIN@\"\r\nargs = [\"--config\", \"/c/config.toml\"]\r\n")
-            << QByteArray("a = 1\r\n\r\n");
+            << QByteArray("a = 1\r\n");
         QTest::newRow("yaml: new file") << "hermes" << QByteArray()
             << QByteArray("mcp_servers:\n  Olvane:\n    command: \"@BIN@\"\n    args: [\"--config\", \"/c/config.toml\"]\n")
             << QByteArray();
@@ -348,10 +350,75 @@ private Q_SLOTS:
         QCOMPARE(t.readFile(spec.configPath), removed);
     }
 
+    // Install, install again, remove. The second install must find nothing to change (no write,
+    // no backup); removal gives back `removed` (null: the original bytes).
+    void repeatedInstallsAndRemoval_data()
+    {
+        QTest::addColumn<QString>("appId");
+        QTest::addColumn<QByteArray>("fixture");
+        QTest::addColumn<QByteArray>("removed");
+        const QByteArray original;
+        QTest::newRow("yaml: old entry last, after a blank line") << "hermes"
+            << QByteArray("mcp_servers:\n  github:\n    command: npx\n\n  olvane:\n    command: old\n")
+            << QByteArray("mcp_servers:\n  github:\n    command: npx\n");
+        QTest::newRow("yaml: old entry after a blank line under the key") << "hermes"
+            << QByteArray("mcp_servers:\n\n  Olvane:\n    command: \"/old/olvane-mcp\"\n") << QByteArray("");
+        QTest::newRow("yaml: last line ends in a lone CR") << "hermes" << QByteArray("model: m\r") << QByteArray("model: m\r\n");
+        QTest::newRow("yaml: lone CR after LF lines") << "hermes" << QByteArray("a: 1\nmodel: m\r") << QByteArray("a: 1\nmodel: m\r\n");
+        QTest::newRow("yaml: no servers yet") << "hermes" << QByteArray("model: m\n") << original;
+        QTest::newRow("yaml: other servers") << "hermes" << QByteArray("mcp_servers:\n  github:\n    command: npx\n") << original;
+        QTest::newRow("toml: last line ends in a lone CR") << "codex" << QByteArray("model = \"m\"\r")
+            << QByteArray("model = \"m\"\r\n");
+        QTest::newRow("toml: lone CR after LF lines") << "codex" << QByteArray("a = 1\nmodel = \"m\"\r")
+            << QByteArray("a = 1\nmodel = \"m\"\r\n");
+        QTest::newRow("toml: removal gives back the file") << "codex" << QByteArray("model = \"m\"\n") << original;
+        QTest::newRow("toml: other servers") << "codex" << QByteArray("[mcp_servers.github]\ncommand = \"npx\"\n") << original;
+        QTest::newRow("toml: crlf") << "codex" << QByteArray("model = \"m\"\r\n\r\n[x]\r\n") << original;
+        QTest::newRow("json: null servers are absent") << "cursor" << QByteArray("{\"mcpServers\": null, \"a\": 1}")
+            << QByteArray("{\n  \"mcpServers\": {},\n  \"a\": 1\n}");
+        QTest::newRow("opencode: null servers are absent") << "opencode" << QByteArray("{\"mcp_servers\": null}")
+            << QByteArray("{\n  \"mcp_servers\": {}\n}");
+    }
+    void repeatedInstallsAndRemoval()
+    {
+        QFETCH(QString, appId);
+        QFETCH(QByteArray, fixture);
+        QFETCH(QByteArray, removed);
+        ConnectorTestEnvironment t;
+        McpLocalInstaller installer(t.env);
+        t.writeFile(installer.mcpBinaryPath(), "#!/bin/sh\n", true);
+        const ClientSpec spec = specOf(t.env, appId);
+        t.writeFile(spec.configPath, fixture);
+
+        const auto error = installer.install(appId, QStringLiteral("/c/config.toml"));
+        QVERIFY2(!error, error ? qPrintable(error->description()) : "");
+        QCOMPARE(statusOf(installer, appId), McpStatus::ConfiguredCorrectly);
+        const QByteArray installed = t.readFile(spec.configPath);
+        const auto parsed = parseAll(spec, {installed}, t.root());
+        QVERIFY2(parsed.at(0), installed.constData());
+        QVERIFY(parsed.at(0)->servers.contains(QStringLiteral("Olvane")));
+        QCOMPARE(t.backupsOf(spec.configPath).size(), 1);
+
+        // Back-dated, so a rewrite of the same bytes within this second still shows.
+        const QDateTime past = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        {
+            QFile file(spec.configPath);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(past, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(!installer.install(appId, QStringLiteral("/c/config.toml")));
+        QCOMPARE(t.readFile(spec.configPath), installed);
+        QCOMPARE(QFileInfo(spec.configPath).lastModified().toSecsSinceEpoch(), past.toSecsSinceEpoch());
+        QCOMPARE(t.backupsOf(spec.configPath).size(), 1);
+
+        QVERIFY(!installer.uninstall(appId));
+        QCOMPARE(t.readFile(spec.configPath), removed.isNull() ? fixture : removed);
+    }
+
     void refusals_data()
     {
         QTest::addColumn<QString>("appId");
-        QTest::addColumn<QByteArray>("fixture"); // "<folder>": a folder stands where the file should be
+        QTest::addColumn<QByteArray>("fixture"); // "<folder>" / "<fifo>": a folder or a named pipe stands where the file should be
         QTest::addColumn<QString>("reason");
         QTest::newRow("json: comments") << "cursor" << QByteArray("// mine\n{\"mcpServers\": {}}") << "not a valid JSON object";
         QTest::newRow("json: top-level array") << "cursor" << QByteArray("[1]") << "not a valid JSON object";
@@ -365,6 +432,8 @@ private Q_SLOTS:
         QTest::newRow("toml: dotted entry") << "codex" << QByteArray("mcp_servers.Olvane.command = \"x\"\n") << "dotted keys or an inline table";
         QTest::newRow("yaml: not utf-8") << "hermes" << QByteArray("a: \xfe\n") << "not UTF-8";
         QTest::newRow("yaml: unreadable") << "hermes" << QByteArray("<folder>") << "cannot be read";
+        QTest::newRow("yaml: named pipe") << "hermes" << QByteArray("<fifo>") << "cannot be read (it is not a regular file)";
+        QTest::newRow("json: named pipe") << "cursor" << QByteArray("<fifo>") << "cannot be read (it is not a regular file)";
         QTest::newRow("yaml: inline servers") << "hermes" << QByteArray("mcp_servers: {}\n")
             << "mcp_servers is defined inline in @PATH@. Remove the inline definition (or edit it manually) so Olvane can add its entry.";
         QTest::newRow("yaml: four-space children") << "hermes" << QByteArray("mcp_servers:\n    a:\n      command: a\n")
@@ -373,6 +442,13 @@ private Q_SLOTS:
             << "not indented by two spaces";
         QTest::newRow("yaml: sequence children") << "hermes" << QByteArray("mcp_servers:\n  - a\n") << "not indented by two spaces";
         QTest::newRow("yaml: inline entry") << "hermes" << QByteArray("mcp_servers:\n  Olvane: {command: x}\n") << "is written on one line";
+        QTest::newRow("yaml: servers key twice, quoted and plain") << "hermes"
+            << QByteArray("\"mcp_servers\":\n  a:\n    command: a\nmcp_servers:\n  b:\n    command: b\n")
+            << "mcp_servers is written more than once in @PATH@. Add the Olvane entry by hand with the manual configuration snippet";
+        QTest::newRow("toml: ends inside an open array") << "codex" << QByteArray("model = \"m\"\na = [\n")
+            << "line 2 starts a value that is never closed";
+        QTest::newRow("toml: ends inside a multi-line string") << "codex" << QByteArray("a = \"\"\"\n[mcp_servers.x]\n")
+            << "line 1 starts a value that is never closed";
     }
     void refusals()
     {
@@ -383,17 +459,22 @@ private Q_SLOTS:
         McpLocalInstaller installer(t.env);
         t.writeFile(installer.mcpBinaryPath(), "#!/bin/sh\n", true);
         const ClientSpec spec = specOf(t.env, appId);
-        if (fixture == "<folder>")
+        const bool special = fixture.startsWith('<');
+        if (fixture == "<folder>") {
             QDir().mkpath(spec.configPath);
-        else
+        } else if (fixture == "<fifo>") {
+            QDir().mkpath(QFileInfo(spec.configPath).absolutePath());
+            QCOMPARE(::mkfifo(QFile::encodeName(spec.configPath).constData(), 0600), 0);
+        } else {
             t.writeFile(spec.configPath, fixture);
+        }
 
         const auto error = installer.install(appId, QStringLiteral("/c/config.toml"));
         QVERIFY(error);
         QVERIFY2(error->description().startsWith(QStringLiteral("Could not write config at ") + spec.configPath + QStringLiteral(": ")),
                  qPrintable(error->description()));
         QVERIFY2(error->description().contains(reason.replace(QLatin1String("@PATH@"), spec.configPath)), qPrintable(error->description()));
-        if (fixture != "<folder>")
+        if (!special)
             QCOMPARE(t.readFile(spec.configPath), fixture);
         QVERIFY(t.backupsOf(spec.configPath).isEmpty());
     }

@@ -261,6 +261,48 @@ private Q_SLOTS:
     }
 
     // Paths go into the configuration as TOML strings, so any home folder name stays valid.
+    // A new key is not written beside an [auth] a line edit cannot change safely: the file stays
+    // as it was, the key lives in .admin_token, and the refusal says why.
+    void keyIsNotAddedBesideAnUnsafeAuthTable_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("inline auth table") << QByteArray("log = 1\nauth = { admin_key = \"\" }\n\n[server]\nport = 1\n")
+                                           << QStringLiteral("line 2 uses an inline table");
+        QTest::newRow("inline auth table first") << QByteArray("auth = { admin_key = \"\" }\n[server]\n")
+                                                 << QStringLiteral("line 1 uses an inline table");
+        QTest::newRow("dotted auth key") << QByteArray("auth.mode = \"x\"\n") << QStringLiteral("line 1 uses a dotted key");
+        QTest::newRow("ends inside an open array") << QByteArray("[server]\na = [\n") << QStringLiteral("line 2 starts a value that is never closed");
+        QTest::newRow("ends inside a multi-line string") << QByteArray("[auth]\nnote = \"\"\"\n[x]\n")
+                                                         << QStringLiteral("line 2 starts a value that is never closed");
+    }
+    void keyIsNotAddedBesideAnUnsafeAuthTable()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, detail);
+        QTemporaryDir home;
+        EngineHome engineHome(home.path());
+        QVERIFY(QDir().mkpath(engineHome.olvaneDir()));
+        writeBytes(engineHome.configPath(), config);
+
+        QVERIFY(!engineHome.prepareFirstRun());
+        QVERIFY(isNewKey(engineHome.adminToken()));
+        QCOMPARE(readBytes(engineHome.olvaneDir() + QStringLiteral("/.admin_token")), engineHome.adminToken().toUtf8());
+        QCOMPARE(readBytes(engineHome.configPath()), config);
+        const auto refusal = engineHome.adminKeyRefusal();
+        QVERIFY(refusal);
+        QCOMPARE(refusal->kind(), PatchError::Kind::UnsupportedForm);
+        QCOMPARE(refusal->detail(), detail);
+        QVERIFY2(refusal->description().startsWith(QStringLiteral("Cannot save [auth] in ") + engineHome.configPath()),
+                 qPrintable(refusal->description()));
+
+        // A later run with the key in place has nothing to refuse.
+        EngineHome again(home.path());
+        QVERIFY(!again.prepareFirstRun());
+        QCOMPARE(again.adminToken(), engineHome.adminToken());
+        QVERIFY(!again.adminKeyRefusal());
+    }
+
     void unusualHomeFolderNamesStayValidToml()
     {
         QTemporaryDir root;

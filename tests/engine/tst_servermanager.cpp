@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -97,6 +98,46 @@ private Q_SLOTS:
         setStandIn("OLVANE_STANDIN_RECORD", QFile::encodeName(m_record));
         for (const char *key : {"olvane.secret.syncApiKey", "olvane.secret.syncRefreshToken"})
             KeychainStore::setPref(QString::fromLatin1(key), QString());
+    }
+
+    // The data folder is prepared off the main thread; a launch asked for meanwhile waits for it
+    // (the engine's working folder does not exist before), and a stop made meanwhile still wins.
+    void launchWaitsForTheBackgroundPreparation_data()
+    {
+        QTest::addColumn<bool>("stoppedWhilePreparing");
+        QTest::newRow("launch") << false;
+        QTest::newRow("stopped while preparing") << true;
+    }
+    void launchWaitsForTheBackgroundPreparation()
+    {
+        QFETCH(bool, stoppedWhilePreparing);
+        setStandIn("OLVANE_STANDIN_PORT", QByteArray::number(freeLocalPort()));
+        const EngineHome home(m_home->filePath(QStringLiteral("fresh-home")));
+        QVERIFY(!QFileInfo::exists(home.olvaneDir()));
+        ServerManager manager(home, fastTimings());
+        manager.setServerBinaryPath(standInEnginePath());
+        QSignalSpy prepared(&manager, &ServerManager::firstRunPrepared);
+
+        QCoro::Task<bool> preparing = manager.prepareFirstRunInBackground();
+        QCoro::Task<> launch = manager.startServer();
+        if (stoppedWhilePreparing)
+            manager.stopAll();
+        QVERIFY(QCoro::waitFor(std::move(preparing)));
+        QCoro::waitFor(std::move(launch));
+        QCOMPARE(prepared.size(), 1);
+        QVERIFY(!manager.adminToken().isEmpty());
+        QVERIFY(QFile::exists(manager.configPath()));
+
+        if (stoppedWhilePreparing) {
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(m_record));
+            QVERIFY(!manager.isRunning());
+        } else {
+            const QJsonObject record = waitForStandInRecord(m_record);
+            QCOMPARE(record.value(QStringLiteral("workingDirectory")).toString(), QDir(manager.olvaneDir()).canonicalPath());
+            QTRY_VERIFY(manager.isRunning());
+        }
+        manager.shutdownNow();
     }
 
     void launchesWithConfigFolderAndEnvironment_data()

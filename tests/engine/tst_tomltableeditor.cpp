@@ -46,6 +46,8 @@ private Q_SLOTS:
         row("unknown multi-line value inside the table dropped whole",
             "[t]\nlist = [\n  [1],\n]\nold = 1\n[b]\n", "[t]\na = 1\n\n[b]\n");
         row("array of sub-tables stays", "[t]\nold = 1\n[[t.items]]\nn = 1\n", "[t]\na = 1\n\n[[t.items]]\nn = 1\n");
+        row("last line ends in a lone CR", "x = 1\r", "x = 1\r\n\r\n[t]\r\na = 1\r\n");
+        row("lone CR after LF lines", "y = 2\nx = 1\r", "y = 2\nx = 1\r\n\n[t]\na = 1\n");
         row("a later repeat of the header is the one replaced", "[t]\nx = 1\n[t]\ny = 2\n", "[t]\nx = 1\n[t]\na = 1\n",
             false);
     }
@@ -88,6 +90,7 @@ private Q_SLOTS:
         row("key in another table", "[other]\nk = 0\n[t]\n", "[other]\nk = 0\n[t]\nk = 1\n");
         row("key before any header", "k = 0\n", "k = 0\n\n[t]\nk = 1\n");
         row("bare key line replaced", "[t]\nk\nx = 1\n", "[t]\nk = 1\nx = 1\n", true);
+        row("last line ends in a lone CR", "x = 1\r", "x = 1\r\n\r\n[t]\r\nk = 1\r\n");
         row("fake lines inside another key's string",
             "[t]\nother = \"\"\"\n[x]\nk = 2\n\"\"\"\n", "[t]\nk = 1\nother = \"\"\"\n[x]\nk = 2\n\"\"\"\n");
     }
@@ -126,6 +129,10 @@ private Q_SLOTS:
         row("multi-line basic string", "[t]", "[t]\nk = \"\"\"\na\n\"\"\"\n", "line 2 uses a value on several lines");
         row("multi-line literal string", "[t]", "[t]\nk = '''\na\n'''\n", "line 2 uses a value on several lines");
         row("multi-line array", "[t]", "[t]\nk = [\n1,\n2]\n", "line 2 uses a value on several lines");
+        row("text ends inside an open array", "[t]", "a = [\n", "line 1 starts a value that is never closed");
+        row("open array after the table", "[t]", "[t]\nk = 0\n[u]\nlist = [1,\n  2,\n", "line 4 starts a value that is never closed");
+        row("text ends inside a multi-line string", "[t]", "x = 1\ns = \"\"\"\n[t]\n", "line 2 starts a value that is never closed");
+        row("text ends inside a literal string", "[t]", "s = \'\'\'abc", "line 1 starts a value that is never closed");
     }
     void unsafeFormsAreRefused()
     {

@@ -65,6 +65,12 @@ public:
         m_flushing = false;
         Q_EMIT changed();
     }
+    void dropPending() override
+    {
+        ++drops;
+        queued = 0;
+        Q_EMIT changed();
+    }
     void set(int pending, bool lastFailed)
     {
         queued = pending;
@@ -75,6 +81,7 @@ public:
     int queued = 0;
     bool failed = false;
     int flushes = 0;
+    int drops = 0;
 
 private:
     bool m_flushing = false;
@@ -87,15 +94,29 @@ public:
     void start() override { asked.append(QStringLiteral("start")); }
     void restart() override { asked.append(QStringLiteral("restart")); }
     void stop() override { asked.append(QStringLiteral("stop")); }
+    QString launchProblem() const override { return problem; }
 
     QStringList asked;
+    QString problem;
+};
+
+// Records what a page handed to the desktop instead of opening it.
+class FakeDesktop : public pages::DesktopOpener
+{
+public:
+    void open(const QUrl &url) override { opened.append(url); }
+
+    QList<QUrl> opened;
 };
 
 // An engine client pointed at an HTTP peer, with the fake monitor, outbox and engine control a
 // page is handed; navigation goes to the client's pending-navigation field as in the application.
 struct PageRig {
     PageRig() { api->setBaseUrl(peer->baseUrl().toString()); }
-    pages::PageEnvironment env() const { return {api.get(), monitor.get(), outbox.get(), navigator.get(), engine.get()}; }
+    pages::PageEnvironment env() const
+    {
+        return {api.get(), monitor.get(), outbox.get(), navigator.get(), engine.get(), desktop.get()};
+    }
 
     std::unique_ptr<test::HttpPeer> peer = std::make_unique<test::HttpPeer>();
     std::unique_ptr<api::ApiClient> api = std::make_unique<api::ApiClient>();
@@ -103,6 +124,7 @@ struct PageRig {
     std::unique_ptr<FakeOutbox> outbox = std::make_unique<FakeOutbox>();
     std::unique_ptr<pages::ClientNavigator> navigator = std::make_unique<pages::ClientNavigator>(api.get());
     std::unique_ptr<FakeEngineControl> engine = std::make_unique<FakeEngineControl>();
+    std::unique_ptr<FakeDesktop> desktop = std::make_unique<FakeDesktop>();
 };
 
 // Runs what is queued, widgets deleted later included.

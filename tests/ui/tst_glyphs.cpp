@@ -6,6 +6,8 @@
 #include <QSvgRenderer>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace olvane::ui;
 using namespace Qt::Literals::StringLiterals;
 
@@ -164,6 +166,40 @@ private Q_SLOTS:
         // Through the parser the end point is exactly the one read.
         const QPainterPath parsed = SVGPath(u"M0 0a1 1 0 0 1 10 0"_s, {24, 24}).unfittedPath();
         QCOMPARE(QPointF(parsed.elementAt(parsed.elementCount() - 1)), QPointF(10, 0));
+    }
+
+    // Radii whose squares leave the double range (or are no numbers at all) give no centre: the arc
+    // is a straight line to its end, never a cubic through NaN.
+    void arcsWithRadiiOutOfRange_data()
+    {
+        QTest::addColumn<QString>("d");
+        QTest::newRow("radius 1e-170") << u"M0 0A1e-170 1e-170 0 0 1 10 0"_s;
+        QTest::newRow("radius 1e200") << u"M0 0A1e200 1e200 0 0 1 10 0"_s;
+        QTest::newRow("radius 1e200, slanted") << u"M0 0A1e200 1e200 30 1 0 10 0"_s;
+        QTest::newRow("one tiny radius") << u"M0 0A5 1e-170 0 0 1 10 0"_s;
+        QTest::newRow("relative, tiny") << u"M0 0a1e-170 1e-170 0 0 0 10 0"_s;
+    }
+    void arcsWithRadiiOutOfRange()
+    {
+        QFETCH(QString, d);
+        const QPainterPath path = SVGPath(d, {24, 24}).unfittedPath();
+        QCOMPARE(path.elementCount(), 2);
+        QVERIFY(path.elementAt(1).isLineTo());
+        QCOMPARE(QPointF(path.elementAt(1)), QPointF(10, 0));
+    }
+
+    void arcsWithNonFiniteInputs()
+    {
+        const double nan = qQNaN();
+        const double inf = qInf();
+        for (const auto &[rx, ry, rotation] : {std::tuple(nan, 1.0, 0.0), std::tuple(1.0, inf, 0.0), std::tuple(1.0, 1.0, inf),
+                                                std::tuple(inf, inf, nan)}) {
+            QPainterPath path;
+            path.moveTo(0, 0);
+            SVGPath::appendArc(path, {0, 0}, {3, 4}, rx, ry, rotation, true, false);
+            QCOMPARE(path.elementCount(), 2);
+            QCOMPARE(QPointF(path.elementAt(1)), QPointF(3, 4));
+        }
     }
 
     void fitting()

@@ -39,12 +39,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("html");
         QTest::newRow("heading as typed") << QStringLiteral("# Title\nbody") << QStringLiteral("# Title<br>body");
         QTest::newRow("bold and code") << QStringLiteral("**bold** and `x < y`")
-                                       << QStringLiteral("<b>bold</b> and <code style=\"font-family: monospace;\">x &lt; y</code>");
+                                       << QStringLiteral("<b>bold</b> and <code>x &lt; y</code>");
         QTest::newRow("emphasis and strike") << QStringLiteral("*it* _it_ ~~gone~~") << QStringLiteral("<i>it</i> <i>it</i> <s>gone</s>");
         QTest::newRow("line breaks and spaces kept") << QStringLiteral("a  b\n\n- item") << QStringLiteral("a  b<br><br>- item");
         QTest::newRow("markup in the text is escaped") << QStringLiteral("<img src=x> & \"q\"")
                                                        << QStringLiteral("&lt;img src=x&gt; &amp; &quot;q&quot;");
         QTest::newRow("unclosed markers stay") << QStringLiteral("2 * 3 and **open") << QStringLiteral("2 * 3 and **open");
+        QTest::newRow("unpaired backtick stays") << QStringLiteral("a `b") << QStringLiteral("a `b");
+        QTest::newRow("markup inside a code span is escaped") << QStringLiteral("expose `http://x/<b>/mcp` now")
+                                                              << QStringLiteral("expose <code>http://x/&lt;b&gt;/mcp</code> now");
         QTest::newRow("snake_case stays") << QStringLiteral("a_b_c") << QStringLiteral("a_b_c");
         QTest::newRow("escaped marker") << QStringLiteral("\\*not\\*") << QStringLiteral("*not*");
         QTest::newRow("link") << QStringLiteral("[site](https://example.com/a?b=1&c=\"2\")")

@@ -1,19 +1,14 @@
 #include "app/dashboard/DashboardState.h"
 
 #include "api/ApiClient.h"
+#include "engine/PreferenceFlags.h"
 #include "engine/PreferenceNotifier.h"
 #include "engine/ServerManager.h"
 
-#include <QSettings>
 
 namespace olvane::app {
 
 namespace {
-
-bool readFlag(const QString &key)
-{
-    return QSettings().value(key, false).toBool();
-}
 
 // Runs to its end whatever happens to the dashboard; the outbox outlives it.
 QCoro::Task<> flushDetached(QPointer<pages::Outbox> outbox)
@@ -34,8 +29,24 @@ DashboardState::DashboardState(const pages::PageEnvironment &environment, QObjec
     });
     if (m_environment.monitor)
         connect(m_environment.monitor, &pages::Reachability::reachableChanged, this, &DashboardState::footerChanged);
-    if (m_environment.api && m_environment.api->serverManager())
-        connect(m_environment.api->serverManager(), &engine::ServerManager::isRunningChanged, this, &DashboardState::footerChanged);
+    if (api::ApiClient *api = m_environment.api) {
+        // Start-up hands the client its supervisor after the dashboard exists.
+        connect(api, &api::ApiClient::serverManagerChanged, this, &DashboardState::watchSupervisor);
+        watchSupervisor();
+    }
+}
+
+void DashboardState::watchSupervisor()
+{
+    engine::ServerManager *supervisor = m_environment.api ? m_environment.api->serverManager() : nullptr;
+    if (supervisor == m_supervisor)
+        return;
+    if (m_supervisor)
+        disconnect(m_supervisor, nullptr, this, nullptr);
+    m_supervisor = supervisor;
+    if (supervisor)
+        connect(supervisor, &engine::ServerManager::isRunningChanged, this, &DashboardState::footerChanged);
+    Q_EMIT footerChanged();
 }
 
 void DashboardState::select(NavItem item)
@@ -64,23 +75,17 @@ void DashboardState::setNavQuery(const QString &query)
 
 bool DashboardState::onboarded() const
 {
-    return readFlag(onboardedKey);
+    return engine::readFlag(onboardedKey);
 }
 
 bool DashboardState::hasEverLaunched() const
 {
-    return readFlag(hasEverLaunchedKey);
-}
-
-void DashboardState::writeFlag(const QString &key, bool value)
-{
-    QSettings().setValue(key, value);
-    Q_EMIT engine::PreferenceNotifier::instance()->changed(key);
+    return engine::readFlag(hasEverLaunchedKey);
 }
 
 void DashboardState::finishOnboarding()
 {
-    writeFlag(onboardedKey, true);
+    engine::writeFlag(onboardedKey, true);
 }
 
 void DashboardState::rootAppeared()
@@ -89,8 +94,8 @@ void DashboardState::rootAppeared()
         return;
     const api::ApiClient *api = m_environment.api;
     if (!onboarded() && api && !api->adminToken().isEmpty() && !api->isFirstRun())
-        writeFlag(onboardedKey, true);
-    writeFlag(hasEverLaunchedKey, true);
+        engine::writeFlag(onboardedKey, true);
+    engine::writeFlag(hasEverLaunchedKey, true);
 }
 
 void DashboardState::shellShown()

@@ -7,6 +7,10 @@
 #include <QObject>
 #include <QPointer>
 
+namespace olvane::engine {
+class ServerManager;
+}
+
 namespace olvane::app {
 
 // The engine's state as the sidebar's footer shows it.
@@ -63,10 +67,11 @@ Q_SIGNALS:
 
 private:
     void pendingNavigationChanged();
+    void watchSupervisor();
     void onlineGenerationChanged(int generation);
-    static void writeFlag(const QString &key, bool value);
 
     pages::PageEnvironment m_environment;
+    QPointer<engine::ServerManager> m_supervisor;
     NavItem m_selection = NavItem::overview;
     bool m_sidebarVisible = true;
     QString m_navQuery;

@@ -1,5 +1,7 @@
 #include "app/dashboard/DashboardView.h"
 
+#include "app/DesktopServicesOpener.h"
+
 #include "api/ApiClient.h"
 #include "api/IngestOutbox.h"
 #include "api/ServerMonitor.h"
@@ -25,6 +27,9 @@ DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget 
     , m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("dashboardView"));
+    // The window opens with the focus on the view itself, so no control shows a focus ring
+    // before the keyboard is used; the first Tab moves to the first control.
+    setFocusPolicy(Qt::ClickFocus);
     m_shell = new QWidget(this);
     auto *row = new QHBoxLayout(m_shell);
     row->setContentsMargins(0, 0, 0, 0);
@@ -57,7 +62,9 @@ DashboardView *DashboardView::createForApplication(api::ApiClient *api, QWidget 
     auto *monitor = new api::ServerMonitor(api);
     auto *reachability = new pages::EngineReachability(monitor, monitor);
     auto *outbox = new pages::EngineOutbox(api::IngestOutbox::shared(), monitor);
-    auto *view = new DashboardView(pages::applicationEnvironment(api, reachability, outbox, monitor), parent);
+    pages::PageEnvironment environment = pages::applicationEnvironment(api, reachability, outbox, monitor);
+    environment.desktop = new DesktopServicesOpener(monitor);
+    auto *view = new DashboardView(environment, parent);
     monitor->setParent(view);
     return view;
 }
@@ -117,6 +124,8 @@ void DashboardView::animateSidebar(bool visible)
 void DashboardView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (!window()->focusWidget())
+        setFocus(Qt::OtherFocusReason);
     m_state->rootAppeared();
     if (showsShell())
         m_state->shellShown();

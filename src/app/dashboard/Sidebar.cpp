@@ -10,6 +10,7 @@
 #include "ui/Zel.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -38,6 +39,8 @@ public:
     {
         setFixedSize(24, 24);
         setToolTip(QStringLiteral("Expand sidebar"));
+        setAccessibleName(toolTip());
+        enableKeyboard(ReturnKey::activates);
         m_logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
@@ -57,6 +60,19 @@ protected:
 private:
     std::function<void()> m_action;
     ui::ZELLogoPill *m_logo;
+};
+
+// The expanded header's collapse control: unlike the kit's icon buttons elsewhere it is the
+// sidebar's own Tab stop, since nothing else collapses the sidebar from the keyboard.
+class CollapseButton : public ui::ZELIconButton
+{
+public:
+    CollapseButton(std::function<void()> action, QWidget *parent)
+        : ui::ZELIconButton(QStringLiteral("sidebar.left"), 24, 11, QStringLiteral("Collapse sidebar"), std::move(action), parent)
+    {
+        setAccessibleName(QStringLiteral("Collapse sidebar"));
+        enableKeyboard(ReturnKey::activates);
+    }
 };
 
 // The "ENT" tag of the enterprise build.
@@ -99,6 +115,8 @@ SidebarRow::SidebarRow(const QString &icon, const QString &label, bool active, b
     , m_action(std::move(action))
 {
     setToolTip(showLabel ? QString() : label);
+    setAccessibleName(label);
+    enableKeyboard(ReturnKey::activates);
     if (showLabel)
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     else
@@ -151,6 +169,8 @@ SidebarUserBlock::SidebarUserBlock(const FooterStatus &status, bool showLabel, s
     , m_action(std::move(action))
 {
     setToolTip(QStringLiteral("Profile & settings"));
+    setAccessibleName(toolTip());
+    enableKeyboard(ReturnKey::activates);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(showLabel ? 28 : 40);
 }
@@ -239,7 +259,7 @@ Sidebar::Sidebar(DashboardState &state, QWidget *parent)
         header->addWidget(new EnterpriseBadge(m_expandedHeader));
     header->addStretch(1);
     QPointer<DashboardState> target(&state);
-    header->addWidget(new ui::ZELIconButton(QStringLiteral("sidebar.left"), 24, 11, QStringLiteral("Collapse sidebar"), [target] {
+    header->addWidget(new CollapseButton([target] {
         if (target)
             target->setSidebarVisible(false);
     }, m_expandedHeader));
@@ -270,10 +290,16 @@ Sidebar::Sidebar(DashboardState &state, QWidget *parent)
     column->addWidget(m_searchBox);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
+    scroll->setObjectName(QStringLiteral("sidebarList"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // The rows take the focus, not the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Linux scroll bars do not overlay the content: without one a list taller than the window
+    // gives no sign that more pages lie below.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
     m_listHost = new QWidget(scroll);
     m_listLayout = new QVBoxLayout(m_listHost);
@@ -351,6 +377,7 @@ void Sidebar::rebuildList()
                 },
                 list);
             m_rows.append({item, row});
+            row->installEventFilter(this);
             if (expanded) {
                 auto *inset = new QHBoxLayout;
                 inset->setContentsMargins(8, 0, 8, 0);
@@ -401,6 +428,9 @@ void Sidebar::rebuildFooter()
     }, this);
     block->setObjectName(QStringLiteral("sidebarFooter"));
     if (m_footer) {
+        // A status change must not take the keyboard focus away from the block.
+        if (m_footer->hasFocus())
+            block->setFocus(Qt::OtherFocusReason);
         m_footerLayout->removeWidget(m_footer);
         m_footer->hide();
         m_footer->deleteLater();
@@ -410,6 +440,26 @@ void Sidebar::rebuildFooter()
     if (isVisible())
         block->show();
     m_footer = block;
+}
+
+bool Sidebar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (auto *row = qobject_cast<SidebarRow *>(watched))
+            m_scroll->ensureWidgetVisible(row, 0, 8);
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const int step = key->key() == Qt::Key_Down ? 1 : key->key() == Qt::Key_Up ? -1 : 0;
+        const QList<SidebarRow *> listed = rows();
+        const qsizetype index = listed.indexOf(qobject_cast<SidebarRow *>(watched));
+        if (step != 0 && index >= 0 && key->modifiers() == Qt::NoModifier) {
+            const qsizetype next = index + step;
+            if (next >= 0 && next < listed.size())
+                listed[next]->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Sidebar::paintEvent(QPaintEvent *)

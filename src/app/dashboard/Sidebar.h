@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace olvane::ui {
@@ -80,6 +81,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // Up and Down move the focus between the listed rows; a focused row scrolls into view.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The rows are built per form (expanded or collapsed); the search and the selection only
@@ -94,6 +97,7 @@ private:
     QWidget *m_collapsedHeader;
     QWidget *m_searchBox;
     ui::ZELSearchField *m_search;
+    QScrollArea *m_scroll;
     QWidget *m_listHost;
     QVBoxLayout *m_listLayout;
     QPointer<QWidget> m_list;

@@ -182,6 +182,7 @@ QList<TomlLine> scanTomlLines(const QList<TextLine> &lines)
         if (state.continues()) {
             line.kind = TomlLine::Kind::Continuation;
             scanValue(text, 0, state);
+            line.valueContinues = state.continues();
             result.append(line);
             continue;
         }
@@ -218,6 +219,16 @@ QList<TomlLine> scanTomlLines(const QList<TextLine> &lines)
         result.append(line);
     }
     return result;
+}
+
+std::optional<qsizetype> unclosedValueLine(const QList<TomlLine> &lines)
+{
+    if (lines.isEmpty() || !lines.last().valueContinues)
+        return std::nullopt;
+    qsizetype start = lines.size() - 1;
+    while (start > 0 && lines.at(start).kind == TomlLine::Kind::Continuation)
+        --start;
+    return start;
 }
 
 } // namespace olvane::engine

@@ -36,10 +36,16 @@ struct TomlLine {
     bool keyQuoted = false;  // some part was written in quotes
     bool hasEquals = false;
     QString value;           // the text after "=", trimmed, without a trailing comment
-    bool valueContinues = false; // a multi-line string or array goes on below
+    // KeyValue and Continuation: a multi-line string or array goes on below.
+    bool valueContinues = false;
 };
 
 QList<TomlLine> scanTomlLines(const QList<TextLine> &lines);
+
+// The index of the line whose value is still open when the text ends (an array or a multi-line
+// string never closed); no value when every value closes. Anything added after such a text
+// would become part of that value.
+std::optional<qsizetype> unclosedValueLine(const QList<TomlLine> &lines);
 
 // The table a header text names: "[ retrieval . weights ]  # tuning" gives {retrieval, weights};
 // no value when the text is not a plain [table] header.

@@ -79,6 +79,8 @@ struct Document {
     {
         if (table.isEmpty())
             return PatchError::unsupportedForm(header, QStringLiteral("it is not a plain table name"));
+        if (const auto open = unclosedValueLine(scanned))
+            return PatchError::unsupportedForm(header, QStringLiteral("line %1 starts a value that is never closed").arg(*open + 1));
         for (qsizetype i = 0; i < scanned.size(); ++i) {
             const TomlLine &line = scanned.at(i);
             if (line.kind == TomlLine::Kind::Header && line.arrayOfTables && startsWith(table, line.table))
@@ -112,8 +114,8 @@ struct Document {
     // Appends `block` after one empty line; the last block line ends as `lastEnding` says.
     void append(const QStringList &block, bool endWithLineBreak)
     {
-        if (!lines.isEmpty() && lines.last().ending.isEmpty())
-            lines.last().ending = lineEnd;
+        if (!lines.isEmpty())
+            completeLineBreak(lines.last(), lineEnd);
         lines.append(newLine(QString()));
         for (const QString &text : block)
             lines.append(newLine(text));
@@ -136,6 +138,11 @@ QList<TableEntry> tableEntries(const QString &text, const QString &header)
             entries.append({line.key.first(), line.value});
     }
     return entries;
+}
+
+std::optional<PatchError> tableEditRefusal(const QString &text, const QString &header)
+{
+    return Document(text, header).checkEditable({});
 }
 
 PatchedText replaceTable(const QString &text, const QString &header, const QStringList &body, const QStringList &keys)
@@ -185,8 +192,7 @@ PatchedText setTableKey(const QString &text, const QString &header, const QStrin
     }
     TextLine &headerLine = document.lines[start];
     const TextLine inserted{keyLine, headerLine.ending};
-    if (headerLine.ending.isEmpty())
-        headerLine.ending = document.lineEnd;
+    completeLineBreak(headerLine, document.lineEnd);
     document.lines.insert(start + 1, inserted);
     return PatchedText::success(document.text());
 }

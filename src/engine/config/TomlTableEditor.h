@@ -26,6 +26,11 @@ struct TableEntry {
 // `header` is the table's header text, e.g. "[retrieval.weights]".
 QList<TableEntry> tableEntries(const QString &text, const QString &header);
 
+// Why the table cannot be edited line by line at all (set elsewhere by an inline table or dotted
+// keys, an array of tables of that name, a text that ends inside an open value); the table's own
+// key lines are not judged. No value when it can be.
+std::optional<PatchError> tableEditRefusal(const QString &text, const QString &header);
+
 // Replaces the whole table (from its header to the next header) by the header, `body` and one
 // empty line, or appends it after one empty line. `keys` are the keys the body sets.
 PatchedText replaceTable(const QString &text, const QString &header, const QStringList &body, const QStringList &keys);

@@ -44,7 +44,9 @@ AssistantState::AssistantState(const PageEnvironment &environment, QObject *pare
 AssistantState::AssistantState(const PageEnvironment &environment, const QString &historyPath, QObject *parent)
     : PageState(environment, Loading::onEveryShow, Reconnect::ignore, parent)
     , m_store(historyPath.isEmpty() ? new api::ConversationStore(this) : new api::ConversationStore(historyPath, this))
-    , m_pipeline(new api::AssistantTurnPipeline(environment.api, m_store,
+    // A send's reads are owned by the state, not by requests(): they must survive the page
+    // leaving the screen (its loads end then), so the reply still lands in its conversation.
+    , m_pipeline(new api::AssistantTurnPipeline(api::RequestContext(environment.api, this), m_store,
                                                 environment.outbox ? environment.outbox->queue() : nullptr, this))
     , m_turns(new ChatTurnModel(this))
     , m_voice(new VoiceRecorder(this))

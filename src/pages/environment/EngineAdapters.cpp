@@ -3,6 +3,7 @@
 #include "api/ApiClient.h"
 #include "api/IngestOutbox.h"
 #include "api/ServerMonitor.h"
+#include "engine/ServerManager.h"
 
 namespace olvane::pages {
 
@@ -74,6 +75,12 @@ QCoro::Task<> EngineOutbox::flush()
         co_await outbox->flush();
 }
 
+void EngineOutbox::dropPending()
+{
+    if (m_outbox)
+        m_outbox->dropPending();
+}
+
 ClientNavigator::ClientNavigator(api::ApiClient *api, QObject *parent)
     : Navigator(parent)
     , m_api(api)
@@ -108,6 +115,11 @@ void SupervisorControl::stop()
 {
     if (m_api && m_api->serverManager())
         m_api->serverManager()->stopAll();
+}
+
+QString SupervisorControl::launchProblem() const
+{
+    return m_api && m_api->serverManager() ? m_api->serverManager()->launchProblem() : QString();
 }
 
 PageEnvironment applicationEnvironment(api::ApiClient *api, Reachability *monitor, Outbox *outbox, QObject *owner)

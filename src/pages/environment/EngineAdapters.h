@@ -38,6 +38,7 @@ public:
     bool lastFailed() const override;
     QCoro::Task<> flush() override;
     api::IngestOutbox *queue() const override;
+    void dropPending() override;
 
 private:
     QPointer<api::IngestOutbox> m_outbox;
@@ -65,6 +66,7 @@ public:
     void start() override;
     void restart() override;
     void stop() override;
+    QString launchProblem() const override;
 
 private:
     QPointer<api::ApiClient> m_api;

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 namespace olvane::api {
 class ApiClient;
@@ -41,6 +42,8 @@ public:
     virtual bool lastFailed() const = 0;
     // Sends what is queued, oldest first; does nothing while a pass runs or nothing is queued.
     virtual QCoro::Task<> flush() = 0;
+    // Forgets what is queued, so a later flush sends none of it.
+    virtual void dropPending() = 0;
     // The queue that takes new exchanges for the engine to learn; null where there is none.
     virtual api::IngestOutbox *queue() const { return nullptr; }
 
@@ -59,6 +62,17 @@ public:
     virtual void open(const QString &pageTitle) = 0;
 };
 
+// Hands a file, folder or web address to the desktop (the user's default application, the file
+// manager, the browser). Nothing is checked before or reported after.
+class DesktopOpener : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    virtual void open(const QUrl &url) = 0;
+};
+
 // Starts, restarts and stops the local engine. Each returns at once; what follows shows in the
 // engine's answers, not here.
 class EngineControl : public QObject
@@ -70,10 +84,13 @@ public:
     virtual void start() = 0;
     virtual void restart() = 0;
     virtual void stop() = 0;
+    // Why a start would launch nothing (no engine executable), as one sentence; empty when a
+    // start can go ahead.
+    virtual QString launchProblem() const { return {}; }
 };
 
 // What the dashboard hands every page: the engine client, the reachability monitor, the outbox,
-// and the seams for opening another page and for controlling the engine. All of them outlive
+// and the seams for opening another page, for controlling the engine and for opening files. All of them outlive
 // every page; any may be absent (a page then does without).
 struct PageEnvironment {
     QPointer<api::ApiClient> api;
@@ -81,6 +98,7 @@ struct PageEnvironment {
     QPointer<Outbox> outbox;
     QPointer<Navigator> navigator;
     QPointer<EngineControl> engine;
+    QPointer<DesktopOpener> desktop;
 };
 
 } // namespace olvane::pages

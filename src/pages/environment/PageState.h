@@ -46,6 +46,8 @@ public:
     int reloadsStarted() const { return m_reloadsStarted; }
 
     Loading loading() const { return m_loading; }
+    // The view has come on screen at least once.
+    bool hasBeenShown() const { return m_shown; }
 
     // Loads everything the page shows: clears the failure, then runs load().
     QCoro::Task<> reload();

@@ -2,11 +2,6 @@
 
 namespace olvane::pages {
 
-MemoriesView::MemoriesView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Memories"), QStringLiteral("brain"), parent)
-{
-}
-
 MemoryBlocksView::MemoryBlocksView(const PageEnvironment &, QWidget *parent)
     : PlaceholderPage(QStringLiteral("Memory Blocks"), QStringLiteral("square.stack.3d.up"), parent)
 {

@@ -2,16 +2,11 @@
 
 #include "pages/environment/PageEnvironment.h"
 #include "pages/environment/PlaceholderPage.h"
+#include "pages/memories/MemoriesView.h"
 
 namespace olvane::pages {
 
 // Not built yet: each page shows its title band and says it is not available.
-
-class MemoriesView : public PlaceholderPage
-{
-public:
-    explicit MemoriesView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
 
 class MemoryBlocksView : public PlaceholderPage
 {

@@ -6,6 +6,7 @@
 #include "pages/overview/OverviewWidgets.h"
 #include "ui/Buttons.h"
 #include "ui/ElidedLabel.h"
+#include "ui/Flow.h"
 #include "ui/LoadState.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
@@ -105,7 +106,10 @@ QWidget *quickActions(OverviewState &state, QWidget *parent)
         {QStringLiteral("Connect an app"), QStringLiteral("app.connected.to.app.below.fill"), QStringLiteral("Connections")},
     };
     auto *bar = new QWidget(parent);
-    auto *layout = ui::row(bar, Spacing::s);
+    bar->setObjectName(QStringLiteral("quickActions"));
+    // Wraps onto a second line rather than pushing a narrow window's page wider.
+    auto *layout = new ui::FlowWrap(Spacing::s, Spacing::s, bar);
+    layout->setContentsMargins(0, 0, 0, 0);
     QPointer<OverviewState> target(&state);
     for (const Action &action : actions) {
         auto *button = new ui::ZelButton(action.title, action.icon, ui::ZELSecondary{}, bar);
@@ -115,7 +119,6 @@ QWidget *quickActions(OverviewState &state, QWidget *parent)
         });
         layout->addWidget(button);
     }
-    layout->addStretch(1);
     return bar;
 }
 
@@ -133,15 +136,25 @@ ServerBanner::ServerBanner(OverviewState &state, QWidget *parent)
     layout->addLayout(status);
     layout->addStretch(1);
 
-    m_spinner = new ui::ZelSpinner(SymbolSize::small, this);
-    m_wait = ui::label(TextRole::monoCaption, QStringLiteral("Please wait\u2026"), ZEL::inkMid, this);
-    m_restart
-        = bannerButton(QStringLiteral("Restart"), QStringLiteral("arrow.clockwise"), ui::ZELSecondary{ui::ZELControlSize::small}, this);
-    m_stop = bannerButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), ui::ZELDanger{ui::ZELControlSize::small}, this);
-    m_start = bannerButton(QStringLiteral("Start Server"), QStringLiteral("play.fill"), ui::ZELPrimary{ui::ZELControlSize::small}, this);
+    // The controls sit in a box as tall as the buttons, so the banner keeps one height whether it
+    // shows buttons, the wait or the check.
+    auto *controls = new QWidget(this);
+    auto *controlRow = ui::row(controls, Spacing::m);
+    m_spinner = new ui::ZelSpinner(SymbolSize::small, controls);
+    m_wait = ui::label(TextRole::monoCaption, QStringLiteral("Please wait\u2026"), ZEL::inkMid, controls);
+    m_restart = bannerButton(QStringLiteral("Restart"), QStringLiteral("arrow.clockwise"), ui::ZELSecondary{ui::ZELControlSize::small},
+                             controls);
+    m_stop = bannerButton(QStringLiteral("Stop"), QStringLiteral("stop.fill"), ui::ZELDanger{ui::ZELControlSize::small}, controls);
+    m_start = bannerButton(QStringLiteral("Start Server"), QStringLiteral("play.fill"), ui::ZELPrimary{ui::ZELControlSize::small},
+                           controls);
     for (QWidget *control : {static_cast<QWidget *>(m_spinner), static_cast<QWidget *>(m_wait), static_cast<QWidget *>(m_restart),
                              static_cast<QWidget *>(m_stop), static_cast<QWidget *>(m_start)})
-        layout->addWidget(control);
+        controlRow->addWidget(control);
+    int controlHeight = 0;
+    for (QWidget *button : {static_cast<QWidget *>(m_restart), static_cast<QWidget *>(m_stop), static_cast<QWidget *>(m_start)})
+        controlHeight = std::max(controlHeight, button->sizeHint().height());
+    controls->setFixedHeight(controlHeight);
+    layout->addWidget(controls);
     QPointer<OverviewState> target(&state);
     connect(m_restart, &QAbstractButton::clicked, this, [target] {
         if (target)
@@ -164,16 +177,26 @@ void ServerBanner::refresh()
         return;
     const bool running = m_state->engineRunning();
     const bool waiting = m_state->serverActionInProgress();
-    setFill(running ? ZEL::okGreenBg : ZEL::errorRed, running ? 0.4 : 0.06);
-    setStroke(running ? ZEL::okGreen : ZEL::errorRed, 0.22, 0.7);
-    m_dot->setColour(running ? ZEL::okGreenDot : ZEL::errorRed);
-    m_dot->setBlinking(running ? 1.6 : 0.8);
-    m_label->setText(running ? QStringLiteral("Server running") : QStringLiteral("Server stopped"));
-    m_spinner->setVisible(waiting);
+    // Until health answers nothing is known: neither running nor stopped is shown.
+    const bool checking = !waiting && m_state->awaitingHealth();
+    if (checking) {
+        setFill(ZEL::inkMid, 0.05);
+        setStroke(ZEL::inkMid, 0.22, 0.7);
+        m_dot->setColour(ZEL::inkGhost);
+        m_dot->setBlinking(0.8);
+        m_label->setText(QStringLiteral("Checking server\u2026"));
+    } else {
+        setFill(running ? ZEL::okGreenBg : ZEL::errorRed, running ? 0.4 : 0.06);
+        setStroke(running ? ZEL::okGreen : ZEL::errorRed, 0.22, 0.7);
+        m_dot->setColour(running ? ZEL::okGreenDot : ZEL::errorRed);
+        m_dot->setBlinking(running ? 1.6 : 0.8);
+        m_label->setText(running ? QStringLiteral("Server running") : QStringLiteral("Server stopped"));
+    }
+    m_spinner->setVisible(waiting || checking);
     m_wait->setVisible(waiting);
-    m_restart->setVisible(!waiting && running);
-    m_stop->setVisible(!waiting && running);
-    m_start->setVisible(!waiting && !running);
+    m_restart->setVisible(!waiting && !checking && running);
+    m_stop->setVisible(!waiting && !checking && running);
+    m_start->setVisible(!waiting && !checking && !running);
 }
 
 SyncBanner::SyncBanner(Outbox *outbox, QWidget *parent)
@@ -233,6 +256,11 @@ HeroCard::HeroCard(QWidget *parent)
     m_uptime = ui::label(TextRole::body, QString(), ZEL::inkMid, left);
     m_uptime->setObjectName(QStringLiteral("uptime"));
     leftColumn->addWidget(m_uptime);
+    m_staleNote = ui::label(TextRole::caption, QStringLiteral("Last known figures \u2014 the server is not answering."), ZEL::warnAmber, left);
+    m_staleNote->setObjectName(QStringLiteral("staleNote"));
+    m_staleNote->setWordWrap(true);
+    m_staleNote->hide();
+    leftColumn->addWidget(m_staleNote);
     layout->addWidget(left, 1);
     layout->addWidget(new ui::Rule(Qt::Vertical, ZEL::hairlineSoft, this));
 
@@ -248,12 +276,13 @@ HeroCard::HeroCard(QWidget *parent)
     layout->addWidget(right);
 }
 
-void HeroCard::setHealth(const model::HealthResponse &health)
+void HeroCard::setHealth(const model::HealthResponse &health, bool current)
 {
     const bool ok = health.status == QLatin1String("ok");
-    m_dot->setColour(ok ? ZEL::okGreenDot : ZEL::errorRed);
+    m_dot->setColour(!current ? ZEL::inkGhost : ok ? ZEL::okGreenDot : ZEL::errorRed);
     m_status->setText(health.status.toUpper());
-    m_status->setColour(ok ? ZEL::okGreen : ZEL::errorRed);
+    m_status->setColour(!current ? ZEL::inkMid : ok ? ZEL::okGreen : ZEL::errorRed);
+    m_staleNote->setVisible(!current);
     m_version->setText(u'v' + health.version);
     m_uptime->setText(QStringLiteral("Uptime: ") + formatUptime(health.uptimeSecs));
     m_counters[0]->setText(QString::number(health.storage.memoriesCount));
@@ -300,11 +329,13 @@ BreakdownCard::BreakdownCard(QWidget *parent)
     layout->addWidget(new ui::SectionLabel(QStringLiteral("Memory breakdown"), ZEL::inkMid, ZEL::ink, this));
     m_empty = ui::label(TextRole::callout, QStringLiteral("No memories yet."), ZEL::inkGhost, this);
     layout->addWidget(m_empty);
+    m_loading = new ui::ZelSpinner(SymbolSize::regular, this);
+    layout->addWidget(m_loading, 0, Qt::AlignLeft);
     m_rows = {makeRow(QStringLiteral("By type")), makeRow(QStringLiteral("By space")), makeRow(QStringLiteral("By lifecycle"))};
     for (const Row &row : m_rows)
         layout->addWidget(row.box);
     layout->addStretch(1);
-    setSample({});
+    setSample({}, ListStatus::unknown);
 }
 
 BreakdownCard::Row BreakdownCard::makeRow(const QString &caption)
@@ -331,9 +362,11 @@ BreakdownCard::Row BreakdownCard::makeRow(const QString &caption)
     return row;
 }
 
-void BreakdownCard::setSample(const QList<model::MemoryUnit> &sample)
+void BreakdownCard::setSample(const QList<model::MemoryUnit> &sample, ListStatus status)
 {
-    m_empty->setVisible(sample.isEmpty());
+    // "No memories yet." is said only after the engine answered with none.
+    m_empty->setVisible(status == ListStatus::known && sample.isEmpty());
+    m_loading->setVisible(status == ListStatus::loading);
     using Key = QString (*)(const model::MemoryUnit &);
     using Palette = ZelToken (*)(const QString &);
     static const std::array<std::pair<Key, Palette>, 3> fields{{
@@ -343,8 +376,9 @@ void BreakdownCard::setSample(const QList<model::MemoryUnit> &sample)
     }};
     for (std::size_t r = 0; r < m_rows.size(); ++r) {
         Row &row = m_rows[r];
-        row.box->setVisible(!sample.isEmpty());
-        if (sample.isEmpty())
+        const bool shown = status == ListStatus::known && !sample.isEmpty();
+        row.box->setVisible(shown);
+        if (!shown)
             continue;
         const auto &[key, palette] = fields[r];
         const CountList counts = countBy(sample, key);
@@ -387,6 +421,8 @@ RecentCard::RecentCard(OverviewState &state, QWidget *parent)
     layout->addLayout(header);
     m_empty = ui::label(TextRole::callout, QStringLiteral("Nothing recorded yet."), ZEL::inkGhost, this);
     layout->addWidget(m_empty);
+    m_loading = new ui::ZelSpinner(SymbolSize::regular, this);
+    layout->addWidget(m_loading, 0, Qt::AlignLeft);
 
     auto *list = ui::column(nullptr, 0);
     for (Line &line : m_lines) {
@@ -407,15 +443,17 @@ RecentCard::RecentCard(OverviewState &state, QWidget *parent)
     }
     layout->addLayout(list);
     layout->addStretch(1);
-    setMemories({});
+    setMemories({}, ListStatus::unknown);
 }
 
-void RecentCard::setMemories(const QList<model::MemoryUnit> &memories)
+void RecentCard::setMemories(const QList<model::MemoryUnit> &memories, ListStatus status)
 {
-    m_empty->setVisible(memories.isEmpty());
+    const bool known = status == ListStatus::known;
+    m_empty->setVisible(known && memories.isEmpty());
+    m_loading->setVisible(status == ListStatus::loading);
     for (qsizetype i = 0; i < shown; ++i) {
         Line &line = m_lines[std::size_t(i)];
-        const bool used = i < memories.size();
+        const bool used = known && i < memories.size();
         line.rule->setVisible(used && i > 0);
         line.row->setVisible(used);
         if (!used)

@@ -30,6 +30,10 @@ class Outbox;
 // The sections of the overview page. Each is built once and updated in place from the state it
 // shows, so a reload keeps the page's widgets, its focus and its scroll position.
 
+// What a list section knows of its list: the engine's answer, an answer on its way, or neither
+// (the request failed or was never answered).
+enum class ListStatus { known, loading, unknown };
+
 // The four buttons that open other pages, and the strip of retrieval stages: neither changes.
 QWidget *quickActions(OverviewState &state, QWidget *parent);
 QWidget *pipelineStrip(QWidget *parent);
@@ -77,13 +81,15 @@ class HeroCard : public ui::Card
     Q_OBJECT
 public:
     explicit HeroCard(QWidget *parent);
-    void setHealth(const model::HealthResponse &health);
+    // current false: the figures are from an earlier answer and are marked so.
+    void setHealth(const model::HealthResponse &health, bool current);
 
 private:
     ui::Swatch *m_dot;
     ui::ZelLabel *m_status;
     ui::ZelLabel *m_version;
     ui::ZelLabel *m_uptime;
+    ui::ZelLabel *m_staleNote;
     std::array<ui::ZelLabel *, 3> m_counters{};
 };
 
@@ -106,7 +112,7 @@ class BreakdownCard : public ui::Card
     Q_OBJECT
 public:
     explicit BreakdownCard(QWidget *parent);
-    void setSample(const QList<model::MemoryUnit> &sample);
+    void setSample(const QList<model::MemoryUnit> &sample, ListStatus status);
 
 private:
     struct Row {
@@ -119,6 +125,7 @@ private:
     Row makeRow(const QString &caption);
 
     ui::ZelLabel *m_empty;
+    ui::ZelSpinner *m_loading;
     std::array<Row, 3> m_rows;
 };
 
@@ -130,7 +137,7 @@ public:
     static constexpr int shown = 5;
 
     RecentCard(OverviewState &state, QWidget *parent);
-    void setMemories(const QList<model::MemoryUnit> &memories);
+    void setMemories(const QList<model::MemoryUnit> &memories, ListStatus status);
 
 private:
     struct Line {
@@ -141,6 +148,7 @@ private:
         ui::ZelLabel *space;
     };
     ui::ZelLabel *m_empty;
+    ui::ZelSpinner *m_loading;
     std::array<Line, shown> m_lines{};
 };
 

@@ -20,6 +20,25 @@ OverviewState::OverviewState(const PageEnvironment &environment, Timings timings
     : PageState(environment, Loading::onFirstShow, Reconnect::reload, parent)
     , m_timings(timings)
 {
+    if (Reachability *monitor = environment.monitor)
+        connect(monitor, &Reachability::reachableChanged, this, &OverviewState::reachabilityChanged);
+    // A capture saved from the panel changes the counts and the recent list.
+    if (api::ApiClient *api = environment.api) {
+        connect(api, &api::ApiClient::memoriesChanged, this, [this] {
+            if (hasBeenShown())
+                reload();
+        });
+    }
+}
+
+void OverviewState::reachabilityChanged()
+{
+    // Coming back is answered by the reload for the new online generation.
+    const Reachability *monitor = environment().monitor;
+    if (!monitor || monitor->reachable() || !m_current)
+        return;
+    m_current = false;
+    Q_EMIT changed();
 }
 
 QCoro::Task<> OverviewState::load()
@@ -52,6 +71,7 @@ QCoro::Task<> OverviewState::load()
         co_return;
     }
     m_health = *healthResult;
+    m_current = true;
     Q_EMIT changed();
 
     const auto statsResult = co_await stats;
@@ -64,12 +84,14 @@ QCoro::Task<> OverviewState::load()
     if (!self)
         co_return;
     m_recentMemories = recentResult.valueOr({});
+    m_recentKnown = bool(recentResult);
     Q_EMIT changed();
 
     const auto sampleResult = co_await sample;
     if (!self)
         co_return;
     m_breakdownSample = sampleResult.valueOr({});
+    m_sampleKnown = bool(sampleResult);
     delete batch;
     Q_EMIT changed();
 }
@@ -89,8 +111,20 @@ QCoro::Task<> OverviewState::reloadAfter(std::chrono::milliseconds wait)
     Q_EMIT changed();
 }
 
+bool OverviewState::reportLaunchProblem()
+{
+    const EngineControl *engine = environment().engine;
+    const QString problem = engine ? engine->launchProblem() : QString();
+    if (problem.isEmpty())
+        return false;
+    setFailure(problem);
+    return true;
+}
+
 void OverviewState::restartServer()
 {
+    if (reportLaunchProblem())
+        return;
     if (EngineControl *engine = environment().engine)
         engine->restart();
     reloadAfter(m_timings.afterRestart);
@@ -98,6 +132,8 @@ void OverviewState::restartServer()
 
 void OverviewState::startServer()
 {
+    if (reportLaunchProblem())
+        return;
     if (EngineControl *engine = environment().engine)
         engine->start();
     reloadAfter(m_timings.afterStart);

@@ -32,8 +32,17 @@ public:
     const QList<model::MemoryUnit> &recentMemories() const { return m_recentMemories; }
     const QList<model::MemoryUnit> &breakdownSample() const { return m_breakdownSample; }
 
-    // The server banner's notion of a running engine: a health answer and no failure since.
-    bool engineRunning() const { return m_health && !failure(); }
+    // The server banner's notion of a running engine: a health answer, no failure since, and the
+    // monitor has not lost the engine since.
+    bool engineRunning() const { return m_health && !failure() && m_current; }
+    // Health is being asked for and nothing is known yet: the sections show the loading state
+    // rather than a stopped engine or empty lists.
+    bool awaitingHealth() const { return !m_health && !failure(); }
+    // The figures shown are from an earlier answer: the engine stopped answering or failed since.
+    bool figuresStale() const { return m_health && !engineRunning(); }
+    // The lists hold the engine's last answer (an empty list means the engine has none).
+    bool recentKnown() const { return m_recentKnown; }
+    bool sampleKnown() const { return m_sampleKnown; }
 
     void restartServer();
     void startServer();
@@ -49,6 +58,9 @@ protected:
 
 private:
     QCoro::Task<> reloadAfter(std::chrono::milliseconds wait);
+    void reachabilityChanged();
+    // A start cannot launch anything: says why and shows no progress.
+    bool reportLaunchProblem();
 
     Timings m_timings;
     std::optional<model::HealthResponse> m_health;
@@ -56,6 +68,9 @@ private:
     bool m_serverActionInProgress = false;
     QList<model::MemoryUnit> m_recentMemories;
     QList<model::MemoryUnit> m_breakdownSample;
+    bool m_current = true;
+    bool m_recentKnown = false;
+    bool m_sampleKnown = false;
 };
 
 } // namespace olvane::pages

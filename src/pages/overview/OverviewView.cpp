@@ -26,7 +26,9 @@ OverviewView::OverviewView(const PageEnvironment &environment, OverviewState::Ti
     m_scroll = new QScrollArea;
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The sections wrap down to a narrow window; anything that still cannot shrink scrolls sideways.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     // The page's own background shows through the scroll area.
     m_scroll->viewport()->setAutoFillBackground(false);
 
@@ -67,10 +69,13 @@ void OverviewView::refresh()
     const auto &health = m_state->health();
     m_hero->setVisible(health.has_value());
     if (health)
-        m_hero->setHealth(*health);
+        m_hero->setHealth(*health, !m_state->figuresStale());
     m_metrics->refresh(*m_state);
-    m_breakdown->setSample(m_state->breakdownSample());
-    m_recent->setMemories(m_state->recentMemories());
+    const auto status = [this](bool known) {
+        return known ? ListStatus::known : m_state->isLoading() ? ListStatus::loading : ListStatus::unknown;
+    };
+    m_breakdown->setSample(m_state->breakdownSample(), status(m_state->sampleKnown()));
+    m_recent->setMemories(m_state->recentMemories(), status(m_state->recentKnown()));
 }
 
 } // namespace olvane::pages

@@ -20,6 +20,10 @@ public:
 
     UsageState *state() const { return m_state; }
 
+protected:
+    // A card's content: the settings card behind it is the background.
+    void paintBackground(QPainter &) override { }
+
 private:
     void refresh();
 

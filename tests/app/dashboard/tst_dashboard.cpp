@@ -3,21 +3,31 @@
 #include "support/TestSupport.h"
 
 #include "api/ApiClient.h"
+#include "app/QuickCaptureState.h"
 #include "app/dashboard/DashboardView.h"
 #include "app/dashboard/NavItem.h"
 #include "app/dashboard/Sidebar.h"
+#include "engine/EngineHome.h"
 #include "engine/PreferenceNotifier.h"
+#include "engine/ServerManager.h"
 #include "api/ServerMonitor.h"
 #include "pages/environment/EngineAdapters.h"
 #include "pages/environment/PlaceholderPage.h"
+#include "pages/settings/SettingsPages.h"
 #include "pages/overview/OverviewView.h"
+#include "ui/Buttons.h"
 #include "ui/Fields.h"
 #include "ui/Zel.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include "ui/UiResources.h"
 
@@ -133,7 +143,7 @@ private Q_SLOTS:
         m_rig->api->setPendingNavigation(u"Settings"_s);
         QCOMPARE(view.state()->selection(), NavItem::settings);
         QVERIFY(m_rig->api->pendingNavigation().isEmpty());
-        QCOMPARE(qobject_cast<pages::PlaceholderPage *>(view.currentPage())->title(), u"Settings"_s);
+        QVERIFY(qobject_cast<pages::SettingsView *>(view.currentPage()));
 
         view.state()->select(NavItem::overview);
         m_rig->api->setPendingNavigation(u"Settings"_s); // again: the field went from empty to the title
@@ -330,12 +340,185 @@ private Q_SLOTS:
         QCOMPARE(bar->searchField()->field()->text(), u"graph"_s);
     }
 
+    // The shell from the keyboard alone: Tab reaches the collapse button, the search, the rows
+    // and the footer, never a bare scroll area; arrows move between rows; Return and Space open
+    // a page; the focused row shows the kit's focus ring.
+    void keyboardReachesEveryPage()
+    {
+        onboard();
+        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(test::freeLocalPort()));
+        DashboardView view(env());
+        view.resize(1360, 860);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        settle();
+        Sidebar *bar = view.sidebar();
+
+        QList<QWidget *> stops;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &view, Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QVERIFY2(!qobject_cast<QAbstractScrollArea *>(focus), focus->metaObject()->className());
+            if (stops.contains(focus))
+                break;
+            stops.append(focus);
+        }
+        const auto reached = [&stops](const QWidget *widget) { return stops.contains(const_cast<QWidget *>(widget)); };
+        auto *collapse = bar->findChild<ui::ZELIconButton *>();
+        QVERIFY(collapse && reached(collapse));
+        QVERIFY(reached(bar->searchField()->field()));
+        QVERIFY(reached(bar->footer()));
+        for (SidebarRow *row : bar->rows())
+            QVERIFY2(reached(row), qPrintable(row->label()));
+        const QList<QAbstractScrollArea *> areas = view.findChildren<QAbstractScrollArea *>();
+        QVERIFY(!areas.isEmpty());
+        for (QAbstractScrollArea *area : areas)
+            QVERIFY2(!(area->focusPolicy() & Qt::TabFocus), qPrintable(area->objectName()));
+
+        // Arrows between rows; Return and Space open the focused row's page.
+        SidebarRow *first = bar->rows().first();
+        const QImage before = bar->grab().toImage();
+        first->setFocus(Qt::TabFocusReason);
+        settle();
+        QTest::qWait(50);
+        const QImage ringed = bar->grab().toImage();
+        QVERIFY(ringed != before); // the focus ring shows
+        QVERIFY(QDir().mkpath(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard"_s));
+        QVERIFY(ringed.save(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard/sidebar-focus-ring.png"_s));
+        QTest::keyClick(first, Qt::Key_Down);
+        SidebarRow *second = bar->rows().at(1);
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key_Return);
+        QCOMPARE(view.state()->selection(), *Nav::fromTitle(second->label()));
+        QTest::keyClick(second, Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Space);
+        QCOMPARE(view.state()->selection(), NavItem::overview);
+
+        // The last row lies below the fold at 860 pt: the list scrolls to it.
+        SidebarRow *last = bar->rows().last();
+        auto *list = bar->findChild<QScrollArea *>(u"sidebarList"_s);
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        QVERIFY(list->verticalScrollBar()->isVisible());
+        last->setFocus(Qt::TabFocusReason);
+        settle();
+        const QRect shown(last->mapTo(list->viewport(), QPoint()), last->size());
+        QVERIFY(list->viewport()->rect().contains(shown));
+        QTest::keyClick(last, Qt::Key_Return);
+        QCOMPARE(view.state()->selection(), *Nav::fromTitle(last->label()));
+
+        // The footer opens Settings from the keyboard too.
+        bar->footer()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(bar->footer(), Qt::Key_Return);
+        QCOMPARE(view.state()->selection(), NavItem::settings);
+    }
+
+    // The dark appearance: the sidebar's search placeholder is readable on its field.
+    void darkSearchPlaceholderIsVisible()
+    {
+        onboard();
+        ui::Appearance::instance().setOverride(true);
+        const auto restore = qScopeGuard([] { ui::Appearance::instance().setOverride(std::nullopt); });
+        DashboardView view(env());
+        view.resize(1100, 800);
+        view.show();
+        settle();
+        QLineEdit *field = view.sidebar()->searchField()->field();
+        QVERIFY(field->text().isEmpty());
+        // The field as it sits in its chrome: the pill's fill behind the placeholder.
+        QWidget *chrome = view.sidebar()->searchField();
+        const QImage whole = chrome->grab().toImage();
+        const QImage image = whole.copy(QRect(field->mapTo(chrome, QPoint()), field->size()));
+        const QColor fill = ui::ZEL::bgPill.resolve(field);
+        int strongest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - qGray(fill.rgb())));
+        QVERIFY(image.save(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard/search-field-dark.png"_s));
+        QVERIFY2(strongest > 60, qPrintable(QString::number(strongest)));
+    }
+
+    // A capture saved from the quick-capture panel shows on the open overview without leaving it.
+    void savedCaptureShowsOnTheOverview()
+    {
+        onboard();
+        serveEngine();
+        DashboardView view(env());
+        view.resize(1180, 1000);
+        view.show();
+        auto *page = qobject_cast<pages::OverviewView *>(view.currentPage());
+        QTRY_COMPARE(page->state()->breakdownSample().size(), 9);
+        QTRY_VERIFY(!page->state()->isLoading());
+        const int loads = page->state()->reloadsStarted();
+
+        m_rig->peer->route("POST", "/v1/memories", test::HttpResponse::json(R"({"id":"m10"})", 201));
+        m_rig->peer->route("GET", "/v1/memories?limit=6&recent=true",
+                           test::HttpResponse::json(R"([{"id":"m10","content":"Captured just now","memory_type":"episodic",)"
+                                                    R"("lifecycle":"active","importance":0.5,"evergreen":false,"tags":[],"space":"session",)"
+                                                    R"("created_at":"2026-01-02T00:00:00Z"}])"));
+        QuickCaptureState capture(m_rig->api.get(), false);
+        capture.setText(u"Captured just now"_s);
+        QCoro::waitFor(capture.save());
+        QVERIFY(capture.isSaved());
+        QTRY_COMPARE(page->state()->reloadsStarted(), loads + 1);
+        QTRY_COMPARE(page->state()->recentMemories().size(), 1);
+        QCOMPARE(page->state()->recentMemories().first().content, u"Captured just now"_s);
+    }
+
     void footerStatus()
     {
         DashboardState state(env());
         QCOMPARE(state.footerStatus(), (FooterStatus{u"Inactive"_s, ui::ZEL::errorRed}));
         m_rig->monitor->comeOnline();
         QCOMPARE(state.footerStatus(), (FooterStatus{u"Active"_s, ui::ZEL::okGreen}));
+    }
+
+    // As at start-up: the dashboard is built before the client is handed its supervisor, and a
+    // slow engine reads "Starting" until the monitor hears from it.
+    void footerStartingWithTheSupervisorHandedOverLater()
+    {
+        const quint16 port = test::freeLocalPort();
+        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(port));
+        qputenv("OLVANE_STANDIN_START_DELAY_MS", "1500");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("OLVANE_STANDIN_PORT");
+            qunsetenv("OLVANE_STANDIN_START_DELAY_MS");
+        });
+        QTemporaryDir folder;
+        const engine::EngineHome home(folder.path());
+        QVERIFY(QDir().mkpath(home.olvaneDir()));
+        engine::ServerTimings timings;
+        timings.runningDelay = 50ms;
+        timings.statusInterval = 100ms;
+        timings.stopGrace = 500ms;
+        timings.quitGrace = 500ms;
+        engine::ServerManager server(home, timings);
+        server.setServerBinaryPath(test::standInEnginePath());
+        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(port));
+        api::ServerMonitor monitor(m_rig->api.get());
+        monitor.setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(100ms); });
+        pages::EngineReachability reachability(&monitor);
+
+        pages::PageEnvironment environment = env();
+        environment.monitor = &reachability;
+        DashboardState state(environment);
+        Sidebar bar(state);
+        bar.resize(Sidebar::expandedWidth, 500);
+        bar.show();
+        QSignalSpy footer(&state, &DashboardState::footerChanged);
+        m_rig->api->setServerManager(&server);
+        state.shellShown();
+        server.startServer();
+        QTRY_COMPARE(state.footerStatus(), (FooterStatus{u"Starting"_s, ui::ZEL::warnAmber}));
+        QVERIFY(!footer.isEmpty());
+        settle();
+        QVERIFY(QDir().mkpath(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard"_s));
+        QVERIFY(bar.grab().toImage().save(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard/footer-starting.png"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(state.footerStatus(), (FooterStatus{u"Active"_s, ui::ZEL::okGreen}), 10000);
+        server.shutdownNow();
+        m_rig->api->setServerManager(nullptr);
     }
 
     void screenshots()

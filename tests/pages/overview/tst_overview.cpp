@@ -9,6 +9,7 @@
 #include "pages/overview/OverviewWidgets.h"
 #include "ui/AdaptiveGrid.h"
 #include "ui/Buttons.h"
+#include "ui/LoadState.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
@@ -107,6 +108,14 @@ bool sectionShown(QWidget *root, const QString &objectName)
             return true;
     }
     return false;
+}
+
+int visibleSpinners(QWidget *root)
+{
+    int shown = 0;
+    for (ui::ZelSpinner *spinner : root->findChildren<ui::ZelSpinner *>())
+        shown += spinner->isVisibleTo(root);
+    return shown;
 }
 
 QAbstractButton *buttonNamed(QWidget *root, const QString &text)
@@ -270,8 +279,10 @@ private Q_SLOTS:
         QCOMPARE(visibleTexts(&view, u"errorMessage"_s), QStringList{u"Can't reach the Olvane server."_s});
         const QStringList texts = visibleTexts(&view);
         QVERIFY(texts.contains(u"Server stopped"_s));
-        QVERIFY(texts.contains(u"No memories yet."_s));
-        QVERIFY(texts.contains(u"Nothing recorded yet."_s));
+        // Nothing was answered about memories, so nothing is claimed about them.
+        QVERIFY(!texts.contains(u"No memories yet."_s));
+        QVERIFY(!texts.contains(u"Nothing recorded yet."_s));
+        QCOMPARE(visibleSpinners(&view), 0);
         QCOMPARE(visibleTexts(&view, u"metricValue"_s), QStringList(4, u"\u2014"_s));
         QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
         QVERIFY(!sectionShown(&view, u"heroCard"_s));
@@ -426,6 +437,166 @@ private Q_SLOTS:
         QCOMPARE(view.findChildren<QWidget *>(), before);
     }
 
+    // Until an answer arrives nothing is claimed: no stopped engine, no empty lists, the loading
+    // state instead. "No memories yet." follows only an empty answer, never a failed list request.
+    void loadingIsNotEmptiness()
+    {
+        serveEngine(*m_rig->peer, healthJson("ok", 40), 0, 0);
+        m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson("ok", 40)).after(400ms));
+        m_rig->peer->route("GET", "/v1/memories", HttpResponse::json("[]").after(600ms));
+        pages::OverviewView view(env());
+        view.resize(900, 1000);
+        view.show();
+        settle();
+        QStringList texts = visibleTexts(&view);
+        for (const QString &claim : {u"Server stopped"_s, u"Server running"_s, u"No memories yet."_s, u"Nothing recorded yet."_s})
+            QVERIFY2(!texts.contains(claim), qPrintable(claim));
+        QVERIFY(texts.contains(u"Checking server\u2026"_s));
+        QVERIFY(!buttonTexts(&view).contains(u"Start Server"_s));
+        QCOMPARE(visibleSpinners(&view), 3); // the server banner and both cards
+
+        QTRY_VERIFY(view.state()->engineRunning());
+        settle();
+        QVERIFY(!visibleTexts(&view).contains(u"No memories yet."_s)); // health alone says nothing of the lists
+        QTRY_VERIFY(view.state()->sampleKnown());
+        settle();
+        texts = visibleTexts(&view);
+        QVERIFY(texts.contains(u"No memories yet."_s));
+        QVERIFY(texts.contains(u"Nothing recorded yet."_s));
+        QCOMPARE(visibleSpinners(&view), 0);
+
+        // 40 memories counted but the sample request failed: the card claims nothing.
+        m_rig->peer->route("GET", "/v1/memories", HttpResponse::text("down", 503));
+        runReload(*view.state());
+        settle();
+        texts = visibleTexts(&view);
+        QVERIFY(texts.contains(u"40"_s));
+        QVERIFY(!texts.contains(u"No memories yet."_s));
+        QVERIFY(!texts.contains(u"Nothing recorded yet."_s));
+    }
+
+    // The page follows the monitor both ways: a lost engine turns the banner to stopped with the
+    // last figures kept and marked, and its return reloads them.
+    void followsReachabilityBothWays()
+    {
+        serveEngine(*m_rig->peer);
+        pages::OverviewView view(env());
+        view.resize(900, 1200);
+        view.show();
+        QTRY_VERIFY(view.state()->sampleKnown());
+        m_rig->monitor->comeOnline();
+        QTRY_COMPARE(view.state()->reloadsStarted(), 2);
+        QTRY_VERIFY(!view.state()->isLoading());
+        settle();
+        QVERIFY(!sectionShown(&view, u"staleNote"_s));
+
+        m_rig->peer->route("GET", "/health", HttpResponse::text("down", 503));
+        m_rig->monitor->goOffline();
+        settle();
+        QVERIFY(!view.state()->engineRunning());
+        QStringList texts = visibleTexts(&view);
+        QVERIFY(texts.contains(u"Server stopped"_s));
+        QVERIFY(!texts.contains(u"Server running"_s));
+        QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
+        QVERIFY(!buttonTexts(&view).contains(u"Stop"_s));
+        QVERIFY(sectionShown(&view, u"heroCard"_s));
+        QVERIFY(sectionShown(&view, u"staleNote"_s));
+        QCOMPARE(visibleTexts(&view, u"metricValue"_s).first(), u"12345"_s);
+
+        serveEngine(*m_rig->peer, healthJson("ok", 77));
+        m_rig->monitor->comeOnline();
+        QTRY_VERIFY(view.state()->engineRunning());
+        QTRY_VERIFY(!view.state()->isLoading());
+        settle();
+        QVERIFY(visibleTexts(&view).contains(u"Server running"_s));
+        QVERIFY(!sectionShown(&view, u"staleNote"_s));
+        QCOMPARE(visibleTexts(&view, u"metricValue"_s).first(), u"77"_s);
+    }
+
+    // A memory stored from outside the page (quick capture) reloads the counts and the list.
+    void reloadsWhenMemoriesChangeElsewhere()
+    {
+        serveEngine(*m_rig->peer);
+        OverviewState state(env());
+        m_rig->api->announceMemoriesChanged();
+        QCOMPARE(state.reloadsStarted(), 0); // not shown yet: it loads when shown
+        state.shown();
+        QTRY_VERIFY(state.sampleKnown());
+        serveEngine(*m_rig->peer, healthJson("ok", 12346), 1, 12);
+        m_rig->api->announceMemoriesChanged();
+        QTRY_COMPARE(state.breakdownSample().size(), 12);
+        QCOMPARE(state.health()->storage.memoriesCount, 12346);
+    }
+
+    // The server banner keeps one height whatever it shows.
+    void serverBannerKeepsOneHeight()
+    {
+        serveEngine(*m_rig->peer);
+        m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()).after(300ms));
+        pages::OverviewView view(env(), OverviewState::Timings{300ms, 300ms});
+        view.resize(900, 1000);
+        view.show();
+        auto *banner = view.findChild<QWidget *>(u"serverBanner"_s);
+        settle();
+        const int checking = banner->height();
+        QTRY_VERIFY(view.state()->engineRunning());
+        settle();
+        QCOMPARE(banner->height(), checking);
+        view.state()->restartServer();
+        settle();
+        QVERIFY(visibleTexts(&view).contains(u"Please wait\u2026"_s));
+        QCOMPARE(banner->height(), checking);
+        QTRY_VERIFY(!view.state()->serverActionInProgress());
+        view.state()->stopServer();
+        settle();
+        QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
+        QCOMPARE(banner->height(), checking);
+    }
+
+    // Without an engine executable Start Server says why instead of waiting for nothing.
+    void startWithoutAnEngineSaysWhy()
+    {
+        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(test::freeLocalPort()));
+        m_rig->engine->problem = u"The engine executable was not found next to Olvane: /opt/olvane/bin/olvane-server"_s;
+        pages::OverviewView view(env());
+        view.resize(900, 1000);
+        view.show();
+        QTRY_VERIFY(view.state()->failure());
+        buttonNamed(&view, u"Start Server"_s)->click();
+        settle();
+        QVERIFY(!view.state()->serverActionInProgress());
+        QVERIFY(m_rig->engine->asked.isEmpty());
+        QCOMPARE(visibleTexts(&view, u"errorMessage"_s), QStringList{m_rig->engine->problem});
+        QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
+    }
+
+    // At the window's minimum size (800 pt wide, the sidebar expanded) every control of the page
+    // can be reached: the rows wrap or shrink to the page's width, or the page scrolls sideways.
+    void fitsTheMinimumWindow()
+    {
+        serveEngine(*m_rig->peer);
+        pages::OverviewView view(env());
+        view.resize(800 - 245, 500);
+        view.show();
+        QTRY_VERIFY(view.state()->sampleKnown());
+        settle();
+        QWidget *content = view.scrollArea()->widget();
+        QWidget *viewport = view.scrollArea()->viewport();
+        const bool scrollsSideways = view.scrollArea()->horizontalScrollBar()->isVisible();
+        for (const QString &name : {u"Stop"_s, u"Restart"_s, u"View all"_s, u"Connect an app"_s}) {
+            QAbstractButton *button = buttonNamed(&view, name);
+            QVERIFY2(button, qPrintable(name));
+            const QRect inContent(button->mapTo(content, QPoint()), button->size());
+            QVERIFY2(inContent.right() < content->width(), qPrintable(name));
+            if (!scrollsSideways)
+                QVERIFY2(inContent.right() < viewport->width(), qPrintable(name));
+        }
+        // The metric grid never leaves an empty slot beside its four cards.
+        view.resize(1400, 900);
+        settle();
+        QCOMPARE(view.findChild<ui::AdaptiveGrid *>(u"metricsGrid"_s)->columnCount(), 4);
+    }
+
     void reloadsOncePerGeneration()
     {
         serveEngine(*m_rig->peer);
@@ -474,7 +645,8 @@ private Q_SLOTS:
         const char *types[] = {"episodic", "semantic", "fact", "episodic", "procedural", "episodic"};
         const char *spaces[] = {"user", "session", "agent", "user", "org", "task"};
         for (int i = 0; i < 6; ++i)
-            mixed.append(memoryJson(u"Remember that the quarterly review moved to Thursday, item "_s + QString::number(i),
+            mixed.append(memoryJson(i == 1 ? u"Team lunch after the launch 🎉🍕, item 1"_s
+                                           : u"Remember that the quarterly review moved to Thursday, item "_s + QString::number(i),
                                     QLatin1String(types[i]), QLatin1String(spaces[i])));
         serveEngine(*m_rig->peer);
         m_rig->peer->route("GET", "/v1/memories?limit=6&recent=true", HttpResponse::json('[' + mixed.join(',') + ']'));
@@ -496,6 +668,44 @@ private Q_SLOTS:
             QVERIFY(image.save(folder + (dark ? u"/overview-dark.png"_s : u"/overview-light.png"_s)));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
+    // Pictures of the states a new user meets: loading, the engine gone after a load, and the
+    // page at the window's minimum size.
+    void stateScreenshots()
+    {
+        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
+        QDir().mkpath(folder);
+        serveEngine(*m_rig->peer);
+        m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()).after(2s));
+        {
+            pages::OverviewView view(env());
+            view.resize(1116, 900);
+            view.show();
+            settle();
+            QTest::qWait(50);
+            QVERIFY(view.grab().save(folder + u"/overview-loading.png"_s));
+        }
+        serveEngine(*m_rig->peer);
+        {
+            pages::OverviewView view(env());
+            view.resize(1116, 900);
+            view.show();
+            QTRY_VERIFY(view.state()->sampleKnown());
+            m_rig->monitor->goOffline();
+            settle();
+            QTest::qWait(50);
+            QVERIFY(view.grab().save(folder + u"/overview-engine-died.png"_s));
+        }
+        {
+            pages::OverviewView view(env());
+            view.resize(800 - 245, 500 - 28);
+            view.show();
+            QTRY_VERIFY(view.state()->sampleKnown());
+            settle();
+            QTest::qWait(50);
+            QVERIFY(view.grab().save(folder + u"/overview-800x500.png"_s));
+        }
     }
 
 private:

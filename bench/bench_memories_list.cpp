@@ -1,0 +1,194 @@
+// The memories page with 10,000 memories: loading them into the state and the list model, a tag
+// filter change, the list's first layout at 1000 x 700, a scroll from top to bottom one viewport
+// at a time rendered offscreen, the relative-time refresh, and the resident memory the rows add.
+// Budgets: a filter change and each scrolled frame within 16 ms, the first layout within 100 ms.
+//
+// Run with QT_QPA_PLATFORM=offscreen.
+
+#include "pages/environment/PageEnvironment.h"
+#include "pages/memories/MemoriesView.h"
+#include "pages/memories/MemoryListModel.h"
+#include "pages/memories/MemoryListView.h"
+#include "pages/memories/MemoryRowDelegate.h"
+#include "support/HttpPeer.h"
+#include "ui/UiResources.h"
+
+#include "api/ApiClient.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace olvane;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int memoryCount = 10000;
+
+// Realistic lengths: many one-liners, most a sentence or three, a few long notes.
+QByteArray memoriesJson()
+{
+    static const QStringList words{u"meeting"_s, u"deploy"_s, u"Dana"_s, u"prefers"_s, u"the"_s, u"staging"_s,
+                                   u"database"_s, u"release"_s, u"branch"_s, u"review"_s, u"Thursday"_s, u"café"_s,
+                                   u"approvals"_s, u"onboarding"_s, u"import"_s, u"and"_s, u"with"_s, u"notes"_s};
+    static const QStringList tags{u"work"_s, u"infra"_s, u"personal"_s, u"project-a"_s, u"project-b"_s, u"meeting"_s,
+                                  u"idea"_s, u"bug"_s, u"design"_s, u"health"_s, u"travel"_s, u"reading"_s,
+                                  u"quick_capture"_s, u"service_capture"_s, u"chatgpt_import"_s, u"claude_import"_s,
+                                  u"source:notes"_s, u"source:slack"_s, u"family"_s, u"finance"_s};
+    static const QStringList states{u"generated"_s, u"activated"_s, u"merged"_s, u"archived"_s};
+    static const QStringList types{u"episodic"_s, u"semantic"_s, u"procedural"_s, u"fact"_s};
+    QRandomGenerator random(42);
+    QJsonArray array;
+    for (int i = 0; i < memoryCount; ++i) {
+        const int band = random.bounded(100);
+        const int length = band < 30 ? 4 + random.bounded(8) : band < 90 ? 15 + random.bounded(45) : 80 + random.bounded(200);
+        QStringList text;
+        for (int w = 0; w < length; ++w)
+            text.append(words.at(random.bounded(int(words.size()))));
+        QJsonArray memoryTags;
+        for (int t = random.bounded(4); t > 0; --t)
+            memoryTags.append(tags.at(random.bounded(int(tags.size()))));
+        array.append(QJsonObject{{u"id"_s, u"mem-%1"_s.arg(i, 5, 10, QChar(u'0'))},
+                                 {u"content"_s, text.join(u' ') + u'.'},
+                                 {u"memory_type"_s, types.at(i % 4)},
+                                 {u"lifecycle"_s, states.at(i % 4)},
+                                 {u"importance"_s, 0.5},
+                                 {u"evergreen"_s, i % 7 == 0},
+                                 {u"tags"_s, memoryTags},
+                                 {u"space"_s, u"user"_s},
+                                 {u"created_at"_s, u"2026-12-%1T09:12:44Z"_s.arg(1 + i % 12, 2, 10, QChar(u'0'))}});
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+QByteArray authorsJson()
+{
+    QJsonObject authors;
+    for (int i = 0; i < memoryCount; i += 3)
+        authors.insert(u"mem-%1"_s.arg(i, 5, 10, QChar(u'0')), i % 2 ? u"user:dana"_s : u"agent:codex"_s);
+    return QJsonDocument(QJsonObject{{u"authors"_s, authors}}).toJson(QJsonDocument::Compact);
+}
+
+long residentKb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+double ms(const QElapsedTimer &timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+void waitUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::initResources();
+
+    test::HttpPeer peer;
+    peer.route("GET", "/v1/memories", test::HttpResponse::json(memoriesJson()));
+    peer.route("POST", "/v1/memories/authors/lookup", test::HttpResponse::json(authorsJson()));
+    api::ApiClient client;
+    client.setBaseUrl(peer.baseUrl().toString());
+    pages::PageEnvironment environment;
+    environment.api = &client;
+
+    const long before = residentKb();
+    pages::MemoriesView view(environment);
+    view.resize(1000, 700 + 190); // the list area itself is 1000 x 700 under the header and toolbar
+    pages::MemoriesState *state = view.state();
+
+    QElapsedTimer timer;
+    timer.start();
+    state->reload();
+    waitUntil([&] { return !state->loadInProgress() && !state->displayItems().isEmpty(); });
+    const double load = ms(timer);
+
+    pages::MemoryListView *list = view.list();
+    view.show();
+    QCoreApplication::processEvents();
+    std::printf("list area: %d x %d, %d rows\n", list->viewport()->width(), list->viewport()->height(),
+                view.listModel()->memoryCount());
+
+    // First layout and paint of the list with nothing measured yet.
+    timer.restart();
+    list->doItemsLayout();
+    QImage frame(list->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    list->viewport()->render(&frame);
+    const double firstLayout = ms(timer);
+    const long after = residentKb();
+
+    // A tag filter change: the state's new display list, the model and the relayout and paint.
+    timer.restart();
+    state->setTagFilter(u"work"_s);
+    list->doItemsLayout();
+    list->viewport()->render(&frame);
+    const double filterOn = ms(timer);
+    timer.restart();
+    state->setTagFilter(QString());
+    list->doItemsLayout();
+    list->viewport()->render(&frame);
+    const double filterOff = ms(timer);
+    waitUntil([&] { return !state->loadInProgress(); });
+    list->doItemsLayout();
+
+    // Top to bottom, one viewport per frame.
+    std::vector<double> frames;
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->setValue(0);
+    const int step = list->viewport()->height();
+    for (int value = 0;; value += step) {
+        timer.restart();
+        bar->setValue(std::min(value, bar->maximum()));
+        list->viewport()->render(&frame);
+        frames.push_back(ms(timer));
+        if (value >= bar->maximum())
+            break;
+    }
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+
+    // The 30 s refresh repaints what is on screen.
+    bar->setValue(bar->maximum() / 2);
+    list->viewport()->render(&frame);
+    timer.restart();
+    for (int i = 0; i < 10; ++i)
+        list->viewport()->render(&frame);
+    const double refresh = ms(timer) / 10;
+
+    std::printf("load 10,000 memories into state and model (HTTP, decode, authors): %.1f ms\n", load);
+    std::printf("first layout and paint at 1000 x 700: %.1f ms (budget 100)\n", firstLayout);
+    std::printf("tag filter on: %.1f ms, off: %.1f ms (budget 16)\n", filterOn, filterOff);
+    std::printf("scroll: %zu frames, median %.2f ms, worst %.2f ms (budget 16)\n", frames.size(), sorted[sorted.size() / 2],
+                sorted.back());
+    std::printf("relative-time refresh of the visible rows: %.2f ms\n", refresh);
+    std::printf("resident memory added by the page with 10,000 rows: %.1f MB\n", (after - before) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "api/ApiClient.h"
+#include "pages/settings/SavedFlag.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+namespace olvane::pages {
+
+// How the application reaches the engine: the base URL and the admin token being edited, applied
+// to the running client and kept in the preferences (the token in the secret store) on save.
+class ConnectionSettings : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds savedShownFor{1600};
+
+    ConnectionSettings(api::ApiClient *api, DelayScheduler scheduler, QObject *parent = nullptr);
+
+    QString urlInput() const { return m_urlInput; }
+    void setUrlInput(const QString &url);
+    QString tokenInput() const { return m_tokenInput; }
+    void setTokenInput(const QString &token);
+    bool tokenRevealed() const { return m_revealToken; }
+    void toggleReveal();
+    bool isSaved() const { return m_saved->isOn(); }
+
+    // An empty token cannot be saved or copied, only cleared.
+    bool canSave() const { return !m_tokenInput.isEmpty(); }
+    bool canCopy() const { return !m_tokenInput.isEmpty(); }
+
+    // Both inputs take the client's values again; edits not saved are dropped.
+    void hydrate();
+    // Applies and stores both as typed; an empty URL means the default one.
+    void save();
+    // Forgets the token: the client's, the input's and the stored one. The URL stays.
+    void clear();
+    // The whole token onto the clipboard (never the selection).
+    void copyToken() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QPointer<api::ApiClient> m_api;
+    QString m_urlInput;
+    QString m_tokenInput;
+    bool m_revealToken = false;
+    SavedFlag *m_saved;
+};
+
+} // namespace olvane::pages

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "ui/Buttons.h"
+
+namespace olvane::ui {
+
+// A push button whose busy state the page sets: while busy a small progress indicator in the
+// given tint replaces its symbol. (AsyncButton is the one that runs its own action.)
+class BusyButton : public ZelButton
+{
+    Q_OBJECT
+public:
+    BusyButton(const QString &text, const QString &symbol, const ButtonStyle &style, const ZelToken &spinnerTint,
+               qreal spinnerSide, QWidget *parent = nullptr);
+
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+
+protected:
+    qreal leadingWidth() const override;
+    void paintLeading(QPainter &painter, const QRectF &rect, const QColor &colour) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    QString m_idleSymbol;
+    ZelToken m_spinnerTint;
+    qreal m_spinnerSide;
+    bool m_busy = false;
+    int m_timer = 0;
+    qreal m_phase = 0;
+};
+
+} // namespace olvane::ui

@@ -1,0 +1,318 @@
+#include "pages/PageFakes.h"
+#include "pages/memories/MemoryFixtures.h"
+
+#include "pages/memories/MemoryDetailView.h"
+#include "ui/AsyncButton.h"
+#include "ui/Modal.h"
+#include "ui/SmallViews.h"
+#include "ui/UiResources.h"
+#include "ui/Zel.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <QtTest>
+
+using namespace olvane;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using model::MemoryUnit;
+using pages::MemoryDetailState;
+using pages::MemoryDetailView;
+using test::HttpResponse;
+
+namespace {
+
+MemoryUnit memory(const QStringList &tags = {}, double importance = 0.5, const QString &id = u"mem-1"_s)
+{
+    MemoryUnit m;
+    m.id = id;
+    m.content = u"The staging database lives in eu-west-1."_s;
+    m.memoryType = u"fact"_s;
+    m.lifecycle = u"activated"_s;
+    m.importance = importance;
+    m.evergreen = true;
+    m.tags = tags;
+    m.space = u"user"_s;
+    m.createdAt = u"2026-12-12T10:00:00.123Z"_s;
+    return m;
+}
+
+QByteArray commitJson(const QString &hash, const QString &message, const QStringList &ops)
+{
+    QJsonArray changes;
+    for (const QString &op : ops)
+        changes.append(QJsonObject{{u"op"_s, op}, {u"memory_id"_s, u"mem-1"_s}});
+    return QJsonDocument(QJsonObject{{u"hash"_s, hash},
+                                     {u"parent_hashes"_s, QJsonArray{}},
+                                     {u"author"_s, QJsonObject{{u"type"_s, u"user"_s}}},
+                                     {u"timestamp"_s, u"2026-12-12T11:00:00Z"_s},
+                                     {u"message"_s, message},
+                                     {u"changes"_s, changes},
+                                     {u"space"_s, u"user"_s}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QAbstractButton *buttonNamed(QWidget *root, const QString &text)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(root) && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QStringList visibleLabelTexts(QWidget *root, const QString &name = {})
+{
+    QStringList texts;
+    for (QLabel *label : root->findChildren<QLabel *>(name)) {
+        if (label->isVisibleTo(root))
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+} // namespace
+
+class MemoryDetailTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ui::initResources(); }
+    void init() { m_rig = std::make_unique<pagetest::PageRig>(); }
+    void cleanup()
+    {
+        ui::ZELModalCenter::shared().setItems({});
+        pagetest::settle();
+        m_rig.reset();
+    }
+
+    void metadata_data()
+    {
+        QTest::addColumn<double>("importance");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QString>("shownImportance");
+        QTest::addColumn<QString>("shownTags");
+        QTest::newRow("half, no tags") << 0.5 << QStringList() << u"0.500"_s << QString();
+        QTest::newRow("one, two tags") << 1.0 << QStringList{u"work"_s, u"infra"_s} << u"1.000"_s << u"work, infra"_s;
+        QTest::newRow("rounded") << 0.12345 << QStringList{u"x"_s} << u"0.123"_s << u"x"_s;
+    }
+    void metadata()
+    {
+        QFETCH(double, importance);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, shownImportance);
+        QFETCH(QString, shownTags);
+        MemoryDetailState state(memory(tags, importance), nullptr, {}, {});
+        QStringList labels;
+        QMap<QString, QString> values;
+        for (const auto &[label, value] : state.metadataRows()) {
+            labels.append(label);
+            values.insert(label, value);
+        }
+        QStringList expected{u"ID"_s, u"Type"_s, u"Space"_s, u"Lifecycle"_s, u"Importance"_s, u"Evergreen"_s};
+        if (!tags.isEmpty())
+            expected.append(u"Tags"_s);
+        expected.append(u"Created"_s);
+        QCOMPARE(labels, expected);
+        QCOMPARE(values.value(u"Importance"_s), shownImportance);
+        QCOMPARE(values.value(u"Tags"_s), shownTags);
+        QCOMPARE(values.value(u"Evergreen"_s), u"Yes"_s);
+        QCOMPARE(values.value(u"Created"_s), u"2026-12-12T10:00:00.123Z"_s);
+    }
+
+    void auditWording()
+    {
+        QCOMPARE(pages::shortHash(u"0123456789abcdef"_s), u"01234567"_s);
+        QCOMPARE(pages::shortHash(u"abc"_s), u"abc"_s);
+        QCOMPARE(pages::capitalizedWords(u"delete"_s), u"Delete"_s);
+        QCOMPARE(pages::capitalizedWords(u"SOFT delete"_s), u"Soft Delete"_s);
+        model::AuditCommit commit;
+        commit.message = u"import batch"_s;
+        QCOMPARE(pages::auditSummary(commit), u"import batch"_s);
+        commit.changes = {model::MemoryDelta{u"update"_s, u"mem-1"_s, {}, {}, {}, {}, {}},
+                          model::MemoryDelta{u"delete"_s, u"mem-1"_s, {}, {}, {}, {}, {}}};
+        QCOMPARE(pages::auditSummary(commit), u"Update"_s);
+    }
+
+    void auditTrail()
+    {
+        const QByteArray three = '[' + commitJson(u"0123456789abcdef"_s, u"created"_s, {u"create"_s}) + ','
+            + commitJson(u"abc"_s, u"batch import"_s, {}) + ','
+            + commitJson(u"fedcba9876543210"_s, u"removed"_s, {u"delete"_s}) + ']';
+        m_rig->peer->route("GET", "/v1/audit/a%2Fb", HttpResponse::json(three));
+        MemoryDetailView view(memory({}, 0.5, u"a/b"_s), m_rig->api.get(), {}, {});
+        view.resize(640, 700);
+        view.show();
+        QTRY_VERIFY(view.auditSection()->isVisibleTo(&view));
+        QCOMPARE(view.findChildren<QWidget *>(u"auditRow"_s).size(), 3);
+        QCOMPARE(view.findChildren<QWidget *>(u"auditDivider"_s).size(), 2);
+        const QStringList texts = visibleLabelTexts(view.auditSection());
+        for (const QString &text : {u"01234567"_s, u"Create"_s, u"abc"_s, u"batch import"_s, u"fedcba98"_s, u"Delete"_s})
+            QVERIFY2(texts.contains(text), qPrintable(text));
+    }
+
+    void auditFailuresStayHidden_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("empty") << 200 << QByteArray("[]");
+        QTest::newRow("engine error") << 500 << QByteArray("boom");
+        QTest::newRow("undecodable") << 200 << QByteArray("{\"not\":\"a list\"}");
+    }
+    void auditFailuresStayHidden()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json(body, status));
+        MemoryDetailView view(memory(), m_rig->api.get(), {}, {});
+        view.show();
+        QTRY_COMPARE(m_rig->peer->requestCount(), 1);
+        QTest::qWait(100);
+        QVERIFY(!view.auditSection()->isVisibleTo(&view));
+        QVERIFY(view.state()->commits().isEmpty());
+    }
+
+    void markAsExample()
+    {
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
+        MemoryDetailView already(memory({u"finetune_candidate"_s}), m_rig->api.get(), {}, {});
+        QVERIFY(already.state()->isMarked());
+        QVERIFY(!buttonNamed(&already, u"Mark as fine-tune example"_s));
+        MemoryDetailState otherCase(memory({u"Finetune_Candidate"_s}), nullptr, {}, {});
+        QVERIFY(!otherCase.isMarked());
+
+        int updates = 0;
+        m_rig->peer->route("POST", "/v1/memories/mem-1/tags", HttpResponse::text("no such tag", 404));
+        MemoryDetailView view(memory({u"work"_s}), m_rig->api.get(), {}, [&updates] { ++updates; });
+        view.show();
+        auto *mark = qobject_cast<ui::AsyncButton *>(buttonNamed(&view, u"Mark as fine-tune example"_s));
+        QVERIFY(mark);
+        QTest::mouseClick(mark, Qt::LeftButton);
+        QTRY_VERIFY(mark->isShowingError());
+        QCOMPARE(mark->errorMessage(), std::optional<QString>(u"HTTP 404: no such tag"_s));
+        QCOMPARE(updates, 0);
+        QVERIFY(!view.state()->isMarked());
+
+        ui::ZELModalCenter::shared().setItems({});
+        m_rig->peer->route("POST", "/v1/memories/mem-1/tags", HttpResponse::json(R"({"added":false})"));
+        QTest::mouseClick(mark, Qt::LeftButton);
+        QTRY_VERIFY(view.state()->isMarked());
+        QCOMPARE(updates, 1);
+        QCOMPARE(QJsonDocument::fromJson(m_rig->peer->requests("POST", "/v1/memories/mem-1/tags").last().body).object(),
+                 (QJsonObject{{u"tag"_s, u"finetune_candidate"_s}}));
+        QVERIFY(visibleLabelTexts(&view).contains(u"Marked as fine-tune example"_s));
+        QVERIFY2(view.findChild<QLabel *>(u"meta:Tags"_s)->text() == u"work"_s, "the Tags row stays as opened");
+    }
+
+    void saveKeepsEveryEdit()
+    {
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
+        m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::text("too long", 413));
+        int updates = 0;
+        MemoryDetailView view(memory(), m_rig->api.get(), {}, [&updates] { ++updates; });
+        view.resize(640, 700);
+        view.show();
+        MemoryDetailState *state = view.state();
+
+        QTest::mouseClick(buttonNamed(&view, u"Edit"_s), Qt::LeftButton);
+        QCOMPARE(view.editor()->toPlainText(), memory().content);
+        view.editor()->setPlainText(u"  \n\t "_s);
+        QVERIFY2(!buttonNamed(&view, u"Save"_s)->isEnabled(), "blanks cannot be saved");
+        view.editor()->setPlainText(u"  first edit\n"_s);
+        QTest::mouseClick(buttonNamed(&view, u"Save"_s), Qt::LeftButton);
+        QTRY_VERIFY(!state->saving());
+        QCOMPARE(state->saveError(), std::optional<QString>(u"HTTP 413: too long"_s));
+        QVERIFY(state->editing());
+        QCOMPARE(view.editor()->toPlainText(), u"  first edit\n"_s);
+        QVERIFY(visibleLabelTexts(&view, u"saveError"_s).contains(u"HTTP 413: too long"_s));
+        QCOMPARE(updates, 0);
+
+        m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::json("{}"));
+        QTest::mouseClick(buttonNamed(&view, u"Save"_s), Qt::LeftButton);
+        QTRY_VERIFY(!state->editing());
+        QCOMPARE(QJsonDocument::fromJson(m_rig->peer->requests("PUT", "/v1/memories/mem-1").last().body).object(),
+                 (QJsonObject{{u"content"_s, u"  first edit\n"_s}}));
+        QCOMPARE(updates, 1);
+        QCOMPARE(state->saveError(), std::nullopt);
+        // The panel shows what was saved, and the next edit starts from it.
+        QCOMPARE(view.findChild<QLabel *>(u"contentText"_s)->text(), u"  first edit\n"_s);
+        QTest::mouseClick(buttonNamed(&view, u"Edit"_s), Qt::LeftButton);
+        QCOMPARE(view.editor()->toPlainText(), u"  first edit\n"_s);
+    }
+
+    // Saves and deletes belong to the application: a closed panel still reports them.
+    void closedPanelStillReports()
+    {
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
+        m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::json("{}").after(150ms));
+        int updates = 0;
+        auto *view = new MemoryDetailView(memory(), m_rig->api.get(), {}, [&updates] { ++updates; });
+        view->state()->startEditing();
+        view->state()->setDraft(u"changed"_s);
+        view->state()->save();
+        delete view;
+        QTRY_COMPARE(updates, 1);
+    }
+
+    void deleteReportsFailure()
+    {
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
+        m_rig->peer->route("DELETE", "/v1/memories/mem-1", HttpResponse::text("locked", 423));
+        int deletes = 0;
+        MemoryDetailView view(memory(), m_rig->api.get(), [&deletes] { ++deletes; }, {});
+        view.resize(640, 700);
+        view.show();
+        QTest::mouseClick(buttonNamed(&view, u"Delete Memory"_s), Qt::LeftButton);
+        QWidget *confirm = ui::ZELModalCenter::shared().items().last().content;
+        QVERIFY(visibleLabelTexts(confirm).contains(u"Delete this memory?"_s));
+        QTest::mouseClick(buttonNamed(confirm, u"Delete"_s), Qt::LeftButton);
+        QTRY_VERIFY(view.state()->deleteError().has_value());
+        QCOMPARE(deletes, 0);
+        QVERIFY(visibleLabelTexts(&view, u"deleteError"_s).contains(u"HTTP 423: locked"_s));
+
+        m_rig->peer->route("DELETE", "/v1/memories/mem-1", HttpResponse::json("{}"));
+        QCoro::waitFor(view.state()->deleteMemory());
+        QCOMPARE(deletes, 1);
+        QCOMPARE(view.state()->deleteError(), std::nullopt);
+    }
+
+    // $OLVANE_BUILD_DIR/screenshots/pages/memory-detail-{read,edit}-<appearance>.png
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
+        QDir().mkpath(folder);
+        ui::RelativeTimeText::setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC); });
+        m_rig->peer->route("GET", "/v1/audit/mem-1",
+                           HttpResponse::json('[' + commitJson(u"0123456789abcdef"_s, u"created"_s, {u"create"_s}) + ','
+                                              + commitJson(u"9a8b7c6d5e4f"_s, u"tagged"_s, {}) + ']'));
+        m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::text("content must not exceed 4000 characters", 422));
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
+            MemoryDetailView view(memory({u"infra"_s, u"staging"_s}), m_rig->api.get(), {}, {});
+            view.resize(640, 720);
+            view.show();
+            QTRY_VERIFY(view.auditSection()->isVisibleTo(&view));
+            pagetest::settle();
+            QVERIFY(view.grab().save(folder + u"/memory-detail-read"_s + suffix));
+            view.state()->startEditing();
+            view.state()->setDraft(u"The staging database lives in eu-west-1 and eu-central-1."_s);
+            QCoro::waitFor(view.state()->save());
+            pagetest::settle();
+            QVERIFY(view.grab().save(folder + u"/memory-detail-edit"_s + suffix));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
+private:
+    std::unique_ptr<pagetest::PageRig> m_rig;
+};
+
+QTEST_MAIN(MemoryDetailTest)
+#include "tst_memorydetail.moc"
