@@ -69,10 +69,12 @@ QWidget *checkRow(Binding<bool> binding, ZelLabel *label, QWidget *parent)
 
 } // namespace
 
-AssistantSettingsPopover::AssistantSettingsPopover(api::ApiClient *api, QWidget *parent)
+AssistantSettingsPopover::AssistantSettingsPopover(api::ApiClient *api, QWidget *parent, DelayScheduler scheduler)
     : QWidget(parent)
     , m_api(api)
+    , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
 {
+    connect(m_saved, &SavedFlag::changed, this, &AssistantSettingsPopover::refresh);
     setObjectName(QStringLiteral("assistantSettings"));
     auto *layout = column(this, Spacing::m, Spacing::all(18));
     layout->addWidget(new SectionLabel(QStringLiteral("Assistant LLM"), ZEL::inkMid, ZEL::ink, this), 0, Qt::AlignLeft);
@@ -218,7 +220,7 @@ void AssistantSettingsPopover::refresh()
                                     : QStringLiteral("Dictation in the composer. Uses your OpenAI key (Anthropic offers no transcription API)."));
     m_transcriptionKeyRow->setVisible(m_api->transcriptionEnabled()
                                       && (provider == LlmProvider::Anthropic || provider == LlmProvider::Ollama));
-    m_savedMark->setVisible(m_saved);
+    m_savedMark->setVisible(m_saved->isOn());
     m_notifier.notify();
 }
 
@@ -226,13 +228,8 @@ void AssistantSettingsPopover::save()
 {
     if (m_api)
         m_api->persistLlmConfig();
-    m_saved = true;
-    refresh();
     // An earlier reset is not cancelled: two quick saves end the confirmation 1.6 s after the first.
-    QTimer::singleShot(savedMs, this, [this] {
-        m_saved = false;
-        refresh();
-    });
+    m_saved->raise();
 }
 
 } // namespace olvane::pages

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/environment/SavedFlag.h"
 #include "ui/Binding.h"
 
 #include <QPointer>
@@ -24,12 +25,13 @@ class AssistantSettingsPopover : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int savedMs = 1600;
+    static constexpr std::chrono::milliseconds savedShownFor{1600};
 
-    explicit AssistantSettingsPopover(api::ApiClient *api, QWidget *parent = nullptr);
+    explicit AssistantSettingsPopover(api::ApiClient *api, QWidget *parent = nullptr,
+                                      DelayScheduler scheduler = mainLoopScheduler());
 
     void save();
-    bool showsSaved() const { return m_saved; }
+    bool showsSaved() const { return m_saved->isOn(); }
 
     QLineEdit *apiKeyField() const { return m_apiKey; }
     QLineEdit *modelField() const { return m_model; }
@@ -68,7 +70,7 @@ private:
     ui::ZelLabel *m_webSearchHelp;
     ui::ZelLabel *m_voiceHelp;
     QWidget *m_savedMark;
-    bool m_saved = false;
+    SavedFlag *m_saved;
 };
 
 } // namespace olvane::pages

@@ -1,5 +1,6 @@
 // The history popover and the LLM settings panel of the assistant page.
 
+#include "pages/ManualClock.h"
 #include "pages/PageFakes.h"
 #include "support/TestSupport.h"
 
@@ -224,7 +225,8 @@ private Q_SLOTS:
         client.setLlmProvider(LlmProvider::Anthropic);
         client.setLlmModel(QStringLiteral("claude-sonnet-4-5"));
         client.setLlmApiKey(QStringLiteral("sk-old"));
-        AssistantSettingsPopover panel(&client);
+        pagetest::ManualClock clock;
+        AssistantSettingsPopover panel(&client, nullptr, clock.scheduler());
         panel.show();
         client.persistLlmConfig();
         QVERIFY(engine::KeychainStore::getPref(QStringLiteral("olvane.secret.llmApiKey")));
@@ -248,10 +250,13 @@ private Q_SLOTS:
         QCOMPARE(pref("olvane.secret.transcriptionApiKey"), QStringLiteral("sk-voice"));
         QCOMPARE(pref("olvane.assistantWebSearchEnabled"), QStringLiteral("off"));
 
-        QTest::qWait(1000);
+        clock.advance(std::chrono::milliseconds(1000));
         panel.save();
+        clock.advance(std::chrono::milliseconds(599));
+        QVERIFY(shown(panel.savedMark()));
         // The first reset still ends the confirmation at its time.
-        QTRY_VERIFY_WITH_TIMEOUT(!shown(panel.savedMark()), 900);
+        clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(!shown(panel.savedMark()));
     }
 
     void enterpriseBuildChangesTheHelpTexts()
