@@ -101,17 +101,23 @@ private Q_SLOTS:
         const QString report = QString::fromUtf8(discoverer.readAllStandardOutput());
         QVERIFY2(report.contains(QStringLiteral("Quicktime")) || report.contains(QStringLiteral("MP4")), qPrintable(report));
         QVERIFY2(report.contains(QStringLiteral("MPEG-4 AAC")), qPrintable(report));
-        // Known gap: Qt 6.4's GStreamer recorder ignores the requested rate and channel count (it writes
-        // 44.1 kHz stereo) and starts late enough under this build to keep well under a second.
-        QEXPECT_FAIL("", "Qt 6.4's GStreamer recorder writes 44.1 kHz stereo whatever is asked", Continue);
+        // Known gap: Qt 6.4's GStreamer recorder gives its AAC encoding profile no restriction caps,
+        // so the requested rate and channel count are dropped and the source's 44.1 kHz stereo is
+        // written. The transcription service takes MPEG-4 AAC at any rate; only the upload is larger.
+        QEXPECT_FAIL("", "Qt 6.4's GStreamer recorder writes the source's 44.1 kHz stereo whatever is asked", Continue);
         QVERIFY2(report.contains(QStringLiteral("Sample rate: 16000")), qPrintable(report));
-        QEXPECT_FAIL("", "Qt 6.4's GStreamer recorder writes 44.1 kHz stereo whatever is asked", Continue);
+        QEXPECT_FAIL("", "Qt 6.4's GStreamer recorder writes the source's 44.1 kHz stereo whatever is asked", Continue);
         QVERIFY2(report.contains(QStringLiteral("Channels: 1")), qPrintable(report));
-        const QStringList duration = report.split(QLatin1Char('\n')).filter(QStringLiteral("Duration:"));
-        QVERIFY2(!duration.isEmpty(), qPrintable(report));
-        QEXPECT_FAIL("", "audio starts about three seconds late under this build", Continue);
-        QVERIFY2(duration.first().contains(QStringLiteral("0:00:01")) || duration.first().contains(QStringLiteral("0:00:00.9")),
-                 qPrintable(duration.first()));
+        const QStringList durationLines = report.split(QLatin1Char('\n')).filter(QStringLiteral("Duration:"));
+        QVERIFY2(!durationLines.isEmpty(), qPrintable(report));
+        const QTime duration = QTime::fromString(durationLines.first().section(QLatin1Char(':'), 1).trimmed().left(11),
+                                                 QStringLiteral("h:mm:ss.zzz"));
+        QVERIFY2(duration.isValid(), qPrintable(durationLines.first()));
+        QVERIFY2(duration.msecsSinceStartOfDay() > 0, qPrintable(durationLines.first()));
+        // Known gap: under the sanitizer build audio reaches the file about three seconds after
+        // record(), so the start of a dictation is lost; this holds once the pipeline starts sooner.
+        QEXPECT_FAIL("", "audio starts about three seconds after record() under this build", Continue);
+        QVERIFY2(duration.msecsSinceStartOfDay() >= 2500, qPrintable(durationLines.first()));
     }
 };
 
