@@ -32,6 +32,12 @@ QString escaped(QStringView text)
 class Renderer
 {
 public:
+    explicit Renderer(const QColor &linkColour)
+        : m_linkOpen(linkColour.isValid() ? QLatin1String("\" style=\"color: ") + linkColour.name() + QLatin1String(";\">")
+                                          : QStringLiteral("\">"))
+    {
+    }
+
     QString render(QStringView text) const
     {
         QString out;
@@ -108,7 +114,7 @@ private:
         const QStringView destination = text.sliced(close + 2, end - close - 2).trimmed();
         if (label.contains(QLatin1Char('\n')) || destination.contains(QLatin1Char('\n')) || destination.contains(QLatin1Char(' ')))
             return std::nullopt;
-        out += QLatin1String("<a href=\"") + escaped(destination) + QLatin1String("\">") + render(label) + QLatin1String("</a>");
+        out += QLatin1String("<a href=\"") + escaped(destination) + m_linkOpen + render(label) + QLatin1String("</a>");
         return end + 1;
     }
 
@@ -148,13 +154,15 @@ private:
         }
         return std::nullopt;
     }
+
+    QString m_linkOpen;
 };
 
 } // namespace
 
-QString inlineMarkdownHtml(const QString &text)
+QString inlineMarkdownHtml(const QString &text, const QColor &linkColour)
 {
-    return QLatin1String("<span style=\"white-space: pre-wrap;\">") + Renderer().render(text) + QLatin1String("</span>");
+    return QLatin1String("<span style=\"white-space: pre-wrap;\">") + Renderer(linkColour).render(text) + QLatin1String("</span>");
 }
 
 bool isWebLink(const QUrl &url)

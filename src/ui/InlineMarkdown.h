@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QUrl>
 
@@ -10,7 +11,9 @@ namespace olvane::ui {
 // block syntax (headings, lists, quotes, fences) shows as typed, spaces and line breaks are kept,
 // and an unpaired marker is kept as written. Everything else is escaped, so a value placed in the
 // text (a reply, a user's address inside a span) never becomes markup of its own.
-QString inlineMarkdownHtml(const QString &text);
+// Links take `linkColour` when it is valid; otherwise the application palette's, which a label's
+// own palette cannot change.
+QString inlineMarkdownHtml(const QString &text, const QColor &linkColour = QColor());
 
 // Only web addresses are opened from text that came from elsewhere (a reply, a note).
 bool isWebLink(const QUrl &url);

@@ -55,6 +55,13 @@ private Q_SLOTS:
         QTest::newRow("styled link label") << QStringLiteral("[**x**](http://h)") << QStringLiteral("<a href=\"http://h\"><b>x</b></a>");
     }
 
+    void linkColourIsCarriedInTheMarkup()
+    {
+        // A label's palette does not reach links in rich text, so the colour must be in the markup.
+        QVERIFY(inlineMarkdownHtml(QStringLiteral("[a](https://h)"), QColor(0x12, 0x34, 0x56))
+                    .contains(QStringLiteral("<a href=\"https://h\" style=\"color: #123456;\">a</a>")));
+    }
+
     void spans()
     {
         QFETCH(QString, markdown);

@@ -289,7 +289,7 @@ void ReplyText::setMarkdown(const QString &text)
     if (text == m_markdown)
         return;
     m_markdown = text;
-    setText(inlineMarkdownHtml(text));
+    setText(inlineMarkdownHtml(text, ZEL::ink.resolve(this)));
 }
 
 void ReplyText::contextMenuEvent(QContextMenuEvent *event)
@@ -313,8 +313,9 @@ void ReplyText::applyColour()
     if (palette.color(QPalette::WindowText) == ink)
         return;
     palette.setColor(QPalette::WindowText, ink);
-    palette.setColor(QPalette::Link, ZEL::ink.resolve(this));
     setPalette(palette);
+    // Links carry their colour in the markup, so a new appearance renders the text again.
+    setText(inlineMarkdownHtml(m_markdown, ZEL::ink.resolve(this)));
 }
 
 ChatRow::ChatRow(std::function<void(const model::MemoryUnit &)> onPin, std::function<void(const QString &)> onCopy, QWidget *parent)
