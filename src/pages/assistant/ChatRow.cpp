@@ -222,10 +222,12 @@ void SourcesStrip::setSources(const QList<model::MemoryUnit> &sources)
         m_chips->addWidget(new SourceChip(sources.at(i), m_onPin, this));
 }
 
-CopyReplyButton::CopyReplyButton(std::function<void()> onCopy, QWidget *parent)
+CopyReplyButton::CopyReplyButton(std::function<void()> onCopy, QWidget *parent, DelayScheduler scheduler)
     : ZelClickable(parent, 0)
     , m_onCopy(std::move(onCopy))
+    , m_copied(new SavedFlag(confirmationShownFor, std::move(scheduler), this))
 {
+    connect(m_copied, &SavedFlag::changed, this, qOverload<>(&QWidget::update));
     setToolTip(QStringLiteral("Copy reply"));
     setAccessibleName(QStringLiteral("Copy reply"));
     setFont(systemFont(9, QFont::Normal, true));
@@ -247,13 +249,8 @@ void CopyReplyButton::setRowHovered(bool hovered)
 void CopyReplyButton::activate()
 {
     m_onCopy();
-    m_copied = true;
-    update();
     // An earlier reset is not cancelled: it still ends the confirmation at its own time.
-    QTimer::singleShot(confirmationMs, this, [this] {
-        m_copied = false;
-        update();
-    });
+    m_copied->raise();
 }
 
 void CopyReplyButton::paintEvent(QPaintEvent *)
@@ -261,10 +258,10 @@ void CopyReplyButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(shownOpacity());
-    const QColor colour = (m_copied ? ZEL::okGreen : ZEL::inkMid).resolve(this);
+    const QColor colour = (isCopied() ? ZEL::okGreen : ZEL::inkMid).resolve(this);
     const qreal icon = Symbols::sideForPointSize(10);
     Symbols::paint(&painter, QRectF(0, (height() - icon) / 2, icon, icon),
-                   m_copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), colour);
+                   isCopied() ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), colour);
     painter.setFont(font());
     painter.setPen(colour);
     painter.drawText(QRectF(icon + 4, 0, width(), height()), Qt::AlignVCenter | Qt::AlignLeft, label());
@@ -318,7 +315,8 @@ void ReplyText::applyColour()
     setText(inlineMarkdownHtml(m_markdown, ZEL::ink.resolve(this)));
 }
 
-ChatRow::ChatRow(std::function<void(const model::MemoryUnit &)> onPin, std::function<void(const QString &)> onCopy, QWidget *parent)
+ChatRow::ChatRow(std::function<void(const model::MemoryUnit &)> onPin, std::function<void(const QString &)> onCopy, QWidget *parent,
+                 DelayScheduler scheduler)
     : QWidget(parent)
     , m_onCopy(std::move(onCopy))
 {
@@ -355,7 +353,7 @@ ChatRow::ChatRow(std::function<void(const model::MemoryUnit &)> onPin, std::func
     m_sources = new SourcesStrip(std::move(onPin), stack);
     m_sources->setContentsMargins(0, 2, 0, 0);
     items->addWidget(m_sources);
-    m_copy = new CopyReplyButton([this] { m_onCopy(m_turn.content); }, stack);
+    m_copy = new CopyReplyButton([this] { m_onCopy(m_turn.content); }, stack, std::move(scheduler));
     m_copy->setContentsMargins(0, 2, 0, 0);
     items->addWidget(m_copy, 0, Qt::AlignLeft);
     assistantRow->addWidget(stack, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ChatRecords.h"
+#include "pages/environment/SavedFlag.h"
 #include "ui/Clickable.h"
 
 #include <QLabel>
@@ -67,13 +68,13 @@ class CopyReplyButton : public ui::ZelClickable
 {
     Q_OBJECT
 public:
-    static constexpr int confirmationMs = 1200;
-    explicit CopyReplyButton(std::function<void()> onCopy, QWidget *parent = nullptr);
+    static constexpr std::chrono::milliseconds confirmationShownFor{1200};
+    explicit CopyReplyButton(std::function<void()> onCopy, QWidget *parent = nullptr, DelayScheduler scheduler = mainLoopScheduler());
 
-    bool isCopied() const { return m_copied; }
+    bool isCopied() const { return m_copied->isOn(); }
     void setRowHovered(bool hovered);
-    qreal shownOpacity() const { return (m_rowHovered || m_copied) ? 1.0 : 0.45; }
-    QString label() const { return m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"); }
+    qreal shownOpacity() const { return (m_rowHovered || isCopied()) ? 1.0 : 0.45; }
+    QString label() const { return isCopied() ? QStringLiteral("Copied") : QStringLiteral("Copy"); }
     QSize sizeHint() const override;
 
 protected:
@@ -82,7 +83,7 @@ protected:
 
 private:
     std::function<void()> m_onCopy;
-    bool m_copied = false;
+    SavedFlag *m_copied;
     bool m_rowHovered = false;
 };
 
@@ -114,7 +115,7 @@ class ChatRow : public QWidget
     Q_OBJECT
 public:
     ChatRow(std::function<void(const model::MemoryUnit &)> onPin, std::function<void(const QString &)> onCopy,
-            QWidget *parent = nullptr);
+            QWidget *parent = nullptr, DelayScheduler scheduler = mainLoopScheduler());
 
     void setTurn(const model::ChatTurn &turn);
     const model::ChatTurn &turn() const { return m_turn; }

@@ -1,6 +1,7 @@
 // The pieces of a chat row: the reasoning split, the turn model's in-place updates, and what a
 // row shows for each kind of turn.
 
+#include "pages/ManualClock.h"
 #include "pages/assistant/ChatReply.h"
 #include "pages/assistant/ChatRow.h"
 #include "pages/assistant/ChatTurnModel.h"
@@ -123,7 +124,9 @@ private Q_SLOTS:
     {
         QList<model::MemoryUnit> pinned;
         QStringList copied;
-        pages::ChatRow row([&](const model::MemoryUnit &m) { pinned.append(m); }, [&](const QString &t) { copied.append(t); });
+        pagetest::ManualClock clock;
+        pages::ChatRow row([&](const model::MemoryUnit &m) { pinned.append(m); }, [&](const QString &t) { copied.append(t); }, nullptr,
+                           clock.scheduler());
         row.resize(600, 300);
         row.show();
 
@@ -175,6 +178,15 @@ private Q_SLOTS:
         QVERIFY(shown(row.copyButton()));
         QTest::mouseClick(row.copyButton(), Qt::LeftButton);
         QCOMPARE(copied, QStringList{done.content});
+
+        // "Copied" lasts 1.2 s from the first click; a second click does not extend it.
+        QCOMPARE(row.copyButton()->label(), QStringLiteral("Copied"));
+        clock.advance(std::chrono::milliseconds(500));
+        QTest::mouseClick(row.copyButton(), Qt::LeftButton);
+        clock.advance(std::chrono::milliseconds(699));
+        QCOMPARE(row.copyButton()->label(), QStringLiteral("Copied"));
+        clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(row.copyButton()->label(), QStringLiteral("Copy"));
     }
 
     void replyLinksOpenOnlyForTheWeb()
