@@ -53,6 +53,14 @@ void ApiClient::setLlmProvider(LlmProvider provider) { assign(m_llmProvider, pro
 void ApiClient::setLlmModel(const QString &model) { assign(m_llmModel, model, &ApiClient::llmModelChanged); }
 void ApiClient::setLlmApiKey(const QString &key) { assign(m_llmApiKey, key, &ApiClient::llmApiKeyChanged); }
 void ApiClient::setLlmBaseUrl(const QString &url) { assign(m_llmBaseUrl, url, &ApiClient::llmBaseUrlChanged); }
+void ApiClient::switchLlmProvider(LlmProvider provider)
+{
+    const LlmEndpoint next = endpointAfterProviderChange(provider, {m_llmModel, m_llmBaseUrl});
+    setLlmProvider(provider);
+    setLlmModel(next.model);
+    setLlmBaseUrl(next.baseUrl);
+}
+
 void ApiClient::setTranscriptionEnabled(bool enabled) { assign(m_transcriptionEnabled, enabled, &ApiClient::transcriptionEnabledChanged); }
 void ApiClient::setTranscriptionApiKey(const QString &key) { assign(m_transcriptionApiKey, key, &ApiClient::transcriptionApiKeyChanged); }
 void ApiClient::setWebSearchEnabled(bool enabled) { assign(m_webSearchEnabled, enabled, &ApiClient::webSearchEnabledChanged); }

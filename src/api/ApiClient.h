@@ -69,6 +69,8 @@ public:
 
     LlmProvider llmProvider() const { return m_llmProvider; }
     void setLlmProvider(LlmProvider provider);
+    // Chooses another provider and moves the model and base URL with it (endpointAfterProviderChange).
+    void switchLlmProvider(LlmProvider provider);
     QString llmModel() const { return m_llmModel; }
     void setLlmModel(const QString &model);
     QString llmApiKey() const { return m_llmApiKey; }

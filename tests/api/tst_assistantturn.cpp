@@ -119,6 +119,7 @@ class TestAssistantTurn : public QObject
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<IngestOutbox> m_outbox;
     std::unique_ptr<ConversationStore> m_store;
+    std::unique_ptr<QObject> m_pageOwner;
     std::unique_ptr<AssistantTurnPipeline> m_pipeline;
 
     QString storePath() const { return m_dir->filePath(QStringLiteral("conversations.json")); }
@@ -153,12 +154,15 @@ private slots:
         m_api->setBaseUrl(m_engine->baseUrl().toString());
         m_outbox = std::make_unique<IngestOutbox>(m_api.get(), m_dir->filePath(QStringLiteral("ingest_outbox.json")));
         m_store = std::make_unique<ConversationStore>(storePath());
-        m_pipeline = std::make_unique<AssistantTurnPipeline>(m_api.get(), m_store.get(), m_outbox.get());
+        m_pageOwner = std::make_unique<QObject>();
+        m_pipeline = std::make_unique<AssistantTurnPipeline>(RequestContext(m_api.get(), m_pageOwner.get()), m_store.get(),
+                                                             m_outbox.get());
     }
 
     void cleanup()
     {
         m_pipeline.reset();
+        m_pageOwner.reset();
         m_store.reset();
         m_outbox.reset();
         m_api.reset();
@@ -460,6 +464,7 @@ private slots:
         QCoro::Task<> task = m_pipeline->send(QStringLiteral("hello"));
         QVERIFY(m_engine->waitForRequests(4));
         m_pipeline.reset();
+        m_pageOwner.reset();
         m_store.reset();
         QCoro::waitFor(std::move(task));
         // The send ended without touching what is gone (AddressSanitizer watches); the turns

@@ -24,9 +24,9 @@ const QString assistantRole = QStringLiteral("assistant");
 
 } // namespace
 
-AssistantTurnPipeline::AssistantTurnPipeline(ApiClient *api, ConversationStore *store, IngestOutbox *outbox,
+AssistantTurnPipeline::AssistantTurnPipeline(const RequestContext &reads, ConversationStore *store, IngestOutbox *outbox,
                                              QObject *parent)
-    : QObject(parent), m_api(api), m_reads(api, this), m_store(store), m_outbox(outbox)
+    : QObject(parent), m_api(reads.client()), m_reads(reads), m_store(store), m_outbox(outbox)
 {
 }
 

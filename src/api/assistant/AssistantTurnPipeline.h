@@ -52,11 +52,16 @@ public:
     static inline const QString noLlmError =
         QStringLiteral("No LLM configured — answering from memory only. Add a key in Settings → Assistant.");
 
-    AssistantTurnPipeline(ApiClient *api, ConversationStore *store, IngestOutbox *outbox, QObject *parent = nullptr);
+    // The grounding reads go through `reads`, so they end when its owner (the page) goes; the
+    // settings and the LLM calls use its client.
+    AssistantTurnPipeline(const RequestContext &reads, ConversationStore *store, IngestOutbox *outbox, QObject *parent = nullptr);
 
     bool isSending() const { return m_sending; }
     // The page's error line; empty hides it.
     QString error() const { return m_error; }
+    // The page cleared its error line (a new or another conversation): the next failure shows
+    // again even when its text is the same.
+    void clearError() { setError(QString()); }
 
     // The conversation the send under way writes to (null when idle) and its working turns,
     // the last one the assistant's reply being filled in.
@@ -96,7 +101,7 @@ private:
     void abandon();
 
     QPointer<ApiClient> m_api;
-    // The grounding reads belong to this pipeline; a pin is the application's, so it is kept.
+    // The grounding reads belong to the page; a pin is the application's, so it is kept.
     RequestContext m_reads;
     QPointer<ConversationStore> m_store;
     QPointer<IngestOutbox> m_outbox;

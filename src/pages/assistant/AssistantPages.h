@@ -1,16 +1,3 @@
 #pragma once
 
-#include "pages/environment/PageEnvironment.h"
-#include "pages/environment/PlaceholderPage.h"
-
-namespace olvane::pages {
-
-// Not built yet: each page shows its title band and says it is not available.
-
-class AssistantView : public PlaceholderPage
-{
-public:
-    explicit AssistantView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
-} // namespace olvane::pages
+#include "pages/assistant/AssistantView.h"

@@ -63,6 +63,11 @@ bool EngineOutbox::lastFailed() const
     return m_outbox && m_outbox->lastFailed();
 }
 
+api::IngestOutbox *EngineOutbox::queue() const
+{
+    return m_outbox;
+}
+
 QCoro::Task<> EngineOutbox::flush()
 {
     QPointer<api::IngestOutbox> outbox = m_outbox;

@@ -7,7 +7,8 @@
 
 namespace olvane::api {
 class ApiClient;
-}
+class IngestOutbox;
+} // namespace olvane::api
 
 namespace olvane::pages {
 
@@ -43,6 +44,8 @@ public:
     virtual QCoro::Task<> flush() = 0;
     // Forgets what is queued, so a later flush sends none of it.
     virtual void dropPending() = 0;
+    // The queue that takes new exchanges for the engine to learn; null where there is none.
+    virtual api::IngestOutbox *queue() const { return nullptr; }
 
 Q_SIGNALS:
     // Any of the three values above changed.

@@ -33,10 +33,7 @@ void AssistantLlmSettings::chooseProvider(api::LlmProvider provider)
 {
     if (!m_api)
         return;
-    const api::LlmEndpoint next = api::endpointAfterProviderChange(provider, {m_api->llmModel(), m_api->llmBaseUrl()});
-    m_api->setLlmProvider(provider);
-    m_api->setLlmModel(next.model);
-    m_api->setLlmBaseUrl(next.baseUrl);
+    m_api->switchLlmProvider(provider);
 }
 
 void AssistantLlmSettings::resetToDefaults()

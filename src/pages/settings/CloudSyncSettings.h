@@ -5,7 +5,7 @@
 #include "engine/config/PatchError.h"
 #include "model/SyncRecords.h"
 #include "pages/settings/EngineTableForms.h"
-#include "pages/settings/SavedFlag.h"
+#include "pages/environment/SavedFlag.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

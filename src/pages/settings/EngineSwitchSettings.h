@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/config/PatchError.h"
-#include "pages/settings/SavedFlag.h"
+#include "pages/environment/SavedFlag.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,7 +4,8 @@
 #include "model/GatewayRecords.h"
 #include "model/SyncRecords.h"
 #include "pages/environment/PageState.h"
-#include "pages/settings/SavedFlag.h"
+#include "pages/settings/EngineTableForms.h"
+#include "pages/environment/SavedFlag.h"
 
 #include <QPointer>
 

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "pages/environment/SavedFlag.h"
+#include "ui/Binding.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace olvane::api {
+class ApiClient;
+}
+
+namespace olvane::ui {
+class ZelLabel;
+}
+
+namespace olvane::pages {
+
+// How the assistant reaches an LLM: provider, key, model and base URL, the provider's web-search
+// tool, and voice input with its own key. Every control edits the shared client at once; Save
+// only writes the values to the preferences and confirms with "Saved" for 1.6 s.
+class AssistantSettingsPopover : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr std::chrono::milliseconds savedShownFor{1600};
+
+    explicit AssistantSettingsPopover(api::ApiClient *api, QWidget *parent = nullptr,
+                                      DelayScheduler scheduler = mainLoopScheduler());
+
+    void save();
+    bool showsSaved() const { return m_saved->isOn(); }
+
+    QLineEdit *apiKeyField() const { return m_apiKey; }
+    QLineEdit *modelField() const { return m_model; }
+    QLineEdit *baseUrlField() const { return m_baseUrl; }
+    QLineEdit *transcriptionKeyField() const { return m_transcriptionKey; }
+    QWidget *apiKeyRow() const { return m_apiKeyRow; }
+    QWidget *modelRow() const { return m_modelRow; }
+    QWidget *baseUrlRow() const { return m_baseUrlRow; }
+    QWidget *webSearchBlock() const { return m_webSearchBlock; }
+    QWidget *transcriptionKeyRow() const { return m_transcriptionKeyRow; }
+    ui::ZelLabel *webSearchLabel() const { return m_webSearchLabel; }
+    ui::ZelLabel *webSearchHelp() const { return m_webSearchHelp; }
+    ui::ZelLabel *voiceHelp() const { return m_voiceHelp; }
+    QWidget *providerSelect() const { return m_providerSelect; }
+    QWidget *savedMark() const { return m_savedMark; }
+
+private:
+    QWidget *labeledField(const QString &label, QLineEdit *field);
+    QLineEdit *boundField(bool secure, QString (api::ApiClient::*get)() const, void (api::ApiClient::*set)(const QString &),
+                          void (api::ApiClient::*changed)());
+    void refresh();
+
+    QPointer<api::ApiClient> m_api;
+    ui::Notifier m_notifier;
+    QWidget *m_providerSelect;
+    QLineEdit *m_apiKey;
+    QLineEdit *m_model;
+    QLineEdit *m_baseUrl;
+    QLineEdit *m_transcriptionKey;
+    QWidget *m_apiKeyRow;
+    QWidget *m_modelRow;
+    QWidget *m_baseUrlRow;
+    QWidget *m_webSearchBlock;
+    QWidget *m_transcriptionKeyRow;
+    ui::ZelLabel *m_webSearchLabel;
+    ui::ZelLabel *m_webSearchHelp;
+    ui::ZelLabel *m_voiceHelp;
+    QWidget *m_savedMark;
+    SavedFlag *m_saved;
+};
+
+} // namespace olvane::pages

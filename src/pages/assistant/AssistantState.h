@@ -1,0 +1,103 @@
+#pragma once
+
+#include "model/MemoryRecords.h"
+#include "pages/environment/PageState.h"
+#include "ui/Zel.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+namespace olvane::api {
+class AssistantTurnPipeline;
+class ConversationStore;
+} // namespace olvane::api
+
+namespace olvane::pages {
+
+class ChatTurnModel;
+class VoiceRecorder;
+
+// The assistant page without widgets: the conversation store and its active conversation's
+// turns, the composer's text and height, the one error line, the popover flags, dictation, and
+// the actions of the header, the composer and the rows. Sends run through the turn pipeline.
+class AssistantState : public PageState
+{
+    Q_OBJECT
+public:
+    static constexpr qreal minInputHeight = 44;
+    static constexpr qreal maxInputHeight = 160;
+    static inline const QStringList suggestions{QStringLiteral("What do you know about me?"),
+                                                QStringLiteral("Remember that I prefer dark mode"),
+                                                QStringLiteral("Summarise our recent decisions")};
+    static inline const QString missingTranscriptionKey = QStringLiteral(
+        "Voice input needs an OpenAI API key (Anthropic offers no transcription API). Add one in Assistant settings.");
+
+    // The history in the application's data folder.
+    explicit AssistantState(const PageEnvironment &environment, QObject *parent = nullptr);
+    AssistantState(const PageEnvironment &environment, const QString &historyPath, QObject *parent = nullptr);
+    ~AssistantState() override;
+
+    api::ConversationStore *store() const { return m_store; }
+    api::AssistantTurnPipeline *pipeline() const { return m_pipeline; }
+    ChatTurnModel *turns() const { return m_turns; }
+    VoiceRecorder *voice() const { return m_voice; }
+
+    QString input() const { return m_input; }
+    void setInput(const QString &input);
+    // The height the input field asked for, and the height it is given (44 to 160).
+    qreal inputHeight() const { return m_inputHeight; }
+    qreal inputFrameHeight() const;
+    void setInputHeight(qreal height);
+
+    bool isSending() const;
+    // The error line; empty hides it.
+    QString error() const { return m_error; }
+    bool showsSettings() const { return m_showSettings; }
+    void setShowSettings(bool shown);
+    bool showsHistory() const { return m_showHistory; }
+    void setShowHistory(bool shown);
+
+    QString statusLine() const;
+    ui::ZelToken statusColour() const;
+    bool webSearchAvailable() const;
+    bool webSearchEnabled() const;
+    bool transcriptionEnabled() const;
+    // The send button's test: something besides spaces and tabs, and no send under way.
+    bool canSend() const;
+
+    // Actions.
+    void chooseSuggestion(const QString &text);
+    QCoro::Task<> send();
+    void newConversation();
+    void toggleWebSearch();
+    // Starts dictation, or stops it and has the recording transcribed.
+    void micTapped();
+    void pin(const model::MemoryUnit &memory);
+    void copy(const QString &text);
+    // A dictated transcript joins the input after one space; it is not sent.
+    void insertDictation(const QString &transcript);
+
+Q_SIGNALS:
+    // The last turn is new or its text changed: bring the end of the conversation into view.
+    void scrollToEndRequested();
+
+protected:
+    QCoro::Task<> load() override;
+
+private:
+    void refreshTurns();
+    void setError(const QString &error);
+
+    api::ConversationStore *m_store;
+    api::AssistantTurnPipeline *m_pipeline;
+    ChatTurnModel *m_turns;
+    VoiceRecorder *m_voice;
+    QString m_input;
+    qreal m_inputHeight = 20;
+    QString m_error;
+    bool m_showSettings = false;
+    bool m_showHistory = false;
+};
+
+} // namespace olvane::pages
