@@ -79,7 +79,7 @@ int main(int argc, char **argv)
     QSettings().setValue(olvane::app::DashboardState::onboardedKey, true);
     QSettings().setValue(olvane::app::DashboardState::hasEverLaunchedKey, true);
 
-    std::unique_ptr<olvane::app::DashboardView> window(olvane::app::DashboardView::createForApplication());
+    std::unique_ptr<olvane::app::DashboardView> window(olvane::app::DashboardView::createForApplication(olvane::api::ApiClient::shared()));
     window->resize(1180, 820);
     window->show();
 

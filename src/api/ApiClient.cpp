@@ -78,7 +78,8 @@ ApiClient *ApiClient::shared()
 }
 
 void ApiClient::setBaseUrl(const QString &url) { assign(m_baseUrl, url, &ApiClient::baseUrlChanged); }
-void ApiClient::setAdminToken(const QString &token) { assign(m_adminToken, token, &ApiClient::adminTokenChanged); }
+// Trimmed like the token file: a stored token pasted with a line break still works.
+void ApiClient::setAdminToken(const QString &token) { assign(m_adminToken, token.trimmed(), &ApiClient::adminTokenChanged); }
 void ApiClient::setPendingNavigation(const QString &page) { assign(m_pendingNavigation, page, &ApiClient::pendingNavigationChanged); }
 void ApiClient::setLlmProvider(LlmProvider provider) { assign(m_llmProvider, provider, &ApiClient::llmProviderChanged); }
 void ApiClient::setLlmModel(const QString &model) { assign(m_llmModel, model, &ApiClient::llmModelChanged); }
@@ -164,13 +165,16 @@ void ApiClient::restartServer()
         m_serverManager->restartServer();
 }
 
-EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::optional<QByteArray> body) const
+EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::optional<QByteArray> body,
+                                       qint64 answerLimit) const
 {
-    return EngineRequest{m_baseUrl, m_adminToken, std::move(method), std::move(path), std::move(body)};
+    return EngineRequest{m_baseUrl, m_adminToken, std::move(method), std::move(path), std::move(body), answerLimit};
 }
 
-QCoro::Task<ApiResult<QByteArray>> ApiClient::request(QString path, QByteArray method, std::optional<QJsonValue> body)
+QCoro::Task<ApiResult<QByteArray>> ApiClient::request(QString path, QByteArray method, std::optional<QJsonValue> body,
+                                                      std::optional<qint64> answerLimit)
 {
+    const qint64 limit = answerLimit.value_or(method == "GET" ? engine::kListAnswerLimit : engine::kRecordAnswerLimit);
     std::optional<QByteArray> bytes;
     if (body) {
         ApiResult<QByteArray> encoded = encodeBody(*body);
@@ -179,15 +183,16 @@ QCoro::Task<ApiResult<QByteArray>> ApiClient::request(QString path, QByteArray m
         bytes = std::move(encoded).value();
     }
     // Built outside the co_await expression: GCC 12 mishandles aggregate temporaries there.
-    EngineRequest sent = engineRequest(std::move(method), std::move(path), std::move(bytes));
+    EngineRequest sent = engineRequest(std::move(method), std::move(path), std::move(bytes), limit);
     co_return co_await m_transport.send(std::move(sent));
 }
 
-QCoro::Task<ApiResult<QByteArray>> ApiClient::send(ApiResult<QString> path, QByteArray method, std::optional<QJsonValue> body)
+QCoro::Task<ApiResult<QByteArray>> ApiClient::send(ApiResult<QString> path, QByteArray method, std::optional<QJsonValue> body,
+                                                   std::optional<qint64> answerLimit)
 {
     if (!path)
         co_return path.error();
-    co_return co_await request(std::move(path).value(), std::move(method), std::move(body));
+    co_return co_await request(std::move(path).value(), std::move(method), std::move(body), answerLimit);
 }
 
 QCoro::Task<ApiResult<void>> ApiClient::perform(ApiResult<QString> path, QByteArray method, std::optional<QJsonValue> body)

@@ -32,6 +32,13 @@
 
 namespace olvane::api {
 
+template <typename T>
+inline constexpr bool isListAnswer = false;
+template <typename T>
+inline constexpr bool isListAnswer<QList<T>> = true;
+template <typename K, typename V>
+inline constexpr bool isListAnswer<QMap<K, V>> = true;
+
 // The application's one client of the local engine: the connection (base URL, admin
 // token), the assistant's and the embedder's settings, and one method per engine endpoint.
 //
@@ -131,14 +138,19 @@ public:
 
     // ---- transport -------------------------------------------------------------------------
 
-    // path is already encoded (see EnginePath); body, when given, is sent as JSON.
+    // path is already encoded (see EnginePath); body, when given, is sent as JSON. The answer
+    // may be as long as answerLimit; without one, GET answers (lists, pages) get the list
+    // limit and the answers to writes the record limit.
     QCoro::Task<ApiResult<QByteArray>> request(QString path, QByteArray method,
-                                               std::optional<QJsonValue> body = std::nullopt);
-    // GET of a path whose answer decodes as T ("/health" as model::HealthResponse).
+                                               std::optional<QJsonValue> body = std::nullopt,
+                                               std::optional<qint64> answerLimit = std::nullopt);
+    // GET of a path whose answer decodes as T ("/health" as model::HealthResponse); the answer
+    // may be as long as a record, or a list when T is one.
     template <typename T>
     QCoro::Task<ApiResult<T>> get(QString path)
     {
-        co_return decodeReply<T>(co_await request(std::move(path), QByteArrayLiteral("GET")));
+        co_return decodeReply<T>(co_await request(std::move(path), QByteArrayLiteral("GET"), std::nullopt,
+                                                  answerLimitFor<T>().value_or(engine::kRecordAnswerLimit)));
     }
 
     EngineTransport &transport() { return m_transport; }
@@ -344,25 +356,35 @@ private:
     }
 
     // The request as it leaves now: base URL and token are read when a call starts.
-    EngineRequest engineRequest(QByteArray method, QString path, std::optional<QByteArray> body) const;
+    EngineRequest engineRequest(QByteArray method, QString path, std::optional<QByteArray> body,
+                                qint64 answerLimit = engine::kRecordAnswerLimit) const;
+
+    // Answers that decode as a list may be long whatever the method.
+    template <typename T>
+    static std::optional<qint64> answerLimitFor()
+    {
+        return isListAnswer<T> ? std::optional<qint64>(engine::kListAnswerLimit) : std::nullopt;
+    }
 
     // The request helpers behind the endpoints: a path that failed to build is reported
     // without sending anything.
     QCoro::Task<ApiResult<QByteArray>> send(ApiResult<QString> path, QByteArray method,
-                                            std::optional<QJsonValue> body = std::nullopt);
+                                            std::optional<QJsonValue> body = std::nullopt,
+                                            std::optional<qint64> answerLimit = std::nullopt);
     QCoro::Task<ApiResult<void>> perform(ApiResult<QString> path, QByteArray method,
                                          std::optional<QJsonValue> body = std::nullopt);
     template <typename T>
     QCoro::Task<ApiResult<T>> fetch(ApiResult<QString> path, QByteArray method,
                                     std::optional<QJsonValue> body = std::nullopt)
     {
-        co_return decodeReply<T>(co_await send(std::move(path), std::move(method), std::move(body)));
+        co_return decodeReply<T>(co_await send(std::move(path), std::move(method), std::move(body), answerLimitFor<T>()));
     }
     template <typename T>
     QCoro::Task<ApiResult<T>> fetchMember(ApiResult<QString> path, QByteArray method, QLatin1StringView key,
                                           std::optional<QJsonValue> body = std::nullopt)
     {
-        co_return decodeReplyMember<T>(co_await send(std::move(path), std::move(method), std::move(body)), key);
+        co_return decodeReplyMember<T>(co_await send(std::move(path), std::move(method), std::move(body), answerLimitFor<T>()),
+                                       key);
     }
     QCoro::Task<ApiResult<void>> performProposalAction(ApiResult<QString> path, std::optional<QJsonValue> body);
 

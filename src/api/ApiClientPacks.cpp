@@ -38,7 +38,8 @@ QCoro::Task<ApiResult<QByteArray>> ApiClient::exportPackData(QString name, bool 
                             {u"include_archived"_s, true},
                             {u"include_blocks"_s, true},
                             {u"include_graph"_s, true},
-                            {u"include_embeddings"_s, includeEmbeddings}});
+                            {u"include_embeddings"_s, includeEmbeddings}},
+                engine::kPackAnswerLimit);
 }
 
 QCoro::Task<ApiResult<QByteArray>> ApiClient::exportFrozenPackData(QString name, QStringList memoryIds)
@@ -49,11 +50,15 @@ QCoro::Task<ApiResult<QByteArray>> ApiClient::exportFrozenPackData(QString name,
                             {u"memory_ids"_s, QJsonArray::fromStringList(memoryIds)},
                             {u"include_blocks"_s, false},
                             {u"include_graph"_s, true},
-                            {u"include_embeddings"_s, false}});
+                            {u"include_embeddings"_s, false}},
+                engine::kPackAnswerLimit);
 }
 
 QCoro::Task<ApiResult<PackImportReport>> ApiClient::importPack(QByteArray pack, PackImportMode mode, bool confirm)
 {
+    // A file saved with a byte order mark: the mark is not JSON, and inside the body it would be.
+    if (pack.startsWith("\xEF\xBB\xBF"))
+        pack.remove(0, 3);
     if (!isOneJsonObject(pack))
         co_return ApiError(ApiError::Kind::Encoding, QStringLiteral("The file is not a memory pack: it does not hold one JSON object."));
     // Spliced rather than re-serialised, so the pack reaches the engine byte for byte.

@@ -3,6 +3,7 @@
 #include "api/ApiClient.h"
 #include "app/CaptureTextEdit.h"
 #include "app/CaptureToggle.h"
+#include "model/GraphemeText.h"
 #include "ui/Buttons.h"
 #include "ui/Fields.h"
 #include "ui/Inputs.h"
@@ -16,7 +17,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QShortcut>
-#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
 namespace olvane::app {
@@ -44,15 +44,6 @@ QStringList parseCaptureTags(const QString &raw)
             tags.append(piece.sliced(begin, end - begin));
     }
     return tags;
-}
-
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 namespace {
@@ -238,7 +229,7 @@ QString QuickCaptureView::statusText() const
         return tr("Saved");
     if (m_saving)
         return tr("Saving…");
-    return QString::number(graphemeCount(text()));
+    return QString::number(model::graphemeCount(text()));
 }
 
 QColor QuickCaptureView::statusColour() const
@@ -271,12 +262,12 @@ void QuickCaptureView::refresh()
         colour = ZEL::okGreen;
     else if (m_saving)
         colour = ZEL::inkMid;
-    else if (graphemeCount(text()) > maxChars)
+    else if (model::graphemeCount(text()) > maxChars)
         colour = ZEL::errorRed;
     m_statusLabel->setColour(colour);
     const QFontMetrics metrics(m_statusLabel->font());
-    m_statusLabel->setText(metrics.elidedText(status, Qt::ElideRight, int(statusMaxWidth)));
-    m_statusLabel->setToolTip(m_error ? *m_error : QString());
+    m_statusLabel->setText(metrics.elidedText(labelText(status), Qt::ElideRight, int(statusMaxWidth)));
+    m_statusLabel->setToolTip(m_error ? labelText(*m_error) : QString());
     m_savedMark->setVisible(!m_error && m_saved);
     m_saveButton->setEnabled(!isBlank() && !m_saving);
 }

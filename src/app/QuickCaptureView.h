@@ -40,8 +40,6 @@ struct QuickCaptureDraft {
 // "quick_capture" followed by the comma-separated tags as typed, trimmed of spaces and tabs,
 // empty ones dropped; no de-duplication.
 QStringList parseCaptureTags(const QString &raw);
-// User-perceived characters (grapheme clusters).
-qsizetype graphemeCount(const QString &text);
 
 // The quick-capture panel's content: editor, space, evergreen flag, tags, status and Save.
 class QuickCaptureView : public QWidget

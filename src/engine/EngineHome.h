@@ -20,10 +20,15 @@ public:
     QString serverBinaryPath() const { return m_serverBinaryPath; }
 
     // Prepares the folder, configuration and admin key; true when config.toml did not exist.
-    // Never fails: a file that cannot be written leaves the key in adminToken() only.
+    // Never fails: a file that cannot be written leaves the key in adminToken() only. Every
+    // write of config.toml leaves it 0600, as it holds the admin key.
     bool prepareFirstRun();
 
     QString adminToken() const { return m_adminToken; }
+
+    // Set by prepareFirstRun() (and written to server.log) when config.toml exists but cannot
+    // be read or is not UTF-8 text: one sentence that says so.
+    std::optional<QString> configProblem() const { return m_configProblem; }
 
 private:
     QString defaultConfig() const;
@@ -38,6 +43,7 @@ private:
     QString m_serverLogPath;
     QString m_serverBinaryPath;
     QString m_adminToken;
+    std::optional<QString> m_configProblem;
 };
 
 } // namespace olvane::engine

@@ -33,7 +33,7 @@ void Swatch::paintEvent(QPaintEvent *)
 
 ElidedLabel::ElidedLabel(const QString &text, const QFont &font, const ui::ZelToken &colour, QWidget *parent)
     : ui::ZelLabel(text, font, colour, parent)
-    , m_full(text)
+    , m_full(ui::labelText(text))
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
