@@ -53,6 +53,8 @@ public:
     QString configPath() const { return m_home.configPath(); }
     QString serverLogPath() const { return m_home.serverLogPath(); }
     QString serverBinaryPath() const { return m_serverBinaryPath; }
+    // Why config.toml could not be read at start-up, if it could not (see EngineHome).
+    std::optional<QString> configProblem() const { return m_home.configProblem(); }
 
     bool isRunning() const { return m_isRunning; }
 
