@@ -18,6 +18,9 @@ constexpr char cancelledProperty[] = "olvane.cancelled";
 ApiError transportError(const QNetworkReply &reply)
 {
     using Kind = ApiError::Kind;
+    if (const auto limit = engine::exceededAnswerLimit(reply))
+        return {Kind::Other, QStringLiteral("The server\u2019s answer was larger than %1, so it was not read.")
+                                 .arg(engine::answerLimitText(*limit))};
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::ProxyConnectionRefusedError:
@@ -74,6 +77,9 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request, 
     if (!url)
         co_return url.error();
 
+    if (holdsControlCharacter(request.adminToken))
+        co_return ApiError(ApiError::Kind::Other, QStringLiteral("The admin token contains control characters, so it was not sent."));
+
     QNetworkRequest networkRequest(*url);
     networkRequest.setTransferTimeout(int(m_transferTimeout.count()));
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -88,6 +94,7 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request, 
     }
     const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
     followSameOriginRedirectsOnly(sent, *url);
+    engine::limitAnswerSize(sent, request.answerLimit);
 
     if (owner) {
         // Queued, so the reply does not finish inside the owner's destructor.
@@ -101,7 +108,9 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request, 
     co_await sent;
     m_inFlight.removeAll(sent);
 
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+    if (engine::exceededAnswerLimit(*reply))
+        co_return transportError(*reply);
+    const QByteArray body = engine::takeAnswer(*reply);
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() >= 400)
         co_return ApiError::http(status.toInt(), errorBodyText(body, status.toInt()));

@@ -1,6 +1,7 @@
 #include "api/ProviderRequest.h"
 
 #include "api/ReplyGuard.h"
+#include "engine/AnswerLimit.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -59,6 +60,8 @@ ApiError failure(const QNetworkReply &reply, const QString &host)
         {{QNetworkReply::TemporaryNetworkFailureError, QNetworkReply::NetworkSessionFailedError}, Kind::NotConnected,
          u"This computer is not connected to a network."},
     };
+    if (const auto limit = engine::exceededAnswerLimit(reply))
+        return {Kind::Other, u"The answer from %1 was larger than %2, so it was not read."_s.arg(host, engine::answerLimitText(*limit))};
     if (const auto refused = refusedRedirectHost(reply))
         return {Kind::Other, u"%1 redirected the request to %2; it was not followed."_s.arg(host, *refused)};
     for (const Mapping &mapping : mappings) {
@@ -76,6 +79,12 @@ QCoro::Task<ApiResult<QByteArray>> postToProvider(QString url, RequestHeaders he
     if (!target)
         co_return target.error();
 
+    for (const auto &[name, value] : std::as_const(headers)) {
+        if (holdsControlCharacter(QString::fromUtf8(value)))
+            co_return ApiError(ApiError::Kind::Other,
+                               u"The key for %1 contains control characters, so it was not sent."_s.arg(target->host()));
+    }
+
     QNetworkRequest request(*target);
     request.setTransferTimeout(transferTimeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -86,10 +95,14 @@ QCoro::Task<ApiResult<QByteArray>> postToProvider(QString url, RequestHeaders he
     QNetworkReply *sent = providerNetwork().post(request, body);
     const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
     followSameOriginRedirectsOnly(sent, *target);
+    engine::limitAnswerSize(sent, engine::kRecordAnswerLimit);
     co_await sent;
 
+    if (engine::exceededAnswerLimit(*reply))
+        co_return failure(*reply, target->host());
+
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
+    const QByteArray bytes = engine::takeAnswer(*reply);
     if (status.isValid() && status.toInt() >= 400)
         co_return ApiError::http(status.toInt(), errorBodyText(bytes, status.toInt()));
     if (reply->error() != QNetworkReply::NoError)

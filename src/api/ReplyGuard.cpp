@@ -40,6 +40,11 @@ std::optional<QString> refusedRedirectHost(const QNetworkReply &reply)
     return host.toString();
 }
 
+bool holdsControlCharacter(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 QString errorBodyText(const QByteArray &body, int status)
 {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QUrl>
 
 #include <optional>
@@ -24,6 +25,10 @@ void followSameOriginRedirectsOnly(QNetworkReply *reply, const QUrl &origin);
 
 // The host a refused redirect pointed at, if the reply was aborted for one.
 std::optional<QString> refusedRedirectHost(const QNetworkReply &reply);
+
+// True when text holds a character of Unicode category Cc (C0 and C1 controls, DEL): such a
+// value would end or split an HTTP header line, so it is never put into one.
+bool holdsControlCharacter(QStringView text);
 
 // The body of a failed answer as text when it is valid UTF-8, else "HTTP <status>".
 QString errorBodyText(const QByteArray &body, int status);

@@ -277,6 +277,35 @@ private Q_SLOTS:
         QCOMPARE(refused.error().kind(), ApiError::Kind::CannotConnect);
     }
 
+    // A key holding a control character is never put into a header; an endless answer is cut off.
+    void hostileKeysAndAnswers_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("key with CRLF") << u"sk\r\nX-Injected: yes"_s << false
+                                       << u"error: The key for 127.0.0.1 contains control characters, so it was not sent."_s << 0;
+        QTest::newRow("key with DEL") << u"sk\u007f"_s << false
+                                      << u"error: The key for 127.0.0.1 contains control characters, so it was not sent."_s << 0;
+        QTest::newRow("endless answer") << u"sk"_s << true
+                                        << u"error: The answer from 127.0.0.1 was larger than 4 MB, so it was not read."_s << 1;
+    }
+    void hostileKeysAndAnswers()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, endless);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        HttpPeer peer;
+        peer.setFallback([endless](const HttpRequest &) {
+            return endless ? HttpResponse::endlessBody("{\"choices\":[") : HttpResponse::json(R"({"choices":[]})");
+        });
+        const QString base = peer.baseUrl().toString() + u"/v1"_s;
+        QCOMPARE(outcome(run(sendOpenAiResponses(base, key, u"m"_s, conversation(), std::nullopt))), expected);
+        QCOMPARE(peer.requestCount(), requests);
+    }
+
     // A key in a header must not follow a redirect to another host.
     void redirectToAnotherHostNotFollowed()
     {

@@ -1,0 +1,191 @@
+// The whole application against an engine that misbehaves: its memory stays small, the window
+// stays responsive and quitting still works.
+
+#include "api/ApiClient.h"
+#include "app/AppDelegate.h"
+#include "app/HealthPoller.h"
+#include "app/MenuBarManager.h"
+#include "engine/KeychainStore.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's runtime interface (GCC installs no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+using namespace olvane;
+using namespace olvane::app;
+using namespace olvane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Bytes the process has allocated and not freed (what RSS would show without allocator caches
+// and AddressSanitizer's quarantine).
+qint64 liveHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+// Watches the event loop while it runs: the longest gap between two 10 ms ticks and the
+// largest live heap seen.
+class LoopWatch : public QObject
+{
+public:
+    LoopWatch()
+    {
+        m_baseline = liveHeapBytes();
+        m_clock.start();
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longestGap = qMax(m_longestGap, m_clock.restart());
+            m_peakGrowth = qMax(m_peakGrowth, liveHeapBytes() - m_baseline);
+        });
+        m_timer.start(10);
+    }
+    qint64 longestGapMs() const { return m_longestGap; }
+    qint64 peakGrowthMb() const { return m_peakGrowth / (1024 * 1024); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_baseline = 0;
+    qint64 m_longestGap = 0;
+    qint64 m_peakGrowth = 0;
+};
+
+engine::ServerTimings fastTimings()
+{
+    engine::ServerTimings timings;
+    timings.runningDelay = 50ms;
+    timings.statusInterval = 100ms;
+    timings.healthPause = 50ms;
+    timings.stopGrace = 500ms;
+    timings.quitGrace = 1000ms;
+    return timings;
+}
+
+bool listening(quint16 port)
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, port);
+    return probe.waitForConnected(100);
+}
+
+} // namespace
+
+class HostileEngineTest : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_userFolders;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        useTemporaryUserFolders(m_userFolders.path());
+        QCoreApplication::setOrganizationName(QStringLiteral("OlvaneTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("hostile"));
+    }
+
+    void staysSmallResponsiveAndQuits_data()
+    {
+        QTest::addColumn<QByteArray>("mode");
+        QTest::newRow("never-ending body") << QByteArray("endless-body");
+        QTest::newRow("50 MB version") << QByteArray("huge-version");
+        QTest::newRow("invalid JSON") << QByteArray("invalid-json");
+        QTest::newRow("1,000 redirects") << QByteArray("redirects");
+    }
+    void staysSmallResponsiveAndQuits()
+    {
+        QFETCH(QByteArray, mode);
+        QTemporaryDir root;
+        const QString home = root.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(home));
+        const QString record = root.filePath(QStringLiteral("engine.json"));
+        const quint16 port = freeLocalPort();
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+        qputenv("OLVANE_STANDIN_RECORD", QFile::encodeName(record));
+        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(port));
+        qputenv("OLVANE_STANDIN_HOSTILE", mode);
+        QSettings().clear();
+        engine::KeychainStore::setPref(AppDelegate::apiUrlKey, base);
+        engine::KeychainStore::setPref(AppDelegate::adminTokenKey, QStringLiteral("token"));
+
+        api::ApiClient api;
+        api.transport().setTransferTimeout(5s);
+        engine::TunnelManager tunnel(engine::TunnelTimings{}, QStringList{root.filePath(QStringLiteral("no-bin"))});
+        StartupOptions options;
+        options.homePath = home;
+        options.engineBinaryPath = standInEnginePath();
+        options.engineHealthUrl = QUrl(base + QStringLiteral("/health"));
+        options.trayHealthUrl = options.engineHealthUrl;
+        options.timings = fastTimings();
+        options.tunnel = &tunnel;
+        options.api = &api;
+        options.registerHotKey = false;
+
+        AppDelegate app(options);
+        QSignalSpy configured(&app, &AppDelegate::configured);
+        app.start();
+        QVERIFY(configured.wait());
+        const qint64 pid = waitForStandInRecord(record).value(QStringLiteral("pid")).toInteger();
+        QVERIFY(pid > 0);
+        QTRY_VERIFY(listening(port));
+        QTest::qWait(200); // the window's first layout is not what is measured
+
+        LoopWatch watch;
+        // The tray's poll, a list, a record written and the dashboard's own loads, all at once.
+        QSignalSpy polled(app.menuBar()->poller(), &HealthPoller::polled);
+        auto list = api.request(QStringLiteral("/v1/memories?limit=10000"), "GET");
+        auto write = api.request(QStringLiteral("/v1/memories"), "POST", QJsonValue(QJsonObject{{QStringLiteral("content"), 1}}));
+        const api::ApiResult<QByteArray> listed = waitForTask(std::move(list));
+        const api::ApiResult<QByteArray> written = waitForTask(std::move(write));
+        // The tray polls every 5 s; its next reading comes from the hostile engine.
+        QTRY_VERIFY_WITH_TIMEOUT(!polled.isEmpty(), 10000);
+        QTest::qWait(300);
+
+        qInfo("%s: longest stall %lld ms, live heap growth %lld MB; list: %s; write: %s", mode.constData(),
+              watch.longestGapMs(), watch.peakGrowthMb(),
+              qPrintable(listed ? QStringLiteral("ok") : listed.error().description()),
+              qPrintable(written ? QStringLiteral("ok") : written.error().description()));
+        // The budget is 100 ms; the bound leaves room for a shared machine under sanitizers.
+        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
+        QVERIFY2(watch.peakGrowthMb() < 100, qPrintable(QString::number(watch.peakGrowthMb())));
+        if (mode == "endless-body") {
+            QVERIFY(!listed);
+            QVERIFY(!written);
+        }
+        QVERIFY(statusLineText(app.menuBar()->healthInfo()).size() < 100);
+
+        QElapsedTimer clock;
+        clock.start();
+        app.shutdown();
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(!processAlive(pid));
+        qunsetenv("OLVANE_STANDIN_HOSTILE");
+    }
+};
+
+QTEST_MAIN(HostileEngineTest)
+#include "tst_hostileengine.moc"
