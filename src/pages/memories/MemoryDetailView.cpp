@@ -65,22 +65,6 @@ ui::ZelLabel *selectableText(const QString &text, const QFont &font, const ui::Z
     return label;
 }
 
-// The editor's frame: the page fill and a thin ink outline.
-class EditorFrame : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), ZEL::bgPage.resolve(this));
-        painter.setPen(QPen(ZEL::ink.resolve(this, 0.4), 0.5));
-        painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-    }
-};
-
 } // namespace
 
 MemoryDetailView::MemoryDetailView(const model::MemoryUnit &memory, QPointer<api::ApiClient> api,
@@ -174,7 +158,10 @@ QWidget *MemoryDetailView::contentSection()
     auto *edit = new QWidget(body);
     m_editPanel = edit;
     auto *editColumn = ui::column(edit, Spacing::xs);
-    auto *frame = new EditorFrame(edit);
+    // The editor's frame: the page fill and a thin ink outline.
+    auto *frame = new ui::Card(edit);
+    frame->setFill(ZEL::bgPage);
+    frame->setStroke(ZEL::ink, 0.4, 0.5);
     m_editor = new QPlainTextEdit(frame);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(ui::systemFont(13));

@@ -3,6 +3,7 @@
 #include "api/MemoriesApi.h"
 #include "ui/AsyncButton.h"
 #include "ui/Buttons.h"
+#include "ui/Card.h"
 #include "ui/Fields.h"
 #include "ui/Modal.h"
 #include "ui/Overlay.h"
@@ -45,22 +46,6 @@ QString trimmedOfBlanks(const QString &piece)
         --end;
     return piece.mid(start, end - start);
 }
-
-// The editor's frame: the page fill and a square hairline border.
-class EditorFrame : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), ZEL::bgPage.resolve(this));
-        painter.setPen(QPen(ZEL::hairline.resolve(this), 0.5));
-        painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-    }
-};
 
 QWidget *captioned(const QString &caption, QWidget *control, QWidget *parent)
 {
@@ -111,7 +96,10 @@ NewMemorySheet::NewMemorySheet(QPointer<api::ApiClient> api, std::function<void(
     auto *form = new QWidget(scroll);
     auto *fields = ui::column(form, Spacing::l, Spacing::all(Spacing::xl));
 
-    auto *frame = new EditorFrame(form);
+    // The editor's frame: the page fill and a square hairline border.
+    auto *frame = new ui::Card(form);
+    frame->setFill(ZEL::bgPage);
+    frame->setStroke(ZEL::hairline, 1.0, 0.5);
     m_content = new QPlainTextEdit(frame);
     m_content->setFrameShape(QFrame::NoFrame);
     m_content->viewport()->setAutoFillBackground(false);
