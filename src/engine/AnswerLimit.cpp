@@ -1,5 +1,6 @@
 #include "engine/AnswerLimit.h"
 
+#include <QByteArrayList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -11,8 +12,11 @@ constexpr char exceededProperty[] = "olvane.answerLimitExceeded";
 // What Qt's network thread may hold unread; it waits for us beyond that, so a fast endless
 // answer cannot flood the main thread with data to take.
 constexpr qint64 readAheadBytes = 256 * 1024;
+constexpr qint64 pieceBytes = 64 * 1024;
 
-// The body read so far, owned by its reply.
+// The body read so far, owned by its reply. Kept as the pieces that arrived and joined once at
+// the end: appending to one growing array would copy megabytes per piece near the limit, and an
+// answer cut off at the limit is then dropped without ever having been one large block.
 class AnswerBuffer : public QObject
 {
 public:
@@ -21,7 +25,8 @@ public:
     {
         setObjectName(QStringLiteral("olvane.answerBuffer"));
     }
-    QByteArray body;
+    QByteArrayList pieces;
+    qint64 size = 0;
 };
 
 AnswerBuffer *bufferOf(const QNetworkReply &reply)
@@ -49,10 +54,20 @@ void limitAnswerSize(QNetworkReply *reply, qint64 limit)
     const auto take = [reply, buffer, limit, stop] {
         if (!reply->isOpen() || reply->property(exceededProperty).isValid())
             return;
-        buffer->body += reply->read(limit + 1 - buffer->body.size());
-        if (buffer->body.size() > limit) {
-            buffer->body.clear();
-            stop();
+        // Only what has arrived (read(n) sets aside n bytes first, whatever is there), in pieces
+        // small enough for the allocator's fast path.
+        for (qint64 available = reply->bytesAvailable(); available > 0; available = reply->bytesAvailable()) {
+            if (buffer->size + available > limit) {
+                buffer->pieces.clear();
+                buffer->size = 0;
+                stop();
+                return;
+            }
+            QByteArray piece = reply->read(qMin(available, pieceBytes));
+            if (piece.isEmpty())
+                return;
+            buffer->size += piece.size();
+            buffer->pieces.append(std::move(piece));
         }
     };
     QObject::connect(reply, &QIODevice::readyRead, reply, take);
@@ -62,8 +77,18 @@ void limitAnswerSize(QNetworkReply *reply, qint64 limit)
 
 QByteArray takeAnswer(QNetworkReply &reply)
 {
-    AnswerBuffer *buffer = bufferOf(reply);
-    QByteArray body = buffer ? std::exchange(buffer->body, QByteArray()) : QByteArray();
+    QByteArray body;
+    if (AnswerBuffer *buffer = bufferOf(reply)) {
+        if (buffer->pieces.size() == 1) {
+            body = std::move(buffer->pieces.first());
+        } else {
+            body.reserve(buffer->size);
+            for (const QByteArray &piece : std::as_const(buffer->pieces))
+                body += piece;
+        }
+        buffer->pieces.clear();
+        buffer->size = 0;
+    }
     if (reply.isOpen())
         body += reply.readAll();
     return body;

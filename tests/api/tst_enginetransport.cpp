@@ -4,6 +4,7 @@
 #include "api/MemoriesApi.h"
 #include "api/PacksApi.h"
 #include "model/MemoryRecords.h"
+#include "api/ReplyGuard.h"
 #include "support/HttpPeer.h"
 
 #include <QJsonDocument>
@@ -260,6 +261,69 @@ private Q_SLOTS:
         QVERIFY(!away.error().description().contains(QLatin1String("secret-token")));
         QTest::qWait(50);
         QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
+    // Redirects on the same origin are followed a few times; a loop ends with one sentence
+    // instead of running on.
+    void redirectLoopsEnd_data()
+    {
+        QTest::addColumn<int>("hops"); // redirects before the answer; -1: never ends
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("requests");
+        const QString loop = QStringLiteral("error: The server redirected the request more than 10 times, so it was not followed further.");
+        QTest::newRow("as many as allowed") << kMaximumRedirects << QStringLiteral("ok: \"end\"") << kMaximumRedirects + 1;
+        QTest::newRow("one more") << kMaximumRedirects + 1 << loop << kMaximumRedirects + 1;
+        QTest::newRow("endless loop") << -1 << loop << kMaximumRedirects + 1;
+    }
+    void redirectLoopsEnd()
+    {
+        QFETCH(int, hops);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        HttpPeer engine;
+        engine.route("GET", "/loop", [hops](const HttpRequest &request) {
+            const int hop = request.query().queryItemValue(QStringLiteral("hop")).toInt();
+            if (hop == hops)
+                return HttpResponse::json("\"end\"");
+            return HttpResponse::redirect("/loop?hop=" + QByteArray::number(hop + 1));
+        });
+        ApiClient api;
+        api.setBaseUrl(engine.baseUrl().toString());
+        QCOMPARE(outcome(run(api.request(QStringLiteral("/loop"), "GET"))), expected);
+        QCOMPARE(engine.requestCount(), requests);
+    }
+
+    // A write redirected with 307 or 308 is sent again as it was; 301, 302 and 303 turn it into
+    // a GET without a body, as browsers do.
+    void redirectedWrites_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("307 keeps the write") << 307 << QByteArray("POST") << QByteArray(R"({"a":1})");
+        QTest::newRow("308 keeps the write") << 308 << QByteArray("POST") << QByteArray(R"({"a":1})");
+        QTest::newRow("302 reads instead") << 302 << QByteArray("GET") << QByteArray();
+        QTest::newRow("303 reads instead") << 303 << QByteArray("GET") << QByteArray();
+    }
+    void redirectedWrites()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        HttpPeer engine;
+        engine.route("POST", "/old", HttpResponse::redirect("/new", status));
+        engine.setFallback([](const HttpRequest &) { return HttpResponse::json("\"moved\""); });
+        ApiClient api;
+        api.setBaseUrl(engine.baseUrl().toString());
+        api.setAdminToken(QStringLiteral("t"));
+        QCOMPARE(outcome(run(api.request(QStringLiteral("/old"), "POST", QJsonObject{{QStringLiteral("a"), 1}}))),
+                 QStringLiteral("ok: \"moved\""));
+        QCOMPARE(engine.requestCount(), 2);
+        const HttpRequest next = engine.requests().at(1);
+        QCOMPARE(next.method, method);
+        QCOMPARE(next.path(), QByteArray("/new"));
+        QCOMPARE(next.body, body);
+        QCOMPARE(next.header("Authorization"), QByteArray("Bearer t"));
     }
 
     // An answer that never ends, or announces more than the request may read, is cut off with

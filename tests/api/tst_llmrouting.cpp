@@ -2,6 +2,7 @@
 
 #include "api/AssistantLlm.h"
 #include "api/LlmProtocols.h"
+#include "api/ReplyGuard.h"
 #include "support/HttpPeer.h"
 
 #include <QJsonArray>
@@ -319,6 +320,19 @@ private Q_SLOTS:
         QVERIFY(!result);
         QCOMPARE(provider.requestCount(), 1);
         QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
+    // A provider that redirects to itself without end is given up after a few hops.
+    void redirectLoopEnds()
+    {
+        HttpPeer provider;
+        provider.route("POST", "/v1/messages", HttpResponse::redirect("/v1/messages", 307));
+        const ApiResult<QString> result = run(sendAnthropic(provider.baseUrl().toString() + u"/v1"_s, userKey,
+                                                            u"m"_s, conversation(), std::nullopt, false));
+        QVERIFY(!result);
+        QCOMPARE(result.error().description(),
+                 u"127.0.0.1 redirected the request more than 10 times, so it was not followed further."_s);
+        QCOMPARE(provider.requestCount(), kMaximumRedirects + 1);
     }
 };
 

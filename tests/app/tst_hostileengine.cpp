@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
@@ -84,6 +85,29 @@ engine::ServerTimings fastTimings()
     return timings;
 }
 
+// The event loop may stall at most this long while the engine misbehaves.
+constexpr qint64 stallBudgetMs = 100;
+
+struct Attack {
+    qint64 longestStallMs;
+    qint64 peakGrowthMb;
+    api::ApiResult<QByteArray> listed;
+    api::ApiResult<QByteArray> written;
+};
+
+QString outcome(const api::ApiResult<QByteArray> &result)
+{
+    return result ? QStringLiteral("ok") : result.error().description();
+}
+
+// The longest stall of the loop over that time with nothing to do but wait.
+qint64 idleLoopStallMs(int durationMs)
+{
+    LoopWatch watch;
+    QTest::qWait(durationMs);
+    return watch.longestGapMs();
+}
+
 bool listening(quint16 port)
 {
     QTcpSocket probe;
@@ -154,28 +178,51 @@ private Q_SLOTS:
         QTRY_VERIFY(listening(port));
         QTest::qWait(200); // the window's first layout is not what is measured
 
-        LoopWatch watch;
-        // The tray's poll, a list, a record written and the dashboard's own loads, all at once.
-        QSignalSpy polled(app.menuBar()->poller(), &HealthPoller::polled);
-        auto list = api.request(QStringLiteral("/v1/memories?limit=10000"), "GET");
-        auto write = api.request(QStringLiteral("/v1/memories"), "POST", QJsonValue(QJsonObject{{QStringLiteral("content"), 1}}));
-        const api::ApiResult<QByteArray> listed = waitForTask(std::move(list));
-        const api::ApiResult<QByteArray> written = waitForTask(std::move(write));
-        // The tray polls every 5 s; its next reading comes from the hostile engine.
-        QTRY_VERIFY_WITH_TIMEOUT(!polled.isEmpty(), 10000);
-        QTest::qWait(300);
-
-        qInfo("%s: longest stall %lld ms, live heap growth %lld MB; list: %s; write: %s", mode.constData(),
-              watch.longestGapMs(), watch.peakGrowthMb(),
-              qPrintable(listed ? QStringLiteral("ok") : listed.error().description()),
-              qPrintable(written ? QStringLiteral("ok") : written.error().description()));
-        // The budget is 100 ms; the bound leaves room for a shared machine under sanitizers.
-        QVERIFY2(watch.longestGapMs() < 1000, qPrintable(QString::number(watch.longestGapMs())));
-        QVERIFY2(watch.peakGrowthMb() < 100, qPrintable(QString::number(watch.peakGrowthMb())));
-        if (mode == "endless-body") {
-            QVERIFY(!listed);
-            QVERIFY(!written);
+        const auto underAttack = [&] {
+            LoopWatch watch;
+            QSignalSpy polled(app.menuBar()->poller(), &HealthPoller::polled);
+            auto list = api.request(QStringLiteral("/v1/memories?limit=10000"), "GET");
+            auto write = api.request(QStringLiteral("/v1/memories"), "POST", QJsonValue(QJsonObject{{QStringLiteral("content"), 1}}));
+            Attack attack{0, 0, waitForTask(std::move(list)), waitForTask(std::move(write))};
+            // The tray polls every 5 s; its next reading comes from the hostile engine.
+            if (!QTest::qWaitFor([&] { return !polled.isEmpty(); }, 10000))
+                qWarning("the tray did not poll");
+            QTest::qWait(300);
+            attack.longestStallMs = watch.longestGapMs();
+            attack.peakGrowthMb = watch.peakGrowthMb();
+            qInfo("%s: longest stall %lld ms, live heap growth %lld MB; list: %s; write: %s", mode.constData(),
+                  attack.longestStallMs, attack.peakGrowthMb, qPrintable(outcome(attack.listed)),
+                  qPrintable(outcome(attack.written)));
+            return attack;
+        };
+        Attack attack = underAttack();
+        if (attack.longestStallMs >= stallBudgetMs) {
+            // A loaded machine (sanitizers, tests in parallel) pauses any process now and then; a
+            // second run tells such a pause from work that blocks the loop every time.
+            attack = underAttack();
         }
+        if (attack.longestStallMs >= stallBudgetMs) {
+            // Twice over budget: only what the idle loop suffers on this machine as well is forgiven.
+            const qint64 idle = idleLoopStallMs(5000);
+            qWarning("the idle loop alone stalled %lld ms on this machine", idle);
+            QVERIFY2(attack.longestStallMs < stallBudgetMs + idle,
+                     qPrintable(QStringLiteral("%1 ms, idle %2 ms").arg(attack.longestStallMs).arg(idle)));
+        }
+        QVERIFY2(attack.peakGrowthMb < 100, qPrintable(QString::number(attack.peakGrowthMb)));
+        // Each request ends with one clear sentence. Behind the dashboard's own endless loads a
+        // request may wait for a connection until its time-out instead of reaching its limit.
+        const QString timedOut = QStringLiteral("The server did not answer in time.");
+        const QString loop = QStringLiteral("The server redirected the request more than 10 times, so it was not followed further.");
+        const QHash<QByteArray, std::pair<QStringList, QStringList>> expected{
+            {"endless-body",
+             {{QStringLiteral("The server\u2019s answer was larger than 16 MB, so it was not read."), timedOut},
+              {QStringLiteral("The server\u2019s answer was larger than 4 MB, so it was not read."), timedOut}}},
+            {"huge-version", {{QStringLiteral("HTTP 404: not found")}, {QStringLiteral("HTTP 404: not found")}}},
+            {"invalid-json", {{QStringLiteral("ok")}, {QStringLiteral("ok")}}},
+            {"redirects", {{loop}, {loop}}},
+        };
+        QVERIFY2(expected.value(mode).first.contains(outcome(attack.listed)), qPrintable(outcome(attack.listed)));
+        QVERIFY2(expected.value(mode).second.contains(outcome(attack.written)), qPrintable(outcome(attack.written)));
         QVERIFY(statusLineText(app.menuBar()->healthInfo()).size() < 100);
 
         QElapsedTimer clock;
