@@ -11,8 +11,8 @@ namespace {
 constexpr char exceededProperty[] = "olvane.answerLimitExceeded";
 // What Qt's network thread may hold unread; it waits for us beyond that, so a fast endless
 // answer cannot flood the main thread with data to take.
-constexpr qint64 readAheadBytes = 256 * 1024;
-constexpr qint64 pieceBytes = 64 * 1024;
+// Small enough that neither Qt's buffers nor ours leave the allocator's fast path.
+constexpr qint64 readAheadBytes = 64 * 1024;
 
 // The body read so far, owned by its reply. Kept as the pieces that arrived and joined once at
 // the end: appending to one growing array would copy megabytes per piece near the limit, and an
@@ -54,8 +54,7 @@ void limitAnswerSize(QNetworkReply *reply, qint64 limit)
     const auto take = [reply, buffer, limit, stop] {
         if (!reply->isOpen() || reply->property(exceededProperty).isValid())
             return;
-        // Only what has arrived (read(n) sets aside n bytes first, whatever is there), in pieces
-        // small enough for the allocator's fast path.
+        // Only what has arrived: read(n) sets aside n bytes first, whatever is there.
         for (qint64 available = reply->bytesAvailable(); available > 0; available = reply->bytesAvailable()) {
             if (buffer->size + available > limit) {
                 buffer->pieces.clear();
@@ -63,7 +62,7 @@ void limitAnswerSize(QNetworkReply *reply, qint64 limit)
                 stop();
                 return;
             }
-            QByteArray piece = reply->read(qMin(available, pieceBytes));
+            QByteArray piece = reply->read(qMin(available, readAheadBytes));
             if (piece.isEmpty())
                 return;
             buffer->size += piece.size();

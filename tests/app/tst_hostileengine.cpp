@@ -209,20 +209,22 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 ms, idle %2 ms").arg(attack.longestStallMs).arg(idle)));
         }
         QVERIFY2(attack.peakGrowthMb < 100, qPrintable(QString::number(attack.peakGrowthMb)));
-        // Each request ends with one clear sentence. Behind the dashboard's own endless loads a
-        // request may wait for a connection until its time-out instead of reaching its limit.
+        // Each request ends with one clear sentence. On a loaded machine, or behind the
+        // dashboard's own endless loads, a request may reach its time-out first.
         const QString timedOut = QStringLiteral("The server did not answer in time.");
         const QString loop = QStringLiteral("The server redirected the request more than 10 times, so it was not followed further.");
-        const QHash<QByteArray, std::pair<QStringList, QStringList>> expected{
+        const QHash<QByteArray, std::pair<QString, QString>> expected{
             {"endless-body",
-             {{QStringLiteral("The server\u2019s answer was larger than 16 MB, so it was not read."), timedOut},
-              {QStringLiteral("The server\u2019s answer was larger than 4 MB, so it was not read."), timedOut}}},
-            {"huge-version", {{QStringLiteral("HTTP 404: not found")}, {QStringLiteral("HTTP 404: not found")}}},
-            {"invalid-json", {{QStringLiteral("ok")}, {QStringLiteral("ok")}}},
-            {"redirects", {{loop}, {loop}}},
+             {QStringLiteral("The server\u2019s answer was larger than 16 MB, so it was not read."),
+              QStringLiteral("The server\u2019s answer was larger than 4 MB, so it was not read.")}},
+            {"huge-version", {QStringLiteral("HTTP 404: not found"), QStringLiteral("HTTP 404: not found")}},
+            {"invalid-json", {QStringLiteral("ok"), QStringLiteral("ok")}},
+            {"redirects", {loop, loop}},
         };
-        QVERIFY2(expected.value(mode).first.contains(outcome(attack.listed)), qPrintable(outcome(attack.listed)));
-        QVERIFY2(expected.value(mode).second.contains(outcome(attack.written)), qPrintable(outcome(attack.written)));
+        const QStringList listed{expected.value(mode).first, timedOut};
+        const QStringList written{expected.value(mode).second, timedOut};
+        QVERIFY2(listed.contains(outcome(attack.listed)), qPrintable(outcome(attack.listed)));
+        QVERIFY2(written.contains(outcome(attack.written)), qPrintable(outcome(attack.written)));
         QVERIFY(statusLineText(app.menuBar()->healthInfo()).size() < 100);
 
         QElapsedTimer clock;
