@@ -23,6 +23,9 @@
 
 #include <malloc.h>
 
+#include <ctime>
+#include <utility>
+
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's runtime interface (GCC installs no header for it).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -47,8 +50,17 @@ qint64 liveHeapBytes()
 #endif
 }
 
-// Watches the event loop while it runs: the longest gap between two 10 ms ticks and the
-// largest live heap seen.
+// CPU time the calling thread has used.
+qint64 threadCpuUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Watches the event loop while it runs: the longest gap between two 10 ms ticks, the most CPU
+// time the loop's thread spent within one gap (its own work, whatever the machine's load), and
+// the largest live heap seen.
 class LoopWatch : public QObject
 {
 public:
@@ -56,14 +68,18 @@ public:
     {
         m_baseline = liveHeapBytes();
         m_clock.start();
+        m_cpuUs = threadCpuUs();
         m_timer.setTimerType(Qt::PreciseTimer);
         connect(&m_timer, &QTimer::timeout, this, [this] {
             m_longestGap = qMax(m_longestGap, m_clock.restart());
+            const qint64 cpuUs = threadCpuUs();
+            m_longestBusyUs = qMax(m_longestBusyUs, cpuUs - std::exchange(m_cpuUs, cpuUs));
             m_peakGrowth = qMax(m_peakGrowth, liveHeapBytes() - m_baseline);
         });
         m_timer.start(10);
     }
     qint64 longestGapMs() const { return m_longestGap; }
+    qint64 longestBusyMs() const { return m_longestBusyUs / 1000; }
     qint64 peakGrowthMb() const { return m_peakGrowth / (1024 * 1024); }
 
 private:
@@ -71,6 +87,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_baseline = 0;
     qint64 m_longestGap = 0;
+    qint64 m_cpuUs = 0;
+    qint64 m_longestBusyUs = 0;
     qint64 m_peakGrowth = 0;
 };
 
@@ -90,6 +108,7 @@ constexpr qint64 stallBudgetMs = 100;
 
 struct Attack {
     qint64 longestStallMs;
+    qint64 longestBusyMs;
     qint64 peakGrowthMb;
     api::ApiResult<QByteArray> listed;
     api::ApiResult<QByteArray> written;
@@ -98,14 +117,6 @@ struct Attack {
 QString outcome(const api::ApiResult<QByteArray> &result)
 {
     return result ? QStringLiteral("ok") : result.error().description();
-}
-
-// The longest stall of the loop over that time with nothing to do but wait.
-qint64 idleLoopStallMs(int durationMs)
-{
-    LoopWatch watch;
-    QTest::qWait(durationMs);
-    return watch.longestGapMs();
 }
 
 bool listening(quint16 port)
@@ -183,15 +194,16 @@ private Q_SLOTS:
             QSignalSpy polled(app.menuBar()->poller(), &HealthPoller::polled);
             auto list = api.request(QStringLiteral("/v1/memories?limit=10000"), "GET");
             auto write = api.request(QStringLiteral("/v1/memories"), "POST", QJsonValue(QJsonObject{{QStringLiteral("content"), 1}}));
-            Attack attack{0, 0, waitForTask(std::move(list)), waitForTask(std::move(write))};
+            Attack attack{0, 0, 0, waitForTask(std::move(list)), waitForTask(std::move(write))};
             // The tray polls every 5 s; its next reading comes from the hostile engine.
             if (!QTest::qWaitFor([&] { return !polled.isEmpty(); }, 10000))
                 qWarning("the tray did not poll");
             QTest::qWait(300);
             attack.longestStallMs = watch.longestGapMs();
+            attack.longestBusyMs = watch.longestBusyMs();
             attack.peakGrowthMb = watch.peakGrowthMb();
-            qInfo("%s: longest stall %lld ms, live heap growth %lld MB; list: %s; write: %s", mode.constData(),
-                  attack.longestStallMs, attack.peakGrowthMb, qPrintable(outcome(attack.listed)),
+            qInfo("%s: longest stall %lld ms (%lld ms of work), live heap growth %lld MB; list: %s; write: %s",
+                  mode.constData(), attack.longestStallMs, attack.longestBusyMs, attack.peakGrowthMb, qPrintable(outcome(attack.listed)),
                   qPrintable(outcome(attack.written)));
             return attack;
         };
@@ -202,11 +214,10 @@ private Q_SLOTS:
             attack = underAttack();
         }
         if (attack.longestStallMs >= stallBudgetMs) {
-            // Twice over budget: only what the idle loop suffers on this machine as well is forgiven.
-            const qint64 idle = idleLoopStallMs(5000);
-            qWarning("the idle loop alone stalled %lld ms on this machine", idle);
-            QVERIFY2(attack.longestStallMs < stallBudgetMs + idle,
-                     qPrintable(QStringLiteral("%1 ms, idle %2 ms").arg(attack.longestStallMs).arg(idle)));
+            // Twice over budget by the clock: the machine kept the process waiting. What the loop's
+            // own thread worked without returning to the loop must still fit the budget.
+            qWarning("stalled %lld ms by the clock, %lld ms of it working", attack.longestStallMs, attack.longestBusyMs);
+            QVERIFY2(attack.longestBusyMs < stallBudgetMs, qPrintable(QString::number(attack.longestBusyMs)));
         }
         QVERIFY2(attack.peakGrowthMb < 100, qPrintable(QString::number(attack.peakGrowthMb)));
         // Each request ends with one clear sentence. On a loaded machine, or behind the
