@@ -2,6 +2,7 @@
 
 #include "engine/BuildFlavour.h"
 #include "engine/KeychainStore.h"
+#include "engine/Trim.h"
 
 #include <QCoreApplication>
 
@@ -47,7 +48,8 @@ ApiClient *ApiClient::shared()
 }
 
 void ApiClient::setBaseUrl(const QString &url) { assign(m_baseUrl, url, &ApiClient::baseUrlChanged); }
-void ApiClient::setAdminToken(const QString &token) { assign(m_adminToken, token, &ApiClient::adminTokenChanged); }
+// Trimmed like the token file: a stored token pasted with a line break still works.
+void ApiClient::setAdminToken(const QString &token) { assign(m_adminToken, engine::trimmed(token, engine::Trim::BlanksAndLineBreaks), &ApiClient::adminTokenChanged); }
 void ApiClient::setPendingNavigation(const QString &page) { assign(m_pendingNavigation, page, &ApiClient::pendingNavigationChanged); }
 void ApiClient::setLlmProvider(LlmProvider provider) { assign(m_llmProvider, provider, &ApiClient::llmProviderChanged); }
 void ApiClient::setLlmModel(const QString &model) { assign(m_llmModel, model, &ApiClient::llmModelChanged); }
@@ -141,14 +143,16 @@ void ApiClient::restartServer()
         m_serverManager->restartServer();
 }
 
-EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::optional<QByteArray> body) const
+EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::optional<QByteArray> body,
+                                       qint64 answerLimit) const
 {
-    return EngineRequest{m_baseUrl, m_adminToken, std::move(method), std::move(path), std::move(body)};
+    return EngineRequest{m_baseUrl, m_adminToken, std::move(method), std::move(path), std::move(body), answerLimit};
 }
 
-QCoro::Task<ApiResult<QByteArray>> ApiClient::request(QString path, QByteArray method, std::optional<QJsonValue> body)
+QCoro::Task<ApiResult<QByteArray>> ApiClient::request(QString path, QByteArray method, std::optional<QJsonValue> body,
+                                                      std::optional<qint64> answerLimit)
 {
-    return RequestContext(this).request(std::move(path), std::move(method), std::move(body));
+    return RequestContext(this).request(std::move(path), std::move(method), std::move(body), answerLimit);
 }
 
 } // namespace olvane::api

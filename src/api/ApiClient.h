@@ -126,10 +126,14 @@ public:
 
     // A request the application owns; pages send theirs through their own RequestContext and
     // the endpoint classes (MemoriesApi and the others). path is already encoded (see
-    // EnginePath); body, when given, is sent as JSON.
+    // EnginePath); body, when given, is sent as JSON. The answer may be as long as answerLimit;
+    // without one, GET answers (lists, pages) get the list limit and the answers to writes the
+    // record limit.
     QCoro::Task<ApiResult<QByteArray>> request(QString path, QByteArray method,
-                                               std::optional<QJsonValue> body = std::nullopt);
-    // GET of a path whose answer decodes as T ("/health" as model::HealthResponse).
+                                               std::optional<QJsonValue> body = std::nullopt,
+                                               std::optional<qint64> answerLimit = std::nullopt);
+    // GET of a path whose answer decodes as T ("/health" as model::HealthResponse); the answer
+    // may be as long as a record, or a list when T is one.
     template <typename T>
     QCoro::Task<ApiResult<T>> get(QString path)
     {
@@ -137,7 +141,8 @@ public:
     }
 
     // The request as it leaves now: base URL and token are read when a call starts.
-    EngineRequest engineRequest(QByteArray method, QString path, std::optional<QByteArray> body) const;
+    EngineRequest engineRequest(QByteArray method, QString path, std::optional<QByteArray> body,
+                                qint64 answerLimit = engine::kRecordAnswerLimit) const;
     EngineTransport &transport() { return m_transport; }
     // Ends every engine request in flight (each completes with a Cancelled error).
     void cancelRequests() { m_transport.cancelAll(); }

@@ -20,11 +20,11 @@ QCoro::Task<ApiResult<void>> withoutBody(QCoro::Task<ApiResult<QByteArray>> repl
 } // namespace
 
 QCoro::Task<ApiResult<QByteArray>> EndpointArea::send(ApiResult<QString> path, QByteArray method,
-                                                      std::optional<QJsonValue> body) const
+                                                      std::optional<QJsonValue> body, std::optional<qint64> answerLimit) const
 {
     if (!path)
         return refused(path.error());
-    return m_context.request(std::move(path).value(), std::move(method), std::move(body));
+    return m_context.request(std::move(path).value(), std::move(method), std::move(body), answerLimit);
 }
 
 QCoro::Task<ApiResult<void>> EndpointArea::perform(ApiResult<QString> path, QByteArray method,

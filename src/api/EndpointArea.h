@@ -39,8 +39,10 @@ public:
 
 protected:
     // A path that failed to build is reported without sending anything.
+    // Without answerLimit the context picks one from the method (see RequestContext::request).
     QCoro::Task<ApiResult<QByteArray>> send(ApiResult<QString> path, QByteArray method,
-                                            std::optional<QJsonValue> body = std::nullopt) const;
+                                            std::optional<QJsonValue> body = std::nullopt,
+                                            std::optional<qint64> answerLimit = std::nullopt) const;
     // Success whatever the answer's body holds.
     QCoro::Task<ApiResult<void>> perform(ApiResult<QString> path, QByteArray method,
                                          std::optional<QJsonValue> body = std::nullopt) const;
@@ -48,13 +50,13 @@ protected:
     QCoro::Task<ApiResult<T>> fetch(ApiResult<QString> path, QByteArray method,
                                     std::optional<QJsonValue> body = std::nullopt) const
     {
-        return decodedReply<T>(send(std::move(path), std::move(method), std::move(body)));
+        return decodedReply<T>(send(std::move(path), std::move(method), std::move(body), answerLimitFor<T>()));
     }
     template <typename T>
     QCoro::Task<ApiResult<T>> fetchMember(ApiResult<QString> path, QByteArray method, QLatin1StringView key,
                                           std::optional<QJsonValue> body = std::nullopt) const
     {
-        return decodedReplyMember<T>(send(std::move(path), std::move(method), std::move(body)), key);
+        return decodedReplyMember<T>(send(std::move(path), std::move(method), std::move(body), answerLimitFor<T>()), key);
     }
 
     // One member of a wrapper record, once the call that answers it is done.

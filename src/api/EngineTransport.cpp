@@ -18,6 +18,9 @@ constexpr char cancelledProperty[] = "olvane.cancelled";
 ApiError transportError(const QNetworkReply &reply)
 {
     using Kind = ApiError::Kind;
+    if (const auto limit = engine::exceededAnswerLimit(reply))
+        return {Kind::Other, QStringLiteral("The server\u2019s answer was larger than %1, so it was not read.")
+                                 .arg(engine::answerLimitText(*limit))};
     switch (reply.error()) {
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::ProxyConnectionRefusedError:
@@ -34,9 +37,6 @@ ApiError transportError(const QNetworkReply &reply)
     case QNetworkReply::OperationCanceledError:
         // Qt reports its own transfer time-out as a cancellation too; only the requests
         // this transport ended on purpose carry a mark.
-        if (const auto host = refusedRedirectHost(reply))
-            return {Kind::Other, QStringLiteral("The server redirected the request to another address (%1); it was not followed.")
-                                     .arg(*host)};
         if (reply.property(cancelledProperty).toBool())
             return ApiError::cancelled();
         return {Kind::TimedOut, QStringLiteral("The server did not answer in time.")};
@@ -74,40 +74,73 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request, 
     if (!url)
         co_return url.error();
 
-    QNetworkRequest networkRequest(*url);
-    networkRequest.setTransferTimeout(int(m_transferTimeout.count()));
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    networkRequest.setRawHeader("Authorization", "Bearer " + request.adminToken.toUtf8());
+    if (holdsControlCharacter(request.adminToken))
+        co_return ApiError(ApiError::Kind::Other, QStringLiteral("The admin token contains control characters, so it was not sent."));
 
-    QNetworkReply *sent = nullptr;
-    if (request.body) {
-        networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-        sent = m_network.sendCustomRequest(networkRequest, request.method, *request.body);
-    } else {
-        sent = m_network.sendCustomRequest(networkRequest, request.method);
+    const QPointer<const QObject> ownerAlive(owner);
+    QUrl target = *url;
+    QByteArray method = request.method;
+    std::optional<QByteArray> body = request.body;
+    for (int followed = 0;; ++followed) {
+        if (owner && !ownerAlive)
+            co_return ApiError::cancelled(); // gone while a redirect was answered
+        QNetworkRequest networkRequest(target);
+        networkRequest.setTransferTimeout(int(m_transferTimeout.count()));
+        networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        networkRequest.setRawHeader("Authorization", "Bearer " + request.adminToken.toUtf8());
+
+        QNetworkReply *sent = nullptr;
+        if (body) {
+            networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            sent = m_network.sendCustomRequest(networkRequest, method, *body);
+        } else {
+            sent = m_network.sendCustomRequest(networkRequest, method);
+        }
+        const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
+        engine::limitAnswerSize(sent, request.answerLimit);
+
+        if (owner) {
+            // Queued, so the reply does not finish inside the owner's destructor.
+            connect(owner, &QObject::destroyed, sent, [sent] {
+                sent->setProperty(cancelledProperty, true);
+                sent->abort();
+            }, Qt::QueuedConnection);
+        }
+
+        m_inFlight.append(sent);
+        co_await sent;
+        m_inFlight.removeAll(sent);
+
+        if (engine::exceededAnswerLimit(*reply))
+            co_return transportError(*reply);
+        const RedirectStep redirect = nextRedirect(*reply, method, target, *url, followed);
+        switch (redirect.kind) {
+        case RedirectStep::Kind::OtherOrigin:
+            co_return ApiError(ApiError::Kind::Other,
+                               QStringLiteral("The server redirected the request to another address (%1); it was not followed.")
+                                   .arg(redirect.target.host()));
+        case RedirectStep::Kind::TooMany:
+            co_return ApiError(ApiError::Kind::Other,
+                               QStringLiteral("The server redirected the request more than %1 times, so it was not followed further.")
+                                   .arg(kMaximumRedirects));
+        case RedirectStep::Kind::Follow:
+            target = redirect.target;
+            method = redirect.method;
+            if (!redirect.keepsBody)
+                body.reset();
+            continue;
+        case RedirectStep::Kind::NotARedirect:
+            break;
+        }
+
+        const QByteArray answer = engine::takeAnswer(*reply);
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && status.toInt() >= 400)
+            co_return ApiError::http(status.toInt(), errorBodyText(answer, status.toInt()));
+        if (reply->error() != QNetworkReply::NoError)
+            co_return transportError(*reply);
+        co_return answer;
     }
-    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
-    followSameOriginRedirectsOnly(sent, *url);
-
-    if (owner) {
-        // Queued, so the reply does not finish inside the owner's destructor.
-        connect(owner, &QObject::destroyed, sent, [sent] {
-            sent->setProperty(cancelledProperty, true);
-            sent->abort();
-        }, Qt::QueuedConnection);
-    }
-
-    m_inFlight.append(sent);
-    co_await sent;
-    m_inFlight.removeAll(sent);
-
-    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() >= 400)
-        co_return ApiError::http(status.toInt(), errorBodyText(body, status.toInt()));
-    if (reply->error() != QNetworkReply::NoError)
-        co_return transportError(*reply);
-    co_return body;
 }
 
 void EngineTransport::cancelAll()

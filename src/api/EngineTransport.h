@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiResult.h"
+#include "engine/AnswerLimit.h"
 
 #include <QCoro/QCoroTask>
 #include <QByteArray>
@@ -25,12 +26,15 @@ struct EngineRequest {
     QByteArray method;
     QString path; // already encoded, with its query
     std::optional<QByteArray> body; // JSON text; no body means no Content-Type either
+    qint64 answerLimit = engine::kRecordAnswerLimit; // a longer answer fails unread
 };
 
 // Sends engine requests through one QNetworkAccessManager: the admin token as a Bearer
 // token, JSON bodies, a transfer time-out, and redirects followed only within the same
-// origin so the token never reaches another host. A status of 400 or more, a transport
-// failure and an unusable URL all end as an ApiError; the body bytes are the success.
+// origin so the token never reaches another host. A token holding a control character is
+// never sent (it would end the header line), and an answer longer than the request's limit
+// is not read. A status of 400 or more, a transport failure, an unusable URL and both
+// refusals end as an ApiError; the body bytes are the success.
 class EngineTransport : public QObject
 {
     Q_OBJECT

@@ -44,7 +44,8 @@ QCoro::Task<ApiResult<QByteArray>> PacksApi::exportPackData(QString name, bool i
                             {u"include_archived"_s, true},
                             {u"include_blocks"_s, true},
                             {u"include_graph"_s, true},
-                            {u"include_embeddings"_s, includeEmbeddings}});
+                            {u"include_embeddings"_s, includeEmbeddings}},
+                engine::kPackAnswerLimit);
 }
 
 QCoro::Task<ApiResult<QByteArray>> PacksApi::exportFrozenPackData(QString name, QStringList memoryIds) const
@@ -55,11 +56,15 @@ QCoro::Task<ApiResult<QByteArray>> PacksApi::exportFrozenPackData(QString name, 
                             {u"memory_ids"_s, QJsonArray::fromStringList(memoryIds)},
                             {u"include_blocks"_s, false},
                             {u"include_graph"_s, true},
-                            {u"include_embeddings"_s, false}});
+                            {u"include_embeddings"_s, false}},
+                engine::kPackAnswerLimit);
 }
 
 QCoro::Task<ApiResult<PackImportReport>> PacksApi::importPack(QByteArray pack, PackImportMode mode, bool confirm) const
 {
+    // A file saved with a byte order mark: the mark is not JSON, and inside the body it would be.
+    if (pack.startsWith("\xEF\xBB\xBF"))
+        pack.remove(0, 3);
     if (!isOneJsonObject(pack))
         return refusedPack();
     // Spliced rather than re-serialised, so the pack reaches the engine byte for byte.

@@ -1,6 +1,7 @@
 #include "api/ProviderRequest.h"
 
 #include "api/ReplyGuard.h"
+#include "engine/AnswerLimit.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -59,8 +60,8 @@ ApiError failure(const QNetworkReply &reply, const QString &host)
         {{QNetworkReply::TemporaryNetworkFailureError, QNetworkReply::NetworkSessionFailedError}, Kind::NotConnected,
          u"This computer is not connected to a network."},
     };
-    if (const auto refused = refusedRedirectHost(reply))
-        return {Kind::Other, u"%1 redirected the request to %2; it was not followed."_s.arg(host, *refused)};
+    if (const auto limit = engine::exceededAnswerLimit(reply))
+        return {Kind::Other, u"The answer from %1 was larger than %2, so it was not read."_s.arg(host, engine::answerLimitText(*limit))};
     for (const Mapping &mapping : mappings) {
         if (mapping.errors.contains(reply.error()))
             return {mapping.kind, QString::fromUtf16(mapping.text).arg(host)};
@@ -76,25 +77,58 @@ QCoro::Task<ApiResult<QByteArray>> postToProvider(QString url, RequestHeaders he
     if (!target)
         co_return target.error();
 
-    QNetworkRequest request(*target);
-    request.setTransferTimeout(transferTimeoutMs);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    for (const auto &[name, value] : std::as_const(headers))
-        request.setRawHeader(name, value);
+    for (const auto &[name, value] : std::as_const(headers)) {
+        if (holdsControlCharacter(QString::fromUtf8(value)))
+            co_return ApiError(ApiError::Kind::Other,
+                               u"The key for %1 contains control characters, so it was not sent."_s.arg(target->host()));
+    }
 
-    QNetworkReply *sent = providerNetwork().post(request, body);
-    const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
-    followSameOriginRedirectsOnly(sent, *target);
-    co_await sent;
+    QUrl sendTo = *target;
+    QByteArray method = "POST";
+    for (int followed = 0;; ++followed) {
+        QNetworkRequest request(sendTo);
+        request.setTransferTimeout(transferTimeoutMs);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        if (!body.isNull())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+        for (const auto &[name, value] : std::as_const(headers))
+            request.setRawHeader(name, value);
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray bytes = reply->isOpen() ? reply->readAll() : QByteArray();
-    if (status.isValid() && status.toInt() >= 400)
-        co_return ApiError::http(status.toInt(), errorBodyText(bytes, status.toInt()));
-    if (reply->error() != QNetworkReply::NoError)
-        co_return failure(*reply, target->host());
-    co_return bytes;
+        QNetworkReply *sent = body.isNull() ? providerNetwork().sendCustomRequest(request, method)
+                                            : providerNetwork().sendCustomRequest(request, method, body);
+        const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
+        engine::limitAnswerSize(sent, engine::kRecordAnswerLimit);
+        co_await sent;
+
+        if (engine::exceededAnswerLimit(*reply))
+            co_return failure(*reply, target->host());
+        const RedirectStep redirect = nextRedirect(*reply, method, sendTo, *target, followed);
+        switch (redirect.kind) {
+        case RedirectStep::Kind::OtherOrigin:
+            co_return ApiError(ApiError::Kind::Other, u"%1 redirected the request to %2; it was not followed."_s.arg(
+                                                          target->host(), redirect.target.host()));
+        case RedirectStep::Kind::TooMany:
+            co_return ApiError(ApiError::Kind::Other,
+                               u"%1 redirected the request more than %2 times, so it was not followed further."_s.arg(
+                                   target->host(), QString::number(kMaximumRedirects)));
+        case RedirectStep::Kind::Follow:
+            sendTo = redirect.target;
+            method = redirect.method;
+            if (!redirect.keepsBody)
+                body = QByteArray();
+            continue;
+        case RedirectStep::Kind::NotARedirect:
+            break;
+        }
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QByteArray bytes = engine::takeAnswer(*reply);
+        if (status.isValid() && status.toInt() >= 400)
+            co_return ApiError::http(status.toInt(), errorBodyText(bytes, status.toInt()));
+        if (reply->error() != QNetworkReply::NoError)
+            co_return failure(*reply, target->host());
+        co_return bytes;
+    }
 }
 
 } // namespace olvane::api

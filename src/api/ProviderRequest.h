@@ -17,7 +17,9 @@ using RequestHeaders = QList<QPair<QByteArray, QByteArray>>;
 // Redirects are followed only within the same origin, so a key in a header never reaches
 // another host. An http(s) URL that does not parse fails as BadUrl before anything is
 // sent; a status of 400 or more fails as Http with the body text (or "HTTP <status>" when
-// it is not UTF-8); transport failures keep their kind. Headers are never logged.
+// it is not UTF-8); transport failures keep their kind. A header value holding a control
+// character is refused before anything is sent, and an answer past the record limit is not
+// read. Headers are never logged.
 QCoro::Task<ApiResult<QByteArray>> postToProvider(QString url, RequestHeaders headers, QByteArray body);
 
 } // namespace olvane::api

@@ -1,13 +1,12 @@
 #include "api/ReplyGuard.h"
 
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QStringDecoder>
 
 namespace olvane::api {
 
 namespace {
-constexpr char refusedRedirectProperty[] = "olvane.refusedRedirect";
-
 bool sameOrigin(const QUrl &a, const QUrl &b)
 {
     const int defaultPort = a.scheme() == QLatin1String("https") ? 443 : 80;
@@ -20,24 +19,27 @@ void LaterDeleter::operator()(QObject *object) const
     object->deleteLater();
 }
 
-void followSameOriginRedirectsOnly(QNetworkReply *reply, const QUrl &origin)
+RedirectStep nextRedirect(const QNetworkReply &reply, const QByteArray &method, const QUrl &sent, const QUrl &origin,
+                          int followed)
 {
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, origin](const QUrl &target) {
-        if (sameOrigin(origin, target)) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty(refusedRedirectProperty, target.host());
-        reply->abort();
-    });
+    using Kind = RedirectStep::Kind;
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant location = reply.attribute(QNetworkRequest::RedirectionTargetAttribute);
+    const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    if (!redirect || !location.isValid())
+        return {};
+    const QUrl target = sent.resolved(location.toUrl());
+    if (!sameOrigin(origin, target))
+        return {Kind::OtherOrigin, target, {}, false};
+    if (followed >= kMaximumRedirects)
+        return {Kind::TooMany, target, {}, false};
+    const bool keepsMethod = status == 307 || status == 308 || method == "GET" || method == "HEAD";
+    return {Kind::Follow, target, keepsMethod ? method : QByteArray("GET"), keepsMethod};
 }
 
-std::optional<QString> refusedRedirectHost(const QNetworkReply &reply)
+bool holdsControlCharacter(QStringView text)
 {
-    const QVariant host = reply.property(refusedRedirectProperty);
-    if (!host.isValid())
-        return std::nullopt;
-    return host.toString();
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 QString errorBodyText(const QByteArray &body, int status)

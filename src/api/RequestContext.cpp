@@ -74,7 +74,8 @@ bool RequestContext::cancelled() const
 }
 
 QCoro::Task<ApiResult<QByteArray>> RequestContext::request(QString path, QByteArray method,
-                                                           std::optional<QJsonValue> body) const
+                                                           std::optional<QJsonValue> body,
+                                                           std::optional<qint64> answerLimit) const
 {
     if (cancelled())
         return finished(ApiError::cancelled());
@@ -85,21 +86,24 @@ QCoro::Task<ApiResult<QByteArray>> RequestContext::request(QString path, QByteAr
             return finished(encoded.error());
         bytes = std::move(encoded).value();
     }
-    return send(std::move(path), std::move(method), std::move(bytes));
+    return send(std::move(path), std::move(method), std::move(bytes), answerLimit);
 }
 
-QCoro::Task<ApiResult<QByteArray>> RequestContext::requestJsonText(QString path, QByteArray method, QByteArray json) const
+QCoro::Task<ApiResult<QByteArray>> RequestContext::requestJsonText(QString path, QByteArray method, QByteArray json,
+                                                                   std::optional<qint64> answerLimit) const
 {
-    return send(std::move(path), std::move(method), std::move(json));
+    return send(std::move(path), std::move(method), std::move(json), answerLimit);
 }
 
-QCoro::Task<ApiResult<QByteArray>> RequestContext::send(QString path, QByteArray method, std::optional<QByteArray> body) const
+QCoro::Task<ApiResult<QByteArray>> RequestContext::send(QString path, QByteArray method, std::optional<QByteArray> body,
+                                                        std::optional<qint64> answerLimit) const
 {
     if (cancelled())
         return finished(ApiError::cancelled());
     // Base URL and token are read now, as the request leaves.
     ApiClient *api = client();
-    EngineRequest sent = api->engineRequest(std::move(method), std::move(path), std::move(body));
+    const qint64 limit = answerLimit.value_or(method == "GET" ? engine::kListAnswerLimit : engine::kRecordAnswerLimit);
+    EngineRequest sent = api->engineRequest(std::move(method), std::move(path), std::move(body), limit);
     return unlessCancelled(*this, api->transport().send(std::move(sent), m_owner.data()));
 }
 

@@ -2,10 +2,13 @@
 
 #include "api/ApiResult.h"
 #include "api/ReplyDecoding.h"
+#include "engine/AnswerLimit.h"
 
 #include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QJsonValue>
+#include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -15,6 +18,20 @@
 namespace olvane::api {
 
 class ApiClient;
+
+template <typename T>
+inline constexpr bool isListAnswer = false;
+template <typename T>
+inline constexpr bool isListAnswer<QList<T>> = true;
+template <typename K, typename V>
+inline constexpr bool isListAnswer<QMap<K, V>> = true;
+
+// Answers that decode as a list may be long whatever the method; others keep the default.
+template <typename T>
+std::optional<qint64> answerLimitFor()
+{
+    return isListAnswer<T> ? std::optional<qint64>(engine::kListAnswerLimit) : std::nullopt;
+}
 
 // Who a request belongs to. A page keeps one (owner = its state object or view) and passes it
 // to every endpoint call. When the owner is destroyed, its requests in flight end Cancelled
@@ -36,21 +53,28 @@ public:
     bool cancelled() const;
 
     // path is already encoded (see EnginePath); body, when given, is sent as JSON. A cancelled
-    // context sends nothing and completes with a Cancelled error.
+    // context sends nothing and completes with a Cancelled error. The answer may be as long as
+    // answerLimit; without one, GET answers (lists, pages) get the list limit and the answers
+    // to writes the record limit.
     QCoro::Task<ApiResult<QByteArray>> request(QString path, QByteArray method,
-                                               std::optional<QJsonValue> body = std::nullopt) const;
+                                               std::optional<QJsonValue> body = std::nullopt,
+                                               std::optional<qint64> answerLimit = std::nullopt) const;
     // The same with a body that is JSON text already, sent byte for byte.
-    QCoro::Task<ApiResult<QByteArray>> requestJsonText(QString path, QByteArray method, QByteArray json) const;
+    QCoro::Task<ApiResult<QByteArray>> requestJsonText(QString path, QByteArray method, QByteArray json,
+                                                       std::optional<qint64> answerLimit = std::nullopt) const;
 
-    // GET of a path whose answer decodes as T ("/health" as model::HealthResponse).
+    // GET of a path whose answer decodes as T ("/health" as model::HealthResponse); the answer
+    // may be as long as a record, or a list when T is one.
     template <typename T>
     QCoro::Task<ApiResult<T>> get(QString path) const
     {
-        return decodedReply<T>(request(std::move(path), QByteArrayLiteral("GET")));
+        return decodedReply<T>(request(std::move(path), QByteArrayLiteral("GET"), std::nullopt,
+                                       answerLimitFor<T>().value_or(engine::kRecordAnswerLimit)));
     }
 
 private:
-    QCoro::Task<ApiResult<QByteArray>> send(QString path, QByteArray method, std::optional<QByteArray> body) const;
+    QCoro::Task<ApiResult<QByteArray>> send(QString path, QByteArray method, std::optional<QByteArray> body,
+                                            std::optional<qint64> answerLimit) const;
 
     QPointer<QObject> m_client; // an ApiClient
     QPointer<QObject> m_owner;

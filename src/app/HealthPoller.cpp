@@ -1,5 +1,7 @@
 #include "app/HealthPoller.h"
 
+#include "engine/AnswerLimit.h"
+
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -40,12 +42,21 @@ QCoro::Task<HealthInfo> HealthPoller::pollOnce()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     QPointer<HealthPoller> self(this);
     QNetworkReply *reply = m_network.get(request);
+    engine::limitAnswerSize(reply, engine::kRecordAnswerLimit);
     co_await qCoro(reply).waitForFinished();
     if (!self)
         co_return HealthInfo::stopped(); // the reply went with our network manager
     reply->deleteLater();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    co_return HealthInfo::fromAnswer(status.isValid() ? status.toInt() : 0, reply->readAll());
+    const int code = status.isValid() ? status.toInt() : 0;
+    if (const auto limit = engine::exceededAnswerLimit(*reply)) {
+        // The engine answered, so it runs; what it said is not read.
+        if (!std::exchange(m_reportedOversizedAnswer, true))
+            qWarning("The engine\u2019s health answer was larger than %s, so it was not read.",
+                     qPrintable(engine::answerLimitText(*limit)));
+        co_return HealthInfo::fromAnswer(code, QByteArray());
+    }
+    co_return HealthInfo::fromAnswer(code, engine::takeAnswer(*reply));
 }
 
 QCoro::Task<> HealthPoller::pollAndReport()

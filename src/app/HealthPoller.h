@@ -14,7 +14,7 @@
 namespace olvane::app {
 
 // Asks the local engine's health endpoint every few seconds, independently of the engine client's
-// base URL, and reports each reading.
+// base URL, and reports each reading. An answer past the record limit is not read.
 class HealthPoller : public QObject
 {
     Q_OBJECT
@@ -38,6 +38,7 @@ private:
     std::chrono::milliseconds m_requestTimeout;
     QNetworkAccessManager m_network;
     QTimer m_timer;
+    bool m_reportedOversizedAnswer = false;
 };
 
 } // namespace olvane::app

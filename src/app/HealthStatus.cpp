@@ -1,5 +1,7 @@
 #include "app/HealthStatus.h"
 
+#include "ui/ZelLabel.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -47,11 +49,14 @@ QString formatUptime(qint64 seconds)
 }
 
 namespace {
+// The menu's status line and the tooltip stay one short line, whatever the engine calls itself.
+constexpr qsizetype versionTextLimit = 64;
+
 QString runningDetails(const HealthInfo &info, const QString &versionPrefix)
 {
     QString text;
     if (info.version)
-        text += versionPrefix + *info.version;
+        text += versionPrefix + ui::labelText(*info.version, versionTextLimit);
     if (info.uptimeSeconds)
         text += QStringLiteral(" (") + formatUptime(*info.uptimeSeconds) + QLatin1Char(')');
     return text;

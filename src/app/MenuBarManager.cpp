@@ -113,6 +113,13 @@ MenuBarManager::MenuBarManager(const Dependencies &dependencies, QObject *parent
         m_hotKey->registerHotKey();
     if (m_updater)
         connect(m_updater, &UpdateChecker::checkingChanged, this, &MenuBarManager::refresh);
+
+    // A configuration the engine is launched with unchecked is said once, on the next turn so
+    // the icon is up.
+    QTimer::singleShot(0, this, [this] {
+        if (const auto problem = m_serverManager ? m_serverManager->configProblem() : std::nullopt)
+            notify(tr("Configuration not read"), *problem);
+    });
 }
 
 MenuBarManager::~MenuBarManager()

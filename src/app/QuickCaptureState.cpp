@@ -3,10 +3,10 @@
 #include "api/ApiClient.h"
 #include "api/MemoriesApi.h"
 #include "engine/Trim.h"
+#include "model/GraphemeText.h"
 #include "ui/LoadState.h"
 
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 namespace olvane::app {
 
@@ -25,15 +25,6 @@ QStringList parseCaptureTags(const QString &raw)
             tags.append(tag.toString());
     }
     return tags;
-}
-
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
 }
 
 QuickCaptureState::QuickCaptureState(api::ApiClient *api, bool pinned, QObject *parent)
@@ -100,7 +91,7 @@ QString QuickCaptureState::statusText() const
         return tr("Saved");
     if (m_saving)
         return tr("Saving…");
-    return QString::number(graphemeCount(m_text));
+    return QString::number(model::graphemeCount(m_text));
 }
 
 ui::ZelToken QuickCaptureState::statusColour() const
@@ -111,7 +102,7 @@ ui::ZelToken QuickCaptureState::statusColour() const
         return ui::ZEL::okGreen;
     if (m_saving)
         return ui::ZEL::inkMid;
-    return graphemeCount(m_text) > maxChars ? ui::ZEL::errorRed : ui::ZEL::inkFaint;
+    return model::graphemeCount(m_text) > maxChars ? ui::ZEL::errorRed : ui::ZEL::inkFaint;
 }
 
 QCoro::Task<> QuickCaptureState::save()

@@ -28,8 +28,6 @@ struct QuickCaptureDraft {
 // "quick_capture" followed by the comma-separated tags as typed, trimmed of spaces and tabs,
 // empty ones dropped; no de-duplication.
 QStringList parseCaptureTags(const QString &raw);
-// User-perceived characters (grapheme clusters).
-qsizetype graphemeCount(const QString &text);
 
 // What the quick-capture panel holds and does: the text, space, evergreen flag and tags, the pin,
 // and the save with its status ("Saving…", "Saved" or the error, which stays in the panel).

@@ -198,8 +198,8 @@ void QuickCaptureView::refresh()
     const auto error = m_state->errorMessage();
     m_statusLabel->setColour(m_state->statusColour());
     const QFontMetrics metrics(m_statusLabel->font());
-    m_statusLabel->setText(metrics.elidedText(m_state->statusText(), Qt::ElideRight, int(statusMaxWidth)));
-    m_statusLabel->setToolTip(error ? *error : QString());
+    m_statusLabel->setText(metrics.elidedText(labelText(m_state->statusText()), Qt::ElideRight, int(statusMaxWidth)));
+    m_statusLabel->setToolTip(error ? labelText(*error) : QString());
     m_savedMark->setVisible(!error && m_state->isSaved());
     m_saveButton->setEnabled(m_state->canSave());
 }

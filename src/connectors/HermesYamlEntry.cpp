@@ -155,7 +155,7 @@ QString decodeDoubleQuoted(const QString &s, qsizetype &pos, bool *ok)
         const auto decoded = width > 0 ? engine::readHexCodePoint(s, pos, width) : std::nullopt;
         if (!decoded)
             return out;
-        out += QString::fromUcs4(&*decoded, 1);
+        out += QStringView(QChar::fromUcs4(*decoded)); // QString::fromUcs4 would drop U+FEFF
     }
     return out;
 }

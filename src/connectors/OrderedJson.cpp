@@ -300,12 +300,12 @@ private:
             case 'r': out += QLatin1Char('\r'); break;
             case 't': out += QLatin1Char('\t'); break;
             case 'u': {
-                bool ok = false;
-                const uint code = m_text.mid(m_pos, 4).toUInt(&ok, 16);
-                if (!ok || m_text.mid(m_pos, 4).size() != 4 || m_text.mid(m_pos, 4).contains(QLatin1Char('+'))
-                    || m_text.mid(m_pos, 4).contains(QLatin1Char('-')))
+                // Exactly four hex digits: no sign, space or "0x" that a number parser would take.
+                const QStringView digits = QStringView(m_text).mid(m_pos, 4);
+                const auto isHexDigit = [](QChar c) { return c.unicode() < 0x80 && std::isxdigit(c.unicode()); };
+                if (digits.size() != 4 || !std::all_of(digits.begin(), digits.end(), isHexDigit))
                     return std::nullopt;
-                out += QChar(char16_t(code));
+                out += QChar(char16_t(digits.toUInt(nullptr, 16)));
                 m_pos += 4;
                 break;
             }

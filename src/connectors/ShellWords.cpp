@@ -57,7 +57,7 @@ QStringList splitShellWords(const QString &commandLine)
                 word += commandLine.at(i);
                 started = true;
             }
-        } else if (c.isSpace()) {
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) { // the shell's IFS
             if (started)
                 words.append(word);
             word.clear();

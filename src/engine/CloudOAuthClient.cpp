@@ -1,5 +1,6 @@
 #include "engine/CloudOAuthClient.h"
 
+#include "engine/AnswerLimit.h"
 #include "engine/LoopbackCallbackServer.h"
 
 #include <QCryptographicHash>
@@ -54,11 +55,15 @@ QCoro::Task<CloudReply> post(const QUrl &url, const QByteArray &contentType, con
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setTransferTimeout(requestTimeoutMs);
     std::unique_ptr<QNetworkReply> reply(network.post(request, body));
+    limitAnswerSize(reply.get(), kRecordAnswerLimit);
     co_await reply.get();
+    if (const auto limit = exceededAnswerLimit(*reply))
+        throw CloudTransportError(QNetworkReply::UnknownContentError,
+                                  QStringLiteral("The answer was larger than %1, so it was not read.").arg(answerLimitText(*limit)));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw CloudTransportError(reply->error(), reply->errorString());
-    co_return CloudReply{status.toInt(), reply->readAll()};
+    co_return CloudReply{status.toInt(), takeAnswer(*reply)};
 }
 
 bool isLetterMarkOrNumber(char32_t codePoint)
@@ -85,7 +90,7 @@ QByteArray encodeFormValue(const QString &value)
 {
     QByteArray encoded;
     for (char32_t codePoint : value.toUcs4()) {
-        const QByteArray bytes = QString::fromUcs4(&codePoint, 1).toUtf8();
+        const QByteArray bytes = QStringView(QChar::fromUcs4(codePoint)).toUtf8(); // keeps U+FEFF
         if (isLetterMarkOrNumber(codePoint))
             encoded += bytes;
         else

@@ -2,8 +2,10 @@
 
 #include "engine/BuildFlavour.h"
 #include "engine/SafeFile.h"
+#include "engine/ServerLog.h"
 #include "engine/TomlText.h"
 #include "engine/Trim.h"
+#include "engine/config/ConfigFile.h"
 #include "engine/config/TomlLineScanner.h"
 #include "engine/config/TomlTableEditor.h"
 #include "engine/config/TomlValue.h"
@@ -34,6 +36,19 @@ std::optional<QString> valueOfKey(const TomlLine &line, QLatin1String name)
     if (line.kind != TomlLine::Kind::KeyValue || !line.hasEquals || line.key != QStringList{name} || line.valueContinues)
         return std::nullopt;
     return tomlValueText(line.value);
+}
+
+// Why the configuration cannot be read as UTF-8 text, if it cannot.
+std::optional<QString> readProblem(const QString &path)
+{
+    QString error;
+    const std::optional<QByteArray> bytes = readFileBytes(path, &error);
+    if (!bytes)
+        return QStringLiteral("The configuration file %1 could not be read (%2), so its settings and admin key were not checked.")
+            .arg(path, error);
+    if (!decodeUtf8Strict(*bytes, ByteOrderMark::Keep))
+        return QStringLiteral("The configuration file %1 is not UTF-8 text, so its settings and admin key were not checked.").arg(path);
+    return std::nullopt;
 }
 
 QString generateHexToken(qsizetype bytes)
@@ -72,9 +87,12 @@ bool EngineHome::prepareFirstRun()
     makePrivateFolder(QDir(m_olvaneDir).filePath(QStringLiteral("data")));
 
     const bool firstRun = !QFileInfo::exists(m_configPath);
+    m_configProblem = firstRun ? std::nullopt : readProblem(m_configPath);
+    if (m_configProblem)
+        appendServerLogLine(m_serverLogPath, *m_configProblem);
     // The configuration will hold the admin key, so only its owner may read it.
     if (firstRun)
-        writeFileAtomically(m_configPath, defaultConfig().toUtf8(), ownerOnlyFile);
+        writeConfigFile(m_configPath, defaultConfig().toUtf8());
 
     fixRelativeStoragePaths();
 
@@ -160,7 +178,7 @@ void EngineHome::fixRelativeStoragePaths() const
         }
     }
     if (changed)
-        writeFileAtomically(m_configPath, joinTextLines(lines).toUtf8());
+        writeConfigFile(m_configPath, joinTextLines(lines).toUtf8());
 }
 
 // Only the first [auth] table counts; an empty admin_key there is not a key.
@@ -245,7 +263,7 @@ SaveResult EngineHome::injectAdminKey(const QString &key) const
         lines.append(TextLine{QStringLiteral("[auth]"), eol});
         lines.append(TextLine{newLine, eol});
     }
-    writeFileAtomically(m_configPath, joinTextLines(lines).toUtf8());
+    writeConfigFile(m_configPath, joinTextLines(lines).toUtf8());
     return std::nullopt;
 }
 

@@ -22,13 +22,18 @@ public:
     QString serverBinaryPath() const { return m_serverBinaryPath; }
 
     // Prepares the folder, configuration and admin key; true when config.toml did not exist.
-    // Never fails: a file that cannot be written leaves the key in adminToken() only.
+    // Never fails: a file that cannot be written leaves the key in adminToken() only. Every
+    // write of config.toml leaves it 0600, as it holds the admin key.
     bool prepareFirstRun();
 
     QString adminToken() const { return m_adminToken; }
     // Why the last prepareFirstRun() left a new admin key out of config.toml: [auth] is written
     // in a form a line edit cannot change safely, so the file was left as it was.
     std::optional<PatchError> adminKeyRefusal() const { return m_adminKeyRefusal; }
+
+    // Set by prepareFirstRun() (and written to server.log) when config.toml exists but cannot
+    // be read or is not UTF-8 text: one sentence that says so.
+    std::optional<QString> configProblem() const { return m_configProblem; }
 
 private:
     QString defaultConfig() const;
@@ -44,6 +49,7 @@ private:
     QString m_serverBinaryPath;
     QString m_adminToken;
     std::optional<PatchError> m_adminKeyRefusal;
+    std::optional<QString> m_configProblem;
 };
 
 } // namespace olvane::engine

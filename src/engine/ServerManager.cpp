@@ -1,7 +1,9 @@
 #include "engine/ServerManager.h"
 
+#include "engine/AnswerLimit.h"
 #include "engine/ChildProcess.h"
 #include "engine/KeychainStore.h"
+#include "engine/ServerLog.h"
 #include "engine/SyncCredentials.h"
 
 #include <QDateTime>
@@ -194,6 +196,8 @@ QCoro::Task<bool> ServerManager::waitForServerHealth()
         QNetworkRequest request(url);
         request.setTransferTimeout(int(timings.healthRequestTimeout.count()));
         std::unique_ptr<QNetworkReply> reply(network.get(request));
+        // Only the status counts: a body that never ends is cut off, not collected.
+        limitAnswerSize(reply.get(), kRecordAnswerLimit);
         co_await reply.get();
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
             co_return true;
@@ -214,12 +218,7 @@ void ServerManager::shutdownNow()
 
 void ServerManager::appendToLog(const QString &message)
 {
-    qInfo("%s", qUtf8Printable(message));
-    const QByteArray line = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8() + ' ' + message.toUtf8() + '\n';
-    QFile log(m_home.serverLogPath());
-    // Unbuffered append: one write(2) at the end of the file, whatever the engine wrote meanwhile.
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        log.write(line);
+    appendServerLogLine(m_home.serverLogPath(), message);
 }
 
 QCoro::Task<QProcessEnvironment> ServerManager::engineEnvironment()

@@ -56,6 +56,8 @@ public:
     // Why startServer() would launch nothing, as one sentence for the user; empty when the
     // engine executable is in place.
     QString launchProblem() const;
+    // Why config.toml could not be read at start-up, if it could not (see EngineHome).
+    std::optional<QString> configProblem() const { return m_home.configProblem(); }
 
     bool isRunning() const { return m_isRunning; }
 

@@ -1,6 +1,7 @@
 #include "engine/SyncCredentials.h"
 
 #include "engine/KeychainStore.h"
+#include "engine/NumberText.h"
 
 #include <QTimer>
 
@@ -127,7 +128,7 @@ QCoro::Task<> SyncCredentials::disconnect()
 QString SyncCredentials::expiryText(const QDateTime &expiry)
 {
     const double seconds = double(expiry.toMSecsSinceEpoch()) / 1000.0;
-    QString text = QString::number(seconds, 'f', QLocale::FloatingPointShortest);
+    QString text = shortestText(seconds);
     if (!text.contains(QLatin1Char('.')))
         text += QStringLiteral(".0");
     return text;

@@ -54,7 +54,8 @@ bool appendEscape(QStringView text, qsizetype &i, QString &out)
         const auto code = readHexCodePoint(text, i, escape == 'x' ? 2 : escape == 'u' ? 4 : 8);
         if (!code || (*code >= 0xd800 && *code <= 0xdfff))
             return false;
-        out += QString::fromUcs4(&*code, 1);
+        // Not QString::fromUcs4, which drops U+FEFF as a byte order mark.
+        out += QStringView(QChar::fromUcs4(*code));
         return true;
     }
     default:

@@ -6,16 +6,17 @@ namespace olvane::ui {
 
 ElidedLabel::ElidedLabel(const QString &text, const QFont &font, const ZelToken &colour, QWidget *parent)
     : ZelLabel(text, font, colour, parent)
-    , m_full(text)
+    , m_full(labelText(text))
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 
 void ElidedLabel::setFullText(const QString &text)
 {
-    if (m_full == text)
+    QString cut = labelText(text);
+    if (m_full == cut)
         return;
-    m_full = text;
+    m_full = std::move(cut);
     elide();
 }
 

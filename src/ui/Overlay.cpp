@@ -7,6 +7,7 @@
 #include "ui/Pointer.h"
 #include "ui/Symbols.h"
 #include "ui/Zel.h"
+#include "ui/ZelLabel.h"
 
 #include <QEvent>
 #include <QParallelAnimationGroup>
@@ -203,7 +204,7 @@ protected:
         p.setPen((selected ? ZEL::ink : ZEL::inkSoft).resolve(this));
         const qreal tick = Symbols::sideForPointSize(9);
         p.drawText(QRectF(10, 0, width() - 20 - tick - 12, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(p.font()).elidedText(m_owner->labelAt(m_index), Qt::ElideRight, width() - 20 - tick - 12));
+                   QFontMetricsF(p.font()).elidedText(labelText(m_owner->labelAt(m_index)), Qt::ElideRight, width() - 20 - tick - 12));
         if (selected)
             Symbols::paint(&p, QRectF(width() - 10 - tick, (height() - tick) / 2, tick, tick), QStringLiteral("checkmark"),
                            ZEL::ink.resolve(this));
@@ -335,7 +336,7 @@ void SelectBase::paintEvent(QPaintEvent *)
     p.setFont(systemFont(12));
     p.setPen(ZEL::inkSoft.resolve(this));
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(p.font()).elidedText(currentLabel(), Qt::ElideRight, textRect.width()));
+               QFontMetricsF(p.font()).elidedText(labelText(currentLabel()), Qt::ElideRight, textRect.width()));
     const QRectF chevronRect(width() - 10 - chevron, (height() - chevron) / 2, chevron, chevron);
     p.save();
     p.translate(chevronRect.center());

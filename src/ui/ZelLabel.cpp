@@ -1,8 +1,18 @@
 #include "ui/ZelLabel.h"
 
+#include "model/GraphemeText.h"
+
 #include <QEvent>
 
 namespace olvane::ui {
+
+QString labelText(const QString &text, qsizetype limit)
+{
+    const qsizetype cut = model::graphemeCutPosition(text, limit);
+    if (cut >= text.size())
+        return text;
+    return text.first(cut) + QChar(0x2026);
+}
 
 ZelLabel::ZelLabel(const QString &text, const QFont &font, const ZelToken &colour, QWidget *parent, qreal opacity)
     : QLabel(parent)
@@ -10,10 +20,15 @@ ZelLabel::ZelLabel(const QString &text, const QFont &font, const ZelToken &colou
     , m_opacity(opacity)
 {
     setTextFormat(Qt::PlainText);
-    setText(text);
+    ZelLabel::setText(text);
     setFont(font);
     applyColour();
     connect(&Appearance::instance(), &Appearance::changed, this, &ZelLabel::applyColour);
+}
+
+void ZelLabel::setText(const QString &text)
+{
+    QLabel::setText(labelText(text));
 }
 
 void ZelLabel::setColour(const ZelToken &colour, qreal opacity)

@@ -1,6 +1,10 @@
 #include "ApiTestSupport.h"
 
 #include "api/LibraryApi.h"
+#include "api/MemoriesApi.h"
+#include "api/PacksApi.h"
+#include "model/MemoryRecords.h"
+#include "api/ReplyGuard.h"
 #include "support/HttpPeer.h"
 
 #include <QJsonDocument>
@@ -9,12 +13,14 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace olvane::api;
 using olvane::api::testing::run;
 using namespace olvane::test;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -255,6 +261,181 @@ private Q_SLOTS:
         QVERIFY(!away.error().description().contains(QLatin1String("secret-token")));
         QTest::qWait(50);
         QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
+    // Redirects on the same origin are followed a few times; a loop ends with one sentence
+    // instead of running on.
+    void redirectLoopsEnd_data()
+    {
+        QTest::addColumn<int>("hops"); // redirects before the answer; -1: never ends
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("requests");
+        const QString loop = QStringLiteral("error: The server redirected the request more than 10 times, so it was not followed further.");
+        QTest::newRow("as many as allowed") << kMaximumRedirects << QStringLiteral("ok: \"end\"") << kMaximumRedirects + 1;
+        QTest::newRow("one more") << kMaximumRedirects + 1 << loop << kMaximumRedirects + 1;
+        QTest::newRow("endless loop") << -1 << loop << kMaximumRedirects + 1;
+    }
+    void redirectLoopsEnd()
+    {
+        QFETCH(int, hops);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        HttpPeer engine;
+        engine.route("GET", "/loop", [hops](const HttpRequest &request) {
+            const int hop = request.query().queryItemValue(QStringLiteral("hop")).toInt();
+            if (hop == hops)
+                return HttpResponse::json("\"end\"");
+            return HttpResponse::redirect("/loop?hop=" + QByteArray::number(hop + 1));
+        });
+        ApiClient api;
+        api.setBaseUrl(engine.baseUrl().toString());
+        QCOMPARE(outcome(run(api.request(QStringLiteral("/loop"), "GET"))), expected);
+        QCOMPARE(engine.requestCount(), requests);
+    }
+
+    // A write redirected with 307 or 308 is sent again as it was; 301, 302 and 303 turn it into
+    // a GET without a body, as browsers do.
+    void redirectedWrites_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("307 keeps the write") << 307 << QByteArray("POST") << QByteArray(R"({"a":1})");
+        QTest::newRow("308 keeps the write") << 308 << QByteArray("POST") << QByteArray(R"({"a":1})");
+        QTest::newRow("302 reads instead") << 302 << QByteArray("GET") << QByteArray();
+        QTest::newRow("303 reads instead") << 303 << QByteArray("GET") << QByteArray();
+    }
+    void redirectedWrites()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, body);
+        HttpPeer engine;
+        engine.route("POST", "/old", HttpResponse::redirect("/new", status));
+        engine.setFallback([](const HttpRequest &) { return HttpResponse::json("\"moved\""); });
+        ApiClient api;
+        api.setBaseUrl(engine.baseUrl().toString());
+        api.setAdminToken(QStringLiteral("t"));
+        QCOMPARE(outcome(run(api.request(QStringLiteral("/old"), "POST", QJsonObject{{QStringLiteral("a"), 1}}))),
+                 QStringLiteral("ok: \"moved\""));
+        QCOMPARE(engine.requestCount(), 2);
+        const HttpRequest next = engine.requests().at(1);
+        QCOMPARE(next.method, method);
+        QCOMPARE(next.path(), QByteArray("/new"));
+        QCOMPARE(next.body, body);
+        QCOMPARE(next.header("Authorization"), QByteArray("Bearer t"));
+    }
+
+    // An answer that never ends, or announces more than the request may read, is cut off with
+    // one sentence; an answer within the limit is read whole.
+    void answerSizeLimits_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<HttpResponse>("answer");
+        QTest::addColumn<QString>("expected");
+
+        const QString recordTooLarge = QStringLiteral("error: The server\u2019s answer was larger than 4 MB, so it was not read.");
+        const QString listTooLarge = QStringLiteral("error: The server\u2019s answer was larger than 16 MB, so it was not read.");
+        QTest::newRow("endless answer to a write") << QByteArray("POST") << HttpResponse::endlessBody("[1,") << recordTooLarge;
+        QTest::newRow("endless failed answer") << QByteArray("POST") << HttpResponse::endlessBody("x", 500) << recordTooLarge;
+        QTest::newRow("endless list") << QByteArray("GET") << HttpResponse::endlessBody("{},") << listTooLarge;
+        HttpResponse announced = HttpResponse::json("[]");
+        announced.headers.append(qMakePair(QByteArray("Content-Length"), QByteArray("100000000")));
+        QTest::newRow("announced length past the limit") << QByteArray("GET") << announced << listTooLarge;
+        const QByteArray fourMegabytes = '"' + QByteArray(4 * 1024 * 1024 - 2, 'a') + '"';
+        QTest::newRow("record of exactly the limit") << QByteArray("POST") << HttpResponse::json(fourMegabytes)
+                                                     << QStringLiteral("ok: ") + QString::fromLatin1(fourMegabytes);
+    }
+    void answerSizeLimits()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(HttpResponse, answer);
+        QFETCH(QString, expected);
+        HttpPeer peer;
+        peer.route(method, "/answer", answer);
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString());
+        QCOMPARE(outcome(run(api.request(QStringLiteral("/answer"), method))), expected);
+    }
+
+    // A token that holds a control character would add or end header lines: it is never sent.
+    void adminTokenWithControlCharacters_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QByteArray>("sent"); // empty: refused, nothing sent
+        QTest::newRow("injected header") << QStringLiteral("abc\r\nX-Injected: yes") << QByteArray();
+        QTest::newRow("line feed inside") << QStringLiteral("ab\nc") << QByteArray();
+        QTest::newRow("NUL") << QStringLiteral("ab") + QChar(0) + QStringLiteral("c") << QByteArray();
+        QTest::newRow("C1 control") << QStringLiteral("ab\u0085c") << QByteArray();
+        QTest::newRow("trailing line feed is trimmed") << QStringLiteral("abc\n") << QByteArray("Bearer abc");
+        QTest::newRow("spaces around are trimmed") << QStringLiteral("  abc\t") << QByteArray("Bearer abc");
+    }
+    void adminTokenWithControlCharacters()
+    {
+        QFETCH(QString, token);
+        QFETCH(QByteArray, sent);
+        HttpPeer peer;
+        peer.route("POST", "/v1/memories", HttpResponse::json("{}", 201));
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString());
+        api.setAdminToken(token);
+        const ApiResult<QByteArray> result =
+            run(api.request(QStringLiteral("/v1/memories"), "POST", QJsonValue(QJsonObject{{QStringLiteral("content"), QStringLiteral("x")}})));
+        if (sent.isEmpty()) {
+            QCOMPARE(outcome(result), QStringLiteral("error: The admin token contains control characters, so it was not sent."));
+            QTest::qWait(50);
+            QCOMPARE(peer.requestCount(), 0);
+        } else {
+            QVERIFY(result);
+            QCOMPARE(peer.lastRequest().header("Authorization"), sent);
+            QCOMPARE(peer.lastRequest().body, QByteArray("{\"content\":\"x\"}"));
+            QVERIFY(!peer.lastRequest().hasHeader("X-Injected"));
+        }
+    }
+
+    // The endpoint areas pick the limit by what the answer is: a record or a write's answer 4 MB,
+    // any list 16 MB, a pack export 64 MB.
+    void endpointAreasPickTheirLimits()
+    {
+        HttpPeer peer;
+        peer.setFallback([](const HttpRequest &) { return HttpResponse::endlessBody("{},"); });
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString());
+        const auto tooLarge = [](const char *size) {
+            return QStringLiteral("The server\u2019s answer was larger than %1, so it was not read.").arg(QLatin1String(size));
+        };
+        struct Case {
+            const char *name;
+            std::function<QCoro::Task<QString>()> call;
+            QString expected;
+        };
+        const auto errorOf = [](auto task) -> QCoro::Task<QString> {
+            const auto result = co_await std::move(task);
+            co_return result ? QStringLiteral("no error") : result.error().description();
+        };
+        const QList<Case> cases{
+            {"record read through a context", [&] { return errorOf(RequestContext(&api).get<olvane::model::HealthResponse>(u"/health"_s)); },
+             tooLarge("4 MB")},
+            {"answer to a write", [&] { return errorOf(MemoriesApi(&api).applyLifecycle()); }, tooLarge("4 MB")},
+            {"list", [&] { return errorOf(MemoriesApi(&api).searchMemories(u"q"_s, 5)); }, tooLarge("16 MB")},
+            {"pack export", [&] { return errorOf(PacksApi(&api).exportPackData(u"p"_s, true)); }, tooLarge("64 MB")},
+        };
+        for (const Case &row : cases)
+            QVERIFY2(run(row.call()) == row.expected, row.name);
+    }
+
+    // A pack file saved with a byte order mark reaches the engine without it.
+    void packImportDropsAByteOrderMark()
+    {
+        HttpPeer peer;
+        peer.route("POST", "/v1/import", HttpResponse::json(R"({"imported":1})"));
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString());
+        run(PacksApi(&api).importPack("\xEF\xBB\xBF{\"name\":\"p\"}", PackImportMode::Merge, true));
+        QCOMPARE(peer.requestCount(), 1);
+        const QByteArray body = peer.lastRequest().body;
+        QCOMPARE(body, QByteArray(R"({"mode":"merge","confirm":true,"pack":{"name":"p"}})"));
+        QVERIFY(QJsonDocument::fromJson(body).isObject());
     }
 
     void errorTexts()

@@ -2,6 +2,7 @@
 
 #include "api/AssistantLlm.h"
 #include "api/LlmProtocols.h"
+#include "api/ReplyGuard.h"
 #include "support/HttpPeer.h"
 
 #include <QJsonArray>
@@ -277,6 +278,35 @@ private Q_SLOTS:
         QCOMPARE(refused.error().kind(), ApiError::Kind::CannotConnect);
     }
 
+    // A key holding a control character is never put into a header; an endless answer is cut off.
+    void hostileKeysAndAnswers_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("endless");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("key with CRLF") << u"sk\r\nX-Injected: yes"_s << false
+                                       << u"error: The key for 127.0.0.1 contains control characters, so it was not sent."_s << 0;
+        QTest::newRow("key with DEL") << u"sk\u007f"_s << false
+                                      << u"error: The key for 127.0.0.1 contains control characters, so it was not sent."_s << 0;
+        QTest::newRow("endless answer") << u"sk"_s << true
+                                        << u"error: The answer from 127.0.0.1 was larger than 4 MB, so it was not read."_s << 1;
+    }
+    void hostileKeysAndAnswers()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, endless);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        HttpPeer peer;
+        peer.setFallback([endless](const HttpRequest &) {
+            return endless ? HttpResponse::endlessBody("{\"choices\":[") : HttpResponse::json(R"({"choices":[]})");
+        });
+        const QString base = peer.baseUrl().toString() + u"/v1"_s;
+        QCOMPARE(outcome(run(sendOpenAiResponses(base, key, u"m"_s, conversation(), std::nullopt))), expected);
+        QCOMPARE(peer.requestCount(), requests);
+    }
+
     // A key in a header must not follow a redirect to another host.
     void redirectToAnotherHostNotFollowed()
     {
@@ -290,6 +320,19 @@ private Q_SLOTS:
         QVERIFY(!result);
         QCOMPARE(provider.requestCount(), 1);
         QCOMPARE(elsewhere.requestCount(), 0);
+    }
+
+    // A provider that redirects to itself without end is given up after a few hops.
+    void redirectLoopEnds()
+    {
+        HttpPeer provider;
+        provider.route("POST", "/v1/messages", HttpResponse::redirect("/v1/messages", 307));
+        const ApiResult<QString> result = run(sendAnthropic(provider.baseUrl().toString() + u"/v1"_s, userKey,
+                                                            u"m"_s, conversation(), std::nullopt, false));
+        QVERIFY(!result);
+        QCOMPARE(result.error().description(),
+                 u"127.0.0.1 redirected the request more than 10 times, so it was not followed further."_s);
+        QCOMPARE(provider.requestCount(), kMaximumRedirects + 1);
     }
 };
 

@@ -59,6 +59,14 @@ private Q_SLOTS:
                              << QStringLiteral("Olvane — Stopped (click to open the dashboard)");
         QTest::newRow("no answer") << 0 << QByteArray() << QStringLiteral("Server: Stopped")
                                    << QStringLiteral("Olvane — Stopped (click to open the dashboard)");
+        // A menu item and a tooltip stay one short line.
+        QTest::newRow("long version is cut") << 200 << "{\"version\":\"" + QByteArray(100000, '9') + "\"}"
+                                             << QStringLiteral("Server: Running — v") + QString(64, u'9') + QStringLiteral("…")
+                                             << QStringLiteral("Olvane — Running v") + QString(64, u'9') + QStringLiteral("…");
+        QTest::newRow("version cut between characters")
+            << 200 << "{\"version\":\"" + QByteArray(63, '1') + "\xF0\x9F\x91\x8B\xF0\x9F\x8F\xBD" "2\"}"
+            << QStringLiteral("Server: Running — v") + QString(63, u'1') + QStringLiteral("\U0001F44B\U0001F3FD…")
+            << QStringLiteral("Olvane — Running v") + QString(63, u'1') + QStringLiteral("\U0001F44B\U0001F3FD…");
     }
     void readsAnswers()
     {
@@ -144,6 +152,30 @@ private Q_SLOTS:
         const HealthInfo info = QCoro::waitFor(poller.pollOnce());
         QCOMPARE(info, HealthInfo::stopped());
         QVERIFY(clock.elapsed() < 2000);
+    }
+
+    // What a misbehaving engine answers is read within a few megabytes, and the poll still ends.
+    void hostileAnswers_data()
+    {
+        QTest::addColumn<HttpResponse>("answer");
+        QTest::addColumn<HealthInfo>("expected");
+        const HealthInfo running{HealthInfo::State::Running, std::nullopt, std::nullopt};
+        QTest::newRow("never-ending body") << HttpResponse::endlessBody("{\"version\":\"") << running;
+        QTest::newRow("50 MB version") << HttpResponse::json("{\"version\":\"" + QByteArray(50 * 1024 * 1024, 'v') + "\"}") << running;
+        QTest::newRow("invalid JSON") << HttpResponse::json("{\"version\":\"1\",") << running;
+        QTest::newRow("redirect") << HttpResponse::redirect("/health") << HealthInfo::stopped();
+    }
+    void hostileAnswers()
+    {
+        QFETCH(HttpResponse, answer);
+        QFETCH(HealthInfo, expected);
+        HttpPeer engine;
+        engine.route("GET", "/health", answer);
+        HealthPoller poller(engine.url(QStringLiteral("/health")), 10s, 3s);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(QCoro::waitFor(poller.pollOnce()), expected);
+        QVERIFY(clock.elapsed() < 3000);
     }
 
     void closedPortIsStopped()

@@ -95,6 +95,26 @@ private Q_SLOTS:
         QVERIFY(m_engine->requests("GET", "/health").size() >= 1);
     }
 
+    // A configuration the engine gets unchecked is said once in the tray, and not when it reads fine.
+    void unreadableConfigurationIsNotified()
+    {
+        QVERIFY(QDir().mkpath(m_fixture->home.filePath(QStringLiteral(".olvane/config.toml"))));
+        m_server->prepareFirstRun();
+        auto manager = makeManager();
+        QSignalSpy notified(manager.get(), &MenuBarManager::notified);
+        QVERIFY(notified.wait(1000));
+        QCOMPARE(notified.count(), 1);
+        QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("Configuration not read"));
+        QCOMPARE(notified.at(0).at(1).toString(), *m_server->configProblem());
+        manager.reset();
+
+        init();
+        m_server->prepareFirstRun();
+        auto fine = makeManager();
+        QSignalSpy quiet(fine.get(), &MenuBarManager::notified);
+        QVERIFY(!quiet.wait(200));
+    }
+
     void updatesActionsInPlace()
     {
         auto manager = makeManager();

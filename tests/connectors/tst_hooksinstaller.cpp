@@ -79,6 +79,12 @@ private Q_SLOTS:
         QTest::newRow("empty word") << "'' x" << QStringList{QString(), QStringLiteral("x")};
         QTest::newRow("open quote") << "a 'b c" << QStringList{QStringLiteral("a"), QStringLiteral("b c")};
         QTest::newRow("runs of blanks") << "  a \t\n b  " << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        // Only space, tab and line feed separate words, as in the shell.
+        QTest::newRow("no-break space is part of a word") << QStringLiteral("a\u00a0b c") << QStringList{QStringLiteral("a\u00a0b"), QStringLiteral("c")};
+        QTest::newRow("form feed, vertical tab and CR are part of a word")
+            << QStringLiteral("a\fb\vc\rd e") << QStringList{QStringLiteral("a\fb\vc\rd"), QStringLiteral("e")};
+        QTest::newRow("ideographic space is part of a word") << QStringLiteral("olvane\u3000hook x")
+                                                             << QStringList{QStringLiteral("olvane\u3000hook"), QStringLiteral("x")};
     }
     void splitsLikeAShell()
     {

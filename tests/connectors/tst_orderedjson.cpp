@@ -19,6 +19,10 @@ private Q_SLOTS:
         QTest::newRow("raw control character") << QByteArray("[\"a\tb\"]");
         QTest::newRow("unknown escape") << QByteArray("[\"\\x41\"]");
         QTest::newRow("short unicode escape") << QByteArray("[\"\\u12\"]");
+        QTest::newRow("unicode escape with a space") << QByteArray("[\"\\u 123\"]");
+        QTest::newRow("unicode escape with 0x") << QByteArray("[\"\\u0x41\"]");
+        QTest::newRow("unicode escape with a sign") << QByteArray("[\"\\u+041\"]");
+        QTest::newRow("unicode escape with a trailing space") << QByteArray("[\"\\u123 \"]");
         QTest::newRow("single quotes") << QByteArray("{'a': 1}");
         QTest::newRow("two documents") << QByteArray("{} {}");
         QTest::newRow("invalid utf-8") << QByteArray("[\"\xc3\x28\"]");

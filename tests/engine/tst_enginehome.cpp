@@ -155,6 +155,8 @@ private Q_SLOTS:
             << QStringLiteral("abc123") << same;
         QTest::newRow("literal key with a comment") << ConfigKind::File << QByteArray("[auth]\nadmin_key = 'k-1' # set by hand\n")
                                                     << noTokenFile << QStringLiteral("k-1") << same;
+        QTest::newRow("escaped U+FEFF is a key") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\\uFEFF\"\n")
+                                                 << noTokenFile << QStringLiteral("\uFEFF") << same;
         QTest::newRow("escaped key") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"a\\\"b\\u00e9\"\n")
                                      << noTokenFile << QStringLiteral("a\"b\u00e9") << same;
         QTest::newRow("header with spaces and comment") << ConfigKind::File << QByteArray("[ auth ]  # tokens\nadmin_key = \"spaced\"\n")
@@ -257,7 +259,71 @@ private Q_SLOTS:
             ? config
             : QByteArray(expectedConfig).replace("@KEY@", key.toUtf8()).replace("@DATA@", dir.toUtf8());
         QCOMPARE(readBytes(engineHome.configPath()), expected);
-        QCOMPARE(mode(engineHome.configPath()), mode0640);
+        // Written, it holds the key and becomes private; left alone, it keeps its mode.
+        QCOMPARE(mode(engineHome.configPath()), expected == config ? mode0640 : mode0600);
+    }
+
+    // The app never leaves keys it wrote readable by others, and says so in server.log once.
+    void writtenConfigBecomesPrivate()
+    {
+        QTemporaryDir home;
+        EngineHome engineHome(home.path());
+        QVERIFY(QDir().mkpath(engineHome.olvaneDir()));
+        QVERIFY(QFile::setPermissions(engineHome.olvaneDir(), mode0700 | QFileDevice::ReadGroup | QFileDevice::ExeGroup
+                                                                   | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        writeBytes(engineHome.configPath(), "[server]\nport = 8080\n");
+        QVERIFY(QFile::setPermissions(engineHome.configPath(), mode0640 | QFileDevice::ReadOther));
+
+        QVERIFY(!engineHome.prepareFirstRun());
+        QVERIFY(isNewKey(engineHome.adminToken()));
+        QCOMPARE(mode(engineHome.configPath()), mode0600);
+        const QByteArray log = readBytes(engineHome.serverLogPath());
+        QCOMPARE(log.count("is now readable only by you (mode 0600)"), 1);
+        QVERIFY(!log.contains(engineHome.adminToken().toUtf8()));
+
+        // A second run writes nothing and notes nothing.
+        EngineHome again(home.path());
+        QVERIFY(!again.prepareFirstRun());
+        QCOMPARE(readBytes(engineHome.serverLogPath()), log);
+    }
+
+    // A configuration that exists but cannot be read as UTF-8 is left alone, and said once.
+    void unreadableConfigIsReported_data()
+    {
+        QTest::addColumn<ConfigKind>("kind");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not UTF-8") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\xff\"\n") << QStringLiteral("is not UTF-8 text");
+        QTest::newRow("a folder") << ConfigKind::Folder << QByteArray() << QStringLiteral("could not be read");
+    }
+    void unreadableConfigIsReported()
+    {
+        QFETCH(ConfigKind, kind);
+        QFETCH(QByteArray, config);
+        QFETCH(QString, reason);
+        QTemporaryDir home;
+        EngineHome engineHome(home.path());
+        QVERIFY(QDir().mkpath(engineHome.olvaneDir()));
+        if (kind == ConfigKind::Folder)
+            QVERIFY(QDir().mkpath(engineHome.configPath()));
+        else
+            writeBytes(engineHome.configPath(), config);
+
+        QVERIFY(!engineHome.prepareFirstRun());
+        const std::optional<QString> problem = engineHome.configProblem();
+        QVERIFY(problem);
+        QVERIFY2(problem->startsWith(QStringLiteral("The configuration file ") + engineHome.configPath() + QLatin1Char(' ')), qPrintable(*problem));
+        QVERIFY2(problem->contains(reason), qPrintable(*problem));
+        QVERIFY(problem->endsWith(QStringLiteral(", so its settings and admin key were not checked.")));
+        QCOMPARE(readBytes(engineHome.serverLogPath()).count(problem->toUtf8()), 1);
+        if (kind == ConfigKind::File)
+            QCOMPARE(readBytes(engineHome.configPath()), config);
+
+        // A readable file has no problem.
+        QTemporaryDir fine;
+        EngineHome fresh(fine.path());
+        fresh.prepareFirstRun();
+        QVERIFY(!fresh.configProblem());
     }
 
     // Paths go into the configuration as TOML strings, so any home folder name stays valid.

@@ -275,15 +275,18 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(fresh.path()), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QCOMPARE(QFile::permissions(QFileInfo(fresh.path()).absolutePath()) & 0x0077, QFileDevice::Permissions());
 
-        // An existing file keeps its mode.
+        // The configuration holds keys: a file others could read becomes private when written,
+        // and server.log beside it says so.
         olvane::test::ConfigFixture shared;
         shared.write(QStringLiteral("[t]\nk = 0\n"));
-        const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser
-            | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-        QVERIFY(QFile::setPermissions(shared.path(), mode));
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+        QVERIFY(QFile::setPermissions(shared.path(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         QCOMPARE(patchConfigFile(shared.path(), setToOne), SaveResult());
         QCOMPARE(shared.text(), QStringLiteral("[t]\nk = 1\n"));
-        QCOMPARE(QFile::permissions(shared.path()), mode);
+        QCOMPARE(QFile::permissions(shared.path()), ownerOnly);
+        QFile log(QFileInfo(shared.path()).dir().filePath(QStringLiteral("server.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("is now readable only by you (mode 0600)"), 1);
 
         // A file that is not UTF-8 is never replaced.
         olvane::test::ConfigFixture binary;

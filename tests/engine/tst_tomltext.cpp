@@ -47,6 +47,10 @@ private Q_SLOTS:
         for (const char *bad : {"\"open", "\"bad \\q\"", "\"\\u12\"", "\"\\uD800\"", "x\"\"", "\"\\", "\"\\u+041\"", "\"\\x4\""})
             QVERIFY2(!decodeBasicString(QString::fromUtf8(bad), 0), bad);
         QCOMPARE(decodeBasicString(QStringLiteral("\"\\U0001F600\\u00e9\""), 0), QStringLiteral("\U0001F600\u00e9"));
+        // A zero-width no-break space is text like any other, escaped or not.
+        QCOMPARE(decodeBasicString(QStringLiteral("\"\\uFEFF\""), 0), QStringLiteral("\uFEFF"));
+        QCOMPARE(decodeBasicString(QStringLiteral("\"a\\U0000FEFFb\""), 0), QStringLiteral("a\uFEFFb"));
+        QCOMPARE(decodeEscapes(u"\\uFEFF\\uFEFF"), QStringLiteral("\uFEFF\uFEFF"));
         // TOML 1.1 escapes, as newer clients write them.
         QCOMPARE(decodeBasicString(QStringLiteral("\"\\e[0m\\x41\""), 0), QStringLiteral("\x1b[0mA"));
     }

@@ -29,6 +29,17 @@ private Q_SLOTS:
         QTest::newRow("very long cluster at the limit")
             << a3999 + QLatin1Char('e') + QString(20000, QChar(0x0301)) + QStringLiteral("zz")
             << a3999 + QLatin1Char('e') + QString(20000, QChar(0x0301));
+        const QString grinning = QStringLiteral("\U0001F600");
+        QTest::newRow("emoji, Thai, then letters")
+            << grinning.repeated(3000) + QStringLiteral(" \u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35 ") + QString(2000, QLatin1Char('a'))
+            << grinning.repeated(3000) + QStringLiteral(" \u0E2A\u0E27\u0E31\u0E2A\u0E14\u0E35 ") + QString(994, QLatin1Char('a'));
+        QTest::newRow("Devanagari letter then emoji at the limit")
+            << QString(3998, QLatin1Char('a')) + QStringLiteral("\u0915\U0001F600!")
+            << QString(3998, QLatin1Char('a')) + QStringLiteral("\u0915\U0001F600");
+        // 3999 characters of four units each, then a family emoji across unit 16000.
+        const QString accented = QStringLiteral("e\u0301\u0301\u0301").repeated(3999);
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+        QTest::newRow("family emoji across unit 16000") << accented + family + QStringLiteral("zz") << accented + family;
     }
     void cutKeepsWholeClusters()
     {

@@ -291,6 +291,30 @@ private slots:
         QVERIFY(memories.error().message().startsWith(QLatin1String("invalid JSON at byte ")));
     }
 
+    // U+FEFF inside a string is text; only a byte order mark at the very start of a document is skipped.
+    void zeroWidthNoBreakSpaceStaysInStrings_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("strings");
+        QTest::newRow("at a string's start and after an escape")
+            << QByteArray("[\"\xEF\xBB\xBF" "a\",\"b\\n\xEF\xBB\xBF" "c\"]") << QStringList{QStringLiteral("\uFEFFa"), QStringLiteral("b\n\uFEFFc")};
+        QTest::newRow("byte order mark, then the character in a string")
+            << QByteArray("\xEF\xBB\xBF[\"\xEF\xBB\xBF\"]") << QStringList{QStringLiteral("\uFEFF")};
+        QTest::newRow("escaped") << QByteArray("[\"\\uFEFF\",\"\\u00e9\\uFEFF\"]")
+                                 << QStringList{QStringLiteral("\uFEFF"), QStringLiteral("\u00e9\uFEFF")};
+        QTest::newRow("alone in a plain string") << QByteArray("[\"\xEF\xBB\xBF\"]") << QStringList{QStringLiteral("\uFEFF")};
+    }
+    void zeroWidthNoBreakSpaceStaysInStrings()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, strings);
+        const auto decoded = decodeJson<QList<QString>>(json);
+        QVERIFY(decoded);
+        QCOMPARE(*decoded, strings);
+        // A second mark is not a byte order mark but data where no value may start.
+        QVERIFY(!decodeJson<QList<QString>>("\xEF\xBB\xBF\xEF\xBB\xBF[]"));
+    }
+
     void deepNestingIsRefused()
     {
         const QByteArray deep = "{\"count\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";

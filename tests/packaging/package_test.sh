@@ -49,7 +49,12 @@ chmod 700 "$home/runtime"
 HOME=$home XDG_RUNTIME_DIR="$home/runtime" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
   QT_QPA_PLATFORM=offscreen OLVANE_SECRET_BACKEND=file "$root/usr/bin/olvane" >"$work/run.log" 2>&1 &
 pid=$!
-sleep 3
+# A sanitizer build on a busy machine may take a while to get there.
+for _ in $(seq 60); do
+  [[ -f "$home/.olvane/config.toml" ]] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.5
+done
 kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the installed program ended on its own"; }
 [[ -f "$home/.olvane/config.toml" ]] || { cat "$work/run.log"; fail "the installed program did not prepare its data folder"; }
 kill -TERM "$pid"

@@ -32,6 +32,7 @@ private Q_SLOTS:
         QTest::newRow("show") << int(Action::ShowDashboard) << QString();
         QTest::newRow("capture with lines and quotes") << int(Action::CaptureText) << QStringLiteral("  a \"b\"\n\tc — ü\n");
         QTest::newRow("capture of nothing") << int(Action::CaptureText) << QString();
+        QTest::newRow("capture starting with U+FEFF") << int(Action::CaptureText) << QStringLiteral("\uFEFFa\n\uFEFFb");
     }
     void requestsSurviveTheWire()
     {
@@ -42,6 +43,14 @@ private Q_SLOTS:
         QVERIFY(line.endsWith('\n'));
         QCOMPARE(line.count('\n'), 1);
         QCOMPARE(InstanceRequest::decode(line), std::optional<InstanceRequest>(request));
+    }
+
+    // Another writer may escape what ours writes as is.
+    void escapedTextIsDecoded()
+    {
+        const auto request = InstanceRequest::decode(R"({"action":"capture","text":"\uFEFFa\n\ufeffb"})");
+        QVERIFY(request);
+        QCOMPARE(request->text, QStringLiteral("\uFEFFa\n\uFEFFb"));
     }
 
     void malformedRequestsAreRefused_data()

@@ -181,6 +181,13 @@ HttpResponse HttpResponse::drop()
     return response;
 }
 
+HttpResponse HttpResponse::endlessBody(const QByteArray &chunk, int status)
+{
+    HttpResponse response = text(chunk, status, "application/json");
+    response.endless = true;
+    return response;
+}
+
 HttpResponse &HttpResponse::after(std::chrono::milliseconds wait)
 {
     delay = wait;
@@ -316,6 +323,18 @@ void HttpPeer::send(QTcpSocket *socket, const HttpRequest &request, const HttpRe
         head += name + ": " + value + "\r\n";
         hasLength = hasLength || sameName(name, "Content-Length");
         closeAfter = closeAfter || (sameName(name, "Connection") && sameName(value, "close"));
+    }
+    if (response.endless) {
+        // Written as the client takes it, so the peer's own memory stays flat.
+        socket->write(head + "Connection: close\r\n\r\n");
+        const QByteArray chunk = response.body.repeated(qMax<qsizetype>(1, 65536 / qMax<qsizetype>(1, response.body.size())));
+        const auto refill = [socket, chunk] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
+                socket->write(chunk);
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+        refill();
+        return;
     }
     if (!hasLength)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";

@@ -38,11 +38,14 @@ struct HttpResponse {
     QByteArray body;
     std::chrono::milliseconds delay{0}; // answer only after this long
     bool dropConnection = false; // close the connection without answering
+    bool endless = false; // the body repeats until the client goes away (no length, connection close)
 
     static HttpResponse json(const QByteArray &body, int status = 200);
     static HttpResponse text(const QByteArray &body, int status = 200, const QByteArray &contentType = "text/plain; charset=utf-8");
     static HttpResponse redirect(const QByteArray &location, int status = 302);
     static HttpResponse drop();
+    // An answer whose body is `chunk` over and over, without end.
+    static HttpResponse endlessBody(const QByteArray &chunk, int status = 200);
     HttpResponse &after(std::chrono::milliseconds wait);
 };
 
@@ -111,3 +114,5 @@ private:
 quint16 freeLocalPort();
 
 } // namespace olvane::test
+
+Q_DECLARE_METATYPE(olvane::test::HttpResponse)

@@ -1,6 +1,7 @@
 #include "UiTestUtil.h"
 
 #include "ui/AsyncButton.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Fields.h"
 #include "ui/Flow.h"
 #include "ui/Headers.h"
@@ -9,6 +10,7 @@
 #include "ui/Motion.h"
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
+#include "ui/ZelLabel.h"
 
 #include <QCoro/QCoroTimer>
 #include <QLabel>
@@ -32,6 +34,51 @@ private Q_SLOTS:
         ZELModalCenter::shared().setItems({});
         RelativeTimeText::setClock({});
         Appearance::instance().setOverride(std::nullopt);
+    }
+
+    // Engine text is cut by whole characters before a label lays it out.
+    void labelsCutLongText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const QString limit(kLabelTextLimit, u'a');
+        QTest::newRow("short text stays") << u"Paris trip \U0001F600"_s << u"Paris trip \U0001F600"_s;
+        QTest::newRow("exactly the limit stays") << limit << limit;
+        QTest::newRow("one more is cut") << limit + u'b' << limit + u"\u2026"_s;
+        QTest::newRow("family emoji at the limit stays whole")
+            << limit.chopped(1) + u"\U0001F468\u200D\U0001F469\u200D\U0001F467zz"_s
+            << limit.chopped(1) + u"\U0001F468\u200D\U0001F469\u200D\U0001F467\u2026"_s;
+    }
+    void labelsCutLongText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(labelText(text), shown);
+        ZelLabel label(text, QFont(), ZEL::ink);
+        QCOMPARE(label.text(), shown);
+        label.setText(u"x"_s + text);
+        QCOMPARE(label.text(), labelText(u"x"_s + text));
+
+        ElidedLabel elided(text, QFont(), ZEL::ink);
+        QCOMPARE(elided.fullText(), shown);
+        elided.setFullText(u"x"_s + text);
+        QCOMPARE(elided.fullText(), labelText(u"x"_s + text));
+    }
+
+    // A 50 MB memory or version does not hold up the window.
+    void hugeTextInALabelIsQuick()
+    {
+        const QString huge(50 * 1024 * 1024, u'v');
+        QElapsedTimer clock;
+        clock.start();
+        ZelLabel label(huge, QFont(), ZEL::ink);
+        label.setWordWrap(true);
+        label.resize(300, 100);
+        label.show();
+        QVERIFY(label.sizeHint().isValid());
+        QVERIFY(QTest::qWaitForWindowExposed(&label));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(label.text().size(), kLabelTextLimit + 1);
     }
 
     void humanMessages_data()

@@ -1,5 +1,6 @@
 #include "engine/config/TomlValue.h"
 
+#include "engine/NumberText.h"
 #include "engine/TomlText.h"
 #include "engine/Trim.h"
 
@@ -48,7 +49,7 @@ QString TomlValue::toToml() const
         {
             if (!std::isfinite(fixed.number))
                 return formatTomlNumber(fixed.number);
-            return QString::number(fixed.number, 'f', fixed.decimals);
+            return fixedText(fixed.number, fixed.decimals);
         }
     };
     return std::visit(Render{}, m_value);

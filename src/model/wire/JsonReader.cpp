@@ -99,7 +99,8 @@ bool JsonString::equals(QLatin1StringView ascii) const
 
 QChar *JsonString::decodeInto(QChar *out) const
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // Stateless, every run would be a "start" whose U+FEFF the decoder drops as a byte order mark.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     const char *p = m_raw.data();
     const char *const end = p + m_raw.size();
     while (p < end) {
@@ -139,7 +140,8 @@ QChar *JsonString::decodeInto(QChar *out) const
 
 QString JsonString::toString() const
 {
-    if (!m_escaped)
+    // QString::fromUtf8 would take a leading U+FEFF for a byte order mark and drop it.
+    if (!m_escaped && !m_raw.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(m_raw);
     QString text(maxDecodedSize(), Qt::Uninitialized);
     QChar *const end = decodeInto(text.data());

@@ -220,14 +220,18 @@ ollama_base_url = "http://box:11434"
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("token");
         QTest::addColumn<QString>("appliedUrl");
-        QTest::newRow("empty URL means the default") << QString() << u"t0k"_s << u"http://127.0.0.1:8080"_s;
-        QTest::newRow("spaces kept as typed") << u" http://h:1 "_s << u" t "_s << u" http://h:1 "_s;
+        QTest::addColumn<QString>("appliedToken");
+        QTest::newRow("empty URL means the default") << QString() << u"t0k"_s << u"http://127.0.0.1:8080"_s << u"t0k"_s;
+        // The URL and the stored token stay as typed; the client sends the token trimmed, as it
+        // does a token read from the engine's token file.
+        QTest::newRow("spaces kept as typed") << u" http://h:1 "_s << u" t\n"_s << u" http://h:1 "_s << u"t"_s;
     }
     void connectionActions()
     {
         QFETCH(QString, url);
         QFETCH(QString, token);
         QFETCH(QString, appliedUrl);
+        QFETCH(QString, appliedToken);
         PageRig rig;
         ManualClock clock;
         pages::ConnectionSettings connection(rig.api.get(), clock.scheduler());
@@ -238,7 +242,7 @@ ollama_base_url = "http://box:11434"
         connection.save();
         QCOMPARE(connection.urlInput(), url);
         QCOMPARE(rig.api->baseUrl(), appliedUrl);
-        QCOMPARE(rig.api->adminToken(), token);
+        QCOMPARE(rig.api->adminToken(), appliedToken);
         QCOMPARE(KeychainStore::getPref(u"olvane.apiURL"_s), std::optional(appliedUrl));
         QCOMPARE(KeychainStore::getPref(u"olvane.secret.adminToken"_s), std::optional(token));
         QVERIFY(connection.isSaved());

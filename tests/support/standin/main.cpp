@@ -9,6 +9,8 @@
 //   OLVANE_STANDIN_LINES          print "engine line <n>" this many times to standard output ...
 //   OLVANE_STANDIN_LINE_INTERVAL_MS  ... this far apart
 //   OLVANE_STANDIN_EXIT_AFTER_MS  end after this long, with OLVANE_STANDIN_EXIT_CODE or by OLVANE_STANDIN_EXIT_SIGNAL
+//   OLVANE_STANDIN_HOSTILE        answers every request with "endless-body" (a body without end), "huge-version"
+//                                 (/health with a 50 MB version), "invalid-json" or "redirects" (1,000 in a row)
 
 #include "support/HttpPeer.h"
 
@@ -28,6 +30,7 @@
 #include <memory>
 
 using olvane::test::HttpPeer;
+using olvane::test::HttpRequest;
 using olvane::test::HttpResponse;
 
 namespace {
@@ -79,6 +82,35 @@ void print(FILE *stream, const QByteArray &text)
     std::fflush(stream);
 }
 
+// Every request gets the same misbehaving answer.
+void serveHostile(HttpPeer &peer, const QString &mode)
+{
+    HttpPeer::Handler answer;
+    if (mode == QLatin1String("endless-body")) {
+        answer = [](const HttpRequest &) { return HttpResponse::endlessBody("{\"version\":\"x"); };
+    } else if (mode == QLatin1String("huge-version")) {
+        const auto health = std::make_shared<HttpResponse>(
+            HttpResponse::json("{\"status\":\"ok\",\"version\":\"" + QByteArray(50 * 1024 * 1024, 'v') + "\",\"uptime_seconds\":1}"));
+        peer.route("GET", "/health", [health](const HttpRequest &) { return *health; });
+        return;
+    } else if (mode == QLatin1String("invalid-json")) {
+        answer = [](const HttpRequest &) { return HttpResponse::json("{\"version\": \"1\", [}"); };
+    } else if (mode == QLatin1String("redirects")) {
+        answer = [](const HttpRequest &request) {
+            const int hop = request.query().queryItemValue(QStringLiteral("hop")).toInt();
+            if (hop >= 1000)
+                return HttpResponse::json("{}");
+            return HttpResponse::redirect(request.path() + "?hop=" + QByteArray::number(hop + 1));
+        };
+    } else {
+        print(stderr, "stand-in engine: unknown OLVANE_STANDIN_HOSTILE mode\n");
+        return;
+    }
+    peer.setFallback(answer);
+    for (const QByteArray method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
+        peer.route(method, "/health", answer);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -123,6 +155,8 @@ int main(int argc, char *argv[])
             if (!peer->isListening())
                 print(stderr, "stand-in engine: cannot listen on port " + QByteArray::number(port) + '\n');
             peer->route("GET", "/health", HttpResponse::json(R"({"status":"ok","version":"test","uptime_secs":1,"uptime_seconds":1,"storage":{"memories_count":0,"entities_count":0,"events_count":0}})"));
+            if (const QString hostile = qEnvironmentVariable("OLVANE_STANDIN_HOSTILE"); !hostile.isEmpty())
+                serveHostile(*peer, hostile);
         });
     }
     return app.exec();
