@@ -90,8 +90,7 @@ QList<Entity> byName(const QList<Entity> &entities)
     keys.reserve(entities.size());
     for (qsizetype i = 0; i < entities.size(); ++i)
         keys.append({entities.at(i).name.normalized(QString::NormalizationForm_C), i});
-    std::stable_sort(keys.begin(), keys.end(),
-                     [](const auto &a, const auto &b) { return model::codePointLess(a.first, b.first); });
+    std::stable_sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return model::codePointLess(a.first, b.first); });
     QList<Entity> sorted;
     sorted.reserve(entities.size());
     for (const auto &key : keys)
@@ -104,8 +103,7 @@ QString shortId(const QString &id)
     return id.left(8);
 }
 
-QStringList shortestPath(const QString &from, const QString &to, const QList<Entity> &entities,
-                         const QList<Relation> &relations)
+QStringList shortestPath(const QString &from, const QString &to, const QList<Entity> &entities, const QList<Relation> &relations)
 {
     QHash<QString, QStringList> neighbours;
     for (const Relation &relation : relations) {

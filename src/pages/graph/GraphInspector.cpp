@@ -56,9 +56,8 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), ZEL::bgPill.resolve(this));
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect().adjusted(chipHorizontalPadding, chipVerticalPadding, -chipHorizontalPadding,
-                                         -chipVerticalPadding),
-                         flags(), m_tag);
+        painter.drawText(rect().adjusted(chipHorizontalPadding, chipVerticalPadding, -chipHorizontalPadding, -chipVerticalPadding), flags(),
+                         m_tag);
     }
 
 private:
@@ -69,14 +68,10 @@ private:
 QString kindTitle(Kind kind)
 {
     switch (kind) {
-    case Kind::Memory:
-        return QStringLiteral("Memory");
-    case Kind::Entity:
-        return QStringLiteral("Entity");
-    case Kind::Tag:
-        return QStringLiteral("Tag");
-    case Kind::Hub:
-        return QStringLiteral("Olvane");
+    case Kind::Memory: return QStringLiteral("Memory");
+    case Kind::Entity: return QStringLiteral("Entity");
+    case Kind::Tag: return QStringLiteral("Tag");
+    case Kind::Hub: return QStringLiteral("Olvane");
     }
     return {};
 }
@@ -157,12 +152,13 @@ InspectorPanel::InspectorPanel(std::function<void()> onClose, QWidget *parent)
     auto *stack = column(this, Spacing::sm, Spacing::all(padding));
     m_header = row(nullptr, Spacing::s);
     m_header->addStretch(1);
-    m_close = new ZELIconButton(QStringLiteral("xmark.circle.fill"), 18, 14, QStringLiteral("Close"),
-                                [this] {
-                                    if (m_onClose)
-                                        m_onClose();
-                                },
-                                this);
+    m_close = new ZELIconButton(
+        QStringLiteral("xmark.circle.fill"), 18, 14, QStringLiteral("Close"),
+        [this] {
+            if (m_onClose)
+                m_onClose();
+        },
+        this);
     m_header->addWidget(m_close);
     stack->addLayout(m_header);
 
@@ -252,8 +248,7 @@ void InspectorPanel::rebuildBody(const GraphSelection &selection)
         addFact(body, QStringLiteral("ID"), graphfilter::shortId(entity.id), std::nullopt);
     } else {
         headline(selection.label, systemFont(14, QFont::Medium));
-        addFact(body, selection.kind == Kind::Tag ? QStringLiteral("Tag") : QStringLiteral("Node"), selection.label,
-                std::nullopt);
+        addFact(body, selection.kind == Kind::Tag ? QStringLiteral("Tag") : QStringLiteral("Node"), selection.label, std::nullopt);
         addFact(body, QStringLiteral("Connections"), QString::number(selection.degree), std::nullopt);
     }
     stack->addStretch(1);
@@ -271,8 +266,7 @@ void InspectorPanel::fitBody()
         return;
     const int bodyWidth = panelWidth - 2 * padding;
     m_body->layout()->activate();
-    const int natural = m_body->layout()->hasHeightForWidth() ? m_body->layout()->heightForWidth(bodyWidth)
-                                                              : m_body->sizeHint().height();
+    const int natural = m_body->layout()->hasHeightForWidth() ? m_body->layout()->heightForWidth(bodyWidth) : m_body->sizeHint().height();
     const int height = std::min(natural, bodyCap(m_availableHeight));
     m_scroll->setFixedHeight(height);
     m_scroll->setVerticalScrollBarPolicy(natural > height ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);

@@ -16,10 +16,8 @@ using namespace ui;
 const QList<GraphLegend::Entry> &GraphLegend::entries()
 {
     static const QList<Entry> list{
-        {ZEL::fixed(0xF2ECDD), 7, QStringLiteral("Memory")},
-        {ZEL::fixed(0xF2ECDD), 9, QStringLiteral("Evergreen / important")},
-        {ZEL::fixed(0xCFE0FF), 8, QStringLiteral("Entity")},
-        {ZEL::fixed(0xBFC6D2), 5, QStringLiteral("Tag")},
+        {ZEL::fixed(0xF2ECDD), 7, QStringLiteral("Memory")},          {ZEL::fixed(0xF2ECDD), 9, QStringLiteral("Evergreen / important")},
+        {ZEL::fixed(0xCFE0FF), 8, QStringLiteral("Entity")},          {ZEL::fixed(0xBFC6D2), 5, QStringLiteral("Tag")},
         {ZEL::runBlueDot, 9, QStringLiteral("Hub \u00B7 relations")},
     };
     return list;

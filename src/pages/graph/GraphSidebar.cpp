@@ -44,20 +44,19 @@ QString GraphSidebar::optionText(const QString &value)
     return value.isEmpty() ? QStringLiteral("All") : value;
 }
 
-template<typename T>
+template <typename T>
 Binding<T> GraphSidebar::paramBinding(T GraphParams::*field)
 {
     QPointer<KnowledgeGalaxyState> state = m_state;
-    return Binding<T>(
-        [state, field] { return state ? state->params().*field : T{}; },
-        [state, field](const T &value) {
-            if (!state)
-                return;
-            GraphParams params = state->params();
-            params.*field = value;
-            state->setParams(params);
-        },
-        &m_notifier);
+    return Binding<T>([state, field] { return state ? state->params().*field : T{}; },
+                      [state, field](const T &value) {
+                          if (!state)
+                              return;
+                          GraphParams params = state->params();
+                          params.*field = value;
+                          state->setParams(params);
+                      },
+                      &m_notifier);
 }
 
 GraphSidebar::GraphSidebar(KnowledgeGalaxyState *state, QWidget *parent)
@@ -67,8 +66,7 @@ GraphSidebar::GraphSidebar(KnowledgeGalaxyState *state, QWidget *parent)
     auto *stack = column(this, 18, Spacing::all(Spacing::l));
     stack->addWidget(new ZelLabel(QStringLiteral("Knowledge Graph"), sidebarTitle.font(), ZEL::ink, this));
 
-    auto *search = new ZELSearchField(paramBinding(&GraphParams::search), QStringLiteral("Search memories & tags"),
-                                      std::nullopt, this);
+    auto *search = new ZELSearchField(paramBinding(&GraphParams::search), QStringLiteral("Search memories & tags"), std::nullopt, this);
     search->setFill(ZEL::bgSurface);
     stack->addWidget(search);
 
@@ -96,12 +94,12 @@ GraphSidebar::GraphSidebar(KnowledgeGalaxyState *state, QWidget *parent)
         },
         QStringLiteral("Reload graph"), QStringLiteral("arrow.clockwise"), ZELSecondary{ZELControlSize::regular}, this);
     m_filters->addWidget(m_reload, 0, Qt::AlignLeft);
-    m_filters->addWidget(filterPicker(QStringLiteral("Space"), &GraphParams::spaceFilter,
-                                      {QStringLiteral("user"), QStringLiteral("session"), QStringLiteral("agent"),
-                                       QStringLiteral("org"), QStringLiteral("task")}));
-    m_filters->addWidget(filterPicker(QStringLiteral("Type"), &GraphParams::typeFilter,
-                                      {QStringLiteral("episodic"), QStringLiteral("semantic"),
-                                       QStringLiteral("procedural"), QStringLiteral("fact")}));
+    m_filters->addWidget(filterPicker(
+        QStringLiteral("Space"), &GraphParams::spaceFilter,
+        {QStringLiteral("user"), QStringLiteral("session"), QStringLiteral("agent"), QStringLiteral("org"), QStringLiteral("task")}));
+    m_filters->addWidget(
+        filterPicker(QStringLiteral("Type"), &GraphParams::typeFilter,
+                     {QStringLiteral("episodic"), QStringLiteral("semantic"), QStringLiteral("procedural"), QStringLiteral("fact")}));
     // The "Relation" row goes here once the page has relation types.
     auto *maxRow = row(nullptr, Spacing::s);
     maxRow->addWidget(label(TextRole::callout, QStringLiteral("Max memories"), ZEL::inkMid, this));
@@ -109,16 +107,15 @@ GraphSidebar::GraphSidebar(KnowledgeGalaxyState *state, QWidget *parent)
     m_maxNodesValue = label(TextRole::monoCaption, QString(), ZEL::inkSoft, this);
     maxRow->addWidget(m_maxNodesValue);
     QPointer<KnowledgeGalaxyState> stepState = m_state;
-    maxRow->addWidget(new ZELStepper(Binding<int>(
-                                         [stepState] { return stepState ? int(stepState->params().maxNodes) : 0; },
-                                         [stepState](const int &value) {
-                                             if (!stepState)
-                                                 return;
-                                             GraphParams params = stepState->params();
-                                             params.maxNodes = value;
-                                             stepState->setParams(params);
-                                         },
-                                         &m_notifier),
+    maxRow->addWidget(new ZELStepper(Binding<int>([stepState] { return stepState ? int(stepState->params().maxNodes) : 0; },
+                                                  [stepState](const int &value) {
+                                                      if (!stepState)
+                                                          return;
+                                                      GraphParams params = stepState->params();
+                                                      params.maxNodes = value;
+                                                      stepState->setParams(params);
+                                                  },
+                                                  &m_notifier),
                                      maxNodesRange, maxNodesStep, this));
     m_filters->addLayout(maxRow);
 
@@ -153,8 +150,7 @@ QWidget *GraphSidebar::group(const QString &title, QVBoxLayout **rows)
     return box;
 }
 
-void GraphSidebar::addSlider(QVBoxLayout *rows, const QString &text, double GraphParams::*field, double lower,
-                             double upper)
+void GraphSidebar::addSlider(QVBoxLayout *rows, const QString &text, double GraphParams::*field, double lower, double upper)
 {
     auto *box = column(nullptr, 2);
     auto *line = row(nullptr, Spacing::s);
@@ -223,8 +219,7 @@ void GraphSidebar::refresh()
     if (answer) {
         const bool none = answer->isEmpty();
         m_pathAnswer->setColour(none ? ZEL::inkGhost : ZEL::inkSoft);
-        m_pathAnswer->setText(none ? QStringLiteral("No path between those entities.")
-                                   : answer->join(QStringLiteral(" \u2192 ")));
+        m_pathAnswer->setText(none ? QStringLiteral("No path between those entities.") : answer->join(QStringLiteral(" \u2192 ")));
     }
 }
 

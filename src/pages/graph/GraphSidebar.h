@@ -46,7 +46,7 @@ public:
     static QString optionText(const QString &value);
 
 private:
-    template<typename T>
+    template <typename T>
     ui::Binding<T> paramBinding(T GraphParams::*field);
     QWidget *group(const QString &title, QVBoxLayout **rows);
     void addSlider(QVBoxLayout *rows, const QString &label, double GraphParams::*field, double lower, double upper);

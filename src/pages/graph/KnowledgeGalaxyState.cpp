@@ -87,8 +87,8 @@ void KnowledgeGalaxyState::setParams(const GraphParams &params)
     const GraphParams before = m_params;
     m_params = params;
     GraphParamsStore::shared().setParams(m_params);
-    if (before.spaceFilter != params.spaceFilter || before.typeFilter != params.typeFilter
-        || before.search != params.search || before.maxNodes != params.maxNodes)
+    if (before.spaceFilter != params.spaceFilter || before.typeFilter != params.typeFilter || before.search != params.search
+        || before.maxNodes != params.maxNodes)
         refilterMemories();
     if (before.relationFilter != params.relationFilter)
         m_filteredRelations = graphfilter::relations(m_relations, m_params.relationFilter);

@@ -35,8 +35,7 @@ public:
     Backdrop(const ZelToken &fill, QWidget *parent)
         : QWidget(parent)
         , m_fill(fill)
-    {
-    }
+    { }
 
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_fill.resolve(this)); }
@@ -125,9 +124,8 @@ QWidget *KnowledgeGalaxyView::buildGraphArea()
     auto *loading = column(m_loadingView, Spacing::m);
     loading->addStretch(1);
     loading->addWidget(new ZelSpinner(14, m_loadingView), 0, Qt::AlignHCenter);
-    loading->addWidget(label(TextRole::monoCaption, QStringLiteral("Building knowledge graph\u2026"), ZEL::inkMid,
-                             m_loadingView),
-                       0, Qt::AlignHCenter);
+    loading->addWidget(label(TextRole::monoCaption, QStringLiteral("Building knowledge graph\u2026"), ZEL::inkMid, m_loadingView), 0,
+                       Qt::AlignHCenter);
     loading->addStretch(1);
     m_areaStack->addWidget(m_loadingView);
 
@@ -160,12 +158,13 @@ QWidget *KnowledgeGalaxyView::buildGraphArea()
         {"scope", "Fit graph to view", &KnowledgeGalaxyState::requestFit},
     };
     for (const auto &control : controls) {
-        auto *button = new FloatingIconButton(QString::fromLatin1(control.symbol), QString::fromLatin1(control.help),
-                                              [state, action = control.action] {
-                                                  if (state)
-                                                      (state->*action)();
-                                              },
-                                              m_buttonRow);
+        auto *button = new FloatingIconButton(
+            QString::fromLatin1(control.symbol), QString::fromLatin1(control.help),
+            [state, action = control.action] {
+                if (state)
+                    (state->*action)();
+            },
+            m_buttonRow);
         buttons->addWidget(button);
         m_buttons.append(button);
     }
@@ -213,9 +212,7 @@ void KnowledgeGalaxyView::showPhase()
         m_inspected.reset();
     }
     switch (phase) {
-    case Phase::loading:
-        m_areaStack->setCurrentWidget(m_loadingView);
-        break;
+    case Phase::loading: m_areaStack->setCurrentWidget(m_loadingView); break;
     case Phase::failed:
         if (!m_failedView || m_failedText != *m_state->error()) {
             delete m_failedView;
@@ -225,12 +222,8 @@ void KnowledgeGalaxyView::showPhase()
         }
         m_areaStack->setCurrentWidget(m_failedView);
         break;
-    case Phase::empty:
-        m_areaStack->setCurrentWidget(m_emptyView);
-        break;
-    case Phase::graph:
-        m_areaStack->setCurrentWidget(m_layers);
-        break;
+    case Phase::empty: m_areaStack->setCurrentWidget(m_emptyView); break;
+    case Phase::graph: m_areaStack->setCurrentWidget(m_layers); break;
     }
 }
 
@@ -300,8 +293,7 @@ void KnowledgeGalaxyView::placeLayers()
     m_overlay->move(overlayMargin, overlayMargin);
     m_overlay->raise();
     m_buttonRow->adjustSize();
-    m_buttonRow->move(area.width() - overlayMargin - m_buttonRow->width(),
-                      area.height() - overlayMargin - m_buttonRow->height());
+    m_buttonRow->move(area.width() - overlayMargin - m_buttonRow->width(), area.height() - overlayMargin - m_buttonRow->height());
     m_buttonRow->raise();
     if (m_inspector) {
         m_inspector->setAvailableHeight(area.height());

@@ -1,5 +1,4 @@
 #include "GraphPageFixtures.h"
-
 #include "model/TextOrder.h"
 #include "pages/graph/GraphFilters.h"
 
@@ -86,14 +85,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("search");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("none") << "" << "" << "" << QStringList{u"garden"_s, u"plans"_s, u"upper"_s, u"fact"_s};
-        QTest::newRow("search on content or tag") << "" << "" << "Garden" << QStringList{u"garden"_s, u"plans"_s};
-        QTest::newRow("search is not trimmed") << "" << "" << " weeding" << QStringList{};
-        QTest::newRow("space is case-sensitive") << "user" << "" << "" << QStringList{u"garden"_s, u"plans"_s, u"fact"_s};
-        QTest::newRow("capital space") << "User" << "" << "" << QStringList{u"upper"_s};
-        QTest::newRow("type") << "" << "fact" << "" << QStringList{u"fact"_s};
-        QTest::newRow("all three") << "user" << "semantic" << "tomato" << QStringList{u"plans"_s};
-        QTest::newRow("unicode lower-casing") << "" << "" << "ÄRGER" << QStringList{u"upper"_s};
+        QTest::newRow("none") << ""
+                              << ""
+                              << "" << QStringList{u"garden"_s, u"plans"_s, u"upper"_s, u"fact"_s};
+        QTest::newRow("search on content or tag") << ""
+                                                  << ""
+                                                  << "Garden" << QStringList{u"garden"_s, u"plans"_s};
+        QTest::newRow("search is not trimmed") << ""
+                                               << ""
+                                               << " weeding" << QStringList{};
+        QTest::newRow("space is case-sensitive") << "user"
+                                                 << ""
+                                                 << "" << QStringList{u"garden"_s, u"plans"_s, u"fact"_s};
+        QTest::newRow("capital space") << "User"
+                                       << ""
+                                       << "" << QStringList{u"upper"_s};
+        QTest::newRow("type") << ""
+                              << "fact"
+                              << "" << QStringList{u"fact"_s};
+        QTest::newRow("all three") << "user"
+                                   << "semantic"
+                                   << "tomato" << QStringList{u"plans"_s};
+        QTest::newRow("unicode lower-casing") << ""
+                                              << ""
+                                              << "ÄRGER" << QStringList{u"upper"_s};
     }
     void filtersAndSearch()
     {
@@ -116,10 +131,9 @@ private Q_SLOTS:
 
     void relationsAndTypes()
     {
-        const QList<model::Relation> loaded{typed(relation(u"1"_s, u"a"_s, u"b"_s), u"works_on"_s),
-                                            typed(relation(u"2"_s, u"a"_s, u"c"_s), u"Knows"_s),
-                                            typed(relation(u"3"_s, u"b"_s, u"c"_s), u"knows"_s),
-                                            typed(relation(u"4"_s, u"c"_s, u"d"_s), u"works_on"_s)};
+        const QList<model::Relation> loaded{
+            typed(relation(u"1"_s, u"a"_s, u"b"_s), u"works_on"_s), typed(relation(u"2"_s, u"a"_s, u"c"_s), u"Knows"_s),
+            typed(relation(u"3"_s, u"b"_s, u"c"_s), u"knows"_s), typed(relation(u"4"_s, u"c"_s, u"d"_s), u"works_on"_s)};
         QCOMPARE(filter::relationTypes(loaded), (QStringList{u"Knows"_s, u"knows"_s, u"works_on"_s}));
         QCOMPARE(filter::relationTypes({}), QStringList{});
         QCOMPARE(filter::relations(loaded, {}), loaded);
@@ -142,9 +156,8 @@ private Q_SLOTS:
     // Pickers: by NFC name, case-sensitive, stable for equal names.
     void entitiesByName()
     {
-        const QList<model::Entity> loaded{entity(u"1"_s, u"bob"_s), entity(u"2"_s, u"Zoe"_s),
-                                          entity(u"3"_s, u"e\u0301mile"_s), entity(u"4"_s, u"\u00E9mile"_s),
-                                          entity(u"5"_s, u"Zoe"_s), entity(u"6"_s, u"amy"_s)};
+        const QList<model::Entity> loaded{entity(u"1"_s, u"bob"_s),        entity(u"2"_s, u"Zoe"_s), entity(u"3"_s, u"e\u0301mile"_s),
+                                          entity(u"4"_s, u"\u00E9mile"_s), entity(u"5"_s, u"Zoe"_s), entity(u"6"_s, u"amy"_s)};
         // The decomposed and the composed é are the same name: loaded order between them.
         QCOMPARE(namesOf(filter::byName(loaded)), (QStringList{u"2"_s, u"5"_s, u"6"_s, u"1"_s, u"3"_s, u"4"_s}));
     }
@@ -154,26 +167,32 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("one relation") << "a" << "b" << QStringList{u"Ann"_s, u"Bob"_s};
-        QTest::newRow("direction ignored") << "b" << "a" << QStringList{u"Bob"_s, u"Ann"_s};
+        QTest::newRow("one relation") << "a"
+                                      << "b" << QStringList{u"Ann"_s, u"Bob"_s};
+        QTest::newRow("direction ignored") << "b"
+                                           << "a" << QStringList{u"Bob"_s, u"Ann"_s};
         // b is the start's first neighbour, although d-c comes before b-d in the relations.
-        QTest::newRow("first intermediate wins") << "a" << "d" << QStringList{u"Ann"_s, u"Bob"_s, u"Dee"_s};
-        QTest::newRow("unknown id by 8 characters")
-            << "a" << "f" << QStringList{u"Ann"_s, u"Bob"_s, u"ghost-12"_s, u"Fay"_s};
-        QTest::newRow("no relations") << "lonely" << "a" << QStringList{};
-        QTest::newRow("unreachable") << "a" << "island" << QStringList{};
-        QTest::newRow("same entity") << "b" << "b" << QStringList{u"Bob"_s};
-        QTest::newRow("repeated id named by the first") << "a" << "r" << QStringList{u"Ann"_s, u"First"_s};
+        QTest::newRow("first intermediate wins") << "a"
+                                                 << "d" << QStringList{u"Ann"_s, u"Bob"_s, u"Dee"_s};
+        QTest::newRow("unknown id by 8 characters") << "a"
+                                                    << "f" << QStringList{u"Ann"_s, u"Bob"_s, u"ghost-12"_s, u"Fay"_s};
+        QTest::newRow("no relations") << "lonely"
+                                      << "a" << QStringList{};
+        QTest::newRow("unreachable") << "a"
+                                     << "island" << QStringList{};
+        QTest::newRow("same entity") << "b"
+                                     << "b" << QStringList{u"Bob"_s};
+        QTest::newRow("repeated id named by the first") << "a"
+                                                        << "r" << QStringList{u"Ann"_s, u"First"_s};
     }
     void shortestPath()
     {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QStringList, expected);
-        const QList<model::Entity> entities{entity(u"a"_s, u"Ann"_s), entity(u"b"_s, u"Bob"_s), entity(u"c"_s, u"Cid"_s),
-                                            entity(u"d"_s, u"Dee"_s), entity(u"f"_s, u"Fay"_s),
-                                            entity(u"lonely"_s, u"Lo"_s), entity(u"island"_s, u"Is"_s),
-                                            entity(u"r"_s, u"First"_s), entity(u"r"_s, u"Second"_s)};
+        const QList<model::Entity> entities{entity(u"a"_s, u"Ann"_s),     entity(u"b"_s, u"Bob"_s),   entity(u"c"_s, u"Cid"_s),
+                                            entity(u"d"_s, u"Dee"_s),     entity(u"f"_s, u"Fay"_s),   entity(u"lonely"_s, u"Lo"_s),
+                                            entity(u"island"_s, u"Is"_s), entity(u"r"_s, u"First"_s), entity(u"r"_s, u"Second"_s)};
         const QList<model::Relation> relations{
             relation(u"1"_s, u"a"_s, u"b"_s),
             relation(u"2"_s, u"c"_s, u"a"_s),

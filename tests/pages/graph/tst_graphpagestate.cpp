@@ -1,6 +1,5 @@
 #include "GraphPageFixtures.h"
 #include "pages/PageFakes.h"
-
 #include "pages/graph/KnowledgeGalaxyState.h"
 
 #include <QtTest>
@@ -161,8 +160,7 @@ private Q_SLOTS:
             QCOMPARE(GraphParamsStore::shared().params(), changed);
             QCOMPARE(state.filteredMemories().size(), 2); // the two org memories
             QCOMPARE(state.filteredRelations().size(), 1);
-            QCOMPARE(state.relationTypeOptions(),
-                     (QStringList{u"depends_on"_s, u"lives_in"_s, u"part_of"_s, u"uses"_s, u"works_on"_s}));
+            QCOMPARE(state.relationTypeOptions(), (QStringList{u"depends_on"_s, u"lives_in"_s, u"part_of"_s, u"uses"_s, u"works_on"_s}));
         }
         KnowledgeGalaxyState next(m_rig->env());
         QCOMPARE(next.params(), changed);
@@ -187,13 +185,12 @@ private Q_SLOTS:
         state.setPathFrom(data.entities.at(1).id); // Lee
         QVERIFY(!state.canFindPath());
         state.setPathTo(data.entities.at(1).id);
-        QVERIFY(!state.canFindPath()); // the same entity twice
+        QVERIFY(!state.canFindPath());           // the same entity twice
         state.setPathTo(data.entities.at(4).id); // Berlin
         QVERIFY(state.canFindPath());
         state.findPath();
         QCOMPARE(state.pathResult(),
-                 std::optional<QStringList>({u"Lee"_s, u"Staging"_s, u"Release process"_s, u"Onboarding"_s, u"Dana"_s,
-                                             u"Berlin"_s}));
+                 std::optional<QStringList>({u"Lee"_s, u"Staging"_s, u"Release process"_s, u"Onboarding"_s, u"Dana"_s, u"Berlin"_s}));
 
         state.setPathTo(u"not-loaded-any-more"_s);
         QCOMPARE(state.pathResult()->size(), 6); // kept until the button is pressed again

@@ -1,7 +1,6 @@
 #include "GraphPageFixtures.h"
 #include "GraphViewHarness.h"
 #include "pages/PageFakes.h"
-
 #include "pages/graph/GraphInspector.h"
 #include "pages/graph/GraphLegend.h"
 #include "pages/graph/GraphSidebar.h"
@@ -20,7 +19,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
-
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace olvane;
@@ -55,15 +54,13 @@ QString areaTitle(QWidget *area)
 // The view is shown, has loaded and its first graph is installed and framed.
 bool graphReady(KnowledgeGalaxyView &view)
 {
-    if (!QTest::qWaitFor([&] { return view.graphView() && !view.graphView()->rebuildPending()
-                                      && view.state()->stats().nodes > 0; },
-                         30000))
+    if (!QTest::qWaitFor([&] { return view.graphView() && !view.graphView()->rebuildPending() && view.state()->stats().nodes > 0; }, 30000))
         return false;
     QTest::qWait(120); // the framing 50 ms after the install
     return true;
 }
 
-template<typename T>
+template <typename T>
 QList<T *> controls(QWidget *root)
 {
     return root->findChildren<T *>();
@@ -72,6 +69,20 @@ QList<T *> controls(QWidget *root)
 void click(QWidget *widget)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+// The desktop's own palette in the appearance, as the application gets it from the platform.
+void darkDesktop(QWidget &view, bool dark)
+{
+    if (!dark)
+        return;
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Window, QColor(0x0D, 0x0D, 0x0D));
+    palette.setColor(QPalette::Base, QColor(0x12, 0x12, 0x12));
+    palette.setColor(QPalette::Button, QColor(0x1C, 0x1C, 0x1C));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, QColor(0xFA, 0xFA, 0xFA));
+    view.setPalette(palette);
 }
 
 GraphSelection memorySelection(const model::MemoryUnit &memory)
@@ -253,26 +264,30 @@ private Q_SLOTS:
         model::MemoryUnit tagged = memory(u"m1"_s, {u"garden"_s, u"spring"_s, u"garden"_s}, 0.5, true, {}, u"Plant tomatoes"_s);
         tagged.lifecycle = u"activated"_s;
         model::MemoryUnit plain = memory(u"m2"_s, {}, 1.0, false, {}, u"No tags here"_s);
-        QTest::newRow("memory") << memorySelection(tagged) << "MEMORY" << "Plant tomatoes"
-                                << QStringList{u"TYPE=semantic"_s, u"SPACE=user"_s, u"LIFECYCLE=activated"_s,
-                                               u"IMPORTANCE=0.50"_s, u"EVERGREEN=yes"_s}
+        QTest::newRow("memory") << memorySelection(tagged) << "MEMORY"
+                                << "Plant tomatoes"
+                                << QStringList{u"TYPE=semantic"_s, u"SPACE=user"_s, u"LIFECYCLE=activated"_s, u"IMPORTANCE=0.50"_s,
+                                               u"EVERGREEN=yes"_s}
                                 << QStringList{u"garden"_s, u"spring"_s, u"garden"_s};
-        QTest::newRow("memory without tags") << memorySelection(plain) << "MEMORY" << "No tags here"
+        QTest::newRow("memory without tags") << memorySelection(plain) << "MEMORY"
+                                             << "No tags here"
                                              << QStringList{u"TYPE=semantic"_s, u"SPACE=user"_s, u"LIFECYCLE=active"_s,
                                                             u"IMPORTANCE=1.00"_s, u"EVERGREEN=no"_s}
                                              << QStringList{};
-        QTest::newRow("entity, long id")
-            << GraphSelection{GraphSelection::Kind::Entity, u"Dana"_s, std::nullopt,
-                              entity(u"7c1e2f90-aaaa-4bbb-8ccc-000000000001"_s, u"Dana"_s), 1}
-            << "ENTITY" << "Dana" << QStringList{u"ENTITY TYPE=person"_s, u"CONNECTIONS=1"_s, u"ID=7c1e2f90"_s}
-            << QStringList{};
-        QTest::newRow("entity, short id")
-            << GraphSelection{GraphSelection::Kind::Entity, u"Lee"_s, std::nullopt, entity(u"ab123"_s, u"Lee"_s, u"tool"_s), 3}
-            << "ENTITY" << "Lee" << QStringList{u"ENTITY TYPE=tool"_s, u"CONNECTIONS=3"_s, u"ID=ab123"_s} << QStringList{};
-        QTest::newRow("tag") << GraphSelection{GraphSelection::Kind::Tag, u"#garden"_s, std::nullopt, std::nullopt, 7}
-                             << "TAG" << "#garden" << QStringList{u"TAG=#garden"_s, u"CONNECTIONS=7"_s} << QStringList{};
-        QTest::newRow("hub") << GraphSelection{GraphSelection::Kind::Hub, u"Olvane"_s, std::nullopt, std::nullopt, 12}
-                             << "OLVANE" << "Olvane" << QStringList{u"NODE=Olvane"_s, u"CONNECTIONS=12"_s} << QStringList{};
+        QTest::newRow("entity, long id") << GraphSelection{GraphSelection::Kind::Entity, u"Dana"_s, std::nullopt,
+                                                           entity(u"7c1e2f90-aaaa-4bbb-8ccc-000000000001"_s, u"Dana"_s), 1}
+                                         << "ENTITY"
+                                         << "Dana" << QStringList{u"ENTITY TYPE=person"_s, u"CONNECTIONS=1"_s, u"ID=7c1e2f90"_s}
+                                         << QStringList{};
+        QTest::newRow("entity, short id") << GraphSelection{GraphSelection::Kind::Entity, u"Lee"_s, std::nullopt,
+                                                            entity(u"ab123"_s, u"Lee"_s, u"tool"_s), 3}
+                                          << "ENTITY"
+                                          << "Lee" << QStringList{u"ENTITY TYPE=tool"_s, u"CONNECTIONS=3"_s, u"ID=ab123"_s}
+                                          << QStringList{};
+        QTest::newRow("tag") << GraphSelection{GraphSelection::Kind::Tag, u"#garden"_s, std::nullopt, std::nullopt, 7} << "TAG"
+                             << "#garden" << QStringList{u"TAG=#garden"_s, u"CONNECTIONS=7"_s} << QStringList{};
+        QTest::newRow("hub") << GraphSelection{GraphSelection::Kind::Hub, u"Olvane"_s, std::nullopt, std::nullopt, 12} << "OLVANE"
+                             << "Olvane" << QStringList{u"NODE=Olvane"_s, u"CONNECTIONS=12"_s} << QStringList{};
     }
     void inspectorBodies()
     {
@@ -384,40 +399,45 @@ private Q_SLOTS:
         QCOMPARE(toggles.size(), 4);
         QCOMPARE(selects.size(), 3); // Space, Type and, with relation types loaded, Relation
 
+        // How the graph takes a change: drawn again only, set moving again, or rebuilt.
+        enum Reaction { redraw, kick, rebuild };
         struct Step {
             const char *name;
             std::function<void()> act;
             std::function<bool(const GraphParams &)> written;
-            bool rebuilds;
+            Reaction reaction;
         };
         const auto key = [](QWidget *w, Qt::Key k) { return [w, k] { QTest::keyClick(w, k); }; };
         const std::vector<Step> steps{
-            {"node size to its right end", key(sliders.at(0), Qt::Key_End),
-             [](const GraphParams &p) { return p.nodeScale == 2.2; }, false},
-            {"node size to its left end", key(sliders.at(0), Qt::Key_Home),
-             [](const GraphParams &p) { return p.nodeScale == 0.5; }, false},
-            {"link opacity", key(sliders.at(1), Qt::Key_End), [](const GraphParams &p) { return p.edgeOpacity == 1.0; }, false},
-            {"spread", key(sliders.at(2), Qt::Key_End), [](const GraphParams &p) { return p.spread == 2.0; }, false},
-            {"repulsion", key(sliders.at(3), Qt::Key_Home), [](const GraphParams &p) { return p.charge == 0.4; }, false},
-            {"labels", [&] { click(toggles.at(0)); }, [](const GraphParams &p) { return !p.showLabels; }, false},
-            {"gentle drift", [&] { click(toggles.at(1)); }, [](const GraphParams &p) { return !p.animate; }, false},
-            {"entity relations", [&] { click(toggles.at(2)); }, [](const GraphParams &p) { return !p.showRelations; }, true},
-            {"tag clusters", [&] { click(toggles.at(3)); }, [](const GraphParams &p) { return !p.showTags; }, true},
-            {"space", [&] { selects.at(0)->chooseRow(1); }, [](const GraphParams &p) { return p.spaceFilter == u"user"_s; }, true},
-            {"type", [&] { selects.at(1)->chooseRow(4); }, [](const GraphParams &p) { return p.typeFilter == u"fact"_s; }, true},
-            {"relation", [&] { selects.at(2)->chooseRow(1); },
-             [](const GraphParams &p) { return p.relationFilter == u"depends_on"_s; }, true},
-            {"space back to All", [&] { selects.at(0)->chooseRow(0); }, [](const GraphParams &p) { return p.spaceFilter.isEmpty(); }, true},
+            {"node size to its right end", key(sliders.at(0), Qt::Key_End), [](const GraphParams &p) { return p.nodeScale == 2.2; },
+             redraw},
+            {"node size to its left end", key(sliders.at(0), Qt::Key_Home), [](const GraphParams &p) { return p.nodeScale == 0.5; },
+             redraw},
+            {"link opacity", key(sliders.at(1), Qt::Key_End), [](const GraphParams &p) { return p.edgeOpacity == 1.0; }, redraw},
+            {"spread", key(sliders.at(2), Qt::Key_End), [](const GraphParams &p) { return p.spread == 2.0; }, kick},
+            {"repulsion", key(sliders.at(3), Qt::Key_Home), [](const GraphParams &p) { return p.charge == 0.4; }, kick},
+            {"labels", [&] { click(toggles.at(0)); }, [](const GraphParams &p) { return !p.showLabels; }, redraw},
+            {"gentle drift", [&] { click(toggles.at(1)); }, [](const GraphParams &p) { return !p.animate; }, redraw},
+            {"entity relations", [&] { click(toggles.at(2)); }, [](const GraphParams &p) { return !p.showRelations; }, rebuild},
+            {"tag clusters", [&] { click(toggles.at(3)); }, [](const GraphParams &p) { return !p.showTags; }, rebuild},
+            {"space", [&] { selects.at(0)->chooseRow(1); }, [](const GraphParams &p) { return p.spaceFilter == u"user"_s; }, rebuild},
+            {"type", [&] { selects.at(1)->chooseRow(4); }, [](const GraphParams &p) { return p.typeFilter == u"fact"_s; }, rebuild},
+            {"relation", [&] { selects.at(2)->chooseRow(1); }, [](const GraphParams &p) { return p.relationFilter == u"depends_on"_s; },
+             rebuild},
+            {"space back to All", [&] { selects.at(0)->chooseRow(0); }, [](const GraphParams &p) { return p.spaceFilter.isEmpty(); },
+             rebuild},
             {"search keystroke", [&] { QTest::keyClick(sidebar->findChild<ui::ZELSearchField *>()->field(), Qt::Key_G); },
-             [](const GraphParams &p) { return p.search == u"g"_s; }, true},
+             [](const GraphParams &p) { return p.search == u"g"_s; }, rebuild},
         };
         for (const Step &step : steps) {
-            QVERIFY2(!view.graphView()->rebuildPending() || QTest::qWaitFor([&] { return !view.graphView()->rebuildPending(); }, 30000),
-                     step.name);
+            QVERIFY2(QTest::qWaitFor([&] { return !view.graphView()->rebuildPending(); }, 30000), step.name);
+            view.graphView()->engine().alpha = 0.01; // cooled down: a kick shows
             step.act();
             QVERIFY2(step.written(view.state()->params()), step.name);
             QCOMPARE(GraphParamsStore::shared().params(), view.state()->params());
-            QVERIFY2(view.graphView()->rebuildPending() == step.rebuilds, step.name);
+            QVERIFY2(view.graphView()->rebuildPending() == (step.reaction == rebuild), step.name);
+            if (step.reaction != rebuild)
+                QVERIFY2((view.graphView()->engine().alpha >= 0.35) == (step.reaction == kick), step.name);
         }
         // The value texts follow the sliders, in "%.2f".
         QCOMPARE(GraphSidebar::sliderText(0.5), u"0.50"_s);
@@ -512,8 +532,8 @@ private Q_SLOTS:
         QStringList entries;
         for (int i = 0; i < from->count(); ++i)
             entries.append(from->itemText(i));
-        QCOMPARE(entries, (QStringList{u"\u2014"_s, u"Berlin"_s, u"Dana"_s, u"Lee"_s, u"Onboarding"_s,
-                                       u"Release process"_s, u"Staging"_s}));
+        QCOMPARE(entries,
+                 (QStringList{u"\u2014"_s, u"Berlin"_s, u"Dana"_s, u"Lee"_s, u"Onboarding"_s, u"Release process"_s, u"Staging"_s}));
         QVERIFY(!sidebar->findPathButton()->isEnabled());
         QVERIFY(!sidebar->pathAnswer()->isVisible());
 
@@ -557,8 +577,8 @@ private Q_SLOTS:
             if (label->text() != u"LEGEND"_s)
                 starts.insert(label->mapTo(&legend, QPoint(0, 0)).x());
         }
-        QCOMPARE(texts, (QStringList{u"LEGEND"_s, u"Memory"_s, u"Evergreen / important"_s, u"Entity"_s, u"Tag"_s,
-                                     u"Hub \u00B7 relations"_s}));
+        QCOMPARE(texts,
+                 (QStringList{u"LEGEND"_s, u"Memory"_s, u"Evergreen / important"_s, u"Entity"_s, u"Tag"_s, u"Hub \u00B7 relations"_s}));
         QCOMPARE(starts.size(), 1);
         for (int i = 0; i < 4; ++i) {
             const ui::ZelToken colour = pages::GraphLegend::entries().at(i).colour;
@@ -594,6 +614,7 @@ private Q_SLOTS:
             {
                 m_rig->peer->route("GET", "/v1/memories", HttpResponse::text("boom", 500).after(300ms));
                 KnowledgeGalaxyView view(m_rig->env());
+                darkDesktop(view, dark);
                 view.resize(1280, 800);
                 view.show();
                 pagetest::settle();
@@ -605,6 +626,7 @@ private Q_SLOTS:
             {
                 serveGraph(*m_rig->peer, GraphData{});
                 KnowledgeGalaxyView view(m_rig->env());
+                darkDesktop(view, dark);
                 view.resize(1280, 800);
                 view.show();
                 QTRY_COMPARE(view.shownArea(), view.emptyView());
@@ -614,6 +636,7 @@ private Q_SLOTS:
             {
                 serveGraph(*m_rig->peer, data);
                 KnowledgeGalaxyView view(m_rig->env());
+                darkDesktop(view, dark);
                 view.resize(1280, 800);
                 view.show();
                 QVERIFY(graphReady(view));
@@ -624,6 +647,15 @@ private Q_SLOTS:
                 QTest::qWait(300);
                 pagetest::settle();
                 QVERIFY(view.grab().save(folder + u"/graph-page"_s + suffix));
+                // The sidebar's end: path answer and legend.
+                for (QWidget *up = view.sidebar(); up; up = up->parentWidget()) {
+                    if (auto *scroll = qobject_cast<QScrollArea *>(up)) {
+                        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                        break;
+                    }
+                }
+                pagetest::settle();
+                QVERIFY(view.grab(QRect(0, 0, 260, 800)).save(folder + u"/graph-sidebar-end"_s + suffix));
             }
         }
     }
