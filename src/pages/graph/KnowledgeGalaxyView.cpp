@@ -243,12 +243,14 @@ void KnowledgeGalaxyView::updateCanvas()
     // Posted, not called: the state's change updates this canvas, which must not replace the
     // callback it is still running.
     input.onSelect = [state](const std::optional<GraphSelection> &selection) {
-        QMetaObject::invokeMethod(
-            state, [state, selection] { state->setSelection(selection); }, Qt::QueuedConnection);
+        if (state)
+            QMetaObject::invokeMethod(
+                state, [state, selection] { state->setSelection(selection); }, Qt::QueuedConnection);
     };
     input.onStats = [state](const GraphStats &stats) {
-        QMetaObject::invokeMethod(
-            state, [state, stats] { state->setStats(stats); }, Qt::QueuedConnection);
+        if (state)
+            QMetaObject::invokeMethod(
+                state, [state, stats] { state->setStats(stats); }, Qt::QueuedConnection);
     };
     const bool created = !m_canvas;
     if (created)
