@@ -3,7 +3,7 @@
 
 #include "api/JsonBody.h"
 
-#include <QHash>
+#include <QSet>
 
 namespace olvane::api {
 
@@ -49,7 +49,8 @@ QCoro::Task<ApiResult<QList<Relation>>> GraphApi::mergeRelations(GraphApi api, Q
                                                                  qint64 depth)
 {
     const qsizetype count = std::clamp<qint64>(entityCap, 0, entityIds.size());
-    QHash<QString, Relation> merged;
+    QList<Relation> merged;
+    QSet<QString> seen;
     for (qsizetype i = 0; i < count; ++i) {
         // An owner gone ends the whole call, not only the request under way.
         if (api.context().cancelled())
@@ -63,11 +64,13 @@ QCoro::Task<ApiResult<QList<Relation>>> GraphApi::mergeRelations(GraphApi api, Q
             continue;
         }
         for (const Relation &relation : graph->relations) {
-            if (!merged.contains(relation.id))
-                merged.insert(relation.id, relation);
+            if (!seen.contains(relation.id)) {
+                seen.insert(relation.id);
+                merged.append(relation);
+            }
         }
     }
-    co_return merged.values();
+    co_return merged;
 }
 
 } // namespace olvane::api

@@ -23,8 +23,9 @@ public:
     // The engine's memory context for a text; empty when it has none.
     QCoro::Task<ApiResult<QString>> getContext(QString input) const;
     // The relations around the first entityCap entities, asked one after another and merged
-    // by relation id (the first seen wins); an entity whose request fails is skipped. It fails
-    // only when cancelled: then it stops before the next entity. The order is not defined.
+    // by relation id (the first seen wins, in the order first seen, so a page's results are the
+    // same on every run); an entity whose request fails is skipped. It fails only when
+    // cancelled: then it stops before the next entity.
     QCoro::Task<ApiResult<QList<model::Relation>>> relationsAggregated(QStringList entityIds, qint64 entityCap,
                                                                        qint64 depth) const;
 

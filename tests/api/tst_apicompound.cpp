@@ -153,7 +153,7 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("ids");
         QTest::addColumn<int>("cap");
         QTest::addColumn<QByteArrayList>("targets");
-        QTest::addColumn<QStringList>("relations"); // "id:weight", sorted
+        QTest::addColumn<QStringList>("relations"); // "id:weight", in the order first seen
 
         QTest::newRow("no ids") << QStringList{} << 30 << QByteArrayList{} << QStringList{};
         QTest::newRow("cap 0") << QStringList{QStringLiteral("a")} << 0 << QByteArrayList{} << QStringList{};
@@ -187,7 +187,6 @@ private Q_SLOTS:
         QStringList got;
         for (const Relation &r : *result)
             got.append(r.id + QLatin1Char(':') + QString::number(r.weight));
-        got.sort();
         QCOMPARE(got, relations);
         QByteArrayList sent;
         for (const HttpRequest &request : m_peer->requests())

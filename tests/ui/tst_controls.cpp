@@ -272,6 +272,11 @@ private Q_SLOTS:
         QCOMPARE(QColor(glass.pixel(15, 15)), ZEL::bgSurface.resolve(false));
         QVERIFY(qGray(glass.pixel(0, 15)) < qGray(glass.pixel(15, 15)));
         QVERIFY(qGray(glass.pixel(29, 0)) < qGray(glass.pixel(15, 15)));
+        // The dark appearance takes the dark values of both tokens: a lighter hairline on the dark fill.
+        uitest::setAppearance(&window, true);
+        const QImage darkGlass = uitest::render(card);
+        QCOMPARE(QColor(darkGlass.pixel(15, 15)), ZEL::bgSurface.resolve(true));
+        QVERIFY(qGray(darkGlass.pixel(0, 15)) > qGray(darkGlass.pixel(15, 15)));
     }
 
     void pointerSensors()

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "pages/graph/GraphSelection.h"
+
+#include <QColor>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QScrollArea;
+class QHBoxLayout;
+
+namespace olvane::pages {
+
+// A memory's tags as small square chips in a grid of adaptive columns: as many columns of at
+// least 40 pt with 4 pt gaps as fit (at least one), each at most 120 pt, one tag per cell in
+// order; a tag wider than its cell wraps inside it. Display only.
+class FlowTags : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int minColumn = 40;
+    static constexpr int maxColumn = 120;
+    static constexpr int gap = 4;
+
+    explicit FlowTags(const QStringList &tags, QWidget *parent = nullptr);
+
+    static int columnCount(int width);
+    static int columnWidth(int width);
+    // Where each chip goes at a width.
+    QList<QRect> chipRects(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return QSize(minColumn, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QList<QWidget *> m_chips;
+};
+
+// The card that describes the selected node: its kind, a headline and a few labelled facts.
+// The body is as tall as its content up to max(available height − 96, 140), and scrolls beyond.
+class InspectorPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int panelWidth = 290;
+    static constexpr int padding = 14;
+
+    InspectorPanel(std::function<void()> onClose, QWidget *parent = nullptr);
+
+    void setSelection(const GraphSelection &selection);
+    void setAvailableHeight(int height);
+    // The title as shown ("MEMORY", "ENTITY", "TAG", "OLVANE").
+    QString title() const { return m_titleText; }
+    // Label and value of each fact row, in order, labels as shown.
+    const QList<QPair<QString, QString>> &facts() const { return m_facts; }
+    QString headline() const { return m_headlineText; }
+    // The tags shown as chips; empty when the memory has none (no caption then).
+    const QStringList &tagChips() const { return m_tags; }
+    int bodyHeight() const;
+    QWidget *closeButton() const { return m_close; }
+
+    static int bodyCap(int availableHeight) { return std::max(availableHeight - 96, 140); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void rebuildBody(const GraphSelection &selection);
+    void addFact(QWidget *body, const QString &label, const QString &value, std::optional<QColor> dot);
+    void fitBody();
+
+    std::function<void()> m_onClose;
+    QWidget *m_title = nullptr;
+    QWidget *m_close;
+    QScrollArea *m_scroll;
+    QWidget *m_body = nullptr;
+    QHBoxLayout *m_header;
+    int m_availableHeight = 0;
+    QString m_titleText;
+    QString m_headlineText;
+    QList<QPair<QString, QString>> m_facts;
+    QStringList m_tags;
+};
+
+} // namespace olvane::pages
