@@ -42,6 +42,7 @@
 //   Loadable<T>                  the state of one load (idle, loading, loaded, failed)
 //   LoadableContent<T>           spinner, content or error state for a Loadable built anew per value
 //   ErrorStateView               a failure with nothing listed: the message and "Retry" fill the page
+//   ErrorPane                    the error state for a changing failure sentence, made again only when it changes
 //   MessageBanner                a failure while content is listed: one line above it
 //   EmptyStateView               a page or pane with nothing to show
 //   ZelSpinner                   something is running
@@ -71,6 +72,7 @@
 #include "ui/Card.h"
 #include "ui/Dialogs.h"
 #include "ui/ElidedLabel.h"
+#include "ui/ErrorPane.h"
 #include "ui/Fields.h"
 #include "ui/Flow.h"
 #include "ui/FocusRing.h"
