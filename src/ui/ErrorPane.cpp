@@ -13,6 +13,11 @@ ErrorPane::ErrorPane(QWidget *parent)
     column(this, 0);
 }
 
+ErrorStateView *ErrorPane::errorState() const
+{
+    return m_errorState;
+}
+
 void ErrorPane::setMessage(const QString &message, std::function<void()> retry)
 {
     if (m_errorState && m_message == message)

@@ -19,7 +19,7 @@ public:
     explicit ErrorPane(QWidget *parent = nullptr);
 
     void setMessage(const QString &message, std::function<void()> retry);
-    ErrorStateView *errorState() const { return m_errorState; }
+    ErrorStateView *errorState() const;
     QString message() const { return m_message; }
 
 private:
