@@ -91,9 +91,9 @@ QWidget *PageDetailView::buildHeader()
     titleRow->addWidget(new ui::SymbolImage(page.icon(), iconPoints, ZEL::inkMid, header));
     auto *title = ui::label(titleStyle, page.title, ZEL::ink, header);
     title->setWordWrap(true);
-    titleRow->addWidget(title, 1);
+    titleRow->addWidget(title);
     titleRow->addWidget(new PageBadge(page.badge(), header));
-    titleRow->addStretch(0);
+    titleRow->addStretch(1);
     titleRow->addWidget(new ui::ZELIconButton(u"xmark"_s, closeSide, ui::SymbolSize::small, tr("Close"),
                                               [this] { ui::zelDismiss(this)(); }, header),
                         0, Qt::AlignTop);
@@ -119,6 +119,13 @@ QSize PageDetailView::sizeHint() const
     return {680, 600};
 }
 
+bool PageDetailView::hasHeightForWidth() const
+{
+    // The sections scroll: the panel takes its height from sizeHint, not from wrapped text,
+    // so the header stays at the top of the panel.
+    return false;
+}
+
 void PageDetailView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -131,7 +138,6 @@ void PageDetailView::rebuildSections()
     auto *scroll = static_cast<QScrollArea *>(m_detailPane);
     // A new answer brings new rows: their sources start collapsed again.
     auto *inner = new QWidget;
-    inner->setAutoFillBackground(false);
     m_blocks = ui::column(inner, Spacing::l, Spacing::all(Spacing::l));
     for (const model::PageSection &section : detail.sections)
         m_blocks->addWidget(sectionBlock(detail, section, inner));
@@ -152,6 +158,8 @@ void PageDetailView::rebuildSections()
     m_blocks->addStretch(1);
     delete scroll->takeWidget();
     scroll->setWidget(inner);
+    // setWidget turns the fill on; the panel's own background shows through.
+    inner->setAutoFillBackground(false);
 }
 
 QWidget *PageDetailView::sectionBlock(const model::PageDetail &detail, const model::PageSection &section, QWidget *parent)

@@ -31,6 +31,7 @@ public:
     QWidget *contentView() const;
     QList<ProvenanceSpanRow *> spanRows() const;
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;

@@ -6,6 +6,7 @@
 #include "pages/library/PageListModel.h"
 #include "pages/library/PageListView.h"
 #include "pages/library/ProposalReviewCard.h"
+#include "pages/library/ProvenanceSpanRow.h"
 #include "pages/library/ReviewQueueView.h"
 #include "ui/AsyncButton.h"
 #include "ui/ErrorPane.h"
@@ -325,6 +326,17 @@ private Q_SLOTS:
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
             ui::Appearance::instance().setOverride(dark);
             serveLibrary(*m_rig->peer, realisticPages(), realisticProposals());
+            m_rig->peer->route(
+                "GET", "/v1/pages/people%2Fdana-whitfield",
+                HttpResponse::json(detailJson(
+                    realisticPages().first(),
+                    {section(u"role"_s, u"Role"_s, QString(), 86),
+                     section(u"style"_s, u"Working style"_s, u"Prefers short written updates over meetings."_s, 24)},
+                    QJsonArray{provenance(u"role"_s, 1, u"Dana works on the billing team."_s, 0.93,
+                                          u"Dana said she has been on billing since she joined in 2023."_s,
+                                          u"3f9a1c2e77b04d1a"_s),
+                               provenance(u"role"_s, 2, u"Since December she also leads the onboarding revamp."_s, 0.875,
+                                          u"Lee handed the onboarding revamp over to Dana on 2 December."_s)})));
             {
                 QWidget window;
                 auto *layout = new QVBoxLayout(&window);
@@ -340,6 +352,18 @@ private Q_SLOTS:
                 ui::ZELModalCenter::shared().setItems({});
                 pagetest::settle();
                 QVERIFY(window.grab().save(folder + u"/library-list"_s + suffix));
+
+                // The same row opened: its detail in the panel over the list.
+                view->state()->setSelected(std::nullopt);
+                view->state()->setSelected(view->state()->pages().at(0));
+                auto *detail = qobject_cast<pages::PageDetailView *>(topPanel());
+                QVERIFY(detail);
+                QTRY_VERIFY(!detail->state()->isLoading());
+                detail->spanRows().first()->setExpanded(true);
+                pagetest::settle();
+                QVERIFY(window.grab().save(folder + u"/library-panel"_s + suffix));
+                ui::zelDismiss(detail)();
+                pagetest::settle();
 
                 view->filterControl()->select(3);
                 pagetest::settle();
