@@ -8,7 +8,6 @@
 
 namespace olvane::pages {
 
-namespace ZEL = ui::ZEL;
 namespace Spacing = ui::Spacing;
 
 ReviewQueueView::ReviewQueueView(CardFactory makeCard, QWidget *parent)
@@ -21,10 +20,11 @@ ReviewQueueView::ReviewQueueView(CardFactory makeCard, QWidget *parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    m_content->setAutoFillBackground(false);
     m_column = ui::column(m_content, Spacing::sm, Spacing::sides(Spacing::m, Spacing::sm));
     m_column->addStretch(1);
     setWidget(m_content);
+    // setWidget turns the fill on; the page's background shows through.
+    m_content->setAutoFillBackground(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReviewQueueView::buildMoreIfNear);
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ReviewQueueView::buildMoreIfNear);
 }
@@ -64,8 +64,9 @@ void ReviewQueueView::setProposals(const QList<model::PageProposal> &proposals)
 
 void ReviewQueueView::layOut(qsizetype count)
 {
+    // Only the layout's items go; the cards stay and are laid out again in queue order.
     while (m_column->count() > 1)
-        m_column->takeAt(0);
+        delete m_column->takeAt(0);
     for (qsizetype i = 0; i < count; ++i) {
         const model::PageProposal &proposal = m_proposals.at(i);
         QPointer<ProposalReviewCard> &card = m_cards[proposal.id];
