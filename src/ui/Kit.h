@@ -12,7 +12,8 @@
 //
 // Tokens
 //   ZEL::ink, ZEL::bgPage, ...   every colour; ZelToken resolves per widget and appearance (never a QColor literal)
-//   TextRole::title ... overline every text size, weight and face; label(role, text, colour, parent) makes the label
+//   TextRole::title ... overline every text size, weight and face; label(role, text, colour, parent) makes the label;
+//                                selectableLabel the same for text people may copy
 //   SymbolSize::small/regular/large  a symbol beside text of that size
 //   Spacing::xs ... page          every gap and inset; row() / column() lay them out
 //   Appearance::instance().setOverride(dark)  force light or dark (tests, screenshots)

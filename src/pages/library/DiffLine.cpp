@@ -24,10 +24,7 @@ DiffLine::DiffLine(const QString &marker, const QString &text, const ui::ZelToke
     setEdgeless();
     auto *row = ui::row(this, ui::Spacing::xs, ui::Spacing::sides(ui::Spacing::s, paddingV));
     row->addWidget(ui::label(markerStyle, marker, tint, this), 0, Qt::AlignTop);
-    auto *body = ui::label(textStyle, text, ui::ZEL::inkSoft, this);
-    body->setWordWrap(true);
-    body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    row->addWidget(body, 1);
+    row->addWidget(ui::selectableLabel(textStyle, text, ui::ZEL::inkSoft, this), 1);
 }
 
 } // namespace olvane::pages

@@ -36,14 +36,6 @@ constexpr int loadingMinHeight = 160;
 constexpr int sectionGap = 5;
 constexpr int headerGap = 4;
 
-ui::ZelLabel *selectable(const ui::TextStyle &style, const QString &text, const ui::ZelToken &colour, QWidget *parent)
-{
-    auto *label = ui::label(style, text, colour, parent);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 PageDetailView::PageDetailView(const model::Page &page, QPointer<api::ApiClient> api, QWidget *parent)
@@ -98,7 +90,7 @@ QWidget *PageDetailView::buildHeader()
                                               [this] { ui::zelDismiss(this)(); }, header),
                         0, Qt::AlignTop);
     column->addLayout(titleRow);
-    auto *path = selectable(ui::TextRole::monoCaption, page.path, ZEL::inkMid, header);
+    auto *path = ui::selectableLabel(ui::TextRole::monoCaption, page.path, ZEL::inkMid, header);
     path->setObjectName(u"pagePath"_s);
     column->addWidget(path);
     return header;
@@ -142,7 +134,7 @@ void PageDetailView::rebuildSections()
     for (const model::PageSection &section : detail.sections)
         m_blocks->addWidget(sectionBlock(detail, section, inner));
     if (detail.sections.isEmpty()) {
-        auto *content = selectable(bodyStyle, detail.content, ZEL::inkSoft, inner);
+        auto *content = ui::selectableLabel(bodyStyle, detail.content, ZEL::inkSoft, inner);
         content->setObjectName(u"pageContent"_s);
         m_blocks->addWidget(content);
     }
@@ -176,7 +168,7 @@ QWidget *PageDetailView::sectionBlock(const model::PageDetail &detail, const mod
 
     const QList<model::SentenceSpan> spans = detail.spans(section.id);
     if (spans.isEmpty()) {
-        auto *body = selectable(bodyStyle, section.body, ZEL::inkSoft, block);
+        auto *body = ui::selectableLabel(bodyStyle, section.body, ZEL::inkSoft, block);
         body->setObjectName(u"sectionBody"_s);
         column->addWidget(body);
         return block;

@@ -25,15 +25,6 @@ constexpr int sourceGap = 3;
 constexpr int rowGap = 5;
 constexpr int rowPaddingV = 2;
 
-ui::ZelLabel *selectable(const ui::TextStyle &style, const QString &text, const ui::ZelToken &colour, QWidget *parent,
-                         bool wraps)
-{
-    auto *label = ui::label(style, text, colour, parent);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setWordWrap(wraps);
-    return label;
-}
-
 } // namespace
 
 ProvenanceSpanRow::ProvenanceSpanRow(const QString &text, const QList<model::PageProvenance> &sources, QWidget *parent)
@@ -41,7 +32,7 @@ ProvenanceSpanRow::ProvenanceSpanRow(const QString &text, const QList<model::Pag
 {
     auto *column = ui::column(this, rowGap, QMargins(0, rowPaddingV, 0, rowPaddingV));
     auto *line = ui::row(nullptr, Spacing::xs);
-    auto *sentence = selectable(sentenceStyle, text, ZEL::inkSoft, this, true);
+    auto *sentence = ui::selectableLabel(sentenceStyle, text, ZEL::inkSoft, this);
     sentence->setObjectName(u"sentence"_s);
     line->addWidget(sentence, 1, Qt::AlignTop);
     if (!sources.isEmpty()) {
@@ -71,12 +62,12 @@ QWidget *ProvenanceSpanRow::sourceBlock(const model::PageProvenance &source, QWi
     outer->addWidget(new ui::Rule(Qt::Vertical, ZEL::hairline, block));
     auto *column = ui::column(nullptr, sourceGap, QMargins(sourceIndent, 0, 0, 0));
     outer->addLayout(column, 1);
-    column->addWidget(selectable(sourceStyle, source.sourceContent.value_or(tr("(source memory unavailable)")),
-                                 ZEL::inkSoft, block, true));
+    column->addWidget(ui::selectableLabel(sourceStyle, source.sourceContent.value_or(tr("(source memory unavailable)")),
+                                         ZEL::inkSoft, block));
     auto *meta = ui::row(nullptr, Spacing::s);
     meta->addWidget(ui::label(ui::TextRole::monoSmall, matchLabel(source.confidence), ZEL::inkMid, block));
     if (const auto commit = shortHashLabel(u"commit "_s, source.commitHash))
-        meta->addWidget(selectable(ui::TextRole::monoSmall, *commit, ZEL::inkMid, block, false));
+        meta->addWidget(ui::selectableLabel(ui::TextRole::monoSmall, *commit, ZEL::inkMid, block, ui::Wrap::none));
     meta->addStretch(1);
     column->addLayout(meta);
     return block;

@@ -2,24 +2,38 @@
 
 #include "support/HttpPeer.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QLabel>
 
 #include <optional>
 
-// Engine answers for the library page's tests.
+// Engine answers for the library page's tests, and what they read back from its widgets.
 namespace olvane::librarytest {
 
 struct PageFixture {
+    PageFixture(QString id_, QString path_, QString kind_ = QStringLiteral("authored"), qint64 position_ = 0,
+                QString title_ = {}, std::optional<QString> derivedKind_ = std::nullopt, bool pinned_ = false)
+        : id(std::move(id_))
+        , path(std::move(path_))
+        , kind(std::move(kind_))
+        , position(position_)
+        , title(std::move(title_))
+        , derivedKind(std::move(derivedKind_))
+        , pinned(pinned_)
+    {
+    }
+
     QString id;
     QString path;
-    QString kind = QStringLiteral("authored");
-    qint64 position = 0;
+    QString kind;
+    qint64 position;
     QString title;
     std::optional<QString> derivedKind;
-    bool pinned = false;
+    bool pinned;
 };
 
 inline QJsonObject wire(const PageFixture &p)
@@ -53,8 +67,18 @@ inline QByteArray pagesJson(const QList<PageFixture> &pages)
 }
 
 struct ProposalFixture {
+    ProposalFixture(QString id_, QString title_ = QStringLiteral("Update the page"), QString rationale_ = {},
+                    std::optional<QString> pagePath_ = std::nullopt, std::optional<QString> baseCommit_ = std::nullopt)
+        : id(std::move(id_))
+        , title(std::move(title_))
+        , rationale(std::move(rationale_))
+        , pagePath(std::move(pagePath_))
+        , baseCommit(std::move(baseCommit_))
+    {
+    }
+
     QString id;
-    QString title = QStringLiteral("Update the page");
+    QString title;
     QString rationale;
     std::optional<QString> pagePath;
     std::optional<QString> baseCommit;
@@ -135,6 +159,25 @@ inline QByteArray detailJson(const PageFixture &page, const QJsonArray &sections
                     {QStringLiteral("sections"), sections},
                     {QStringLiteral("content"), content},
                     {QStringLiteral("provenance"), provenanceList}});
+}
+
+// Visible, non-empty label texts under root, in the order the widgets were made.
+inline QStringList textsIn(const QWidget *root)
+{
+    QStringList texts;
+    for (const QLabel *label : root->findChildren<QLabel *>()) {
+        if (label->isVisibleTo(root) && !label->text().isEmpty())
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+// Where screenshots for people go: $OLVANE_BUILD_DIR/screenshots/pages.
+inline QString screenshotFolder()
+{
+    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/pages");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 } // namespace olvane::librarytest

@@ -31,7 +31,7 @@ using test::HttpResponse;
 
 namespace {
 
-const PageFixture planPage{u"p1"_s, u"notes/plan"_s, u"derived"_s, 0, u"Launch plan"_s, u"project"_s};
+const PageFixture planPage{u"p1"_s, u"notes/plan"_s, u"derived"_s, 0, u"Launch plan"_s, u"project"_s, false};
 
 model::Page pageRecord(const PageFixture &fixture)
 {
@@ -44,16 +44,6 @@ model::Page pageRecord(const PageFixture &fixture)
     return page;
 }
 
-// Visible label texts under root, in layout order.
-QStringList textsIn(const QWidget *root)
-{
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(root))
-            texts.append(label->text());
-    }
-    return texts;
-}
 
 QStringList sentencesOf(const QList<ProvenanceSpanRow *> &rows)
 {
@@ -63,12 +53,6 @@ QStringList sentencesOf(const QList<ProvenanceSpanRow *> &rows)
     return sentences;
 }
 
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-    QDir().mkpath(folder);
-    return folder;
-}
 
 } // namespace
 
@@ -260,7 +244,7 @@ private Q_SLOTS:
     void screenshots()
     {
         const QString folder = screenshotFolder();
-        const PageFixture dana{u"p1"_s, u"people/dana-whitfield"_s, u"derived"_s, 0, u"Dana Whitfield"_s, u"person"_s};
+        const PageFixture dana{u"p1"_s, u"people/dana-whitfield"_s, u"derived"_s, 0, u"Dana Whitfield"_s, u"person"_s, false};
         const QJsonArray sections{
             section(u"role"_s, u"Role"_s, QString(), 86),
             section(u"preferences"_s, u"Working preferences"_s,

@@ -157,7 +157,7 @@ private Q_SLOTS:
         QFETCH(Content, expected);
         QList<ProposalFixture> proposals;
         for (int i = 0; i < proposalCount; ++i)
-            proposals.append({u"p"_s + QString::number(i)});
+            proposals.append(ProposalFixture(u"p"_s + QString::number(i)));
         m_rig->peer->route("GET", "/v1/pages", HttpResponse::json(pagesJson(pages), listStatus));
         m_rig->peer->route("GET", "/v1/pages/proposals", HttpResponse::json(proposalsJson(proposals), proposalsStatus));
         PagesState state(m_rig->env());

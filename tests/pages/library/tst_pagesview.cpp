@@ -62,23 +62,17 @@ qsizetype pageListRequests(const test::HttpPeer &peer)
     return peer.requests("GET", "/v1/pages").size();
 }
 
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-    QDir().mkpath(folder);
-    return folder;
-}
 
 QList<PageFixture> realisticPages()
 {
     return {
         {u"p1"_s, u"people/dana-whitfield"_s, u"derived"_s, 0, u"Dana Whitfield"_s, u"person"_s, true},
-        {u"p2"_s, u"projects/onboarding-revamp"_s, u"derived"_s, 1, u"Onboarding revamp"_s, u"project"_s},
-        {u"p3"_s, u"decisions/2026"_s, u"derived"_s, 2, u"Decisions this year"_s, u"decision_log"_s},
-        {u"p4"_s, u"entities/staging-database"_s, u"derived"_s, 3, u"Staging database"_s, u"entity"_s},
+        {u"p2"_s, u"projects/onboarding-revamp"_s, u"derived"_s, 1, u"Onboarding revamp"_s, u"project"_s, false},
+        {u"p3"_s, u"decisions/2026"_s, u"derived"_s, 2, u"Decisions this year"_s, u"decision_log"_s, false},
+        {u"p4"_s, u"entities/staging-database"_s, u"derived"_s, 3, u"Staging database"_s, u"entity"_s, false},
         {u"p5"_s, u"notes/writing-style"_s, u"authored"_s, 4, u"How I like answers written"_s, std::nullopt, true},
-        {u"p6"_s, u"imports/team-handbook"_s, u"imported"_s, 5, u"Team handbook"_s},
-        {u"p7"_s, u"topics/release-process"_s, u"derived"_s, 6, u"Release process"_s},
+        {u"p6"_s, u"imports/team-handbook"_s, u"imported"_s, 5, u"Team handbook"_s, std::nullopt, false},
+        {u"p7"_s, u"topics/release-process"_s, u"derived"_s, 6, u"Release process"_s, std::nullopt, false},
     };
 }
 
@@ -277,8 +271,12 @@ private Q_SLOTS:
     {
         pages::PageListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model::Page a{u"1"_s, u"a"_s, u"A"_s, u"derived"_s};
-        model::Page b{u"2"_s, u"b"_s, u"B"_s, u"authored"_s};
+        model::Page a;
+        a.id = u"1"_s;
+        a.title = u"A"_s;
+        model::Page b;
+        b.id = u"2"_s;
+        b.title = u"B"_s;
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
         model.setPages({a, b});

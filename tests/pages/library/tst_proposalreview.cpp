@@ -35,15 +35,6 @@ model::PageProposal decoded(const ProposalFixture &fixture)
     return *proposal;
 }
 
-QStringList textsIn(const QWidget *root)
-{
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(root) && !label->text().isEmpty())
-            texts.append(label->text());
-    }
-    return texts;
-}
 
 QStringList diffMarkers(const ProposalReviewCard &card)
 {
