@@ -12,7 +12,8 @@
 //
 // Tokens
 //   ZEL::ink, ZEL::bgPage, ...   every colour; ZelToken resolves per widget and appearance (never a QColor literal)
-//   TextRole::title ... overline every text size, weight and face; label(role, text, colour, parent) makes the label
+//   TextRole::title ... overline every text size, weight and face; label(role, text, colour, parent) makes the label;
+//                                selectableLabel the same for text people may copy
 //   SymbolSize::small/regular/large  a symbol beside text of that size
 //   Spacing::xs ... page          every gap and inset; row() / column() lay them out
 //   Appearance::instance().setOverride(dark)  force light or dark (tests, screenshots)
@@ -42,6 +43,7 @@
 //   Loadable<T>                  the state of one load (idle, loading, loaded, failed)
 //   LoadableContent<T>           spinner, content or error state for a Loadable built anew per value
 //   ErrorStateView               a failure with nothing listed: the message and "Retry" fill the page
+//   ErrorPane                    the error state for a changing failure sentence, made again only when it changes
 //   MessageBanner                a failure while content is listed: one line above it
 //   EmptyStateView               a page or pane with nothing to show
 //   ZelSpinner                   something is running
@@ -71,6 +73,7 @@
 #include "ui/Card.h"
 #include "ui/Dialogs.h"
 #include "ui/ElidedLabel.h"
+#include "ui/ErrorPane.h"
 #include "ui/Fields.h"
 #include "ui/Flow.h"
 #include "ui/FocusRing.h"

@@ -16,4 +16,12 @@ ZelLabel *label(const TextStyle &role, const QString &text, const ZelToken &colo
     return new ZelLabel(text, role.font(), colour, parent);
 }
 
+ZelLabel *selectableLabel(const TextStyle &role, const QString &text, const ZelToken &colour, QWidget *parent, Wrap wrap)
+{
+    auto *shown = label(role, text, colour, parent);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    shown->setWordWrap(wrap == Wrap::words);
+    return shown;
+}
+
 } // namespace olvane::ui

@@ -45,5 +45,9 @@ inline constexpr qreal large = 13;   // at the head of a card
 
 // A plain-text label set in a role and coloured with a token.
 ZelLabel *label(const TextStyle &role, const QString &text, const ZelToken &colour, QWidget *parent);
+// The same for text people may want to copy: selectable by mouse and keyboard, wrapping unless told.
+enum class Wrap { words, none };
+ZelLabel *selectableLabel(const TextStyle &role, const QString &text, const ZelToken &colour, QWidget *parent,
+                          Wrap wrap = Wrap::words);
 
 } // namespace olvane::ui

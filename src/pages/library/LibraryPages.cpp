@@ -2,11 +2,6 @@
 
 namespace olvane::pages {
 
-PagesView::PagesView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Library"), QStringLiteral("books.vertical"), parent)
-{
-}
-
 LifecycleView::LifecycleView(const PageEnvironment &, QWidget *parent)
     : PlaceholderPage(QStringLiteral("Lifecycle"), QStringLiteral("arrow.triangle.2.circlepath"), parent)
 {

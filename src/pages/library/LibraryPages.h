@@ -2,16 +2,11 @@
 
 #include "pages/environment/PageEnvironment.h"
 #include "pages/environment/PlaceholderPage.h"
+#include "pages/library/PagesView.h"
 
 namespace olvane::pages {
 
 // Not built yet: each page shows its title band and says it is not available.
-
-class PagesView : public PlaceholderPage
-{
-public:
-    explicit PagesView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
 
 class LifecycleView : public PlaceholderPage
 {

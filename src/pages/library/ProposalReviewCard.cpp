@@ -1,0 +1,156 @@
+#include "pages/library/ProposalReviewCard.h"
+
+#include "pages/library/DiffLine.h"
+#include "pages/library/LibraryFormat.h"
+#include "ui/AsyncButton.h"
+#include "ui/Fields.h"
+#include "ui/Spacing.h"
+#include "ui/TextRoles.h"
+#include "ui/ZelLabel.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace olvane::pages {
+
+using namespace Qt::Literals::StringLiterals;
+namespace ZEL = ui::ZEL;
+namespace Spacing = ui::Spacing;
+
+namespace {
+
+constexpr ui::TextStyle titleStyle{13, QFont::Medium};
+constexpr ui::TextStyle editorStyle{12};
+constexpr qreal cardStroke = 0.6;
+constexpr int headerGap = 3;
+constexpr int editorMinHeight = 120;
+// The spacer that keeps the buttons at the leading edge.
+constexpr int actionsTrailing = 4;
+
+} // namespace
+
+ProposalReviewCard::ProposalReviewCard(const model::PageProposal &proposal, api::RequestContext requests,
+                                       ProposalReviewState::Reviewed onReviewed, QWidget *parent)
+    : ui::Card(parent)
+    , m_state(new ProposalReviewState(proposal, std::move(requests), std::move(onReviewed), this))
+{
+    setObjectName(u"proposalCard"_s);
+    setAccessibleName(proposal.title);
+    setFill(ZEL::bgSurface);
+    setStroke(ZEL::hairline, 1.0, cardStroke);
+    auto *column = ui::column(this, Spacing::sm, Spacing::all(Spacing::m));
+    column->addWidget(buildHeader(proposal));
+    buildBody(proposal);
+
+    m_error = ui::label(ui::TextRole::callout, QString(), ZEL::errorRed, this);
+    m_error->setObjectName(u"proposalError"_s);
+    m_error->setWordWrap(true);
+    column->addWidget(m_error);
+
+    QPointer<ProposalReviewState> state(m_state);
+    auto *actions = ui::row(nullptr, Spacing::s);
+    m_approve = new ui::AsyncButton(
+        [state]() -> QCoro::Task<> {
+            if (state)
+                co_await state->approve();
+        },
+        tr("Approve"), u"checkmark"_s, ui::ZELPrimary{ui::ZELControlSize::small}, this);
+    actions->addWidget(m_approve);
+    m_edit = new ui::ZelButton(tr("Edit"), u"pencil"_s, ui::ZELSecondary{ui::ZELControlSize::small}, this);
+    connect(m_edit, &QAbstractButton::clicked, m_state, &ProposalReviewState::edit);
+    actions->addWidget(m_edit);
+    m_cancel = new ui::ZelButton(tr("Cancel"), ui::ZELSecondary{ui::ZELControlSize::small}, this);
+    connect(m_cancel, &QAbstractButton::clicked, m_state, &ProposalReviewState::cancelEditing);
+    actions->addWidget(m_cancel);
+    m_reject = new ui::AsyncButton(
+        [state]() -> QCoro::Task<> {
+            if (state)
+                co_await state->reject();
+        },
+        tr("Reject"), u"xmark"_s, ui::ZELSecondary{ui::ZELControlSize::small}, this);
+    actions->addWidget(m_reject);
+    actions->addStretch(1);
+    actions->addSpacing(actionsTrailing);
+    column->addLayout(actions);
+
+    connect(m_state, &ProposalReviewState::changed, this, &ProposalReviewCard::refresh);
+    connect(&ui::Appearance::instance(), &ui::Appearance::changed, this, &ProposalReviewCard::applyEditorColours);
+    applyEditorColours();
+    refresh();
+}
+
+QWidget *ProposalReviewCard::buildHeader(const model::PageProposal &proposal)
+{
+    auto *header = new QWidget(this);
+    auto *column = ui::column(header, headerGap);
+    auto *title = ui::label(titleStyle, proposal.title, ZEL::ink, header);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto *target = ui::row(nullptr, Spacing::s);
+    target->addWidget(ui::label(ui::TextRole::monoCaption, proposal.pagePath.value_or(tr("(page)")), ZEL::inkMid, header));
+    if (const auto base = shortHashLabel(u"on "_s, proposal.baseCommit))
+        target->addWidget(ui::label(ui::TextRole::monoSmall, *base, ZEL::inkGhost, header));
+    target->addStretch(1);
+    column->addLayout(target);
+    if (!proposal.rationale.isEmpty()) {
+        auto *rationale = ui::label(ui::TextRole::callout, proposal.rationale, ZEL::inkMid, header);
+        rationale->setWordWrap(true);
+        column->addWidget(rationale);
+    }
+    return header;
+}
+
+void ProposalReviewCard::buildBody(const model::PageProposal &proposal)
+{
+    const auto change = proposal.bodyChange();
+    if (!change)
+        return;
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    m_diff = new QWidget(this);
+    auto *rows = ui::column(m_diff, Spacing::xs);
+    if (!change->oldText.isEmpty())
+        rows->addWidget(new DiffLine(u"\u2212"_s, change->oldText, ZEL::errorRed, m_diff));
+    rows->addWidget(new DiffLine(u"+"_s, change->newText, ZEL::okGreen, m_diff));
+    column->addWidget(m_diff);
+
+    // The editor's own frame gives way to the card's hairline.
+    m_editorFrame = new ui::Card(this);
+    m_editorFrame->setStroke(ZEL::hairline, 1.0, cardStroke);
+    m_editor = new QPlainTextEdit(m_editorFrame);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    ui::column(m_editorFrame, 0, QMargins(1, 1, 1, 1))->addWidget(m_editor);
+    m_editor->setObjectName(u"proposalEditor"_s);
+    m_editor->setAccessibleName(tr("Proposed text"));
+    m_editor->setFont(editorStyle.font());
+    m_editor->setMinimumHeight(editorMinHeight);
+    m_editor->setTabChangesFocus(true);
+    column->addWidget(m_editorFrame);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_state->setDraft(m_editor->toPlainText()); });
+}
+
+void ProposalReviewCard::applyEditorColours()
+{
+    if (m_editor)
+        ui::setTextColours(m_editor, ZEL::ink);
+}
+
+void ProposalReviewCard::refresh()
+{
+    const bool editing = m_state->editing();
+    if (m_editor) {
+        if (m_editor->toPlainText() != m_state->draft())
+            m_editor->setPlainText(m_state->draft());
+        m_editorFrame->setVisible(editing);
+        m_diff->setVisible(!editing);
+    }
+    const auto &error = m_state->error();
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    m_approve->setText(editing ? tr("Save & approve") : tr("Approve"));
+    m_edit->setVisible(!editing);
+    m_cancel->setVisible(editing);
+}
+
+} // namespace olvane::pages

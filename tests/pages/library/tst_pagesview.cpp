@@ -1,0 +1,395 @@
+#include "pages/PageFakes.h"
+#include "pages/library/LibraryFixtures.h"
+
+#include "pages/library/LibraryPages.h"
+#include "pages/library/PageDetailView.h"
+#include "pages/library/PageListModel.h"
+#include "pages/library/PageListView.h"
+#include "pages/library/ProposalReviewCard.h"
+#include "pages/library/ProvenanceSpanRow.h"
+#include "pages/library/ReviewQueueView.h"
+#include "ui/AsyncButton.h"
+#include "ui/ErrorPane.h"
+#include "ui/Inputs.h"
+#include "ui/LoadState.h"
+#include "ui/Modal.h"
+#include "ui/UiResources.h"
+#include "ui/Zel.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <QtTest>
+
+using namespace olvane;
+using namespace olvane::librarytest;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using pages::LibraryFilter;
+using pages::PagesView;
+using test::HttpResponse;
+using Content = pages::PagesState::Content;
+
+namespace {
+
+QAbstractButton *buttonNamed(QWidget *root, const QString &text)
+{
+    for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
+        if (button->isVisibleTo(root) && button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+QWidget *topPanel()
+{
+    const auto &items = ui::ZELModalCenter::shared().items();
+    return items.isEmpty() ? nullptr : items.last().content.data();
+}
+
+void clickRow(pages::PageListView *list, int row)
+{
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    // Far right, past the texts: the whole row is the hit area.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 4, rect.center().y()));
+}
+
+qsizetype pageListRequests(const test::HttpPeer &peer)
+{
+    return peer.requests("GET", "/v1/pages").size();
+}
+
+
+QList<PageFixture> realisticPages()
+{
+    return {
+        {u"p1"_s, u"people/dana-whitfield"_s, u"derived"_s, 0, u"Dana Whitfield"_s, u"person"_s, true},
+        {u"p2"_s, u"projects/onboarding-revamp"_s, u"derived"_s, 1, u"Onboarding revamp"_s, u"project"_s, false},
+        {u"p3"_s, u"decisions/2026"_s, u"derived"_s, 2, u"Decisions this year"_s, u"decision_log"_s, false},
+        {u"p4"_s, u"entities/staging-database"_s, u"derived"_s, 3, u"Staging database"_s, u"entity"_s, false},
+        {u"p5"_s, u"notes/writing-style"_s, u"authored"_s, 4, u"How I like answers written"_s, std::nullopt, true},
+        {u"p6"_s, u"imports/team-handbook"_s, u"imported"_s, 5, u"Team handbook"_s, std::nullopt, false},
+        {u"p7"_s, u"topics/release-process"_s, u"derived"_s, 6, u"Release process"_s, std::nullopt, false},
+    };
+}
+
+QList<ProposalFixture> realisticProposals()
+{
+    ProposalFixture first{u"pr1"_s, u"Dana now leads the onboarding work"_s,
+                          u"Three memories from this week say Dana took over onboarding from Lee."_s,
+                          u"people/dana-whitfield"_s, u"3f9a1c2e77b04d1a"_s};
+    first.changes.append(change(u"Dana works on the billing team."_s,
+                                u"Dana works on the billing team and leads the onboarding revamp since December."_s));
+    ProposalFixture second{u"pr2"_s, u"Record the staging region"_s, QString(), u"entities/staging-database"_s, u"a1b2"_s};
+    second.changes.append(change(std::nullopt, std::nullopt, u"The staging database lives in eu-west-1."_s));
+    ProposalFixture third{u"pr3"_s, u"Deploys need two approvals"_s, u"Stated twice in recent conversations."_s,
+                          u"topics/release-process"_s};
+    third.changes.append(change(u"Deploys happen from the release branch."_s,
+                                u"Deploys happen from the release branch only and need two approvals."_s));
+    return {first, second, third};
+}
+
+} // namespace
+
+class PagesViewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ui::initResources(); }
+    void init() { m_rig = std::make_unique<pagetest::PageRig>(); }
+    void cleanup()
+    {
+        ui::ZELModalCenter::shared().setItems({});
+        pagetest::settle();
+        m_rig.reset();
+    }
+
+    void firstLoadListsPagesAndCountsProposals()
+    {
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"b"_s, u"authored"_s, 0, u"Beta"_s}, {u"2"_s, u"a"_s, u"derived"_s, 0, u"Alpha"_s}},
+                     {{u"pr1"_s}, {u"pr2"_s}, {u"pr3"_s}});
+        PagesView view(m_rig->env());
+        view.resize(900, 600);
+        QCOMPARE(view.contentPane(), view.paneFor(Content::emptyLibrary)); // before the first load
+        view.show();
+        QTRY_COMPARE(view.contentPane(), view.paneFor(Content::list));
+        QTRY_VERIFY(!view.state()->isLoading());
+        QCOMPARE(view.listModel()->rowCount(), 2);
+        QCOMPARE(view.listModel()->index(0).data().toString(), u"Alpha"_s);
+        QCOMPARE(view.listModel()->index(0).data(pages::PageListModel::BadgeRole).toString(), u"DERIVED"_s);
+        QCOMPARE(view.filterControl()->labelAt(3), u"Review (3)"_s);
+        QCOMPARE(view.filterControl()->labelAt(0), u"All"_s);
+
+        // Choosing a kind narrows the list; choosing Review shows the queue.
+        view.filterControl()->select(2);
+        QCOMPARE(view.listModel()->rowCount(), 1);
+        QCOMPARE(view.listModel()->index(0).data().toString(), u"Beta"_s);
+        view.filterControl()->select(3);
+        QCOMPARE(view.contentPane(), view.paneFor(Content::reviewQueue));
+        QCOMPARE(view.reviewQueue()->cards().size(), 3);
+    }
+
+    void failuresSilentOverListShownOverNothing()
+    {
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});
+        PagesView view(m_rig->env());
+        view.show();
+        QTRY_COMPARE(view.contentPane(), view.paneFor(Content::list));
+        QTRY_VERIFY(!view.state()->isLoading());
+
+        m_rig->peer->route("GET", "/v1/pages", HttpResponse::text("engine hiccup", 500));
+        QCoro::waitFor(view.state()->reload());
+        QCOMPARE(view.contentPane(), view.paneFor(Content::list));
+        QCOMPARE(view.listModel()->rowCount(), 1);
+
+        PagesView empty(m_rig->env());
+        empty.show();
+        QTRY_COMPARE(empty.contentPane(), empty.paneFor(Content::error));
+        auto *pane = static_cast<ui::ErrorPane *>(empty.contentPane());
+        QCOMPARE(pane->message(), u"HTTP 500: engine hiccup"_s);
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});
+        QAbstractButton *retry = buttonNamed(pane, u"Retry"_s);
+        QVERIFY(retry);
+        retry->click();
+        QTRY_COMPARE(empty.contentPane(), empty.paneFor(Content::list));
+    }
+
+    void reviewModeShowsProposalsFailureWithRetry()
+    {
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {{u"pr1"_s}});
+        m_rig->peer->route("GET", "/v1/pages/proposals", HttpResponse::text("queue unavailable", 503));
+        PagesView view(m_rig->env());
+        view.show();
+        QTRY_VERIFY(view.state()->proposalsError().has_value());
+        view.filterControl()->select(3);
+        QCOMPARE(view.filterControl()->labelAt(3), u"Review"_s);
+        QCOMPARE(view.contentPane(), view.paneFor(Content::reviewFailed));
+        QVERIFY(!view.paneFor(Content::nothingToReview)->isVisible());
+        auto *pane = static_cast<ui::ErrorPane *>(view.contentPane());
+        QCOMPARE(pane->message(), u"HTTP 503: queue unavailable"_s);
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {{u"pr1"_s}});
+        buttonNamed(pane, u"Retry"_s)->click();
+        QTRY_COMPARE(view.contentPane(), view.paneFor(Content::reviewQueue));
+        QCOMPARE(view.filterControl()->labelAt(3), u"Review (1)"_s);
+    }
+
+    void syncReloadsOrAlerts()
+    {
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});
+        m_rig->peer->route("POST", "/v1/pages/sync", HttpResponse::json(R"({"synced":12})"));
+        PagesView view(m_rig->env());
+        view.show();
+        QTRY_VERIFY(!view.state()->isLoading());
+        QCOMPARE(pageListRequests(*m_rig->peer), 1);
+
+        view.syncButton()->click();
+        QTRY_VERIFY(!view.syncButton()->isLoading());
+        QCOMPARE(pageListRequests(*m_rig->peer), 2);
+        QVERIFY(!view.syncButton()->isShowingError());
+        // The rebuilt count is not shown anywhere.
+        const QList<QLabel *> labels = view.findChildren<QLabel *>();
+        QVERIFY(std::none_of(labels.cbegin(), labels.cend(), [](QLabel *label) { return label->text().contains(u"12"_s); }));
+
+        m_rig->peer->route("POST", "/v1/pages/sync", HttpResponse::text("observations locked", 409));
+        view.syncButton()->click();
+        QTRY_VERIFY(view.syncButton()->isShowingError());
+        QCOMPARE(view.syncButton()->errorMessage(), std::optional<QString>(u"HTTP 409: observations locked"_s));
+        QCOMPARE(pageListRequests(*m_rig->peer), 2);
+    }
+
+    void reloadsOncePerOnlineGeneration()
+    {
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});
+        PagesView view(m_rig->env());
+        view.show();
+        QTRY_VERIFY(!view.state()->isLoading());
+        m_rig->monitor->comeOnline();
+        m_rig->monitor->comeOnline();
+        m_rig->monitor->repeatGeneration();
+        QTRY_COMPARE(pageListRequests(*m_rig->peer), 3);
+        QTest::qWait(50);
+        QCOMPARE(pageListRequests(*m_rig->peer), 3);
+    }
+
+    void tappedRowOpensFreshDetail()
+    {
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}, {u"2"_s, u"b"_s}});
+        m_rig->peer->setFallback([](const test::HttpRequest &) { return HttpResponse::text("gone", 404); });
+        PagesView view(m_rig->env());
+        view.resize(900, 600);
+        view.show();
+        QTRY_COMPARE(view.listModel()->rowCount(), 2);
+
+        clickRow(view.list(), 1);
+        QCOMPARE(view.state()->selected()->id, u"2"_s);
+        QVERIFY(view.listModel()->index(1).data(pages::PageListModel::OpenRole).toBool());
+        QVERIFY(!view.listModel()->index(0).data(pages::PageListModel::OpenRole).toBool());
+        auto *detail = qobject_cast<pages::PageDetailView *>(topPanel());
+        QVERIFY(detail);
+        QCOMPARE(detail->state()->page().id, u"2"_s);
+
+        // Closing the panel clears the selection; the next tap builds a new detail.
+        QPointer<pages::PageDetailView> first(detail);
+        ui::zelDismiss(detail)();
+        pagetest::settle();
+        QVERIFY(!view.state()->selected());
+        QVERIFY(!first);
+        view.list()->setFocus();
+        view.list()->setCurrentIndex(view.listModel()->index(0));
+        QTest::keyClick(view.list(), Qt::Key_Return);
+        QCOMPARE(view.state()->selected()->id, u"1"_s);
+        QVERIFY(qobject_cast<pages::PageDetailView *>(topPanel()));
+    }
+
+    void openRowIsPainted()
+    {
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}, {u"2"_s, u"b"_s}});
+        PagesView view(m_rig->env());
+        view.resize(700, 400);
+        view.show();
+        QTRY_COMPARE(view.listModel()->rowCount(), 2);
+        view.state()->setSelected(view.state()->pages().at(1));
+        ui::ZELModalCenter::shared().setItems({});
+        pagetest::settle();
+        const auto pixelAt = [&](int row) {
+            const QImage image = view.list()->viewport()->grab().toImage();
+            const QRect rect = view.list()->visualRect(view.listModel()->index(row));
+            return image.pixelColor(QPoint(rect.right() - 20, rect.center().y()) * image.devicePixelRatio());
+        };
+        // The open row carries the selection fill (translucent over the page), the other none.
+        QVERIFY(pixelAt(1) != pixelAt(0));
+        view.state()->setSelected(std::nullopt);
+        pagetest::settle();
+        QCOMPARE(pixelAt(1), pixelAt(0));
+    }
+
+    void listModelIsSound()
+    {
+        pages::PageListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model::Page a;
+        a.id = u"1"_s;
+        a.title = u"A"_s;
+        model::Page b;
+        b.id = u"2"_s;
+        b.title = u"B"_s;
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.setPages({a, b});
+        QCOMPARE(resets.size(), 1);
+        b.title = u"B renamed"_s;
+        model.setPages({a, b}); // same rows: changed in place
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(model.index(1).data().toString(), u"B renamed"_s);
+        model.setOpenId(u"2"_s);
+        QVERIFY(model.index(1).data(pages::PageListModel::OpenRole).toBool());
+        model.setPages({b});
+        QCOMPARE(resets.size(), 2);
+        model.setOpenId(std::nullopt);
+        model.setPages({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    // Leaving the page, or closing the detail panel, while their loads run.
+    void leavingMidLoadIsClean()
+    {
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});
+        m_rig->peer->route("GET", "/v1/pages/a", HttpResponse::text("late", 500).after(150ms));
+        auto *view = new PagesView(m_rig->env());
+        view->show();
+        QTRY_VERIFY(!view->state()->isLoading());
+        view->state()->setSelected(view->state()->pages().first());
+        QVERIFY(m_rig->peer->waitForRequests(3));
+        ui::zelDismiss(topPanel())();
+        pagetest::settle();
+
+        m_rig->peer->route("GET", "/v1/pages", HttpResponse::json(pagesJson({})).after(150ms));
+        view->state()->reload();
+        QVERIFY(m_rig->peer->waitForRequests(4));
+        delete view;
+        QTest::qWait(200);
+        pagetest::settle();
+    }
+
+    // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/library-*.png.
+    void screenshots()
+    {
+        const QString folder = screenshotFolder();
+        for (const bool dark : {false, true}) {
+            const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
+            ui::Appearance::instance().setOverride(dark);
+            serveLibrary(*m_rig->peer, realisticPages(), realisticProposals());
+            m_rig->peer->route(
+                "GET", "/v1/pages/people%2Fdana-whitfield",
+                HttpResponse::json(detailJson(
+                    realisticPages().first(),
+                    {section(u"role"_s, u"Role"_s, QString(), 86),
+                     section(u"style"_s, u"Working style"_s, u"Prefers short written updates over meetings."_s, 24)},
+                    QJsonArray{provenance(u"role"_s, 1, u"Dana works on the billing team."_s, 0.93,
+                                          u"Dana said she has been on billing since she joined in 2023."_s,
+                                          u"3f9a1c2e77b04d1a"_s),
+                               provenance(u"role"_s, 2, u"Since December she also leads the onboarding revamp."_s, 0.875,
+                                          u"Lee handed the onboarding revamp over to Dana on 2 December."_s)})));
+            {
+                QWidget window;
+                auto *layout = new QVBoxLayout(&window);
+                layout->setContentsMargins(0, 0, 0, 0);
+                auto *view = new PagesView(m_rig->env());
+                layout->addWidget(view);
+                window.resize(1000, 640);
+                ui::installOverlayAndModalHosts(&window);
+                window.show();
+                QTRY_VERIFY(!view->state()->isLoading());
+                QTRY_COMPARE(view->listModel()->rowCount(), 7);
+                view->state()->setSelected(view->state()->pages().at(1));
+                ui::ZELModalCenter::shared().setItems({});
+                pagetest::settle();
+                QVERIFY(window.grab().save(folder + u"/library-list"_s + suffix));
+
+                // The same row opened: its detail in the panel over the list.
+                view->state()->setSelected(std::nullopt);
+                view->state()->setSelected(view->state()->pages().at(0));
+                auto *detail = qobject_cast<pages::PageDetailView *>(topPanel());
+                QVERIFY(detail);
+                QTRY_VERIFY(!detail->state()->isLoading());
+                detail->spanRows().first()->setExpanded(true);
+                pagetest::settle();
+                QVERIFY(window.grab().save(folder + u"/library-panel"_s + suffix));
+                ui::zelDismiss(detail)();
+                pagetest::settle();
+
+                view->filterControl()->select(3);
+                pagetest::settle();
+                QList<pages::ProposalReviewCard *> cards = view->reviewQueue()->cards();
+                QCOMPARE(cards.size(), 3);
+                cards.at(0)->editButton()->click();
+                m_rig->peer->route("POST", "/v1/pages/proposals/pr2/reject", HttpResponse::text("proposal is locked", 423));
+                cards.at(1)->rejectButton()->click();
+                QTRY_VERIFY(cards.at(1)->state()->error().has_value());
+                pagetest::settle();
+                QVERIFY(window.grab().save(folder + u"/library-review"_s + suffix));
+            }
+            {
+                serveLibrary(*m_rig->peer, {});
+                PagesView view(m_rig->env());
+                view.resize(1000, 520);
+                view.show();
+                QTRY_VERIFY(!view.state()->isLoading());
+                pagetest::settle();
+                QVERIFY(view.grab().save(folder + u"/library-empty"_s + suffix));
+            }
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
+private:
+    std::unique_ptr<pagetest::PageRig> m_rig;
+};
+
+QTEST_MAIN(PagesViewTest)
+#include "tst_pagesview.moc"

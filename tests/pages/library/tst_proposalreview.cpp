@@ -1,0 +1,301 @@
+#include "pages/PageFakes.h"
+#include "pages/library/LibraryFixtures.h"
+
+#include "pages/library/DiffLine.h"
+#include "pages/library/PagesView.h"
+#include "pages/library/ProposalReviewCard.h"
+#include "pages/library/ReviewQueueView.h"
+#include "ui/AsyncButton.h"
+#include "ui/Inputs.h"
+#include "ui/Modal.h"
+#include "ui/UiResources.h"
+#include "ui/ZelLabel.h"
+
+#include <QJsonDocument>
+#include <QScrollBar>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include <QtTest>
+
+using namespace olvane;
+using namespace olvane::librarytest;
+using namespace std::chrono_literals;
+using namespace Qt::Literals::StringLiterals;
+using pages::DiffLine;
+using pages::ProposalReviewCard;
+using test::HttpResponse;
+
+namespace {
+
+model::PageProposal decoded(const ProposalFixture &fixture)
+{
+    const QByteArray json = QJsonDocument(wire(fixture)).toJson(QJsonDocument::Compact);
+    const auto proposal = model::decodeJson<model::PageProposal>(json);
+    return *proposal;
+}
+
+
+QStringList diffMarkers(const ProposalReviewCard &card)
+{
+    QStringList markers;
+    for (const DiffLine *line : card.findChildren<DiffLine *>())
+        markers.append(line->marker());
+    return markers;
+}
+
+ProposalFixture withChange(QString id, QJsonObject change)
+{
+    ProposalFixture fixture{std::move(id)};
+    fixture.pagePath = u"notes/plan"_s;
+    fixture.changes.append(change);
+    return fixture;
+}
+
+} // namespace
+
+class ProposalReviewTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ui::initResources(); }
+    void init()
+    {
+        m_rig = std::make_unique<pagetest::PageRig>();
+        m_reviewed = 0;
+    }
+    void cleanup()
+    {
+        ui::ZELModalCenter::shared().setItems({});
+        pagetest::settle();
+        m_rig.reset();
+    }
+
+    void header_data()
+    {
+        QTest::addColumn<std::optional<QString>>("pagePath");
+        QTest::addColumn<std::optional<QString>>("baseCommit");
+        QTest::addColumn<QString>("rationale");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("everything") << std::optional<QString>(u"notes/plan"_s) << std::optional<QString>(u"0123456789ab"_s)
+                                    << u"Seen twice."_s << QStringList{u"T"_s, u"notes/plan"_s, u"on 01234567"_s, u"Seen twice."_s};
+        QTest::newRow("no path, no commit, no rationale") << std::optional<QString>() << std::optional<QString>() << QString()
+                                                          << QStringList{u"T"_s, u"(page)"_s};
+        QTest::newRow("empty commit") << std::optional<QString>(u"p"_s) << std::optional<QString>(u""_s) << QString()
+                                      << QStringList{u"T"_s, u"p"_s};
+        QTest::newRow("short commit") << std::optional<QString>(u"p"_s) << std::optional<QString>(u"abc"_s) << QString()
+                                      << QStringList{u"T"_s, u"p"_s, u"on abc"_s};
+    }
+    void header()
+    {
+        QFETCH(std::optional<QString>, pagePath);
+        QFETCH(std::optional<QString>, baseCommit);
+        QFETCH(QString, rationale);
+        QFETCH(QStringList, texts);
+        ProposalFixture fixture{u"pr1"_s, u"T"_s, rationale, pagePath, baseCommit};
+        ProposalReviewCard card(decoded(fixture), api::RequestContext(m_rig->api.get()), reviewed());
+        QCOMPARE(textsIn(&card), texts);
+    }
+
+    // Which rows a proposal's body change gives, and whether there is an editor at all.
+    void diffRows_data()
+    {
+        QTest::addColumn<QJsonArray>("changes");
+        QTest::addColumn<QStringList>("markers");
+        QTest::newRow("old and new") << QJsonArray{change(u"old"_s, u"new"_s)} << QStringList{u"\u2212"_s, u"+"_s};
+        QTest::newRow("only content") << QJsonArray{change(std::nullopt, std::nullopt, u"text"_s)} << QStringList{u"+"_s};
+        QTest::newRow("empty old") << QJsonArray{change(u""_s, u"new"_s)} << QStringList{u"+"_s};
+        QTest::newRow("first carrying change decides")
+            << QJsonArray{change(std::nullopt, std::nullopt, u"a"_s), change(u"b-old"_s, u"b"_s)} << QStringList{u"+"_s};
+        QTest::newRow("no body change") << QJsonArray{QJsonObject{{u"op"_s, u"tag"_s}}} << QStringList{};
+    }
+    void diffRows()
+    {
+        QFETCH(QJsonArray, changes);
+        QFETCH(QStringList, markers);
+        ProposalFixture fixture{u"pr1"_s};
+        fixture.changes = changes;
+        ProposalReviewCard card(decoded(fixture), api::RequestContext(m_rig->api.get()), reviewed());
+        QCOMPARE(diffMarkers(card), markers);
+        QCOMPARE(card.editor() != nullptr, !markers.isEmpty());
+        if (markers.size() == 2)
+            QCOMPARE(card.findChildren<DiffLine *>().at(0)->text(), u"old"_s);
+    }
+
+    void approveUneditedSendsEmptyObject()
+    {
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr%2F1/approve", HttpResponse::json(R"({"approved":true})"));
+        ProposalReviewCard card(decoded(withChange(u"pr/1"_s, change(u"old"_s, u"new"_s))),
+                                api::RequestContext(m_rig->api.get()), reviewed());
+        card.approveButton()->click();
+        QTRY_COMPARE(m_reviewed, 1);
+        const test::HttpRequest request = m_rig->peer->lastRequest();
+        QCOMPARE(request.target, QByteArray("/v1/pages/proposals/pr%2F1/approve"));
+        QCOMPARE(QJsonDocument::fromJson(request.body).object(), QJsonObject());
+    }
+
+    void saveAndApproveSendsTheDraft_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("edited") << u" and more"_s << u"new and more"_s;
+        QTest::newRow("unchanged draft") << QString() << u"new"_s;
+    }
+    void saveAndApproveSendsTheDraft()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::text("", 204));
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))),
+                                api::RequestContext(m_rig->api.get()), reviewed());
+        card.show();
+        card.editButton()->click();
+        QVERIFY(card.editor()->isVisible());
+        QVERIFY(!card.diff()->isVisible());
+        QCOMPARE(card.approveButton()->text(), u"Save & approve"_s);
+        QVERIFY(card.cancelButton()->isVisible());
+        QVERIFY(!card.editButton()->isVisible());
+        card.editor()->moveCursor(QTextCursor::End);
+        QTest::keyClicks(card.editor(), typed);
+        card.approveButton()->click();
+        QTRY_COMPARE(m_reviewed, 1);
+        QCOMPARE(QJsonDocument::fromJson(m_rig->peer->lastRequest().body).object(), (QJsonObject{{u"content"_s, sent}}));
+        // Back to viewing before the host was told.
+        QVERIFY(!card.state()->editing());
+        QCOMPARE(card.approveButton()->text(), u"Approve"_s);
+    }
+
+    // Edit on a proposal without a body change: nothing to edit, and approving never blanks the page.
+    void editWithoutBodyChangeSendsNoContent()
+    {
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::json("{}"));
+        ProposalFixture fixture{u"pr1"_s};
+        fixture.changes.append(QJsonObject{{u"op"_s, u"tag"_s}});
+        ProposalReviewCard card(decoded(fixture), api::RequestContext(m_rig->api.get()), reviewed());
+        card.editButton()->click();
+        QVERIFY(card.state()->editing());
+        QCOMPARE(card.approveButton()->text(), u"Save & approve"_s);
+        card.approveButton()->click();
+        QTRY_COMPARE(m_reviewed, 1);
+        QCOMPARE(QJsonDocument::fromJson(m_rig->peer->lastRequest().body).object(), QJsonObject());
+    }
+
+    void rejectCarriesNoBody()
+    {
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/reject", HttpResponse::json(R"({"rejected":true})"));
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))),
+                                api::RequestContext(m_rig->api.get()), reviewed());
+        card.editButton()->click();
+        card.rejectButton()->click();
+        QTRY_COMPARE(m_reviewed, 1);
+        const test::HttpRequest request = m_rig->peer->lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QVERIFY(request.body.isEmpty());
+        QVERIFY(!request.hasHeader("Content-Type"));
+        QVERIFY(card.state()->editing()); // a rejection leaves the editor as it was
+    }
+
+    // A failed decision keeps the editor with its draft, shows the red line, and tells nobody;
+    // the next press clears the line first.
+    void failureKeepsTheDraft()
+    {
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::text("stale base commit", 409));
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))),
+                                api::RequestContext(m_rig->api.get()), reviewed());
+        card.show();
+        card.editButton()->click();
+        card.editor()->setPlainText(u"my careful rewrite"_s);
+        card.approveButton()->click();
+        QTRY_VERIFY(card.errorLine()->isVisible());
+        QCOMPARE(card.errorLine()->text(), u"HTTP 409: stale base commit"_s);
+        QCOMPARE(card.errorLine()->resolvedColour(), ui::ZEL::errorRed.resolve(&card));
+        QVERIFY(card.editor()->isVisible());
+        QCOMPARE(card.editor()->toPlainText(), u"my careful rewrite"_s);
+        QVERIFY(!card.approveButton()->isShowingError()); // the card reports it, not an alert
+        QCOMPARE(m_reviewed, 0);
+
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/reject",
+                           HttpResponse::json(R"({"rejected":true})").after(100ms));
+        card.rejectButton()->click();
+        QTRY_VERIFY(!card.errorLine()->isVisible());
+        QTRY_COMPARE(m_reviewed, 1);
+
+        // Cancel keeps the draft until the next Edit starts again from the proposed text.
+        card.cancelButton()->click();
+        QCOMPARE(card.state()->draft(), u"my careful rewrite"_s);
+        card.editButton()->click();
+        QCOMPARE(card.editor()->toPlainText(), u"new"_s);
+    }
+
+    // In the page: a decision reloads pages and queue, the card leaves, and another card being
+    // edited keeps its draft.
+    void decisionReloadsTheQueue()
+    {
+        const ProposalFixture first = withChange(u"pr1"_s, change(u"old"_s, u"new"_s));
+        const ProposalFixture second = withChange(u"pr2"_s, change(u"a"_s, u"b"_s));
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {first, second});
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::json(R"({"approved":true})"));
+        pages::PagesView view(m_rig->env());
+        view.show();
+        QTRY_VERIFY(!view.state()->isLoading());
+        view.filterControl()->select(3);
+        QList<ProposalReviewCard *> cards = view.reviewQueue()->cards();
+        QCOMPARE(cards.size(), 2);
+        QPointer<ProposalReviewCard> approved(cards.at(0));
+        QPointer<ProposalReviewCard> editing(cards.at(1));
+        editing->editButton()->click();
+        editing->editor()->setPlainText(u"half-written"_s);
+
+        const qsizetype listsBefore = m_rig->peer->requests("GET", "/v1/pages").size();
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {second});
+        approved->approveButton()->click();
+        QTRY_COMPARE(view.filterControl()->labelAt(3), u"Review (1)"_s);
+        QCOMPARE(m_rig->peer->requests("GET", "/v1/pages").size(), listsBefore + 1);
+        pagetest::settle();
+        QVERIFY(!approved);
+        QCOMPARE(view.reviewQueue()->cards(), QList<ProposalReviewCard *>{editing.data()});
+        QCOMPARE(editing->editor()->toPlainText(), u"half-written"_s);
+    }
+
+    // Cards are made as they scroll into view.
+    void queueBuildsLazily()
+    {
+        QList<model::PageProposal> proposals;
+        for (int i = 0; i < 35; ++i)
+            proposals.append(decoded(withChange(u"pr"_s + QString::number(i), change(u"old"_s, u"new"_s))));
+        int made = 0;
+        pages::ReviewQueueView queue([&](const model::PageProposal &proposal) {
+            ++made;
+            return new ProposalReviewCard(proposal, api::RequestContext(m_rig->api.get()), reviewed());
+        });
+        queue.resize(600, 400);
+        queue.show();
+        queue.setProposals(proposals);
+        pagetest::settle();
+        QVERIFY(made < proposals.size());
+        const int first = made;
+        for (int i = 0; i < 10 && made < proposals.size(); ++i) {
+            queue.verticalScrollBar()->setValue(queue.verticalScrollBar()->maximum());
+            pagetest::settle();
+        }
+        QVERIFY(made > first);
+        QCOMPARE(queue.cards().size(), made);
+        QCOMPARE(queue.cards().first()->state()->proposal().id, u"pr0"_s);
+    }
+
+private:
+    pages::ProposalReviewState::Reviewed reviewed()
+    {
+        return [this]() -> QCoro::Task<> {
+            ++m_reviewed;
+            co_return;
+        };
+    }
+
+    std::unique_ptr<pagetest::PageRig> m_rig;
+    int m_reviewed = 0;
+};
+
+QTEST_MAIN(ProposalReviewTest)
+#include "tst_proposalreview.moc"
