@@ -11,6 +11,11 @@ QString leadingGraphemes(const QString &text, qsizetype count)
     return kept;
 }
 
+qsizetype graphemeCount(const QString &text)
+{
+    return chatimport::characterCount(text);
+}
+
 namespace {
 
 bool separatesWords(QChar c)

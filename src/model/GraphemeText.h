@@ -8,6 +8,9 @@ namespace olvane::model {
 // never splits a character.
 QString leadingGraphemes(const QString &text, qsizetype count);
 
+// The number of user-perceived characters (extended grapheme clusters) in text.
+qsizetype graphemeCount(const QString &text);
+
 // Every word's first letter upper-cased and its other letters lower-cased; words are
 // separated by spaces, tabs and line breaks.
 QString capitalizedWords(const QString &text);

@@ -3,16 +3,11 @@
 #include "pages/environment/PageEnvironment.h"
 #include "pages/environment/PlaceholderPage.h"
 #include "pages/memories/MemoriesView.h"
+#include "pages/memories/MemoryBlocksView.h"
 
 namespace olvane::pages {
 
 // Not built yet: each page shows its title band and says it is not available.
-
-class MemoryBlocksView : public PlaceholderPage
-{
-public:
-    explicit MemoryBlocksView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
 
 class EntitiesView : public PlaceholderPage
 {

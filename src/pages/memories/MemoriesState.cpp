@@ -1,5 +1,7 @@
 #include "pages/memories/MemoriesState.h"
 
+#include "model/TextOrder.h"
+
 #include "api/MemoriesApi.h"
 #include "api/PacksApi.h"
 #include "ui/LoadState.h"
@@ -31,14 +33,6 @@ bool isExpired(const MemoryUnit &memory)
 bool isCancelled(const api::ApiError &error)
 {
     return error.kind() == api::ApiError::Kind::Cancelled;
-}
-
-// Plain string order by code point, case-sensitive, not locale-aware.
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QList<uint> left = a.normalized(QString::NormalizationForm_C).toUcs4();
-    const QList<uint> right = b.normalized(QString::NormalizationForm_C).toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
 
 QStringList idsOf(const QList<MemoryUnit> &memories)
@@ -200,8 +194,8 @@ void MemoriesState::refreshTagOptions()
             (isOriginTag(tag) ? origin : other).append(tag);
         }
     }
-    std::sort(origin.begin(), origin.end(), codePointLess);
-    std::sort(other.begin(), other.end(), codePointLess);
+    std::sort(origin.begin(), origin.end(), model::codePointLess);
+    std::sort(other.begin(), other.end(), model::codePointLess);
     m_tagOptions = origin + other;
 }
 
