@@ -108,7 +108,8 @@ NewBlockSheet::NewBlockSheet(QPointer<api::ApiClient> api, QStringList existingN
     m_error->setObjectName(u"createError"_s);
     fields->addWidget(m_error);
     fields->addStretch(1);
-    column->addWidget(panelScroll(form, this), 1);
+    m_scroll = panelScroll(form, this);
+    column->addWidget(m_scroll, 1);
 
     column->addWidget(new ui::Rule(Qt::Horizontal, ZEL::hairline, this));
     auto *footer = new QWidget(this);
@@ -140,8 +141,14 @@ void NewBlockSheet::refresh()
     if (!m_create->isLoading())
         m_create->setEnabled(m_state->canCreate());
     const auto &error = m_state->error();
+    const bool newError = error && m_error->text() != *error;
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
+    // The red line sits under the form: bring it into view when it changes.
+    if (newError) {
+        m_scroll->widget()->adjustSize();
+        m_scroll->ensureWidgetVisible(m_error);
+    }
     m_notifier.notify();
 }
 

@@ -7,6 +7,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QScrollArea;
 
 namespace olvane::ui {
 class AsyncButton;
@@ -43,6 +44,7 @@ private:
     ui::Notifier m_notifier;
     QLineEdit *m_name = nullptr;
     QPlainTextEdit *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
     ui::ZelLabel *m_error = nullptr;
     ui::AsyncButton *m_create = nullptr;
 };
