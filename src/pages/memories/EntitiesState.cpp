@@ -2,6 +2,7 @@
 
 #include "api/LibraryApi.h"
 #include "api/ServicesApi.h"
+#include "engine/Trim.h"
 #include "model/TextOrder.h"
 
 #include <algorithm>
@@ -10,22 +11,6 @@ namespace olvane::pages {
 
 using model::Entity;
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-QString withoutBlanksAtEnds(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
-
-} // namespace
 
 EntitiesState::EntitiesState(const PageEnvironment &environment, QObject *parent)
     : PageState(environment, Loading::onEveryShow, Reconnect::ignore, parent)
@@ -44,7 +29,7 @@ QString EntitiesState::sortLabel(SortKey key)
 
 QList<Entity> EntitiesState::filtered() const
 {
-    const QString query = withoutBlanksAtEnds(m_search).toLower();
+    const QString query = engine::trimmed(m_search, engine::Trim::Blanks).toLower();
     QList<Entity> rows;
     for (const Entity &entity : m_entities) {
         if (query.isEmpty() || entity.name.toLower().contains(query) || entity.entityType.toLower().contains(query))
