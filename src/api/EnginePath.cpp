@@ -9,12 +9,27 @@ EnginePath::EnginePath(QLatin1StringView fixed)
 {
 }
 
-ApiResult<QString> EnginePath::encodeSegment(const QString &value)
+namespace {
+
+// "", "." and ".." cannot be one segment: the path would change its route.
+ApiResult<QString> encodedSegment(const QString &value, const QByteArray &keep)
 {
     if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
         return ApiError::badUrl(QStringLiteral("\u201C%1\u201D cannot name an item in a server address.").arg(value));
+    return QString::fromLatin1(QUrl::toPercentEncoding(value, keep));
+}
+
+} // namespace
+
+ApiResult<QString> EnginePath::encodeSegment(const QString &value)
+{
     // Only the unreserved characters stay; "/" among the rest becomes %2F.
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+    return encodedSegment(value, {});
+}
+
+ApiResult<QString> EnginePath::encodeNameSegment(const QString &value)
+{
+    return encodedSegment(value, QByteArrayLiteral("!$&'()*+,=:@"));
 }
 
 QString EnginePath::encodeQueryValue(const QString &value)
@@ -24,7 +39,16 @@ QString EnginePath::encodeQueryValue(const QString &value)
 
 EnginePath &EnginePath::segment(const QString &value)
 {
-    ApiResult<QString> encoded = encodeSegment(value);
+    return appendSegment(encodeSegment(value));
+}
+
+EnginePath &EnginePath::nameSegment(const QString &value)
+{
+    return appendSegment(encodeNameSegment(value));
+}
+
+EnginePath &EnginePath::appendSegment(const ApiResult<QString> &encoded)
+{
     if (!encoded) {
         if (!m_error)
             m_error = encoded.error();

@@ -18,6 +18,10 @@ public:
 
     // Appends "/" and the value as one segment ("a/b" -> "a%2Fb").
     EnginePath &segment(const QString &value);
+    // Appends "/" and a user-chosen name as one segment: like segment(), but the characters a path
+    // segment may carry as they are (":", "@", "!", "$", "&", "'", "(", ")", "*", "+", ",", "=")
+    // stay readable, so "project:acme" travels unchanged; "/" still becomes %2F.
+    EnginePath &nameSegment(const QString &value);
     // Appends fixed route text ("/history").
     EnginePath &literal(QLatin1StringView fixed);
     // Appends "?name=value" or "&name=value", the value fully encoded.
@@ -29,9 +33,12 @@ public:
 
     // The encodings on their own, for pages that build a path for request().
     static ApiResult<QString> encodeSegment(const QString &value);
+    static ApiResult<QString> encodeNameSegment(const QString &value);
     static QString encodeQueryValue(const QString &value);
 
 private:
+    EnginePath &appendSegment(const ApiResult<QString> &encoded);
+
     QString m_text;
     bool m_hasQuery = false;
     std::optional<ApiError> m_error;

@@ -86,7 +86,7 @@ QCoro::Task<ApiResult<MemoryBlock>> LibraryApi::upsertMemoryBlock(QString name, 
     QJsonObject body{{u"content"_s, content}};
     insertPresent(body, u"kind"_s, kind);
     insertPresent(body, u"enabled"_s, enabled);
-    return fetch<MemoryBlock>(EnginePath("/v1/blocks"_L1).segment(name).result(), QByteArrayLiteral("PUT"), body);
+    return fetch<MemoryBlock>(EnginePath("/v1/blocks"_L1).nameSegment(name).result(), QByteArrayLiteral("PUT"), body);
 }
 
 QCoro::Task<ApiResult<qint64>> LibraryApi::seedMemoryBlocks() const
@@ -96,12 +96,12 @@ QCoro::Task<ApiResult<qint64>> LibraryApi::seedMemoryBlocks() const
 
 QCoro::Task<ApiResult<QList<AuditCommit>>> LibraryApi::memoryBlockHistory(QString name) const
 {
-    return fetch<QList<AuditCommit>>(EnginePath("/v1/blocks"_L1).segment(name).literal("/history"_L1).result(), QByteArrayLiteral("GET"));
+    return fetch<QList<AuditCommit>>(EnginePath("/v1/blocks"_L1).nameSegment(name).literal("/history"_L1).result(), QByteArrayLiteral("GET"));
 }
 
 QCoro::Task<ApiResult<void>> LibraryApi::deleteMemoryBlock(QString name) const
 {
-    return perform(EnginePath("/v1/blocks"_L1).segment(name).result(), QByteArrayLiteral("DELETE"));
+    return perform(EnginePath("/v1/blocks"_L1).nameSegment(name).result(), QByteArrayLiteral("DELETE"));
 }
 
 QCoro::Task<ApiResult<McpToolUsageReport>> LibraryApi::mcpToolUsage(qint64 windowDays) const

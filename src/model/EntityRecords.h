@@ -53,6 +53,8 @@ struct EntityContributor {
     qint64 facts = 0;
 
     QString id() const { return authorUserId.value_or(QStringLiteral("__none__")); }
+
+    bool operator==(const EntityContributor &) const = default;
 };
 
 OLVANE_WIRE_RECORD(EntityContributor, OLVANE_FIELD(authorUserId), OLVANE_FIELD(facts))
@@ -65,6 +67,8 @@ struct EntityExpertise {
     QList<EntityContributor> contributors;
 
     QString id() const { return entity; }
+
+    bool operator==(const EntityExpertise &) const = default;
 };
 
 OLVANE_WIRE_RECORD(EntityExpertise, OLVANE_FIELD(entity), OLVANE_FIELD(entityType),

@@ -33,4 +33,9 @@ bool normalizedCodePointLess(const QString &a, const QString &b)
     return codePointLess(a.normalized(QString::NormalizationForm_C), b.normalized(QString::NormalizationForm_C));
 }
 
+bool canonicallyEqual(const QString &a, const QString &b)
+{
+    return a == b || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
 } // namespace olvane::model

@@ -15,4 +15,7 @@ inline bool codePointLess(QStringView a, QStringView b)
 // The same order on the canonical (NFC) form of both texts, for names people typed.
 bool normalizedCodePointLess(const QString &a, const QString &b);
 
+// Whether two texts are canonically equivalent (precomposed "é" equals "e" + U+0301).
+bool canonicallyEqual(const QString &a, const QString &b);
+
 } // namespace olvane::model

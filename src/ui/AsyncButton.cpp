@@ -82,7 +82,8 @@ QCoro::Task<void> AsyncButton::run()
     notifyAccessibleState(this, busy);
     updateGeometry();
     update();
-    if (failure) {
+    Q_EMIT finished();
+    if (failure && self) {
         m_errorMessage = errorDescription(failure);
         m_showError.set(true);
     }

@@ -27,6 +27,11 @@ public:
 
     ZelAccessibleInfo accessibleInfo() const override;
 
+Q_SIGNALS:
+    // The action ended and the button is enabled again; an owner that keeps it disabled on its
+    // own terms applies them again here.
+    void finished();
+
 protected:
     qreal leadingWidth() const override;
     void paintLeading(QPainter &painter, const QRectF &rect, const QColor &colour) override;

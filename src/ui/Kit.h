@@ -50,6 +50,7 @@
 //   humanMessage(error)          the one wording of a failure for people
 // Lists
 //   RowDelegate                  the base of every list row painter (hover and selection fills, kept text layouts)
+//   RecordListView               the list those rows are painted in (kit look; click, Return or Space activates a row)
 // Small views
 //   StatsCard, LifecycleBadge, RelativeTimeText, ZELLogoPill, SendPill, AppGlyphTile
 // Headers and presenting
@@ -88,6 +89,7 @@
 #include "ui/Overlay.h"
 #include "ui/Painting.h"
 #include "ui/Pointer.h"
+#include "ui/RecordListView.h"
 #include "ui/RowDelegate.h"
 #include "ui/SaveDialog.h"
 #include "ui/Rule.h"

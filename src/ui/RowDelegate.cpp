@@ -1,6 +1,7 @@
 #include "ui/RowDelegate.h"
 
 #include <QFontMetricsF>
+#include <QListView>
 #include <QPainter>
 
 namespace olvane::ui {
@@ -26,6 +27,13 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     return {option.rect.width(), m_rowHeight};
+}
+
+qreal RowDelegate::listRowWidth(const QStyleOptionViewItem &option)
+{
+    if (const auto *view = qobject_cast<const QListView *>(option.widget))
+        return view->viewport()->width() - 2 * view->spacing();
+    return option.rect.width();
 }
 
 void RowDelegate::clearTextCache()

@@ -31,6 +31,10 @@ public:
     // Whether a hovered row gets the hover fill (on unless a list's design has no hover effect).
     void setPaintsHover(bool paints) { m_paintsHover = paints; }
 
+    // The width a row takes in the list the option comes from (a list view's viewport less its
+    // spacing on both sides), or the option's own width elsewhere.
+    static qreal listRowWidth(const QStyleOptionViewItem &option);
+
 protected:
     // Paints one row's content over its fill; option.rect is the row.
     virtual void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const = 0;

@@ -39,6 +39,7 @@ void PageView::setContent(QWidget *content, BannerPlacement placement)
 {
     if (placement == BannerPlacement::aboveContent)
         m_bodyLayout->addWidget(m_banner);
+    m_bannerShown = placement != BannerPlacement::none;
     content->setParent(m_body);
     m_bodyLayout->addWidget(content, 1);
     applyFailure();
@@ -48,7 +49,8 @@ void PageView::applyFailure()
 {
     const auto &failure = m_state->failure();
     const bool listed = m_state->hasContent();
-    m_banner->setMessage(listed ? failure : std::nullopt);
+    // A page that reports on its own never shows the banner, which it has not placed anywhere.
+    m_banner->setMessage(listed && m_bannerShown ? failure : std::nullopt);
     if (listed || (!failure && !m_state->isLoading())) {
         m_stack->setCurrentWidget(m_body);
         return;

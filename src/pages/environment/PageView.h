@@ -57,6 +57,7 @@ private:
     QVBoxLayout *m_bodyLayout;
     QWidget *m_loadingPane;
     ui::MessageBanner *m_banner;
+    bool m_bannerShown = true;
     QPointer<ui::ErrorStateView> m_errorState;
     QString m_errorShown;
 };

@@ -1,5 +1,7 @@
 #include "pages/memories/MemoryDetailView.h"
 
+#include "pages/memories/PanelParts.h"
+
 #include "ui/AsyncButton.h"
 #include "ui/BusyButton.h"
 #include "ui/Card.h"
@@ -35,36 +37,6 @@ constexpr ui::TextStyle markStyle{12};
 constexpr int editorMinHeight = 100;
 constexpr qreal savingSpinnerSide = 7;
 
-// A section: its title in the headline font over its body, 8 pt apart.
-QWidget *section(const QString &title, QWidget *titleRow, QWidget *body, QWidget *parent)
-{
-    auto *box = new QWidget(parent);
-    auto *column = ui::column(box, Spacing::s);
-    if (titleRow)
-        column->addWidget(titleRow);
-    else
-        column->addWidget(ui::label(sectionTitleStyle, title, ZEL::ink, box));
-    column->addWidget(body);
-    return box;
-}
-
-ui::Card *glassPanel(QWidget *parent)
-{
-    auto *panel = new ui::Card(parent);
-    panel->setFill(ZEL::bgSurface);
-    panel->setStroke(ZEL::hairline, 1.0, 0.5);
-    return panel;
-}
-
-ui::ZelLabel *selectableText(const QString &text, const QFont &font, const ui::ZelToken &colour, QWidget *parent)
-{
-    auto *label = new ui::ZelLabel(text, font, colour, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setWordWrap(true);
-    return label;
-}
-
 } // namespace
 
 MemoryDetailView::MemoryDetailView(const model::MemoryUnit &memory, QPointer<api::ApiClient> api,
@@ -76,27 +48,20 @@ MemoryDetailView::MemoryDetailView(const model::MemoryUnit &memory, QPointer<api
     auto *column = ui::column(this, 0);
     column->addWidget(new ui::ZELModalHeader(tr("Memory"), memory.id, [this] { ui::zelDismiss(this)(); }, this));
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto *inner = new QWidget(scroll);
+    auto *inner = new QWidget;
     auto *blocks = ui::column(inner, Spacing::xl, Spacing::all(Spacing::xl));
     blocks->addWidget(contentSection());
     blocks->addWidget(metadataSection());
     auto *auditBody = glassPanel(inner);
     m_auditRows = ui::column(auditBody, 0);
-    m_auditSection = section(tr("Audit Trail"), nullptr, auditBody, inner);
+    m_auditSection = panelSection(tr("Audit Trail"), nullptr, auditBody, inner);
     m_auditSection->setObjectName(u"auditSection"_s);
     m_auditSection->hide();
     blocks->addWidget(m_auditSection);
     blocks->addWidget(markSection());
     blocks->addWidget(deleteSection());
     blocks->addStretch(1);
-    scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);
-    column->addWidget(scroll, 1);
+    column->addWidget(panelScroll(inner, this), 1);
 
     QPointer<MemoryDetailState> state(m_state);
     ui::zelConfirm(this, tr("Delete this memory?"), m_showDeleteConfirm.binding(), tr("This action cannot be undone."),
@@ -178,27 +143,12 @@ QWidget *MemoryDetailView::contentSection()
     editColumn->addWidget(m_saveError);
     bodyColumn->addWidget(edit);
 
-    return section(tr("Content"), titleRow, body, nullptr);
+    return panelSection(tr("Content"), titleRow, body, nullptr);
 }
 
 QWidget *MemoryDetailView::metadataSection()
 {
-    auto *panel = glassPanel(nullptr);
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(Spacing::all(Spacing::m));
-    grid->setHorizontalSpacing(Spacing::l);
-    grid->setVerticalSpacing(Spacing::s);
-    int line = 0;
-    for (const auto &[name, value] : m_state->metadataRows()) {
-        auto *label = ui::label(ui::TextRole::caption, name, ZEL::inkMid, panel);
-        grid->addWidget(label, line, 0, Qt::AlignRight | Qt::AlignTop);
-        auto *shown = selectableText(value, ui::TextRole::monoCaption.font(), ZEL::ink, panel);
-        shown->setObjectName(u"meta:"_s + name);
-        grid->addWidget(shown, line, 1);
-        ++line;
-    }
-    grid->setColumnStretch(1, 1);
-    return section(tr("Metadata"), nullptr, panel, nullptr);
+    return panelSection(tr("Metadata"), nullptr, metadataGrid(m_state->metadataRows(), nullptr), nullptr);
 }
 
 QWidget *MemoryDetailView::markSection()

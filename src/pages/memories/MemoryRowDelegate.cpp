@@ -46,13 +46,6 @@ qreal checkSide()
     return ui::Symbols::sideForPointSize(checkPoints);
 }
 
-qreal rowWidthOf(const QStyleOptionViewItem &option)
-{
-    if (const auto *view = qobject_cast<const QListView *>(option.widget))
-        return view->viewport()->width() - 2 * view->spacing();
-    return option.rect.width();
-}
-
 } // namespace
 
 MemoryRowDelegate::MemoryRowDelegate(QObject *parent)
@@ -118,7 +111,7 @@ qreal MemoryRowDelegate::textWidth(qreal rowWidth, bool selectionMode) const
 
 QSize MemoryRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const qreal rowWidth = rowWidthOf(option);
+    const qreal rowWidth = listRowWidth(option);
     if (index.data(MemoryListModel::FooterRole).toBool())
         return {int(rowWidth), footerHeight()};
     const bool selectionMode = index.data(MemoryListModel::SelectionModeRole).toBool();
@@ -234,7 +227,7 @@ void MemoryRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
     const QFont font = contentFont(open);
     const QColor ink = ZEL::inkSoft.resolve(view);
     qreal y = rect.top() + paddingV;
-    const int lineCount = contentLineCount(memory.content, rowWidthOf(option), selectionMode);
+    const int lineCount = contentLineCount(memory.content, listRowWidth(option), selectionMode);
     if (lineCount == 1) {
         drawText(painter, QPointF(x, y), width, memory.content, font, ink);
     } else {

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/MemoryBlockRecords.h"
+#include "pages/environment/PageState.h"
+
+#include <QStringList>
+
+#include <optional>
+
+namespace olvane::pages {
+
+// The memory blocks page without pixels: the blocks in display order (position, then name), the
+// block open in the editor, the loads that keep that selection by name, and the seed of the
+// canonical blocks. A failed load is kept as the page's failure; the view shows it only while
+// nothing is listed.
+class MemoryBlocksState : public PageState
+{
+    Q_OBJECT
+public:
+    explicit MemoryBlocksState(const PageEnvironment &environment, QObject *parent = nullptr);
+
+    const QList<model::MemoryBlock> &blocks() const { return m_blocks; }
+    // Any load runs, whoever started it.
+    bool loading() const { return m_loadsRunning > 0; }
+    QStringList names() const;
+    const std::optional<model::MemoryBlock> &selected() const { return m_selected; }
+    void setSelected(const std::optional<model::MemoryBlock> &block);
+
+    // Loads the blocks, then selects the block named `keep` (or, without it, the selected block's
+    // name again) when the new list has one.
+    QCoro::Task<> loadKeeping(std::optional<QString> keep);
+    // Asks the engine for the canonical blocks, then reloads; throws the engine's error.
+    QCoro::Task<> seed();
+
+    // What the panels report.
+    void blockSaved(const model::MemoryBlock &block);
+    void blockDeleted();
+    void blockCreated(const QString &name);
+
+    // Position ascending, then name by code point; equal blocks keep their order.
+    static void sortForDisplay(QList<model::MemoryBlock> &blocks);
+
+protected:
+    QCoro::Task<> load() override;
+
+private:
+    QList<model::MemoryBlock> m_blocks;
+    std::optional<model::MemoryBlock> m_selected;
+    quint64 m_loadGeneration = 0;
+    int m_loadsRunning = 0;
+};
+
+} // namespace olvane::pages
