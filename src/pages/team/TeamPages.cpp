@@ -7,11 +7,6 @@ ProfilesView::ProfilesView(const PageEnvironment &, QWidget *parent)
 {
 }
 
-TenantsView::TenantsView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Tenants"), QStringLiteral("building.2"), parent)
-{
-}
-
 WebhooksView::WebhooksView(const PageEnvironment &, QWidget *parent)
     : PlaceholderPage(QStringLiteral("Webhooks"), QStringLiteral("arrow.triangle.2.circlepath"), parent)
 {

@@ -2,6 +2,7 @@
 
 #include "pages/environment/PageEnvironment.h"
 #include "pages/environment/PlaceholderPage.h"
+#include "pages/team/TenantsView.h"
 
 namespace olvane::pages {
 
@@ -11,12 +12,6 @@ class ProfilesView : public PlaceholderPage
 {
 public:
     explicit ProfilesView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
-class TenantsView : public PlaceholderPage
-{
-public:
-    explicit TenantsView(const PageEnvironment &environment, QWidget *parent = nullptr);
 };
 
 class WebhooksView : public PlaceholderPage
