@@ -3,7 +3,9 @@
 #include "ui/Painting.h"
 #include "ui/Symbols.h"
 
+#include <QAbstractItemView>
 #include <QFontMetricsF>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -66,6 +68,39 @@ std::optional<RowAction> ActionRowDelegate::actionAt(const QRectF &row, const QM
             return list.at(i);
     }
     return std::nullopt;
+}
+
+QMenu *ActionRowDelegate::actionMenu(const QModelIndex &index, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const int row = index.row();
+    for (const RowAction &action : actions(index)) {
+        const QString text = action.menuLabel.isEmpty() ? action.label : action.menuLabel;
+        if (!action.enabled || text.isEmpty())
+            continue;
+        QAction *entry = menu->addAction(text);
+        connect(entry, &QAction::triggered, this, [this, row, id = action.id] { Q_EMIT actionTriggered(row, id, QRect()); });
+    }
+    return menu;
+}
+
+void ActionRowDelegate::attachActionMenu(QAbstractItemView *view)
+{
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint &position) {
+        QModelIndex index = view->indexAt(position);
+        if (!index.isValid())
+            index = view->currentIndex();
+        if (!index.isValid())
+            return;
+        QMenu *menu = actionMenu(index, view);
+        if (menu->isEmpty()) {
+            delete menu;
+            return;
+        }
+        menu->popup(view->viewport()->mapToGlobal(view->visualRect(index).center()));
+    });
 }
 
 void ActionRowDelegate::paintActions(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

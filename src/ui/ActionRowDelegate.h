@@ -6,6 +6,9 @@
 #include <QList>
 #include <QRectF>
 
+class QAbstractItemView;
+class QMenu;
+
 namespace olvane::ui {
 
 // One borderless control painted at the trailing end of a list row ("Revoke", a trash symbol).
@@ -15,6 +18,7 @@ struct RowAction {
     QString symbol; // empty for a text-only control
     ZelToken colour = ZEL::inkSoft;
     bool enabled = true;
+    QString menuLabel; // the entry in the row's menu; the label when empty
 };
 
 // A row painter whose rows end in borderless controls: it lays them out from the row's trailing
@@ -35,6 +39,12 @@ public:
     QList<QRectF> actionRects(const QRectF &row, const QModelIndex &index) const;
     // The left edge of the controls: the row's content ends before it.
     qreal actionsLeft(const QRectF &row, const QModelIndex &index) const;
+    // The same controls as a menu for the keyboard (the Menu key, Shift+F10) and right clicks:
+    // each enabled control is an entry that triggers it.
+    QMenu *actionMenu(const QModelIndex &index, QWidget *parent);
+    // Opens that menu on a view's context menu request, for the row under the pointer or the
+    // current row.
+    void attachActionMenu(QAbstractItemView *view);
     // The control under a point of a row, if any (disabled ones included).
     std::optional<RowAction> actionAt(const QRectF &row, const QModelIndex &index, const QPointF &point) const;
 
@@ -42,9 +52,11 @@ Q_SIGNALS:
     // An enabled control was clicked; rect is where it is drawn in the view's viewport.
     void actionTriggered(int row, const QString &id, const QRect &rect);
 
-protected:
+public:
     // The controls of a row, left to right.
     virtual QList<RowAction> actions(const QModelIndex &index) const = 0;
+
+protected:
     // Paints the controls and the divider; the subclass calls it from paintRow.
     void paintActions(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,

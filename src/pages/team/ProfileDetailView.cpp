@@ -156,6 +156,7 @@ QWidget *ProfileDetailView::buildTraitsCard(QWidget *parent)
         if (action == u"delete"_s && row >= 0 && row < m_traits->rowCount())
             m_state->deleteTrait(m_traits->recordAt(row));
     });
+    m_traitDelegate->attachActionMenu(m_traitList);
     auto *card = box(section, ZEL::hairlineSoft);
     ui::column(card, 0)->addWidget(m_traitList);
     m_traitCard = card;

@@ -157,7 +157,7 @@ QList<RowAction> MemberRowDelegate::actions(const QModelIndex &index) const
     const auto &member = recordOf<model::TenantMember>(index);
     const bool busy = m_busy && m_busy(member.userId);
     return {
-        {u"role"_s, team::memberRoleLabel(member.role), u"chevron.down"_s, ZEL::inkSoft, true},
+        {u"role"_s, team::memberRoleLabel(member.role), u"chevron.down"_s, ZEL::inkSoft, true, u"Change Role…"_s},
         {u"mint"_s, u"Mint key"_s, {}, ZEL::inkSoft, !busy},
         {u"remove"_s, u"Remove"_s, {}, ZEL::errorRed, !busy},
     };
@@ -327,7 +327,7 @@ qreal TraitRowDelegate::barFill(double confidence)
 
 QList<RowAction> TraitRowDelegate::actions(const QModelIndex &) const
 {
-    return {{u"delete"_s, {}, u"trash"_s, ZEL::errorRed, true}};
+    return {{u"delete"_s, {}, u"trash"_s, ZEL::errorRed, true, u"Delete"_s}};
 }
 
 void TraitRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

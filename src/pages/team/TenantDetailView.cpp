@@ -220,6 +220,7 @@ QWidget *TenantDetailView::buildMembers(QWidget *parent)
     m_memberList = inlineList(m_members, m_memberDelegate, section);
     m_memberList->setObjectName(u"memberList"_s);
     connect(m_memberDelegate, &ui::ActionRowDelegate::actionTriggered, this, &TenantDetailView::memberAction);
+    m_memberDelegate->attachActionMenu(m_memberList);
     m_memberCard = listCard(m_memberList, section);
     column->addWidget(m_memberCard);
     m_membersError = new team::ErrorLine(section);
@@ -269,6 +270,7 @@ QWidget *TenantDetailView::buildKeys(QWidget *parent)
     m_keyList->setObjectName(u"keyList"_s);
     connect(m_keyDelegate, &ui::ActionRowDelegate::actionTriggered, this,
             [this](int row, const QString &action) { keyAction(row, action); });
+    m_keyDelegate->attachActionMenu(m_keyList);
     m_keyCard = listCard(m_keyList, section);
     column->addWidget(m_keyCard);
     m_keysError = new team::ErrorLine(section);
@@ -307,7 +309,9 @@ void TenantDetailView::memberAction(int row, const QString &action, const QRect 
             choice->setChecked(value == member.role);
             connect(choice, &QAction::triggered, this, [this, member, value] { m_state->changeMemberRole(member, value); });
         }
-        menu->popup(m_memberList->viewport()->mapToGlobal(rect.bottomLeft()));
+        // From the row's menu there is no control rectangle: open under the row.
+        const QRect anchor = rect.isNull() ? m_memberList->visualRect(m_members->index(row)) : rect;
+        menu->popup(m_memberList->viewport()->mapToGlobal(anchor.bottomLeft()));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 
 #include <QtTest>
@@ -335,6 +336,13 @@ private Q_SLOTS:
         const QModelIndex revoked = list->model()->index(1, 0);
         const auto rects = view.keyDelegate()->actionRects(list->visualRect(revoked), revoked);
         QVERIFY(!view.keyDelegate()->actionAt(list->visualRect(revoked), revoked, rects.at(1).center())->enabled);
+        // The row's menu (Menu key, right click) offers what is enabled and works the same.
+        QMenu *menu = view.keyDelegate()->actionMenu(revoked, &view);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), u"Logs"_s);
+        menu->actions().first()->trigger();
+        QCOMPARE(view.state()->selectedKey()->id, u"k-2"_s);
+        delete menu;
 
         // Logs of the picked key; a failed revoke and a failed reload keep the rows, with the red line.
         clickAction(list, view.keyDelegate(), 0, u"logs"_s);
