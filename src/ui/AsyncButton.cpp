@@ -45,9 +45,15 @@ void AsyncButton::timerEvent(QTimerEvent *event)
     update();
 }
 
+void AsyncButton::setAllowed(bool allowed)
+{
+    m_allowed = allowed;
+    setEnabled(m_allowed && !m_isLoading);
+}
+
 void AsyncButton::press()
 {
-    if (m_isLoading)
+    if (m_isLoading || !m_allowed)
         return;
     m_isLoading = true;
     setEnabled(false);
@@ -76,7 +82,7 @@ QCoro::Task<void> AsyncButton::run()
     m_isLoading = false;
     killTimer(m_timer);
     m_timer = 0;
-    setEnabled(true);
+    setEnabled(m_allowed);
     QAccessible::State busy;
     busy.busy = true;
     notifyAccessibleState(this, busy);

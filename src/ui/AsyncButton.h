@@ -22,6 +22,10 @@ public:
                 const ButtonStyle &style = ZELSecondary{}, QWidget *parent = nullptr);
 
     bool isLoading() const { return m_isLoading; }
+    // Whether the page allows a press now (its inputs are complete); the button is enabled only
+    // while allowed and not running.
+    void setAllowed(bool allowed);
+    bool isAllowed() const { return m_allowed; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     bool isShowingError() const { return m_showError.get(); }
 
@@ -42,6 +46,7 @@ private:
     QCoro::Task<void> run();
     Action m_action;
     bool m_isLoading = false;
+    bool m_allowed = true;
     std::optional<QString> m_errorMessage;
     State<bool> m_showError{false};
     int m_timer = 0;

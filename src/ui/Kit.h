@@ -51,12 +51,16 @@
 // Lists
 //   RowDelegate                  the base of every list row painter (hover and selection fills, kept text layouts)
 //   RecordListView               the list those rows are painted in (kit look; click, Return or Space activates a row)
+//   ActionRowDelegate            a row painter whose rows end in borderless controls ("Revoke", a trash symbol)
+//   FullHeightListView           a list inside a scrolling page, as tall as its rows
 // Small views
 //   StatsCard, LifecycleBadge, RelativeTimeText, ZELLogoPill, SendPill, AppGlyphTile
 // Headers and presenting
 //   ZELPageHeader, ZELHeaderBand, ZELModalHeader   title bands of pages and modals
 //   zelModal, zelConfirm, zelAlert, ZELModalCenter, ZELOverlayCenter, installOverlayAndModalHosts(windowContent)
 //   SaveFileChooser, chooseJsonSaveFile   where an export is written (awaited window-modal save dialog; tests answer it)
+// Secrets
+//   copySecret(text)             a key shown once onto the clipboard, marked so clipboard managers drop it
 // Keyboard and accessibility
 //   zelFocusRing(widget)         the focus ring of every focusable control; paintFocusRing(painter, rect, widget) in delegates
 //   ZelAccessible                role, name, state and value of a painted control (installed by initResources())
@@ -66,6 +70,7 @@
 // Call initResources() and ZELFonts::registerBundledFonts() once at start-up.
 
 #include "ui/Accessible.h"
+#include "ui/ActionRowDelegate.h"
 #include "ui/AdaptiveGrid.h"
 #include "ui/AsyncButton.h"
 #include "ui/Binding.h"
@@ -76,6 +81,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/ErrorPane.h"
 #include "ui/Fields.h"
+#include "ui/FullHeightListView.h"
 #include "ui/Flow.h"
 #include "ui/FocusRing.h"
 #include "ui/Glyphs.h"
@@ -92,6 +98,7 @@
 #include "ui/RecordListView.h"
 #include "ui/RowDelegate.h"
 #include "ui/SaveDialog.h"
+#include "ui/SecretClipboard.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"

@@ -13,13 +13,4 @@ void keepFirstCharacters(QString &text, qsizetype count)
     text.squeeze();
 }
 
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
 } // namespace olvane::model::chatimport

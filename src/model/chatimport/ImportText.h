@@ -11,7 +11,4 @@ constexpr qsizetype kMaxExportedMessageLength = 4000;
 // Keeps the first `count` extended grapheme clusters; a shorter text stays whole.
 void keepFirstCharacters(QString &text, qsizetype count);
 
-// The number of extended grapheme clusters in text.
-qsizetype characterCount(const QString &text);
-
 } // namespace olvane::model::chatimport

@@ -2,16 +2,6 @@
 
 namespace olvane::pages {
 
-ProfilesView::ProfilesView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Profiles"), QStringLiteral("person.2"), parent)
-{
-}
-
-TenantsView::TenantsView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Tenants"), QStringLiteral("building.2"), parent)
-{
-}
-
 WebhooksView::WebhooksView(const PageEnvironment &, QWidget *parent)
     : PlaceholderPage(QStringLiteral("Webhooks"), QStringLiteral("arrow.triangle.2.circlepath"), parent)
 {

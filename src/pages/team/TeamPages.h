@@ -2,22 +2,12 @@
 
 #include "pages/environment/PageEnvironment.h"
 #include "pages/environment/PlaceholderPage.h"
+#include "pages/team/ProfilesView.h"
+#include "pages/team/TenantsView.h"
 
 namespace olvane::pages {
 
 // Not built yet: each page shows its title band and says it is not available.
-
-class ProfilesView : public PlaceholderPage
-{
-public:
-    explicit ProfilesView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
-class TenantsView : public PlaceholderPage
-{
-public:
-    explicit TenantsView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
 
 class WebhooksView : public PlaceholderPage
 {

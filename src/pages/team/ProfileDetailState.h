@@ -1,0 +1,71 @@
+#pragma once
+
+#include "model/ProfileRecords.h"
+#include "pages/environment/PageState.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace olvane::pages {
+
+// One user's profile without pixels: the profile, its traits, and the add-trait form.
+//
+// A failed profile load puts its wording in error (instead of a "Loading…" that never ends). A
+// failed traits load or delete keeps the listed traits and shows its wording as traitsError,
+// cleared by the next success; the reload after a delete runs either way.
+class ProfileDetailState : public PageState
+{
+    Q_OBJECT
+public:
+    static constexpr double defaultConfidence = 0.8;
+    static const QStringList &sources(); // "explicit", "inferred"
+
+    ProfileDetailState(const PageEnvironment &environment, QString userId, QObject *parent = nullptr);
+
+    const QString &userId() const { return m_userId; }
+    const std::optional<model::UserProfile> &profile() const { return m_profile; }
+    const QList<model::UserTrait> &traits() const { return m_traits; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &traitsError() const { return m_traitsError; }
+    const std::optional<QString> &saveError() const { return m_saveError; }
+
+    bool showAddTrait() const { return m_showAddTrait; }
+    const QString &editKey() const { return m_editKey; }
+    const QString &editValue() const { return m_editValue; }
+    double editConfidence() const { return m_editConfidence; }
+    const QString &editSource() const { return m_editSource; }
+    bool canSave() const;
+
+    void toggleAddTrait();
+    void setEditKey(const QString &key);
+    void setEditValue(const QString &value);
+    void setEditConfidence(double confidence);
+    void setEditSource(const QString &source);
+    // Posts the form; on success closes and resets it and reloads the traits. A refusal is kept
+    // in saveError and thrown (for the button's alert).
+    QCoro::Task<void> saveTrait();
+    QCoro::Task<> deleteTrait(model::UserTrait trait);
+
+protected:
+    QCoro::Task<> load() override;
+
+private:
+    QCoro::Task<> reloadTraits(api::RequestContext requests);
+
+    QString m_userId;
+    std::optional<model::UserProfile> m_profile;
+    QList<model::UserTrait> m_traits;
+    std::optional<QString> m_error;
+    std::optional<QString> m_traitsError;
+    std::optional<QString> m_saveError;
+    bool m_showAddTrait = false;
+    QString m_editKey;
+    QString m_editValue;
+    double m_editConfidence = defaultConfidence;
+    QString m_editSource = QStringLiteral("explicit");
+};
+
+} // namespace olvane::pages

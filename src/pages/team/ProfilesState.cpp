@@ -1,0 +1,107 @@
+#include "pages/team/ProfilesState.h"
+
+#include "api/LibraryApi.h"
+#include "pages/team/TeamFormat.h"
+#include "ui/LoadState.h"
+
+#include <QPointer>
+
+namespace olvane::pages {
+
+ProfilesState::ProfilesState(const PageEnvironment &environment, QObject *parent)
+    : PageState(environment, Loading::onFirstShow, Reconnect::reload, parent)
+{
+}
+
+bool ProfilesState::canCreate() const
+{
+    return !m_createBusy && !team::trimSpacesAndTabs(m_newUserId).isEmpty();
+}
+
+void ProfilesState::setLimit(int limit)
+{
+    limit = std::clamp(limit, minimumLimit, maximumLimit);
+    if (limit == m_limit)
+        return;
+    m_limit = limit;
+    Q_EMIT changed();
+    reload();
+}
+
+void ProfilesState::select(const QString &userId)
+{
+    if (m_selected == userId)
+        return;
+    m_selected = userId;
+    Q_EMIT changed();
+}
+
+void ProfilesState::toggleNewProfile()
+{
+    m_showNewProfile = !m_showNewProfile;
+    Q_EMIT changed();
+}
+
+void ProfilesState::setNewUserId(const QString &userId)
+{
+    m_newUserId = userId;
+    Q_EMIT changed();
+}
+
+void ProfilesState::cancelNewProfile()
+{
+    m_showNewProfile = false;
+    m_newUserId.clear();
+    Q_EMIT changed();
+}
+
+QCoro::Task<> ProfilesState::load()
+{
+    const api::RequestContext requests = this->requests();
+    QPointer<ProfilesState> self(this);
+    const quint64 generation = ++m_generation;
+    auto result = co_await api::LibraryApi(requests).profiles(m_limit);
+    if (!self || generation != m_generation)
+        co_return;
+    if (result) {
+        m_profiles = *result;
+        m_error.reset();
+    } else if (result.error().kind() != api::ApiError::Kind::Cancelled) {
+        m_error = ui::humanMessage(result.error());
+    } else {
+        co_return;
+    }
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ProfilesState::createProfile()
+{
+    const QString userId = team::trimSpacesAndTabs(m_newUserId);
+    if (userId.isEmpty() || m_createBusy)
+        co_return;
+    const api::RequestContext requests = this->requests();
+    QPointer<ProfilesState> self(this);
+    m_createBusy = true;
+    Q_EMIT changed();
+    auto saved = co_await api::LibraryApi(requests).saveTrait(userId, seedKey, seedValue, seedConfidence, seedSource);
+    if (!self)
+        co_return;
+    if (!saved) {
+        m_createBusy = false;
+        Q_EMIT changed();
+        throw saved.error();
+    }
+    m_showNewProfile = false;
+    m_newUserId.clear();
+    Q_EMIT changed();
+    co_await reload();
+    if (!self)
+        co_return;
+    const bool listed = std::any_of(m_profiles.cbegin(), m_profiles.cend(),
+                                    [&userId](const model::UserProfile &p) { return p.userId == userId; });
+    m_selected = listed ? std::optional(userId) : std::nullopt;
+    m_createBusy = false;
+    Q_EMIT changed();
+}
+
+} // namespace olvane::pages

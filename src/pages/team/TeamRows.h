@@ -1,0 +1,125 @@
+#pragma once
+
+#include "model/ProfileRecords.h"
+#include "model/TenantRecords.h"
+#include "pages/team/RecordListModel.h"
+#include "ui/ActionRowDelegate.h"
+
+#include <QSet>
+#include <functional>
+
+namespace olvane::pages {
+
+using TenantListModel = RecordListModel<model::Tenant>;
+using MemberListModel = RecordListModel<model::TenantMember>;
+using KeyListModel = RecordListModel<model::ApiKeyMetadata>;
+using KeyLogListModel = RecordListModel<model::ApiKeyLogEntry>;
+using ProfileListModel = RecordListModel<model::UserProfile>;
+using TraitListModel = RecordListModel<model::UserTrait>;
+
+TenantListModel *newTenantListModel(QObject *parent);
+MemberListModel *newMemberListModel(QObject *parent);
+KeyListModel *newKeyListModel(QObject *parent);
+KeyLogListModel *newKeyLogListModel(QObject *parent);
+ProfileListModel *newProfileListModel(QObject *parent);
+TraitListModel *newTraitListModel(QObject *parent);
+
+// A row that can be the picked one: the selection fill and a thin blue edge.
+class PickableRowDelegate : public ui::ActionRowDelegate
+{
+    Q_OBJECT
+public:
+    using ui::ActionRowDelegate::ActionRowDelegate;
+    void setSelectedId(const QString &id) { m_selectedId = id; }
+    bool isSelected(const QModelIndex &index) const;
+
+protected:
+    QList<ui::RowAction> actions(const QModelIndex &) const override { return {}; }
+    void paintPicked(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
+
+private:
+    QString m_selectedId;
+};
+
+// A tenant: dot, name over slug.
+class TenantRowDelegate : public PickableRowDelegate
+{
+    Q_OBJECT
+public:
+    explicit TenantRowDelegate(QObject *parent = nullptr);
+
+protected:
+    void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// A member: user id over the key role badge and key count; the role choice, "Mint key", "Remove".
+class MemberRowDelegate : public ui::ActionRowDelegate
+{
+    Q_OBJECT
+public:
+    explicit MemberRowDelegate(std::function<bool(const QString &userId)> busy, QObject *parent = nullptr);
+
+protected:
+    QList<ui::RowAction> actions(const QModelIndex &index) const override;
+    void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    std::function<bool(const QString &)> m_busy;
+};
+
+// An API key: name over prefix, role and user badges; "Revoked", "Logs", "Revoke".
+class KeyRowDelegate : public ui::ActionRowDelegate
+{
+    Q_OBJECT
+public:
+    explicit KeyRowDelegate(std::function<bool(const QString &keyId)> revoking, QObject *parent = nullptr);
+    void setSelectedId(const QString &id) { m_selectedId = id; }
+
+protected:
+    QList<ui::RowAction> actions(const QModelIndex &index) const override;
+    void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    std::function<bool(const QString &)> m_revoking;
+    QString m_selectedId;
+};
+
+// One access-log entry: method, endpoint, how long ago.
+class KeyLogRowDelegate : public ui::ActionRowDelegate
+{
+    Q_OBJECT
+public:
+    explicit KeyLogRowDelegate(QObject *parent = nullptr);
+
+protected:
+    QList<ui::RowAction> actions(const QModelIndex &) const override { return {}; }
+    void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// A profile: blue dot, user id over the trait preview, the session count in a capsule.
+class ProfileRowDelegate : public PickableRowDelegate
+{
+    Q_OBJECT
+public:
+    explicit ProfileRowDelegate(QObject *parent = nullptr);
+
+protected:
+    void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// A trait: key over value, the confidence bar over "source · 0.80", and the trash control.
+class TraitRowDelegate : public ui::ActionRowDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr qreal barWidth = 80;
+    explicit TraitRowDelegate(QObject *parent = nullptr);
+    // The fill of the bar: 80 pt times the confidence, unclamped above; nothing for a negative one.
+    static qreal barFill(double confidence);
+
+protected:
+    QList<ui::RowAction> actions(const QModelIndex &index) const override;
+    void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+} // namespace olvane::pages
