@@ -2,7 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "api/ModelProviders.h"
-#include "pages/settings/SavedFlag.h"
+#include "pages/environment/SavedFlag.h"
 
 #include <QObject>
 #include <QPointer>

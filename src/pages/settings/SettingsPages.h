@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pages/environment/PageView.h"
-#include "pages/settings/SavedFlag.h"
+#include "pages/environment/SavedFlag.h"
 
 #include <QStringList>
 

@@ -5,7 +5,7 @@
 #include "model/SyncRecords.h"
 #include "pages/environment/PageState.h"
 #include "pages/settings/EngineTableForms.h"
-#include "pages/settings/SavedFlag.h"
+#include "pages/environment/SavedFlag.h"
 
 #include <QPointer>
 

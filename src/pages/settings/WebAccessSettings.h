@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pages/settings/SavedFlag.h"
+#include "pages/environment/SavedFlag.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "pages/settings/SavedFlag.h"
+#include "pages/environment/SavedFlag.h"
 
 #include <QTimer>
 
