@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/KeychainStore.h"
-#include "pages/settings/SavedFlag.h"
+#include "pages/environment/SavedFlag.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
