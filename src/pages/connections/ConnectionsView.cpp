@@ -257,13 +257,14 @@ void ConnectionsView::presentPanels()
 {
     QPointer<ConnectionsState> state = m_state;
     QPointer<ConnectionsView> self = this;
-    ui::zelModal(this, m_showSetupSheet.binding(), setupSheetMaxWidth, [self]() -> QWidget * {
+    // A guide has a fixed size: its panel is no wider than the guide.
+    ui::zelModal(this, m_showSetupSheet.binding(), std::min<qreal>(setupSheetMaxWidth, ClaudeDesktopSetupSheet::fixedSize.width()), [self]() -> QWidget * {
         return new ClaudeDesktopSetupSheet(mcpQuickstartUrl(), [self](const QUrl &url) {
             if (self)
                 self->openUrl(url);
         });
     });
-    ui::zelModal(this, m_showWebAssistants.binding(), webAssistantsMaxWidth, [state]() -> QWidget * {
+    ui::zelModal(this, m_showWebAssistants.binding(), std::min<qreal>(webAssistantsMaxWidth, WebAssistantsSetupSheet::fixedSize.width()), [state]() -> QWidget * {
         if (!state)
             return new QWidget;
         const ConnectionsSetup &setup = state->setup();

@@ -172,15 +172,16 @@ HooksSetupCard::HooksSetupCard(HookClient client, connectors::ClientEnvironment 
     m_disclosure = new QWidget(this);
     auto *disclosure = ui::column(m_disclosure, Spacing::sm);
     auto *entries = ui::column(nullptr, Spacing::xs);
-    entries->addWidget(ui::label(cardTitle, u"These four entries will be added to your settings.json"_s, ZEL::ink, m_disclosure));
+    entries->addWidget(plainText(u"These four entries will be added to your settings.json"_s, cardTitle, ZEL::ink, m_disclosure));
     for (const connectors::ManagedEvent &event : connectors::managedEvents()) {
         auto *block = ui::column(nullptr, 2);
         auto *key = ui::label(snippetFont, event.settingsKey, ZEL::ink, m_disclosure);
         auto *explanation = plainText(event.explanation, smallCaption, ZEL::inkMid, m_disclosure);
         auto *command = plainText(QString(), commandFont, ZEL::inkFaint, m_disclosure);
         command->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        // At most two lines: long paths wrap anywhere rather than push the card wider.
+        // At most two lines, and a long path is cut rather than pushing the card wider.
         command->setWordWrap(true);
+        command->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         command->setMaximumHeight(2 * command->fontMetrics().lineSpacing() + 2);
         block->addWidget(key);
         block->addWidget(explanation);
@@ -192,7 +193,7 @@ HooksSetupCard::HooksSetupCard(HookClient client, connectors::ClientEnvironment 
     disclosure->addLayout(entries);
     disclosure->addWidget(new ui::Rule(Qt::Horizontal, ZEL::hairline, m_disclosure));
     auto *previewHead = ui::row(nullptr, Spacing::s);
-    previewHead->addWidget(ui::label(cardTitle, u"And this is the text that would be injected right now"_s, ZEL::ink, m_disclosure), 1);
+    previewHead->addWidget(plainText(u"And this is the text that would be injected right now"_s, cardTitle, ZEL::ink, m_disclosure), 1);
     auto *regenerate = symbolButton(u"arrow.clockwise"_s, u"Regenerate"_s, m_disclosure);
     connect(regenerate, &QAbstractButton::clicked, m_state, [this] { m_state->loadPreview(); });
     previewHead->addWidget(regenerate);
@@ -205,6 +206,9 @@ HooksSetupCard::HooksSetupCard(HookClient client, connectors::ClientEnvironment 
     m_previewScroll->setFrameShape(QFrame::NoFrame);
     m_previewScroll->setWidgetResizable(true);
     m_previewScroll->setMaximumHeight(previewMaxHeight);
+    m_previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The well's own fill shows, not the viewport's.
+    m_previewScroll->viewport()->setAutoFillBackground(false);
     auto *well = new ui::Card(m_previewScroll);
     well->setFill(ZEL::codeWell, 0.2);
     well->setEdgeless();
@@ -213,6 +217,7 @@ HooksSetupCard::HooksSetupCard(HookClient client, connectors::ClientEnvironment 
     m_previewText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     ui::column(well, 0, Spacing::all(Spacing::s))->addWidget(m_previewText);
     m_previewScroll->setWidget(well);
+    well->setAutoFillBackground(false);
     disclosure->addWidget(m_previewScroll);
     m_previewNothing = plainText(u"Nothing would be injected right now — either there's no memory to bring, or the server is stopped and "
                                  "the cache is empty. The hook never fails the turn because of that: it simply prints nothing."_s,

@@ -22,7 +22,6 @@ namespace Spacing = ui::Spacing;
 
 namespace {
 
-constexpr QSize claudeSheetSize{560, 440};
 constexpr int connectorListMaxHeight = 420;
 constexpr qreal connectorGlyph = 30;
 constexpr ui::TextStyle connectorName{13};
@@ -34,7 +33,7 @@ ClaudeDesktopSetupSheet::ClaudeDesktopSetupSheet(const std::optional<QUrl> &clau
     : GuideSheet(u"bubble.left.and.bubble.right.fill"_s, u"Claude Desktop setup"_s,
                  u"If Claude Desktop was already open, fully quit and reopen it so the MCP configuration is reloaded. "
                  "Then start a new chat and ask Claude to use Olvane memory tools."_s,
-                 claudeSheetSize, parent)
+                 fixedSize, parent)
 {
     body()->setSpacing(14);
     auto *checks = ui::column(nullptr, Spacing::s);

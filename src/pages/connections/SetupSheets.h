@@ -19,6 +19,8 @@ class ClaudeDesktopSetupSheet : public connections::GuideSheet
 {
     Q_OBJECT
 public:
+    static constexpr QSize fixedSize{560, 440};
+
     // openUrl opens the documentation in the browser; no address hides the link.
     ClaudeDesktopSetupSheet(const std::optional<QUrl> &claudeDocsUrl, std::function<void(const QUrl &)> openUrl,
                             QWidget *parent = nullptr);

@@ -28,7 +28,6 @@ namespace Spacing = ui::Spacing;
 
 namespace {
 
-constexpr QSize sheetSize{560, 680};
 constexpr int badgeSide = 28;
 constexpr int smallBadgeSide = 16;
 constexpr ui::TextStyle badgeFont{12, QFont::Bold};
@@ -146,7 +145,7 @@ WebAssistantsSetupSheet::WebAssistantsSetupSheet(const QString &mcpUrl, const QS
                                      "Claude Desktop or Cursor, they can't run a local binary or reach 127.0.0.1: they need a public HTTPS "
                                      "URL and authenticate with your API key (simplest) or OAuth. Point them at THIS local app's /mcp over "
                                      "a tunnel and every assistant shares the same memory."_s),
-                 sheetSize, parent)
+                 fixedSize, parent)
     , m_mcpUrl(mcpUrl)
     , m_api(api)
     , m_tunnel(tunnel)

@@ -34,6 +34,7 @@ class WebAssistantsSetupSheet : public connections::GuideSheet
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds copiedFor{2000};
+    static constexpr QSize fixedSize{560, 680};
 
     WebAssistantsSetupSheet(const QString &mcpUrl, const QString &apiKey, api::ApiClient *api, engine::TunnelManager *tunnel,
                             DelayScheduler scheduler, QWidget *parent = nullptr);
