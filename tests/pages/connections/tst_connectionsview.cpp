@@ -265,12 +265,12 @@ private Q_SLOTS:
                 QVERIFY(view->clientCard(u"cursor"_s)->grab().save(screenshotFolder() + u"/connections-card-revealed"_s + suffix));
                 view->showSetupGuide();
                 settle();
-                QTest::qWait(400);
+                QTest::qWait(800);
                 QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-claude-guide"_s + suffix));
                 closeAllPanels();
                 view->showMoreConnectors();
                 settle();
-                QTest::qWait(400);
+                QTest::qWait(800);
                 QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-more"_s + suffix));
                 closeAllPanels();
             }

@@ -208,7 +208,7 @@ private Q_SLOTS:
             QTRY_VERIFY(view->state()->reloadsStarted() > 0 && !view->state()->isLoading());
             view->showWebAssistants();
             settle();
-            QTest::qWait(400);
+            QTest::qWait(800);
             QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-web-guide-stopped"_s + suffix));
             r.tunnel->start();
             QTRY_COMPARE(r.tunnel->state().kind(), TunnelState::Kind::Running);
@@ -217,7 +217,7 @@ private Q_SLOTS:
             QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-web-guide-running"_s + suffix));
             closeAllPanels();
             settle();
-            QTest::qWait(400);
+            QTest::qWait(800);
 
             r.setCli("#!/bin/sh\nprintf '%s\\n' '## Brief' 'You prefer green tea and ship on Thursdays.' 'Project: Olvane desktop.'\n");
             auto *hooks = view->hookCards().first();
