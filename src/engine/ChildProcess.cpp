@@ -14,7 +14,12 @@ QCoro::Task<bool> startChild(QProcess *process)
     QPointer<QProcess> guard(process);
     QTimer wake;
     wake.setSingleShot(true);
-    QObject::connect(process, &QProcess::started, &wake, [&wake] { wake.start(0); });
+    // A quick child may have finished by the time we resume: having started is what counts.
+    bool started = false;
+    QObject::connect(process, &QProcess::started, &wake, [&wake, &started] {
+        started = true;
+        wake.start(0);
+    });
     QObject::connect(process, &QProcess::errorOccurred, &wake, [&wake](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
             wake.start(0);
@@ -24,7 +29,7 @@ QCoro::Task<bool> startChild(QProcess *process)
         wake.start(std::chrono::seconds(30));
         co_await qCoro(wake).waitForTimeout();
     }
-    co_return guard && guard->state() == QProcess::Running;
+    co_return guard && (started || guard->state() == QProcess::Running);
 }
 
 QCoro::Task<bool> waitForExit(QProcess *process, std::chrono::milliseconds timeout)

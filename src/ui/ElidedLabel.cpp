@@ -20,6 +20,12 @@ void ElidedLabel::setFullText(const QString &text)
     elide();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_mode = mode;
+    elide();
+}
+
 void ElidedLabel::resizeEvent(QResizeEvent *event)
 {
     ZelLabel::resizeEvent(event);
@@ -28,7 +34,7 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 
 void ElidedLabel::elide()
 {
-    setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    setText(fontMetrics().elidedText(m_full, m_mode, width()));
 }
 
 } // namespace olvane::ui

@@ -12,6 +12,8 @@ public:
     ElidedLabel(const QString &text, const QFont &font, const ZelToken &colour, QWidget *parent = nullptr);
 
     void setFullText(const QString &text);
+    // Where the ellipsis goes (the end by default; the middle for paths).
+    void setElideMode(Qt::TextElideMode mode);
     QString fullText() const { return m_full; }
     QSize minimumSizeHint() const override { return {0, ZelLabel::minimumSizeHint().height()}; }
 
@@ -21,6 +23,7 @@ protected:
 private:
     void elide();
     QString m_full;
+    Qt::TextElideMode m_mode = Qt::ElideRight;
 };
 
 } // namespace olvane::ui

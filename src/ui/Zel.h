@@ -84,6 +84,10 @@ inline constexpr ZelToken hairlineSoft = dynA(0x000000, 0.06, 0xFFFFFF, 0.06);
 inline constexpr ZelToken hairlineStrong = dynA(0x000000, 0.16, 0xFFFFFF, 0.18);
 // The keyboard focus ring: the platform's focus accent, which the monochrome palette does not otherwise use.
 inline constexpr ZelToken focusRing = dyn(0x2563EB, 0x60A5FA);
+// The platform's standard blue, for the one accent a design asks for by that name.
+inline constexpr ZelToken accentBlue = dyn(0x2563EB, 0x60A5FA);
+// Black in both appearances, always drawn at a low opacity: the well behind code and snippets.
+inline constexpr ZelToken codeWell = fixed(0x000000);
 inline constexpr ZelToken runBlue = dyn(0x121212, 0xFAFAFA);
 inline constexpr ZelToken runBlueBg = dynA(0x121212, 0.07, 0xFAFAFA, 0.12);
 inline constexpr ZelToken runBlueDot = dyn(0x121212, 0xFAFAFA);

@@ -1,16 +1,3 @@
 #pragma once
 
-#include "pages/environment/PageEnvironment.h"
-#include "pages/environment/PlaceholderPage.h"
-
-namespace olvane::pages {
-
-// Not built yet: each page shows its title band and says it is not available.
-
-class ConnectionsView : public PlaceholderPage
-{
-public:
-    explicit ConnectionsView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
-} // namespace olvane::pages
+#include "pages/connections/ConnectionsView.h"

@@ -12,7 +12,7 @@ namespace olvane::pages {
 using DelayScheduler = std::function<void(std::chrono::milliseconds delay, QObject *context, std::function<void()> action)>;
 DelayScheduler mainLoopScheduler();
 
-// The short-lived "Saved" confirmation of a settings form. Each raise() schedules its own
+// A short-lived confirmation ("Saved", "Copied!"). Each raise() schedules its own
 // reset and never cancels an earlier one, so after two quick saves the first reset hides it.
 class SavedFlag : public QObject
 {

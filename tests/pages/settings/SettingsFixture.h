@@ -2,6 +2,7 @@
 
 #include "engine/KeychainStore.h"
 #include "pages/ManualClock.h"
+#include "pages/environment/SavedFlag.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
