@@ -119,6 +119,37 @@ void stepAndDraw(const char *title, const graphtest::GraphData &data)
                 median(stepsCpu) + drawsCpu[1]);
 }
 
+// Times the view's paint events, so a stall can be told apart from the frames drawn meanwhile.
+class PaintClock : public QObject
+{
+public:
+    explicit PaintClock(QWidget *view)
+        : m_view(view)
+    {
+        view->installEventFilter(this);
+    }
+    qint64 spentNs() const { return m_spentNs; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_view || event->type() != QEvent::Paint || m_inside)
+            return false;
+        m_inside = true;
+        QElapsedTimer clock;
+        clock.start();
+        static_cast<QObject *>(m_view)->event(event); // QWidget::event is protected
+        m_spentNs += clock.nsecsElapsed();
+        m_inside = false;
+        return true;
+    }
+
+private:
+    QWidget *m_view;
+    qint64 m_spentNs = 0;
+    bool m_inside = false;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -148,21 +179,33 @@ int main(int argc, char **argv)
     stepAndDraw("1,500 memories + 500 entities", big);
     stepAndDraw("350 memories + 500 entities (default)", defaults);
 
-    {
-        // (d): the previous graph keeps animating while the new one builds on a worker.
+    // (d): the new graph builds on a worker. Animating, the previous graph keeps ticking meanwhile
+    // (each tick one step and one redraw, (b) + (c)); at rest, no frame runs, so the longest gap
+    // until the first frame of the new graph is what the rebuild itself costs the main thread.
+    for (bool animating : {true, false}) {
         GraphParams params;
+        params.animate = animating; // drift off lets the previous graph come to rest
         auto view = shownView(big, params);
+        if (animating)
+            view->kick();
+        else
+            waitUntil([&] { return !view->isAnimating(); }, 30000);
         double longest = 0;
+        double longestBesidesFrames = 0; // the gap less the redraws inside it
+        const PaintClock paints(view.get());
+        qint64 paintedAtGapStart = 0;
+        const quint64 ticksBefore = view->ticks();
         QElapsedTimer gap;
         QTimer probe;
         probe.setInterval(1);
         QObject::connect(&probe, &QTimer::timeout, [&] {
-            longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+            if (animating || view->ticks() == ticksBefore)
+                longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+            longestBesidesFrames = std::max(longestBesidesFrames, double(gap.nsecsElapsed() - (paints.spentNs() - paintedAtGapStart)) / 1e6);
+            paintedAtGapStart = paints.spentNs();
             gap.restart();
         });
         QSignalSpy installed(view.get(), &GraphView::graphInstalled);
-        view->kick();
-        const quint64 ticksBefore = view->ticks();
         gap.start();
         probe.start();
         QElapsedTimer total;
@@ -175,8 +218,10 @@ int main(int argc, char **argv)
         const double buildMs = double(total.nsecsElapsed()) / 1e6;
         waitUntil([] { return false; }, 100); // the install, the callbacks and the fit
         probe.stop();
-        std::printf("(d) longest main-loop stall during a rebuild: %.1f ms (rebuild took %.0f ms, %llu ticks meanwhile)\n",
-                    longest, buildMs, qulonglong(view->ticks() - ticksBefore));
+        std::printf("(d) longest main-loop stall during a rebuild, previous graph %s: %.1f ms, %.1f ms besides redraws "
+                    "(rebuild took %.0f ms, %llu ticks meanwhile)\n",
+                    animating ? "animating" : "at rest", longest, longestBesidesFrames, buildMs,
+                    qulonglong(view->ticks() - ticksBefore));
     }
 
     {
