@@ -7,12 +7,6 @@ namespace olvane::pages {
 
 // Not built yet: each page shows its title band and says it is not available.
 
-class RouterView : public PlaceholderPage
-{
-public:
-    explicit RouterView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
 class GatewayReviewView : public PlaceholderPage
 {
 public:
