@@ -7,6 +7,8 @@
 #include "pages/memories/MemoriesPages.h"
 #include "pages/onboarding/OnboardingPages.h"
 #include "pages/operations/OperationsPages.h"
+#include "pages/operations/PromptView.h"
+#include "pages/operations/RouterView.h"
 #include "pages/overview/OverviewView.h"
 #include "pages/settings/SettingsPages.h"
 #include "pages/team/TeamPages.h"

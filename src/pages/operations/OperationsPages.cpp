@@ -2,16 +2,6 @@
 
 namespace olvane::pages {
 
-PromptView::PromptView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Prompt"), QStringLiteral("text.alignleft"), parent)
-{
-}
-
-RouterView::RouterView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Router"), QStringLiteral("arrow.triangle.branch"), parent)
-{
-}
-
 GatewayReviewView::GatewayReviewView(const PageEnvironment &, QWidget *parent)
     : PlaceholderPage(QStringLiteral("Gateway"), QStringLiteral("bubble.left.and.text.bubble.right"), parent)
 {

@@ -7,18 +7,6 @@ namespace olvane::pages {
 
 // Not built yet: each page shows its title band and says it is not available.
 
-class PromptView : public PlaceholderPage
-{
-public:
-    explicit PromptView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
-class RouterView : public PlaceholderPage
-{
-public:
-    explicit RouterView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
 class GatewayReviewView : public PlaceholderPage
 {
 public:
