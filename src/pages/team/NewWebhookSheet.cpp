@@ -73,7 +73,6 @@ NewWebhookSheet::NewWebhookSheet(QPointer<api::ApiClient> api, std::function<voi
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *form = new QWidget(scroll);
-    form->setAutoFillBackground(false);
     auto *fields = ui::column(form, 16, Spacing::all(20));
 
     m_url = new QLineEdit;
@@ -102,6 +101,7 @@ NewWebhookSheet::NewWebhookSheet(QPointer<api::ApiClient> api, std::function<voi
     auto *events = new QWidget(form);
     auto *eventColumn = ui::column(events, 4);
     QPointer<NewWebhookState> state(m_state);
+    QList<QWidget *> toggles;
     for (WebhookEventType type : model::allWebhookEventTypes()) {
         ui::Binding<bool> on(
             [state, type] { return state && state->isSelected(type); },
@@ -112,8 +112,15 @@ NewWebhookSheet::NewWebhookSheet(QPointer<api::ApiClient> api, std::function<voi
             m_notifier);
         auto *toggle = new ui::ZELToggle(on, model::subscription(type), eventStyle.font(), events);
         toggle->setObjectName(u"event-"_s + model::subscription(type));
-        eventColumn->addWidget(toggle);
+        eventColumn->addWidget(toggle, 0, Qt::AlignLeft);
+        toggles.append(toggle);
     }
+    // One width for all, so the switches line up in a column.
+    int widest = 0;
+    for (QWidget *toggle : toggles)
+        widest = std::max(widest, toggle->sizeHint().width());
+    for (QWidget *toggle : toggles)
+        toggle->setFixedWidth(widest);
     fields->addWidget(field(u"Events"_s, events, form));
 
     m_error = ui::label(ui::TextRole::caption, QString(), ZEL::errorRed, form);
@@ -123,6 +130,8 @@ NewWebhookSheet::NewWebhookSheet(QPointer<api::ApiClient> api, std::function<voi
     fields->addWidget(m_error);
     fields->addStretch(1);
     scroll->setWidget(form);
+    // setWidget turns the fill on; the sheet paints its own background.
+    form->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
 
     column->addWidget(new ui::Rule(Qt::Horizontal, ZEL::hairline, this));

@@ -316,7 +316,7 @@ private Q_SLOTS:
     void screenshots()
     {
         m_endpoints.append(endpoint(u"w-3"_s,
-                                    u"https://automation.internal.example.net/very/long/path/that/keeps/going/to/show/how/a/long/url/is/cut/off"_s,
+                                    u"https://automation.internal.example.net/very/long/path/that/keeps/going/to/show/how/a/long/url/is/cut/off/at/the/end/of/the/row/instead/of/wrapping"_s,
                                     {u"memory.forgotten"_s, u"custom.event"_s, u"lifecycle.applied"_s}, u"2026-12-10T08:00:00Z"_s));
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
@@ -329,6 +329,7 @@ private Q_SLOTS:
             pagetest::settle();
             QTest::mouseMove(page.list()->viewport(), page.list()->visualRect(page.model()->index(1)).center());
             QTest::qWait(100);
+            page.setFocus();
             QVERIFY(page.grab().save(screenshotFolder() + u"/webhooks"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
