@@ -55,27 +55,34 @@ QSize DialogPanel::minimumSizeHint() const
     return QSize(layout()->minimumSize().width(), 0);
 }
 
-ZELModal *ZELConfirm::apply(QWidget *presenter) const
+QWidget *confirmPanel(const QString &title, const std::optional<QString> &message, const QString &confirmLabel,
+                      std::function<void()> cancel, std::function<void()> confirm)
 {
     // The confirm button is a primary button whether or not the confirmation is destructive.
+    auto *panel = new DialogPanel(title, message, false);
+    auto *cancelButton = new ZelButton(QObject::tr("Cancel"), ZELSecondary{ZELControlSize::regular});
+    auto *confirmButton = new ZelButton(confirmLabel, ZELPrimary{ZELControlSize::regular});
+    QObject::connect(cancelButton, &QAbstractButton::clicked, std::move(cancel));
+    QObject::connect(confirmButton, &QAbstractButton::clicked, std::move(confirm));
+    panel->addButton(cancelButton);
+    panel->addButton(confirmButton);
+    return panel;
+}
+
+ZELModal *ZELConfirm::apply(QWidget *presenter) const
+{
     const auto flag = isPresented;
     const auto action = onConfirm;
     const auto t = title;
     const auto m = message;
     const auto label = confirmLabel;
     return zelModal(presenter, flag, 380, [=] {
-        auto *panel = new DialogPanel(t, m, false);
-        auto *cancel = new ZelButton(QObject::tr("Cancel"), ZELSecondary{ZELControlSize::regular});
-        auto *confirm = new ZelButton(label, ZELPrimary{ZELControlSize::regular});
-        QObject::connect(cancel, &QAbstractButton::clicked, [flag] { flag.set(false); });
-        QObject::connect(confirm, &QAbstractButton::clicked, [flag, action] {
-            flag.set(false);
-            if (action)
-                action();
-        });
-        panel->addButton(cancel);
-        panel->addButton(confirm);
-        return panel;
+        return confirmPanel(t, m, label, [flag] { flag.set(false); },
+                            [flag, action] {
+                                flag.set(false);
+                                if (action)
+                                    action();
+                            });
     });
 }
 

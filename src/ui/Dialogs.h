@@ -49,6 +49,9 @@ struct ZELAlert {
     ZELModal *apply(QWidget *presenter) const;
 };
 
+// The confirmation's panel: "Cancel" runs cancel; the confirm button runs confirm.
+QWidget *confirmPanel(const QString &title, const std::optional<QString> &message, const QString &confirmLabel,
+                      std::function<void()> cancel, std::function<void()> confirm);
 // The alert's panel: title, optional selectable message and "OK", which writes false.
 QWidget *alertPanel(const QString &title, const std::optional<QString> &message, const Binding<bool> &isPresented);
 

@@ -45,6 +45,7 @@
 //   ErrorStateView               a failure with nothing listed: the message and "Retry" fill the page
 //   ErrorPane                    the error state for a changing failure sentence, made again only when it changes
 //   MessageBanner                a failure while content is listed: one line above it
+//   ActionBanner                 the outcome of an action, green or red, over the bottom of a list
 //   EmptyStateView               a page or pane with nothing to show
 //   ZelSpinner                   something is running
 //   humanMessage(error)          the one wording of a failure for people
@@ -71,6 +72,7 @@
 
 #include "ui/Accessible.h"
 #include "ui/ActionRowDelegate.h"
+#include "ui/ActionBanner.h"
 #include "ui/AdaptiveGrid.h"
 #include "ui/AsyncButton.h"
 #include "ui/Binding.h"

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "api/ApiClient.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+
+namespace olvane::ui {
+class AsyncButton;
+class Notifier;
+class ZelButton;
+} // namespace olvane::ui
+
+namespace olvane::pages {
+
+class NewWebhookState;
+
+// The panel in which the user registers a webhook: endpoint URL, signing secret (masked until
+// revealed) and the events to subscribe to. It closes once the engine accepted the endpoint;
+// a refused create keeps everything typed and shows why under the fields and in an alert.
+class NewWebhookSheet : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr QSize panelSize{520, 480};
+    static constexpr qreal maxWidth = 520;
+
+    NewWebhookSheet(QPointer<api::ApiClient> api, std::function<void()> onSave, QWidget *parent = nullptr);
+
+    NewWebhookState *state() const { return m_state; }
+    QLineEdit *urlField() const { return m_url; }
+    QLineEdit *secretField() const { return m_secret; }
+    ui::AsyncButton *createButton() const { return m_create; }
+    void setSecretRevealed(bool revealed);
+
+    QSize sizeHint() const override { return panelSize; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void refresh();
+
+    NewWebhookState *m_state;
+    std::function<void()> m_onSave;
+    ui::Notifier *m_notifier;
+    QLineEdit *m_url = nullptr;
+    QLineEdit *m_secret = nullptr;
+    ui::ZelButton *m_reveal = nullptr;
+    QLabel *m_error = nullptr;
+    ui::AsyncButton *m_create = nullptr;
+};
+
+} // namespace olvane::pages
