@@ -274,6 +274,9 @@ private Q_SLOTS:
         view.state()->pendingDelete().set(std::nullopt);
         menu->actions().at(0)->trigger();
         QTRY_COMPARE(m_rig->peer->requests("POST", "/v1/webhooks/trigger").size(), 1);
+        // The sent test reloads the list, which builds a new list view: wait for it.
+        QTRY_COMPARE(m_rig->peer->requests("GET", "/v1/webhooks").size(), 2);
+        QTRY_VERIFY(view.state()->endpoints().value() && view.list());
 
         // The buttons answer a click where they are drawn.
         const QRect row = view.list()->visualRect(view.model()->index(1));
