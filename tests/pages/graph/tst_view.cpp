@@ -74,6 +74,10 @@ private Q_SLOTS:
         QCOMPARE(f.view.zoom(), 1.0);
         QTRY_COMPARE(f.calls, QStringList({QStringLiteral("select:none"), QStringLiteral("stats:4,4")}));
         QTRY_VERIFY(f.view.zoom() != 1.0);
+        // The layout keeps moving after the fit; hidden, the view stops ticking, and framing again
+        // checks the fit against positions that hold still.
+        f.view.hide();
+        f.view.fit();
         double minX = 1e9, maxX = -1e9;
         for (const auto &node : f.view.engine().nodes) {
             minX = std::min(minX, node.x);
