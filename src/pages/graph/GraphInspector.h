@@ -14,9 +14,8 @@ class QHBoxLayout;
 
 namespace olvane::pages {
 
-// A memory's tags as small square chips in a grid of adaptive columns: as many columns of at
-// least 40 pt with 4 pt gaps as fit (at least one), each at most 120 pt, one tag per cell in
-// order; a tag wider than its cell wraps inside it. Display only.
+// A memory's tags as small square chips, one per cell, in as many columns as the width holds
+// (never fewer than one, never wider than maxColumn); a tag longer than its cell wraps inside it.
 class FlowTags : public QWidget
 {
     Q_OBJECT
@@ -45,7 +44,8 @@ private:
 };
 
 // The card that describes the selected node: its kind, a headline and a few labelled facts.
-// The body is as tall as its content up to max(available height − 96, 140), and scrolls beyond.
+// The body grows with its content until bodyCap() and scrolls beyond, so a long memory never
+// pushes the card past the graph's bottom edge.
 class InspectorPanel : public QWidget
 {
     Q_OBJECT

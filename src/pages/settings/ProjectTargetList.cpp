@@ -113,31 +113,13 @@ bool ProjectTargetDelegate::editorEvent(QEvent *event, QAbstractItemModel *model
 }
 
 ProjectTargetListView::ProjectTargetListView(ProjectTargetModel *model, QWidget *parent)
-    : QListView(parent)
+    : ui::FullHeightListView(parent)
 {
     setModel(model);
     auto *delegate = new ProjectTargetDelegate(this);
     setItemDelegate(delegate);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setUniformItemSizes(true);
-    setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Project folders"));
     connect(delegate, &ProjectTargetDelegate::removeClicked, this, &ProjectTargetListView::removeRequested);
-    const auto resize = [this] { updateGeometry(); };
-    connect(model, &QAbstractItemModel::modelReset, this, resize);
-    connect(model, &QAbstractItemModel::rowsInserted, this, resize);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, resize);
-}
-
-QSize ProjectTargetListView::sizeHint() const
-{
-    return {QListView::sizeHint().width(), model()->rowCount() * (rowHeight + rowGap)};
 }
 
 void ProjectTargetListView::keyPressEvent(QKeyEvent *event)
@@ -146,7 +128,7 @@ void ProjectTargetListView::keyPressEvent(QKeyEvent *event)
         Q_EMIT removeRequested(currentIndex().data(Qt::DisplayRole).toString());
         return;
     }
-    QListView::keyPressEvent(event);
+    ui::FullHeightListView::keyPressEvent(event);
 }
 
 } // namespace olvane::pages

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "model/SyncRecords.h"
+#include "ui/FullHeightListView.h"
 #include "ui/RowDelegate.h"
 
 #include <QAbstractListModel>
-#include <QListView>
 
 namespace olvane::pages {
 
@@ -48,14 +48,11 @@ protected:
 };
 
 // The folder list: as tall as its rows, no scrolling of its own; Delete removes the current row.
-class ProjectTargetListView : public QListView
+class ProjectTargetListView : public ui::FullHeightListView
 {
     Q_OBJECT
 public:
     explicit ProjectTargetListView(ProjectTargetModel *model, QWidget *parent = nullptr);
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
 
 Q_SIGNALS:
     void removeRequested(const QString &dir);
