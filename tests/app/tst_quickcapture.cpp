@@ -405,7 +405,7 @@ private Q_SLOTS:
         QTRY_VERIFY(panel->view()->tagsRow()->isVisible());
         QTest::qWait(50);
         const QImage image = panel->grab().toImage();
-        QVERIFY(image.save(qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/app/quickcapture-emoji-dark.png")));
+        QVERIFY(image.save(olvane::test::screenshotFolder(QStringLiteral("app")) + QStringLiteral("/quickcapture-emoji-dark.png")));
 
         const QRect editor(panel->view()->editor()->mapTo(panel, QPoint()), panel->view()->editor()->size());
         int coloured = 0;
@@ -427,8 +427,7 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/app");
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder(QStringLiteral("app"));
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             QuickCaptureDraft::shared().text = QStringLiteral("Remember: the quarterly review moved to Thursday.");

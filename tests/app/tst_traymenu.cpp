@@ -301,8 +301,7 @@ private Q_SLOTS:
     {
         auto manager = makeManager();
         QTRY_COMPARE(manager->healthInfo().state, HealthInfo::State::Running);
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/app");
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder(QStringLiteral("app"));
         manager->menu()->adjustSize();
         const QImage image = manager->menu()->grab().toImage();
         QVERIFY(image.height() > 200);

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -51,6 +52,13 @@ QMap<QString, QString> formFields(const QByteArray &body)
         fields.insert(QString::fromUtf8(pair.left(equals)), QString::fromUtf8(QByteArray::fromPercentEncoding(pair.mid(equals + 1))));
     }
     return fields;
+}
+
+QString screenshotFolder(const QString &area)
+{
+    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/") + area;
+    QDir().mkpath(folder);
+    return folder;
 }
 
 bool processAlive(qint64 pid)

@@ -29,6 +29,9 @@ QByteArray tomlFileAsJson(const QString &path);
 // so preferences and secrets written by a test stay there (credentials in the fallback file). Call before the first QSettings use.
 void useTemporaryUserFolders(const QString &root);
 
+// $OLVANE_BUILD_DIR/screenshots/<area>, created if missing: pictures of the views for people to look at.
+QString screenshotFolder(const QString &area = QStringLiteral("pages"));
+
 // True while a process with that id exists (a zombie counts until it is reaped).
 bool processAlive(qint64 pid);
 

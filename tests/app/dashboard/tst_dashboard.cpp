@@ -385,8 +385,7 @@ private Q_SLOTS:
         QTest::qWait(50);
         const QImage ringed = bar->grab().toImage();
         QVERIFY(ringed != before); // the focus ring shows
-        QVERIFY(QDir().mkpath(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard"_s));
-        QVERIFY(ringed.save(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard/sidebar-focus-ring.png"_s));
+        QVERIFY(ringed.save(olvane::test::screenshotFolder(QStringLiteral("dashboard")) + QStringLiteral("/sidebar-focus-ring.png")));
         QTest::keyClick(first, Qt::Key_Down);
         SidebarRow *second = bar->rows().at(1);
         QCOMPARE(QApplication::focusWidget(), second);
@@ -436,7 +435,7 @@ private Q_SLOTS:
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 strongest = std::max(strongest, std::abs(qGray(image.pixel(x, y)) - qGray(fill.rgb())));
-        QVERIFY(image.save(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard/search-field-dark.png"_s));
+        QVERIFY(image.save(olvane::test::screenshotFolder(QStringLiteral("dashboard")) + QStringLiteral("/search-field-dark.png")));
         QVERIFY2(strongest > 60, qPrintable(QString::number(strongest)));
     }
 
@@ -514,8 +513,7 @@ private Q_SLOTS:
         QTRY_COMPARE(state.footerStatus(), (FooterStatus{u"Starting"_s, ui::ZEL::warnAmber}));
         QVERIFY(!footer.isEmpty());
         settle();
-        QVERIFY(QDir().mkpath(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard"_s));
-        QVERIFY(bar.grab().toImage().save(qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard/footer-starting.png"_s));
+        QVERIFY(bar.grab().toImage().save(olvane::test::screenshotFolder(QStringLiteral("dashboard")) + QStringLiteral("/footer-starting.png")));
         QTRY_COMPARE_WITH_TIMEOUT(state.footerStatus(), (FooterStatus{u"Active"_s, ui::ZEL::okGreen}), 10000);
         server.shutdownNow();
         m_rig->api->setServerManager(nullptr);
@@ -523,8 +521,7 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/dashboard"_s;
-        QVERIFY(QDir().mkpath(folder));
+        const QString folder = olvane::test::screenshotFolder(QStringLiteral("dashboard"));
         onboard();
         for (const bool withData : {true, false}) {
             if (withData)

@@ -458,8 +458,7 @@ private Q_SLOTS:
 private:
     void shoot(const QString &what, bool dark)
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         pagetest::settle();
         QTest::qWait(400);
         const QImage image = m_view->grab().toImage();

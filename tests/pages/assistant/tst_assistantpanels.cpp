@@ -301,8 +301,7 @@ private Q_SLOTS:
     // $OLVANE_BUILD_DIR/screenshots/pages/assistant-{settings-auto,settings-anthropic,history}-<appearance>.png
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/pages/assistant-");
-        QDir().mkpath(QFileInfo(folder).path());
+        const QString folder = olvane::test::screenshotFolder() + QStringLiteral("/assistant-");
         m_store->update(m_store->newConversation(), {turn(QStringLiteral("user")), turn(QStringLiteral("assistant"))});
         m_store->newConversation();
         m_store->update(m_store->activeId(), {model::ChatTurn::make(QStringLiteral("user"),

@@ -288,8 +288,7 @@ private Q_SLOTS:
         QTest::mouseClick(view.micButton(), Qt::LeftButton);
         QCOMPARE(view.micButton()->symbol(), QStringLiteral("stop.circle.fill"));
         QCOMPARE(view.micButton()->toolTip(), QStringLiteral("Stop recording"));
-        const QString shots = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/pages/assistant-");
-        QDir().mkpath(QFileInfo(shots).path());
+        const QString shots = olvane::test::screenshotFolder() + QStringLiteral("/assistant-");
         QVERIFY(view.grab().save(shots + QStringLiteral("recording-light.png")));
         QTest::mouseClick(view.micButton(), Qt::LeftButton);
         QCOMPARE(view.micButton()->symbol(), QStringLiteral("waveform.circle"));

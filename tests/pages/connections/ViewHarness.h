@@ -2,6 +2,7 @@
 
 #include "ui/Modal.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -41,13 +42,6 @@ inline QStringList visibleTexts(QWidget *root)
         if (label->isVisibleTo(root) && !label->text().isEmpty())
             texts.append(label->text());
     return texts;
-}
-
-inline QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/pages");
-    QDir().mkpath(folder);
-    return folder;
 }
 
 // A window like the dashboard's: the page with the modal host over it.

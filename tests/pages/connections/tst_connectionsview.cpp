@@ -10,6 +10,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -256,22 +257,22 @@ private Q_SLOTS:
                 HostWindow host(view, {1200, 2000});
                 waitLoaded(*view);
                 QTest::qWait(50);
-                QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections"_s + suffix));
+                QVERIFY(host.window.grab().save(olvane::test::screenshotFolder() + u"/connections"_s + suffix));
                 view->clientCard(u"cursor"_s)->manualConfigButton()->click();
                 settle();
                 QTest::qWait(50);
-                QVERIFY(view->clientCard(u"cursor"_s)->grab().save(screenshotFolder() + u"/connections-card-masked"_s + suffix));
+                QVERIFY(view->clientCard(u"cursor"_s)->grab().save(olvane::test::screenshotFolder() + u"/connections-card-masked"_s + suffix));
                 view->clientCard(u"cursor"_s)->snippet()->setRevealed(true);
-                QVERIFY(view->clientCard(u"cursor"_s)->grab().save(screenshotFolder() + u"/connections-card-revealed"_s + suffix));
+                QVERIFY(view->clientCard(u"cursor"_s)->grab().save(olvane::test::screenshotFolder() + u"/connections-card-revealed"_s + suffix));
                 view->showSetupGuide();
                 settle();
                 QTest::qWait(800);
-                QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-claude-guide"_s + suffix));
+                QVERIFY(host.window.grab().save(olvane::test::screenshotFolder() + u"/connections-claude-guide"_s + suffix));
                 closeAllPanels();
                 view->showMoreConnectors();
                 settle();
                 QTest::qWait(800);
-                QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-more"_s + suffix));
+                QVERIFY(host.window.grab().save(olvane::test::screenshotFolder() + u"/connections-more"_s + suffix));
                 closeAllPanels();
             }
             r.rig.api->setBaseUrl(u"http://127.0.0.1:1"_s);
@@ -280,7 +281,7 @@ private Q_SLOTS:
                 HostWindow host(view, {1200, 1400});
                 waitLoaded(*view);
                 QTest::qWait(50);
-                QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-engine-stopped"_s + suffix));
+                QVERIFY(host.window.grab().save(olvane::test::screenshotFolder() + u"/connections-engine-stopped"_s + suffix));
             }
         }
         ui::Appearance::instance().setOverride(std::nullopt);

@@ -13,6 +13,7 @@
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
+#include "support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -37,13 +38,6 @@ using test::HttpResponse;
 Q_DECLARE_METATYPE(olvane::pages::GraphSelection)
 
 namespace {
-
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-    QDir().mkpath(folder);
-    return folder;
-}
 
 QString areaTitle(QWidget *area)
 {
@@ -606,7 +600,7 @@ private Q_SLOTS:
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/graph-*.png.
     void screenshots()
     {
-        const QString folder = screenshotFolder();
+        const QString folder = olvane::test::screenshotFolder();
         const GraphData data = realisticGraph();
         for (const bool dark : {false, true}) {
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;

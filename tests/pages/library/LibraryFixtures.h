@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/HttpPeer.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -173,11 +174,4 @@ inline QStringList textsIn(const QWidget *root)
 }
 
 // Where screenshots for people go: $OLVANE_BUILD_DIR/screenshots/pages.
-inline QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + QStringLiteral("/screenshots/pages");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 } // namespace olvane::librarytest

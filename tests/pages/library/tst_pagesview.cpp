@@ -15,6 +15,7 @@
 #include "ui/Modal.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -319,7 +320,7 @@ private Q_SLOTS:
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/library-*.png.
     void screenshots()
     {
-        const QString folder = screenshotFolder();
+        const QString folder = olvane::test::screenshotFolder();
         for (const bool dark : {false, true}) {
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
             ui::Appearance::instance().setOverride(dark);

@@ -9,6 +9,7 @@
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -356,8 +357,7 @@ private Q_SLOTS:
     // $OLVANE_BUILD_DIR/screenshots/pages/block-editor-{clean,dirty,saved}-<appearance>.png
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         auto b = block(u"soul"_s, 0, u"Curious, direct, kind.\nAnswers first, explains after.\nNever pads a reply."_s, u"soul"_s);
         b.sourcePath = u"~/.olvane/blocks/soul.md"_s;
         m_rig->peer->route("PUT", "/v1/blocks/soul", [&](const test::HttpRequest &request) {

@@ -6,6 +6,7 @@
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -132,8 +133,7 @@ private Q_SLOTS:
     // $OLVANE_BUILD_DIR/screenshots/pages/block-history-<appearance>.png
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         m_rig->peer->route("GET", "/v1/blocks/soul/history", HttpResponse::json(history));
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);

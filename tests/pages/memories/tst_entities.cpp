@@ -8,6 +8,7 @@
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -235,8 +236,7 @@ private Q_SLOTS:
     // $OLVANE_BUILD_DIR/screenshots/pages/entities-{table,board,error}-<appearance>.png
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         for (const bool dark : {false, true}) {
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
             ui::Appearance::instance().setOverride(dark);

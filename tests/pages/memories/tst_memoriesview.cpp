@@ -16,6 +16,7 @@
 #include "ui/ToolbarRow.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -61,13 +62,6 @@ void clickRow(pages::MemoryListView *list, int row, Qt::KeyboardModifiers modifi
 {
     const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, rect.center());
-}
-
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-    QDir().mkpath(folder);
-    return folder;
 }
 
 QList<Memory> realisticRows()
@@ -312,7 +306,7 @@ private Q_SLOTS:
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/memories-*.png.
     void screenshots()
     {
-        const QString folder = screenshotFolder();
+        const QString folder = olvane::test::screenshotFolder();
         for (const bool dark : {false, true}) {
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
             ui::Appearance::instance().setOverride(dark);

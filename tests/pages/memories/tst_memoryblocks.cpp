@@ -14,6 +14,7 @@
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -358,8 +359,7 @@ private Q_SLOTS:
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/blocks-*.png.
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         for (const bool dark : {false, true}) {
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
             ui::Appearance::instance().setOverride(dark);

@@ -7,6 +7,7 @@
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -285,8 +286,7 @@ private Q_SLOTS:
     // $OLVANE_BUILD_DIR/screenshots/pages/memory-detail-{read,edit}-<appearance>.png
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         ui::RelativeTimeText::setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC); });
         m_rig->peer->route("GET", "/v1/audit/mem-1",
                            HttpResponse::json('[' + commitJson(u"0123456789abcdef"_s, u"created"_s, {u"create"_s}) + ','

@@ -6,6 +6,7 @@
 #include "ui/Modal.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -120,8 +121,7 @@ private Q_SLOTS:
     // $OLVANE_BUILD_DIR/screenshots/pages/new-block-error-<appearance>.png
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         m_rig->peer->route("PUT", "/v1/blocks/project:acme", HttpResponse::text("tenant is read-only", 403));
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);

@@ -7,6 +7,7 @@
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -135,8 +136,7 @@ private Q_SLOTS:
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/prompt-*.png.
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             PageRig rig;

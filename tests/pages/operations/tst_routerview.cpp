@@ -6,6 +6,7 @@
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
+#include "support/TestSupport.h"
 
 #include <QDir>
 #include <QListView>
@@ -81,8 +82,7 @@ private Q_SLOTS:
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/router-*.png.
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             PageRig rig;

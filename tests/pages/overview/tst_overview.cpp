@@ -14,6 +14,7 @@
 #include "ui/ZelLabel.h"
 
 #include "ui/UiResources.h"
+#include "support/TestSupport.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -639,8 +640,7 @@ private Q_SLOTS:
     // $OLVANE_BUILD_DIR/screenshots/pages/overview-<appearance>.png.
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         QByteArrayList mixed;
         const char *types[] = {"episodic", "semantic", "fact", "episodic", "procedural", "episodic"};
         const char *spaces[] = {"user", "session", "agent", "user", "org", "task"};
@@ -674,8 +674,7 @@ private Q_SLOTS:
     // page at the window's minimum size.
     void stateScreenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         serveEngine(*m_rig->peer);
         m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()).after(2s));
         {

@@ -17,6 +17,7 @@
 #include "ui/Buttons.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QCoro/QCoroTimer>
 #include <QJsonDocument>
@@ -478,8 +479,7 @@ private Q_SLOTS:
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/settings-engine-*.png.
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         engine::setApplicationIdForTesting(u"org.olvane.Enterprise"_s);
         // The enterprise build keeps its data in a folder of its own.
         const QString enterpriseConfig = settingstest::configPath(u".olvane-enterprise"_s);

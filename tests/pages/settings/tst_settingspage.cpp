@@ -12,6 +12,7 @@
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
+#include "support/TestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -175,8 +176,7 @@ private Q_SLOTS:
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/settings-*.png.
     void screenshots()
     {
-        const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-        QDir().mkpath(folder);
+        const QString folder = olvane::test::screenshotFolder();
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;

@@ -35,13 +35,6 @@ QWidget *topPanel()
     return items.isEmpty() ? nullptr : items.last().content.data();
 }
 
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-    QDir().mkpath(folder);
-    return folder;
-}
-
 } // namespace
 
 class NewWebhookSheetTest : public QObject
@@ -225,7 +218,7 @@ private Q_SLOTS:
             }
             pagetest::settle();
             QTest::qWait(300); // the toggles' knobs move
-            QVERIFY(sheet.grab().save(screenshotFolder() + u"/webhooks-sheet"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+            QVERIFY(sheet.grab().save(olvane::test::screenshotFolder() + u"/webhooks-sheet"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
     }

@@ -57,13 +57,6 @@ QStringList userIds(const pages::ProfilesState &state)
     return ids;
 }
 
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-    QDir().mkpath(folder);
-    return folder;
-}
-
 } // namespace
 
 class ProfilesTest : public QObject
@@ -305,7 +298,7 @@ private Q_SLOTS:
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/profiles-*.png.
     void screenshots()
     {
-        const QString folder = screenshotFolder();
+        const QString folder = olvane::test::screenshotFolder();
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             ProfilesView page(m_rig->env());

@@ -82,13 +82,6 @@ model::Tenant acme()
     return {u"t-1"_s, u"acme"_s, u"Acme"_s, u"pro"_s, true, u"2026-11-02T09:00:00Z"_s};
 }
 
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-    QDir().mkpath(folder);
-    return folder;
-}
-
 } // namespace
 
 class TenantDetailTest : public QObject
@@ -392,7 +385,7 @@ private Q_SLOTS:
                            HttpResponse::json(json(QJsonArray{tenant(u"t-1"_s, u"Acme"_s, u"acme"_s),
                                                               tenant(u"t-2"_s, u"Globex Corporation"_s, u"globex"_s),
                                                               tenant(u"t-3"_s, u"Initech"_s, u"initech"_s)})));
-        const QString folder = screenshotFolder();
+        const QString folder = olvane::test::screenshotFolder();
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;

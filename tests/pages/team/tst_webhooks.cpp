@@ -62,13 +62,6 @@ bool showsText(QWidget *root, const QString &text)
     return false;
 }
 
-QString screenshotFolder()
-{
-    const QString folder = qEnvironmentVariable("OLVANE_BUILD_DIR") + u"/screenshots/pages"_s;
-    QDir().mkpath(folder);
-    return folder;
-}
-
 } // namespace
 
 class WebhooksTest : public QObject
@@ -333,7 +326,7 @@ private Q_SLOTS:
             QTest::mouseMove(page.list()->viewport(), page.list()->visualRect(page.model()->index(1)).center());
             QTest::qWait(100);
             page.setFocus();
-            QVERIFY(page.grab().save(screenshotFolder() + u"/webhooks"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+            QVERIFY(page.grab().save(olvane::test::screenshotFolder() + u"/webhooks"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
     }
