@@ -209,12 +209,12 @@ private Q_SLOTS:
             view->showWebAssistants();
             settle();
             QTest::qWait(800);
-            QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-web-guide-stopped"_s + suffix));
+            QVERIFY(host.window.grab().save(olvane::test::screenshotFolder() + u"/connections-web-guide-stopped"_s + suffix));
             r.tunnel->start();
             QTRY_COMPARE(r.tunnel->state().kind(), TunnelState::Kind::Running);
             settle();
             QTest::qWait(100);
-            QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-web-guide-running"_s + suffix));
+            QVERIFY(host.window.grab().save(olvane::test::screenshotFolder() + u"/connections-web-guide-running"_s + suffix));
             closeAllPanels();
             settle();
             QTest::qWait(800);
@@ -226,8 +226,8 @@ private Q_SLOTS:
             settle();
             QTest::qWait(50);
             view->scrollArea()->ensureWidgetVisible(view->tunnelBanner());
-            QVERIFY(hooks->grab().save(screenshotFolder() + u"/connections-hooks-open"_s + suffix));
-            QVERIFY(host.window.grab().save(screenshotFolder() + u"/connections-hooks-tunnel"_s + suffix));
+            QVERIFY(hooks->grab().save(olvane::test::screenshotFolder() + u"/connections-hooks-open"_s + suffix));
+            QVERIFY(host.window.grab().save(olvane::test::screenshotFolder() + u"/connections-hooks-tunnel"_s + suffix));
             r.tunnel->stop(true);
             settleTunnel(r.tunnel.get());
         }

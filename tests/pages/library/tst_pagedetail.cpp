@@ -243,7 +243,7 @@ private Q_SLOTS:
     // Pictures for people to look at: the detail with one sentence opened.
     void screenshots()
     {
-        const QString folder = screenshotFolder();
+        const QString folder = olvane::test::screenshotFolder();
         const PageFixture dana{u"p1"_s, u"people/dana-whitfield"_s, u"derived"_s, 0, u"Dana Whitfield"_s, u"person"_s, false};
         const QJsonArray sections{
             section(u"role"_s, u"Role"_s, QString(), 86),
