@@ -105,7 +105,6 @@ TurnDetailView::TurnDetailView(QWidget *parent)
     viewport()->setAutoFillBackground(false);
 
     auto *content = new QWidget;
-    content->setAutoFillBackground(false);
     auto *column = ui::column(content, paneInset);
     column->setContentsMargins(0, paneInset, 0, 0);
 
@@ -159,6 +158,8 @@ TurnDetailView::TurnDetailView(QWidget *parent)
     column->addStretch(1);
     column->addSpacing(paneInset);
     setWidget(content);
+    // setWidget turns the fill on; the page's colour shows through instead.
+    content->setAutoFillBackground(false);
 }
 
 void TurnDetailView::setTurn(const model::ProxyTurnRecord &turn, const std::optional<QString> &ratingInFlight)
