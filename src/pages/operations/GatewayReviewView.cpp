@@ -1,5 +1,6 @@
 #include "pages/operations/GatewayReviewView.h"
 
+#include "pages/operations/GatewayToast.h"
 #include "pages/operations/GatewayTurnDelegate.h"
 #include "pages/operations/GatewayTurnModel.h"
 #include "pages/operations/TurnDetailView.h"
@@ -35,30 +36,9 @@ constexpr int emptyGap = 8;
 constexpr int headerSides = 16;
 constexpr int headerTopBottom = 12;
 constexpr qreal refreshSide = 24;
-constexpr int toastInset = 10;
 constexpr int toastLift = 12;
-constexpr qreal toastOpacity = 0.1;
 constexpr int spinnerStep = 80;
 constexpr int detailStartWidth = 640;
-
-// The toast's faint red over the page colour, so the list under it does not show through.
-class Toast : public QWidget
-{
-public:
-    explicit Toast(QWidget *parent)
-        : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), ZEL::bgPage.resolve(this));
-        painter.fillRect(rect(), ZEL::errorRed.resolve(this, toastOpacity));
-    }
-};
 
 // A pane that centres a column between two flexible spaces on the page colour.
 QWidget *centredPane(QWidget *parent)
@@ -73,8 +53,7 @@ QWidget *centredPane(QWidget *parent)
 
 GatewayReviewView::GatewayReviewView(const PageEnvironment &environment, QWidget *parent)
     : GatewayReviewView(environment, mainLoopScheduler(), parent)
-{
-}
+{ }
 
 GatewayReviewView::GatewayReviewView(const PageEnvironment &environment, DelayScheduler scheduler, QWidget *parent)
     : PageView(new GatewayState(environment, std::move(scheduler)), parent)
@@ -115,11 +94,7 @@ GatewayReviewView::GatewayReviewView(const PageEnvironment &environment, DelaySc
     toastHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *toastColumn = ui::column(toastHolder, 0, QMargins(0, 0, 0, toastLift));
     toastColumn->addStretch(1);
-    m_toast = new Toast(toastHolder);
-    m_toast->setObjectName(u"gatewayToast"_s);
-    m_toastText = ui::label(ui::TextRole::caption, {}, ZEL::ink, m_toast);
-    ui::column(m_toast, 0, ui::Spacing::all(toastInset))->addWidget(m_toastText);
-    m_toast->setVisible(false);
+    m_toast = new GatewayToast(toastHolder);
     toastColumn->addWidget(m_toast, 0, Qt::AlignHCenter);
     layers->addWidget(toastHolder, 0, 0);
     setContent(page, BannerPlacement::none);
@@ -157,7 +132,8 @@ QWidget *GatewayReviewView::buildListColumn()
     auto *header = ui::row(nullptr, 0, QMargins(headerSides, headerTopBottom, headerSides, headerTopBottom));
     header->addWidget(ui::label(pageTitle, u"Gateway Review"_s, ZEL::ink, columnWidget));
     header->addStretch(1);
-    auto *refreshButton = new ui::ZELIconButton(u"arrow.clockwise"_s, refreshSide, ui::SymbolSize::regular, u"Refresh"_s, reload, columnWidget);
+    auto *refreshButton =
+        new ui::ZELIconButton(u"arrow.clockwise"_s, refreshSide, ui::SymbolSize::regular, u"Refresh"_s, reload, columnWidget);
     refreshButton->setObjectName(u"refreshTurns"_s);
     header->addWidget(refreshButton);
     column->addLayout(header);
@@ -208,7 +184,7 @@ QWidget *GatewayReviewView::detailContent() const
 
 QString GatewayReviewView::toastText() const
 {
-    return m_toast->isVisibleTo(this) ? m_toastText->text() : QString();
+    return m_toast->message();
 }
 
 void GatewayReviewView::activateRow(int row)
@@ -251,9 +227,7 @@ void GatewayReviewView::refresh()
         m_detailStack->setCurrentWidget(m_selectPrompt);
     }
 
-    const auto &message = m_state->feedbackError();
-    m_toastText->setText(message.value_or(QString()));
-    m_toast->setVisible(message.has_value());
+    m_toast->setMessage(m_state->feedbackError());
 }
 
 void GatewayReviewView::followFooterLoading()

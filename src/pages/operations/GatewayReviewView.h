@@ -15,6 +15,7 @@ class ZelLabel;
 
 namespace olvane::pages {
 
+class GatewayToast;
 class GatewayTurnDelegate;
 class GatewayTurnModel;
 class TurnDetailView;
@@ -42,7 +43,7 @@ public:
     QWidget *listContent() const;
     // What the right pane shows now: the prompt to select or the detail.
     QWidget *detailContent() const;
-    QWidget *toast() const { return m_toast; }
+    GatewayToast *toast() const { return m_toast; }
     QString toastText() const;
 
 private:
@@ -63,8 +64,7 @@ private:
     QStackedWidget *m_detailStack = nullptr;
     QWidget *m_selectPrompt = nullptr;
     TurnDetailView *m_detail = nullptr;
-    QWidget *m_toast = nullptr;
-    ui::ZelLabel *m_toastText = nullptr;
+    GatewayToast *m_toast = nullptr;
     QTimer *m_spinnerTimer = nullptr;
     qreal m_spinnerPhase = 0;
 };

@@ -21,8 +21,7 @@ bool cancelled(const api::ApiError &error)
 GatewayState::GatewayState(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::reload, parent)
     , m_scheduler(std::move(scheduler))
-{
-}
+{ }
 
 QCoro::Task<> GatewayState::load()
 {
@@ -91,7 +90,8 @@ QCoro::Task<> GatewayState::submitFeedback(QString turnId, qint64 rating)
     if (!self)
         co_return;
     if (sent) {
-        const auto listed = std::find_if(m_turns.begin(), m_turns.end(), [&](const ProxyTurnRecord &turn) { return turn.turnId == turnId; });
+        const auto listed =
+            std::find_if(m_turns.begin(), m_turns.end(), [&](const ProxyTurnRecord &turn) { return turn.turnId == turnId; });
         if (listed != m_turns.end()) {
             listed->rating = rating;
             if (m_selected && m_selected->turnId == turnId)

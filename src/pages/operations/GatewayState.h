@@ -27,8 +27,7 @@ public:
     static constexpr qint64 pageSize = 50;
     static constexpr std::chrono::milliseconds toastShownFor{3000};
 
-    explicit GatewayState(const PageEnvironment &environment, DelayScheduler scheduler = mainLoopScheduler(),
-                          QObject *parent = nullptr);
+    explicit GatewayState(const PageEnvironment &environment, DelayScheduler scheduler = mainLoopScheduler(), QObject *parent = nullptr);
 
     const Turns &turns() const { return m_turns; }
     // A copy of the turn in the detail pane; it stays when a reload no longer lists that turn.

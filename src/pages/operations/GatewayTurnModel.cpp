@@ -44,8 +44,14 @@ QVariant GatewayTurnModel::data(const QModelIndex &index, int role) const
 QHash<int, QByteArray> GatewayTurnModel::roleNames() const
 {
     auto names = QAbstractListModel::roleNames();
-    names.insert({{MessageRole, "message"}, {ModelRole, "model"}, {CostRole, "cost"}, {DateRole, "date"}, {BadgeRole, "badge"},
-                  {SelectedRole, "selected"}, {FooterRole, "footer"}, {LoadingRole, "loading"}});
+    names.insert({{MessageRole, "message"},
+                  {ModelRole, "model"},
+                  {CostRole, "cost"},
+                  {DateRole, "date"},
+                  {BadgeRole, "badge"},
+                  {SelectedRole, "selected"},
+                  {FooterRole, "footer"},
+                  {LoadingRole, "loading"}});
     return names;
 }
 

@@ -26,7 +26,7 @@ public:
         BadgeRole,                      // TurnFormat::Badge as int
         SelectedRole,
         FooterRole,
-        LoadingRole,                    // on the footer: a next page is on its way
+        LoadingRole, // on the footer: a next page is on its way
     };
 
     using QAbstractListModel::QAbstractListModel;

@@ -61,6 +61,7 @@ TurnRateButton::TurnRateButton(const QString &emoji, const QString &accessibleNa
 {
     setText(emoji);
     setAccessibleName(accessibleName);
+    setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     ui::zelFocusRing(this);
@@ -68,11 +69,7 @@ TurnRateButton::TurnRateButton(const QString &emoji, const QString &accessibleNa
 
 void TurnRateButton::setActive(bool active)
 {
-    if (m_active == active)
-        return;
-    m_active = active;
-    setAccessibleDescription(active ? u"Current rating"_s : QString());
-    update();
+    setChecked(active);
 }
 
 QSize TurnRateButton::sizeHint() const
@@ -87,7 +84,7 @@ void TurnRateButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (!isEnabled())
         painter.setOpacity(busyOpacity);
-    if (m_active)
+    if (isChecked())
         painter.fillRect(rect(), ZEL::bgPill.resolve(this));
     painter.setFont(emojiStyle.font());
     painter.setPen(ZEL::ink.resolve(this));

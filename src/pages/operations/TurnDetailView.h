@@ -15,7 +15,8 @@ class ZelLabel;
 namespace olvane::pages {
 
 // One rating button of the detail pane: the emoji on the pill fill while the turn holds its
-// rating, dimmed and disabled while a rating of the turn is on its way.
+// rating, dimmed and disabled while a rating of the turn is on its way. It reads as checked to
+// accessibility while active, but only the engine's answer changes that, never the click.
 class TurnRateButton : public QAbstractButton
 {
     Q_OBJECT
@@ -23,16 +24,16 @@ public:
     TurnRateButton(const QString &emoji, const QString &accessibleName, qint64 value, QWidget *parent = nullptr);
 
     qint64 value() const { return m_value; }
-    bool isActive() const { return m_active; }
+    bool isActive() const { return isChecked(); }
     void setActive(bool active);
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void nextCheckState() override { }
 
 private:
     qint64 m_value;
-    bool m_active = false;
 };
 
 // The selected turn in full: model and cost with the two rating buttons, the user's message,

@@ -1,12 +1,10 @@
-#include "pages/operations/GatewayFixtures.h"
-
 #include "pages/ManualClock.h"
+#include "pages/operations/GatewayFixtures.h"
 #include "pages/operations/GatewayState.h"
 #include "pages/operations/GatewayTurnFormat.h"
 #include "support/TestSupport.h"
 
 #include <QSet>
-
 #include <QtTest>
 
 #include <ctime>
@@ -203,7 +201,9 @@ private Q_SLOTS:
         // One turn missing a required member fails its whole page.
         QJsonObject broken = turn(u"x"_s, u"broken"_s);
         broken.remove(u"model"_s);
-        rig.peer->route("GET", "/v1/proxy/turns", HttpResponse::json(QJsonDocument(QJsonObject{{u"turns"_s, QJsonArray{turn(u"ok"_s, u"fine"_s), broken}}}).toJson()));
+        rig.peer->route(
+            "GET", "/v1/proxy/turns",
+            HttpResponse::json(QJsonDocument(QJsonObject{{u"turns"_s, QJsonArray{turn(u"ok"_s, u"fine"_s), broken}}}).toJson()));
         test::waitForTask(state.reload());
         QCOMPARE(state.turns().size(), 50);
         QVERIFY(state.loadError());

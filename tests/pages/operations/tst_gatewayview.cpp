@@ -1,21 +1,20 @@
-#include "pages/operations/GatewayFixtures.h"
-
 #include "pages/ManualClock.h"
+#include "pages/operations/GatewayFixtures.h"
 #include "pages/operations/GatewayReviewView.h"
 #include "pages/operations/GatewayTurnFormat.h"
 #include "pages/operations/GatewayTurnModel.h"
 #include "pages/operations/TurnDetailView.h"
+#include "support/TestSupport.h"
 #include "ui/Card.h"
 #include "ui/LoadState.h"
+#include "ui/Motion.h"
 #include "ui/RecordListView.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QSplitter>
-
 #include <QtTest>
 
 using namespace olvane;
@@ -250,7 +249,7 @@ private Q_SLOTS:
             clickRow(view, 1);
             QVERIFY(view.detail()->correctionPanel()->isVisibleTo(view.detail()));
             view.state()->flashFeedbackError(u"Can't reach the Olvane server."_s);
-            settle();
+            QTest::qWait(ui::Motion::dismissMs + 60);
             QVERIFY(view.grab().save(test::screenshotFolder() + u"/gateway"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
