@@ -42,7 +42,13 @@ QString detailCost(double estimatedCostUsd)
 
 QString rowMessage(const QString &userMessage)
 {
-    return model::leadingGraphemes(userMessage, rowMessageLength);
+    // The row has one line: line breaks in the message read as spaces.
+    QString start = model::leadingGraphemes(userMessage, rowMessageLength);
+    for (QChar &c : start) {
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return start;
 }
 
 QString rowModel(const QString &model)

@@ -17,7 +17,7 @@ QString shortDate(const QString &createdAt);
 QString rowCost(double estimatedCostUsd);
 QString detailCost(double estimatedCostUsd);
 
-// The starts of the user's message and of the model name that fit a row.
+// The starts of the user's message (on one line) and of the model name that fit a row.
 QString rowMessage(const QString &userMessage);
 QString rowModel(const QString &model);
 

@@ -74,6 +74,7 @@ private Q_SLOTS:
         // Cut by user-perceived character: a flag is one of the 80.
         const QString message = QString(79, u'a') + u"🇩🇪tail"_s;
         QCOMPARE(rowMessage(message), QString(79, u'a') + u"🇩🇪"_s);
+        QCOMPARE(rowMessage(u"first line\r\nsecond\tline"_s), u"first line  second line"_s);
         QCOMPARE(rowModel(u"a-model-name-that-runs-past-24"_s), u"a-model-name-that-runs-p"_s);
     }
 
