@@ -2,11 +2,6 @@
 
 namespace olvane::pages {
 
-GatewayReviewView::GatewayReviewView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Gateway"), QStringLiteral("bubble.left.and.text.bubble.right"), parent)
-{
-}
-
 FineTuningView::FineTuningView(const PageEnvironment &, QWidget *parent)
     : PlaceholderPage(QStringLiteral("Fine-tuning"), QStringLiteral("wand.and.stars"), parent)
 {

@@ -2,16 +2,11 @@
 
 #include "pages/environment/PageEnvironment.h"
 #include "pages/environment/PlaceholderPage.h"
+#include "pages/operations/GatewayReviewView.h"
 
 namespace olvane::pages {
 
 // Not built yet: each page shows its title band and says it is not available.
-
-class GatewayReviewView : public PlaceholderPage
-{
-public:
-    explicit GatewayReviewView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
 
 class FineTuningView : public PlaceholderPage
 {
