@@ -15,6 +15,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTimerEvent>
 #include <QVBoxLayout>
@@ -31,6 +32,7 @@ namespace {
 constexpr ui::TextStyle titleStyle{18, QFont::Normal, false, 0, true};
 constexpr ui::TextStyle subtitleStyle{11};
 constexpr ui::TextStyle resultStyle{10, QFont::Normal, true};
+constexpr int subtitleMinimumWidth = 220;
 
 } // namespace
 
@@ -43,6 +45,15 @@ LifecycleListView::LifecycleListView(QWidget *parent)
         const QRectF menu = LifecycleRowDelegate::menuRect(rect);
         Q_EMIT moveMenuRequested(row, viewport()->mapToGlobal(menu.bottomLeft().toPoint()));
     });
+}
+
+void LifecycleListView::resizeEvent(QResizeEvent *event)
+{
+    ui::RecordListView::resizeEvent(event);
+    // A top-to-bottom list does not lay out again when only its width changes, but a row's
+    // height depends on how its text wraps.
+    if (event->oldSize().width() != event->size().width())
+        scheduleDelayedItemsLayout();
 }
 
 void LifecycleListView::contextMenuEvent(QContextMenuEvent *event)
@@ -97,21 +108,30 @@ QWidget *LifecycleView::buildHeader()
 
     auto *titles = ui::column(nullptr, Spacing::xxs);
     titles->addWidget(ui::label(titleStyle, tr("Lifecycle"), ZEL::ink, row));
-    titles->addWidget(ui::label(subtitleStyle,
-                                tr("Generated \u2192 Activated \u2192 Merged \u2192 Archived \u2192 Expired. "
-                                   "Every transition is an audited commit."),
-                                ZEL::inkMid, row));
-    layout->addLayout(titles);
-    layout->addStretch(1);
+    auto *subtitle = ui::label(subtitleStyle,
+                               tr("Generated \u2192 Activated \u2192 Merged \u2192 Archived \u2192 Expired. "
+                                  "Every transition is an audited commit."),
+                               ZEL::inkMid, row);
+    // Wraps rather than widening the window past the dashboard's own width.
+    subtitle->setWordWrap(true);
+    subtitle->setMinimumWidth(subtitleMinimumWidth);
+    titles->addWidget(subtitle);
+    layout->addLayout(titles, 1);
 
+    // The two result lines stand one above the other, so the header fits a narrow window.
+    auto *results = ui::column(nullptr, Spacing::xxs);
+    results->addStretch(1);
     m_passLine = ui::label(resultStyle, QString(), ZEL::okGreen, row);
     m_passLine->setObjectName(u"passLine"_s);
     m_passLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_passLine);
+    results->addWidget(m_passLine, 0, Qt::AlignRight);
     m_exportStatus = ui::label(resultStyle, QString(), ZEL::okGreen, row);
     m_exportStatus->setObjectName(u"exportStatus"_s);
     m_exportStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_exportStatus);
+    results->addWidget(m_exportStatus, 0, Qt::AlignRight);
+    results->addStretch(1);
+    layout->addLayout(results);
+    layout->addSpacing(Spacing::xs);
 
     QPointer<LifecycleState> state(m_state);
     const ui::ZELSecondary secondary{ui::ZELControlSize::small};

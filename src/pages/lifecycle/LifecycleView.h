@@ -34,6 +34,7 @@ Q_SIGNALS:
 
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 };
 
 // The lifecycle page: the header band with the title, the pass and pack result lines and the
@@ -57,8 +58,6 @@ public:
     LifecycleListModel *listModel() const { return m_model; }
     QWidget *contentPane() const;
     QWidget *paneFor(LifecycleState::Content content) const { return m_panes.value(content); }
-    // The title of the empty state shown now.
-    QString emptyTitle() const { return m_shownEmptyTitle; }
 
     // The move menu of a row ("Move to …" per other state), owned by parent; choosing an item moves the memory.
     QMenu *buildMoveMenu(int row, QWidget *parent);
