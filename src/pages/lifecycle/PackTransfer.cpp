@@ -35,6 +35,13 @@ qint64 countIn(const QJsonObject &object, QLatin1StringView key)
     return qint64(number);
 }
 
+// The JSON text without a leading byte order mark, which editors on some systems add on save.
+QByteArrayView withoutByteOrderMark(const QByteArray &bytes)
+{
+    QByteArrayView json(bytes);
+    return json.startsWith("\xEF\xBB\xBF") ? json.sliced(3) : json;
+}
+
 } // namespace
 
 QString proposedExportName(const QDateTime &now)
@@ -44,7 +51,7 @@ QString proposedExportName(const QDateTime &now)
 
 bool isMemoryPack(const QByteArray &bytes)
 {
-    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    const QJsonDocument document = QJsonDocument::fromJson(withoutByteOrderMark(bytes).toByteArray());
     if (!document.isObject())
         return false;
     const QJsonValue format = document.object().value("format"_L1);
@@ -86,7 +93,7 @@ PackFile readPackFile(const QString &path)
         file.kind = PackFile::Kind::memoryPack;
         return file;
     }
-    model::DecodeResult<model::LegacyBackup> backup = model::decodeLegacyBackup(file.bytes);
+    model::DecodeResult<model::LegacyBackup> backup = model::decodeLegacyBackup(withoutByteOrderMark(file.bytes));
     if (!backup) {
         file.kind = PackFile::Kind::notABackup;
         file.error = backup.error().description();

@@ -181,6 +181,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("pack");
         QTest::newRow("pack") << QByteArray(R"({"format":"olvane.pack/1"})") << true;
         QTest::newRow("anything after the slash") << QByteArray(R"({"format":"olvane.pack/"})") << true;
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF{\"format\":\"olvane.pack/1\"}") << true;
         QTest::newRow("other letter case") << QByteArray(R"({"format":"Olvane.pack/1"})") << false;
         QTest::newRow("other prefix") << QByteArray(R"({"format":"olvane.packs/1"})") << false;
         QTest::newRow("not a string") << QByteArray(R"({"format":1})") << false;
@@ -351,7 +352,6 @@ private Q_SLOTS:
         writeBytes(path, old);
         LifecycleState state(m_rig->env());
         state.setSaveFileChooser([path](const QString &) -> QCoro::Task<std::optional<QString>> { co_return path; });
-        state.setOpenFileChooser(nullptr);
         const QString error = thrownText(state.exportPack());
         QVERIFY(error != u"<nothing thrown>"_s);
         QVERIFY(!error.isEmpty());
