@@ -14,6 +14,7 @@
 
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
@@ -43,8 +44,18 @@ LifecycleListView::LifecycleListView(QWidget *parent)
     connect(this, &ui::RecordListView::rowActivated, this, [this](int row) {
         const QRect rect = visualRect(model()->index(row, 0));
         const QRectF menu = LifecycleRowDelegate::menuRect(rect);
+        // The mouse opens the menu from its glyph only; Return and Space from anywhere in the row.
+        if (m_clickPosition && !menu.contains(*m_clickPosition))
+            return;
         Q_EMIT moveMenuRequested(row, viewport()->mapToGlobal(menu.bottomLeft().toPoint()));
     });
+}
+
+void LifecycleListView::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_clickPosition = event->position();
+    ui::RecordListView::mouseReleaseEvent(event);
+    m_clickPosition.reset();
 }
 
 void LifecycleListView::resizeEvent(QResizeEvent *event)

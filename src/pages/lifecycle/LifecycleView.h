@@ -6,6 +6,9 @@
 #include "ui/RecordListView.h"
 
 #include <QHash>
+#include <QPointF>
+
+#include <optional>
 
 class QMenu;
 class QStackedWidget;
@@ -22,7 +25,8 @@ namespace olvane::pages {
 class LifecycleListModel;
 class LifecycleRowDelegate;
 
-// The lifecycle list: a click, Return or Space on a row, or its context menu, opens the row's move menu.
+// The lifecycle list: a click on a row's menu glyph, Return or Space on a row, or its context menu,
+// opens the row's move menu.
 class LifecycleListView : public ui::RecordListView
 {
     Q_OBJECT
@@ -35,6 +39,10 @@ Q_SIGNALS:
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::optional<QPointF> m_clickPosition; // while a mouse release is handled
 };
 
 // The lifecycle page: the header band with the title, the pass and pack result lines and the

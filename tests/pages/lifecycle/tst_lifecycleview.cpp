@@ -2,6 +2,7 @@
 #include "pages/lifecycle/LifecycleFixtures.h"
 
 #include "pages/lifecycle/LifecycleListModel.h"
+#include "pages/lifecycle/LifecycleRowDelegate.h"
 #include "pages/lifecycle/LifecycleView.h"
 #include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
@@ -115,6 +116,34 @@ private Q_SLOTS:
         QTRY_COMPARE(view.listModel()->rowCount(), 1);
         std::unique_ptr<QMenu> menu(view.buildMoveMenu(0, nullptr));
         QCOMPARE(actionTexts(menu.get()), items);
+    }
+
+    // The glyph at the row's end opens the menu; a click on the text does not, Return does.
+    void menuOpensFromGlyphAndKeyboard()
+    {
+        serveState(*m_rig->peer, u"generated"_s, {{u"g1"_s}, {u"g2"_s}});
+        LifecycleView view(m_rig->env());
+        view.resize(800, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_COMPARE(view.listModel()->rowCount(), 2);
+        QSignalSpy requested(view.list(), &pages::LifecycleListView::moveMenuRequested);
+        const QRect row = view.list()->visualRect(view.listModel()->index(1, 0));
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 120, row.center().y()));
+        QCOMPARE(requested.size(), 0);
+        const QPoint glyph = pages::LifecycleRowDelegate::menuRect(row).center().toPoint();
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, glyph);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.last().at(0).toInt(), 1);
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+        view.list()->setFocus();
+        view.list()->setCurrentIndex(view.listModel()->index(0, 0));
+        QTest::keyClick(view.list(), Qt::Key_Return);
+        QCOMPARE(requested.size(), 2);
+        QCOMPARE(requested.last().at(0).toInt(), 0);
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
     }
 
     // A refused move shows its wording in red over the list; the next move clears it and a
