@@ -100,6 +100,7 @@
 #include "ui/RecordListView.h"
 #include "ui/RowDelegate.h"
 #include "ui/SaveDialog.h"
+#include "ui/OpenDialog.h"
 #include "ui/SecretClipboard.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"

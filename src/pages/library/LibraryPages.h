@@ -8,12 +8,6 @@ namespace olvane::pages {
 
 // Not built yet: each page shows its title band and says it is not available.
 
-class LifecycleView : public PlaceholderPage
-{
-public:
-    explicit LifecycleView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
 class AuditTrailView : public PlaceholderPage
 {
 public:
