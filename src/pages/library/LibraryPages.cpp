@@ -7,10 +7,4 @@ LifecycleView::LifecycleView(const PageEnvironment &, QWidget *parent)
 {
 }
 
-AuditTrailView::AuditTrailView(const PageEnvironment &, Mode mode, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Audit Trail"), QStringLiteral("clock.arrow.circlepath"), parent)
-    , m_mode(mode)
-{
-}
-
 } // namespace olvane::pages

@@ -14,15 +14,4 @@ public:
     explicit LifecycleView(const PageEnvironment &environment, QWidget *parent = nullptr);
 };
 
-class AuditTrailView : public PlaceholderPage
-{
-public:
-    enum class Mode { timeline, diff, timeTravel };
-    AuditTrailView(const PageEnvironment &environment, Mode mode, QWidget *parent = nullptr);
-    Mode mode() const { return m_mode; }
-
-private:
-    Mode m_mode;
-};
-
 } // namespace olvane::pages
