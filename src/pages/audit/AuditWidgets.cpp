@@ -26,8 +26,9 @@ QScrollArea *plainScroll(QWidget *content, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // setWidget() turns the content's fill on; the page's own fill shows through instead.
+    content->setAutoFillBackground(false);
     return scroll;
 }
 
