@@ -1,9 +1,9 @@
 #include "app/dashboard/PageFactory.h"
 
 #include "pages/assistant/AssistantPages.h"
+#include "pages/audit/AuditTrailView.h"
 #include "pages/connections/ConnectionsPages.h"
 #include "pages/graph/GraphPages.h"
-#include "pages/library/LibraryPages.h"
 #include "pages/lifecycle/LifecycleView.h"
 #include "pages/memories/MemoriesPages.h"
 #include "pages/onboarding/OnboardingPages.h"
@@ -36,7 +36,7 @@ QWidget *buildPage(NavItem item, const pages::PageEnvironment &env, QWidget *par
     case NavItem::gateway: return new GatewayReviewView(env, parent);
     case NavItem::finetuning: return new FineTuningView(env, parent);
     case NavItem::importer: return new ImportView(env, parent);
-    case NavItem::audit: return new AuditTrailView(env, AuditTrailView::Mode::timeline, parent);
+    case NavItem::audit: return new AuditTrailView(env, parent);
     case NavItem::lifecycle: return new LifecycleView(env, parent);
     case NavItem::workers: return new WorkerHealthView(env, parent);
     case NavItem::models: return new ModelManagerView(env, parent);

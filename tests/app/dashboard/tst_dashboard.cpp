@@ -12,7 +12,7 @@
 #include "engine/ServerManager.h"
 #include "api/ServerMonitor.h"
 #include "pages/environment/EngineAdapters.h"
-#include "pages/environment/PlaceholderPage.h"
+#include "pages/audit/AuditTrailView.h"
 #include "pages/settings/SettingsPages.h"
 #include "pages/overview/OverviewView.h"
 #include "ui/Buttons.h"
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<pages::OverviewView *>(first));
         view.state()->select(NavItem::audit);
         QVERIFY(first.isNull());
-        QCOMPARE(qobject_cast<pages::PlaceholderPage *>(view.currentPage())->title(), u"Audit Trail"_s);
+        QVERIFY(qobject_cast<pages::AuditTrailView *>(view.currentPage()));
         view.state()->select(NavItem::overview);
         auto *again = qobject_cast<pages::OverviewView *>(view.currentPage());
         QVERIFY(again);

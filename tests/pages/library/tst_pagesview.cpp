@@ -1,7 +1,6 @@
 #include "pages/PageFakes.h"
 #include "pages/library/LibraryFixtures.h"
 
-#include "pages/library/LibraryPages.h"
 #include "pages/library/PageDetailView.h"
 #include "pages/library/PageListModel.h"
 #include "pages/library/PageListView.h"

@@ -1,0 +1,70 @@
+#include "pages/audit/AuditListModel.h"
+
+#include "pages/audit/AuditFormat.h"
+
+namespace olvane::pages {
+
+using namespace Qt::Literals::StringLiterals;
+
+CommitListModel::CommitListModel(QObject *parent)
+    : AuditListModel(
+        [](const model::AuditCommit &commit) { return commit.hash; },
+        [](const model::AuditCommit &commit) {
+            return audit::commitTitle(commit) + u", "_s + audit::shortId(commit.hash, audit::rowHashLength) + u", "_s
+                + commit.author.label();
+        },
+        parent)
+{
+}
+
+QVariant CommitListModel::data(const QModelIndex &index, int role) const
+{
+    if (role == SelectedRole) {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+            return {};
+        return m_selectedHash && recordAt(index.row()).hash == *m_selectedHash;
+    }
+    return AuditListModel::data(index, role);
+}
+
+void CommitListModel::setSelectedHash(const std::optional<QString> &hash)
+{
+    if (hash == m_selectedHash)
+        return;
+    m_selectedHash = hash;
+    refreshRows();
+}
+
+int CommitListModel::rowOf(const QString &hash) const
+{
+    for (qsizetype row = 0; row < records().size(); ++row) {
+        if (records().at(row).hash == hash)
+            return int(row);
+    }
+    return -1;
+}
+
+ChangeListModel::ChangeListModel(QObject *parent)
+    : AuditListModel(
+        nullptr,
+        [](const model::MemoryDelta &delta) { return delta.op.toUpper() + u", "_s + delta.summary(); }, parent)
+{
+}
+
+DiffGroupModel::DiffGroupModel(QObject *parent)
+    : AuditListModel(nullptr,
+                     [](const model::MemoryDiffGroup &group) {
+                         return audit::shortId(group.memoryId, audit::memoryIdLength) + u", "_s
+                             + group.netStatus.toUpper();
+                     },
+                     parent)
+{
+}
+
+MemoryResultModel::MemoryResultModel(QObject *parent)
+    : AuditListModel([](const model::MemoryUnit &memory) { return memory.id; },
+                     [](const model::MemoryUnit &memory) { return memory.content; }, parent)
+{
+}
+
+} // namespace olvane::pages

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+class QAbstractItemDelegate;
+class QAbstractItemModel;
+class QScrollArea;
+
+namespace olvane::ui {
+class Card;
+class FullHeightListView;
+class ZelLabel;
+} // namespace olvane::ui
+
+namespace olvane::pages::audit {
+
+// A frameless vertical scroller over content, the page's fill showing through.
+QScrollArea *plainScroll(QWidget *content, QWidget *parent = nullptr);
+
+// The outlined surface box the audit views list changes and memories in, as tall as its rows.
+struct ListBox {
+    ui::Card *box;
+    ui::FullHeightListView *list;
+};
+ListBox outlinedList(QAbstractItemModel *model, QAbstractItemDelegate *delegate, QWidget *parent);
+
+// The red line a tab reports its last failure in (hidden while there is none).
+ui::ZelLabel *errorLine(QWidget *parent);
+
+} // namespace olvane::pages::audit
