@@ -4,6 +4,7 @@
 #include "pages/audit/AuditTrailView.h"
 #include "pages/connections/ConnectionsPages.h"
 #include "pages/graph/GraphPages.h"
+#include "pages/library/PagesView.h"
 #include "pages/lifecycle/LifecycleView.h"
 #include "pages/memories/MemoriesPages.h"
 #include "pages/onboarding/OnboardingPages.h"

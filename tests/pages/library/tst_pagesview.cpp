@@ -5,6 +5,7 @@
 #include "pages/library/PageListModel.h"
 #include "pages/library/PageListView.h"
 #include "pages/library/ProposalReviewCard.h"
+#include "pages/library/PagesView.h"
 #include "pages/library/ProvenanceSpanRow.h"
 #include "pages/library/ReviewQueueView.h"
 #include "ui/AsyncButton.h"
