@@ -153,19 +153,26 @@ private Q_SLOTS:
         QCOMPARE(rig.api->pendingNavigation(), u"Settings"_s);
     }
 
+    // Leaving at once, after a turn of the event loop or after the load: nothing is written, even
+    // when the file turns the switch on and names no model.
     void leavingRightAfterOpeningIsClean()
     {
-        Scene scene;
+        ModelHome home;
+        home.addModel(u"a.gguf"_s, 10);
+        const QByteArray config = "[local_llm]\nenabled = true\n";
+        home.writeConfig(config);
         PageRig rig;
-        for (int i = 0; i < 3; ++i) {
-            auto *view = new ModelManagerView(new ModelManagerState(rig.env(), scene.home.setup()));
+        for (int turns = 0; turns < 3; ++turns) {
+            auto *view = new ModelManagerView(new ModelManagerState(rig.env(), home.setup()));
             view->show();
-            if (i > 0)
+            if (turns > 0)
                 QCoreApplication::processEvents();
+            if (turns > 1)
+                QTRY_VERIFY(view->state()->reloadsStarted() == 1 && !view->state()->isLoading());
             delete view;
             settle();
+            QCOMPARE(home.readConfig(), config);
         }
-        QCOMPARE(scene.home.readConfig().count("[local_llm]"), 1);
     }
 
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/models-*.png.
