@@ -107,6 +107,17 @@ std::optional<EmbedderBackend> embedderBackendFromRawValue(const QString &text)
     return fromRawValue(allEmbedderBackends(), text);
 }
 
+QString displayLabel(EmbedderBackend backend)
+{
+    switch (backend) {
+    case EmbedderBackend::Fastembed: return QStringLiteral("FastEmbed · local");
+    case EmbedderBackend::OpenAi: return QStringLiteral("OpenAI · API");
+    case EmbedderBackend::Ollama: return QStringLiteral("Ollama · local");
+    }
+    Q_UNREACHABLE();
+    return QString();
+}
+
 QString defaultModel(EmbedderBackend backend)
 {
     switch (backend) {

@@ -35,6 +35,7 @@ LlmEndpoint endpointAfterProviderChange(LlmProvider provider, const LlmEndpoint 
 QList<EmbedderBackend> allEmbedderBackends();
 QString rawValue(EmbedderBackend backend); // "fastembed", "openai", "ollama"
 std::optional<EmbedderBackend> embedderBackendFromRawValue(const QString &text);
+QString displayLabel(EmbedderBackend backend); // "FastEmbed · local", "OpenAI · API", "Ollama · local"
 QString defaultModel(EmbedderBackend backend);
 QString defaultBaseUrl(EmbedderBackend backend);
 

@@ -60,6 +60,7 @@
 //   ZELPageHeader, ZELHeaderBand, ZELModalHeader   title bands of pages and modals
 //   zelModal, zelConfirm, zelAlert, ZELModalCenter, ZELOverlayCenter, installOverlayAndModalHosts(windowContent)
 //   SaveFileChooser, chooseJsonSaveFile   where an export is written (awaited window-modal save dialog; tests answer it)
+//   OpenFileChooser, chooseExistingFile, jsonOpenFileChooser   which existing file to use (awaited window-modal open dialog; tests answer it)
 // Secrets
 //   copySecret(text)             a key shown once onto the clipboard, marked so clipboard managers drop it
 // Keyboard and accessibility
@@ -71,21 +72,21 @@
 // Call initResources() and ZELFonts::registerBundledFonts() once at start-up.
 
 #include "ui/Accessible.h"
-#include "ui/ActionRowDelegate.h"
 #include "ui/ActionBanner.h"
+#include "ui/ActionRowDelegate.h"
 #include "ui/AdaptiveGrid.h"
 #include "ui/AsyncButton.h"
 #include "ui/Binding.h"
-#include "ui/Buttons.h"
 #include "ui/BusyButton.h"
+#include "ui/Buttons.h"
 #include "ui/Card.h"
 #include "ui/Dialogs.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ErrorPane.h"
 #include "ui/Fields.h"
-#include "ui/FullHeightListView.h"
 #include "ui/Flow.h"
 #include "ui/FocusRing.h"
+#include "ui/FullHeightListView.h"
 #include "ui/Glyphs.h"
 #include "ui/Headers.h"
 #include "ui/Inputs.h"
@@ -94,21 +95,21 @@
 #include "ui/Modal.h"
 #include "ui/Motion.h"
 #include "ui/MotionEffect.h"
+#include "ui/OpenDialog.h"
 #include "ui/Overlay.h"
 #include "ui/Painting.h"
 #include "ui/Pointer.h"
 #include "ui/RecordListView.h"
 #include "ui/RowDelegate.h"
-#include "ui/SaveDialog.h"
-#include "ui/OpenDialog.h"
-#include "ui/SecretClipboard.h"
 #include "ui/Rule.h"
+#include "ui/SaveDialog.h"
+#include "ui/SecretClipboard.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/Swatch.h"
 #include "ui/Symbols.h"
-#include "ui/ToolbarRow.h"
 #include "ui/TextRoles.h"
+#include "ui/ToolbarRow.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelFonts.h"

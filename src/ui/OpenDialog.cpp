@@ -1,24 +1,24 @@
 #include "ui/OpenDialog.h"
 
-#include <QCoro/QCoroSignal>
-
 #include <QDir>
 #include <QFileDialog>
 #include <QPointer>
 #include <QStandardPaths>
 
+#include <QCoro/QCoroSignal>
+
 namespace olvane::ui {
 
-QCoro::Task<std::optional<QString>> chooseJsonOpenFile(QWidget *parent)
+QCoro::Task<std::optional<QString>> chooseExistingFile(QWidget *parent, QStringList nameFilters, QString folder)
 {
     QPointer<QFileDialog> dialog = new QFileDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setNameFilter(QFileDialog::tr("JSON (*.json)"));
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog->setDirectory(folder.isEmpty() ? QDir::homePath() : folder);
+    dialog->setNameFilters(nameFilters);
+    if (!folder.isEmpty())
+        dialog->setDirectory(folder);
     dialog->open();
     const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
     if (!dialog || result != QDialog::Accepted)
@@ -29,10 +29,16 @@ QCoro::Task<std::optional<QString>> chooseJsonOpenFile(QWidget *parent)
     co_return files.first();
 }
 
-OpenFileChooser jsonOpenFileChooser(QWidget *parent)
+OpenFileChooser existingFileChooser(QWidget *parent, const QStringList &nameFilters, const QString &folder)
 {
     QPointer<QWidget> owner(parent);
-    return [owner]() { return chooseJsonOpenFile(owner.data()); };
+    return [owner, nameFilters, folder] { return chooseExistingFile(owner.data(), nameFilters, folder); };
+}
+
+OpenFileChooser jsonOpenFileChooser(QWidget *parent)
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return existingFileChooser(parent, {QFileDialog::tr("JSON (*.json)")}, documents.isEmpty() ? QDir::homePath() : documents);
 }
 
 } // namespace olvane::ui

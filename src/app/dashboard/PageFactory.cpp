@@ -8,6 +8,7 @@
 #include "pages/lifecycle/LifecycleView.h"
 #include "pages/memories/MemoriesPages.h"
 #include "pages/onboarding/OnboardingPages.h"
+#include "pages/operations/ModelManagerView.h"
 #include "pages/operations/OperationsPages.h"
 #include "pages/operations/PromptView.h"
 #include "pages/operations/RouterView.h"

@@ -12,9 +12,4 @@ WorkerHealthView::WorkerHealthView(const PageEnvironment &, QWidget *parent)
 {
 }
 
-ModelManagerView::ModelManagerView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Models"), QStringLiteral("cpu"), parent)
-{
-}
-
 } // namespace olvane::pages

@@ -20,10 +20,4 @@ public:
     explicit WorkerHealthView(const PageEnvironment &environment, QWidget *parent = nullptr);
 };
 
-class ModelManagerView : public PlaceholderPage
-{
-public:
-    explicit ModelManagerView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
 } // namespace olvane::pages

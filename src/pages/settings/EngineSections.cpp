@@ -619,20 +619,6 @@ void GatewaySection::refresh()
 
 // ---- Embedder -----------------------------------------------------------------------------------
 
-namespace {
-
-QString backendLabel(api::EmbedderBackend backend)
-{
-    switch (backend) {
-    case api::EmbedderBackend::Fastembed: return QStringLiteral("FastEmbed · local");
-    case api::EmbedderBackend::OpenAi: return QStringLiteral("OpenAI · API");
-    case api::EmbedderBackend::Ollama: return QStringLiteral("Ollama · local");
-    }
-    return QString();
-}
-
-} // namespace
-
 EmbedderSection::EmbedderSection(EmbedderSetup *setup, QWidget *parent)
     : QWidget(parent)
     , m_setup(setup)
@@ -656,9 +642,10 @@ EmbedderSection::EmbedderSection(EmbedderSetup *setup, QWidget *parent)
                                                       client->setEmbedderBackend(chosen);
                                               },
                                               notifier);
-    column->addWidget(labeledField(QStringLiteral("BACKEND"),
-                                   new ui::ZELSelect<api::EmbedderBackend>(api::allEmbedderBackends(), backend, backendLabel,
-                                                                           backendSelectWidth, this)));
+    column->addWidget(labeledField(
+        QStringLiteral("BACKEND"),
+        new ui::ZELSelect<api::EmbedderBackend>(
+            api::allEmbedderBackends(), backend, [](api::EmbedderBackend b) { return api::displayLabel(b); }, backendSelectWidth, this)));
     const auto field = [client](bool secure, void (api::ApiClient::*set)(const QString &)) {
         return new SettingsField(QString(), secure, [client, set](const QString &text) {
             if (client)
