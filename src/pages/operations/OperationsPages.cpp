@@ -12,11 +12,6 @@ FineTuningView::FineTuningView(const PageEnvironment &, QWidget *parent)
 {
 }
 
-WorkerHealthView::WorkerHealthView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Workers"), QStringLiteral("gearshape.2"), parent)
-{
-}
-
 ModelManagerView::ModelManagerView(const PageEnvironment &, QWidget *parent)
     : PlaceholderPage(QStringLiteral("Models"), QStringLiteral("cpu"), parent)
 {

@@ -19,12 +19,6 @@ public:
     explicit FineTuningView(const PageEnvironment &environment, QWidget *parent = nullptr);
 };
 
-class WorkerHealthView : public PlaceholderPage
-{
-public:
-    explicit WorkerHealthView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
 class ModelManagerView : public PlaceholderPage
 {
 public:
