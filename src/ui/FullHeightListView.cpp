@@ -1,5 +1,7 @@
 #include "ui/FullHeightListView.h"
 
+#include <QResizeEvent>
+
 namespace olvane::ui {
 
 FullHeightListView::FullHeightListView(QWidget *parent)
@@ -35,7 +37,24 @@ int FullHeightListView::contentHeight() const
     if (!m)
         return 0;
     const int rows = m->rowCount(rootIndex());
-    return rows == 0 ? 0 : rows * sizeHintForRow(0);
+    if (rows == 0)
+        return 0;
+    if (uniformItemSizes())
+        return rows * sizeHintForRow(0);
+    int height = 0;
+    for (int row = 0; row < rows; ++row)
+        height += sizeHintForRow(row);
+    return height;
+}
+
+void FullHeightListView::resizeEvent(QResizeEvent *event)
+{
+    QListView::resizeEvent(event);
+    // Rows whose text wraps change height with the width.
+    if (!uniformItemSizes() && event->oldSize().width() != event->size().width()) {
+        scheduleDelayedItemsLayout();
+        updateGeometry();
+    }
 }
 
 QSize FullHeightListView::sizeHint() const

@@ -269,6 +269,7 @@ QWidget *WorkersView::previewSection(QWidget *parent)
     m_results->setModel(preview->results());
     m_results->setItemDelegate(new SearchPreviewDelegate(m_results));
     m_results->setSpacing(0);
+    m_results->setUniformItemSizes(false); // a hit's text takes one or two lines
     ui::column(m_resultsCard, 0)->addWidget(m_results);
     column->addWidget(m_resultsCard);
     return section;
