@@ -33,8 +33,7 @@ QCoro::Task<ApiResult<std::optional<QMap<QString, bool>>>> DiagnosticsApi::worke
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(*reply, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        co_return ApiError(ApiError::Kind::Decoding,
-                           u"The server's answer could not be read: %1."_s.arg(parseError.errorString()));
+        co_return ApiError(ApiError::Kind::Decoding, u"The server's answer could not be read: %1."_s.arg(parseError.errorString()));
     co_return api::workerFlags(document);
 }
 

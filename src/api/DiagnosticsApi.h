@@ -31,8 +31,7 @@ class DiagnosticsApi : public EndpointArea
 public:
     explicit DiagnosticsApi(RequestContext context)
         : EndpointArea(std::move(context))
-    {
-    }
+    { }
 
     // GET /v1/debug/config, read as workerFlags(); an answer that is not JSON fails as Decoding.
     QCoro::Task<ApiResult<std::optional<QMap<QString, bool>>>> workerFlags() const;

@@ -66,8 +66,7 @@ RetrievalTuningState::RetrievalTuningState(QString configPath, QPointer<api::Api
     : QObject(parent)
     , m_configPath(std::move(configPath))
     , m_api(std::move(api))
-{
-}
+{ }
 
 double RetrievalTuningState::value(Field field) const
 {
@@ -99,9 +98,8 @@ void RetrievalTuningState::save()
 {
     if (const engine::SaveResult error = engine::RetrievalConfigPatcher::write(m_tuning, m_configPath)) {
         // A file that is not UTF-8 text is left untouched; to the user it is one they cannot write.
-        m_saveError = error->kind() == engine::PatchError::Kind::Unreadable
-            ? engine::PatchError::unwritable(error->path()).description()
-            : error->description();
+        m_saveError = error->kind() == engine::PatchError::Kind::Unreadable ? engine::PatchError::unwritable(error->path()).description()
+                                                                            : error->description();
     } else {
         m_dirty = false;
         m_saveError.reset();

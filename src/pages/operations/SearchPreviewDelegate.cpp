@@ -120,8 +120,8 @@ void SearchPreviewDelegate::paintRow(QPainter &painter, const QStyleOptionViewIt
     const qreal scoreWidth = QFontMetricsF(metaFont()).horizontalAdvance(score);
     drawText(painter, QPointF(x, y), scoreWidth + 1, score, metaFont(), ZEL::inkMid.resolve(view));
     const qreal stageX = x + scoreWidth + metaGap;
-    drawText(painter, QPointF(stageX, y), std::max<qreal>(0, x + width - stageX),
-             index.data(SearchPreviewModel::StageRole).toString(), metaFont(), ZEL::runBlue.resolve(view));
+    drawText(painter, QPointF(stageX, y), std::max<qreal>(0, x + width - stageX), index.data(SearchPreviewModel::StageRole).toString(),
+             metaFont(), ZEL::runBlue.resolve(view));
 
     painter.fillRect(QRectF(row.left(), row.bottom() + 1 - rule, row.width(), rule), ZEL::hairlineSoft.resolve(view));
 }

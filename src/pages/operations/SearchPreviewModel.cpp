@@ -18,16 +18,11 @@ QVariant SearchPreviewModel::data(const QModelIndex &index, int role) const
     const model::SearchResult &hit = m_results.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return hit.memory.content;
-    case RankRole:
-        return u"#"_s + QString::number(index.row() + 1);
-    case ScoreRole:
-        return u"score "_s + engine::fixedText(hit.score, 3);
-    case StageRole:
-        return hit.stage;
-    default:
-        return {};
+    case Qt::AccessibleTextRole: return hit.memory.content;
+    case RankRole: return u"#"_s + QString::number(index.row() + 1);
+    case ScoreRole: return u"score "_s + engine::fixedText(hit.score, 3);
+    case StageRole: return hit.stage;
+    default: return {};
     }
 }
 

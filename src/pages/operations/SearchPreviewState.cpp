@@ -10,8 +10,7 @@ namespace olvane::pages {
 SearchPreviewState::SearchPreviewState(QObject *parent)
     : QObject(parent)
     , m_results(new SearchPreviewModel(this))
-{
-}
+{ }
 
 void SearchPreviewState::setQuery(const QString &query)
 {

@@ -2,9 +2,10 @@
 
 #include "api/RequestContext.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 namespace olvane::pages {
 

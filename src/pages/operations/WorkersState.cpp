@@ -97,8 +97,7 @@ QCoro::Task<> WorkersState::load()
     m_pendingConversations = pending ? std::optional<qint64>(pending.value()) : std::nullopt;
     Q_EMIT changed();
 
-    const auto memories = co_await api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, true,
-                                                                       recentMemoryCount);
+    const auto memories = co_await api::MemoriesApi(requests).memories(std::nullopt, std::nullopt, std::nullopt, true, recentMemoryCount);
     if (!self || !memories || memories.value().isEmpty())
         co_return;
     QStringList ids;

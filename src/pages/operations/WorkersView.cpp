@@ -75,8 +75,7 @@ ui::ZelToken statusColour(WorkersState::WorkerStatus status)
 
 WorkersView::WorkersView(const PageEnvironment &environment, QWidget *parent)
     : WorkersView(new WorkersState(environment, engine::RetrievalConfigPatcher::configPath()), parent)
-{
-}
+{ }
 
 WorkersView::WorkersView(WorkersState *state, QWidget *parent)
     : PageView(state, parent)
@@ -118,15 +117,15 @@ QWidget *WorkersView::header(QWidget *parent)
     auto *row = ui::row(band, ui::Spacing::s);
     auto *titles = ui::column(nullptr, ui::Spacing::xxs);
     titles->addWidget(ui::label(pageTitle, u"Workers & Tuning"_s, ZEL::ink, band));
-    titles->addWidget(ui::label(ui::TextRole::body, u"Background worker status and live retrieval-pipeline tuning."_s,
-                                ZEL::inkMid, band));
+    titles->addWidget(ui::label(ui::TextRole::body, u"Background worker status and live retrieval-pipeline tuning."_s, ZEL::inkMid, band));
     row->addLayout(titles, 1);
-    auto *refresh = new ui::ZELIconButton(u"arrow.clockwise"_s, 24, ui::SymbolSize::regular, u"Refresh"_s,
-                                          [state = QPointer<WorkersState>(m_state)] {
-                                              if (state)
-                                                  state->reload();
-                                          },
-                                          band);
+    auto *refresh = new ui::ZELIconButton(
+        u"arrow.clockwise"_s, 24, ui::SymbolSize::regular, u"Refresh"_s,
+        [state = QPointer<WorkersState>(m_state)] {
+            if (state)
+                state->reload();
+        },
+        band);
     refresh->setObjectName(u"refresh"_s);
     row->addWidget(refresh, 0, Qt::AlignVCenter);
     return band;

@@ -103,13 +103,13 @@ private Q_SLOTS:
         QTest::addColumn<Tuning>("tuning");
         QTest::addColumn<QString>("warning");
         QTest::newRow("defaults add up to 1") << Tuning() << QString();
-        QTest::newRow("frequency raised to 0.25") << Tuning{0.7, 0.25, 0.3, 0.2, 0.2, 0.15}
-                                                  << u"Weights sum to 1.10 — the importance formula expects ≈1.0."_s;
+        QTest::newRow("frequency raised to 0.25")
+            << Tuning{0.7, 0.25, 0.3, 0.2, 0.2, 0.15} << u"Weights sum to 1.10 — the importance formula expects ≈1.0."_s;
         QTest::newRow("mmr lambda is not a weight") << Tuning{0.0, 0.15, 0.3, 0.2, 0.2, 0.15} << QString();
         // On the 0.05 threshold the double-precision sum in field order decides.
         QTest::newRow("just below 1.05") << Tuning{0.7, 0.2, 0.3, 0.2, 0.2, 0.15} << QString();
-        QTest::newRow("0.95, a hair beyond the threshold") << Tuning{0.7, 0.05, 0.3, 0.2, 0.2, 0.2}
-                                                           << u"Weights sum to 0.95 — the importance formula expects ≈1.0."_s;
+        QTest::newRow("0.95, a hair beyond the threshold")
+            << Tuning{0.7, 0.05, 0.3, 0.2, 0.2, 0.2} << u"Weights sum to 0.95 — the importance formula expects ≈1.0."_s;
         QTest::newRow("all zero") << Tuning{0.7, 0, 0, 0, 0, 0} << u"Weights sum to 0.00 — the importance formula expects ≈1.0."_s;
     }
     void sumWarning()
@@ -189,9 +189,10 @@ private Q_SLOTS:
         QCOMPARE(parsed.keys(), QStringList{u"retrieval"_s});
         const QJsonObject retrieval = parsed.value(u"retrieval"_s).toObject();
         QCOMPARE(retrieval.keys(), (QStringList{u"mmr_lambda"_s, u"weights"_s}));
-        QCOMPARE(retrieval.value(u"weights"_s).toObject().toVariantMap(),
-                 (QVariantMap{{u"frequency"_s, 0.15}, {u"recency"_s, 0.3}, {u"centrality"_s, 0.2},
-                              {u"task_impact"_s, 0.2}, {u"confirmations"_s, 0.15}}));
+        QCOMPARE(
+            retrieval.value(u"weights"_s).toObject().toVariantMap(),
+            (QVariantMap{
+                {u"frequency"_s, 0.15}, {u"recency"_s, 0.3}, {u"centrality"_s, 0.2}, {u"task_impact"_s, 0.2}, {u"confirmations"_s, 0.15}}));
     }
 
     // A failed save reports the path and keeps the edits, the dirty state and an earlier prompt;

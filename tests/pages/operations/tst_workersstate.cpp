@@ -1,14 +1,13 @@
 // The workers page's state against the HTTP peer: worker switches, the queue and coverage
 // details, the error line, overlapping loads, the preview's runs and leaving mid-load.
-#include "pages/PageFakes.h"
-#include "support/HttpPeer.h"
-#include "support/TestSupport.h"
 #include "WorkersFixtures.h"
-
+#include "pages/PageFakes.h"
 #include "pages/operations/RetrievalTuningState.h"
 #include "pages/operations/SearchPreviewModel.h"
 #include "pages/operations/SearchPreviewState.h"
 #include "pages/operations/WorkersState.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -64,13 +63,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("workers");
         QTest::addColumn<QStringList>("expected");
         const QString u = u"unknown"_s, on = u"enabled"_s, off = u"disabled"_s;
-        QTest::newRow("one on, one off")
-            << QByteArray(R"({"embedder_enabled":true,"extractor_enabled":false})") << QStringList{on, u, off, u, u, u};
-        QTest::newRow("numbers 1 and 0 count, strings and other numbers are skipped")
-            << QByteArray(R"({"embedder_enabled":"true","conversation_enabled":1,"extractor_enabled":0,"reconciler_enabled":2,"observation_enabled":null})")
-            << QStringList{u, on, off, u, u, u};
-        QTest::newRow("all six") << QByteArray(R"({"embedder_enabled":true,"conversation_enabled":true,"extractor_enabled":true,)"
-                                               R"("reconciler_enabled":false,"observation_enabled":false,"relation_extraction_enabled":true})")
+        QTest::newRow("one on, one off") << QByteArray(R"({"embedder_enabled":true,"extractor_enabled":false})")
+                                         << QStringList{on, u, off, u, u, u};
+        QTest::newRow("numbers 1 and 0 count, strings and other numbers are skipped") << QByteArray(
+            R"({"embedder_enabled":"true","conversation_enabled":1,"extractor_enabled":0,"reconciler_enabled":2,"observation_enabled":null})")
+                                                                                      << QStringList{u, on, off, u, u, u};
+        QTest::newRow("all six") << QByteArray(
+            R"({"embedder_enabled":true,"conversation_enabled":true,"extractor_enabled":true,)"
+            R"("reconciler_enabled":false,"observation_enabled":false,"relation_extraction_enabled":true})")
                                  << QStringList{on, on, on, off, off, on};
         QTest::newRow("empty object") << QByteArray("{}") << QStringList{u, u, u, u, u, u};
     }
@@ -188,8 +188,8 @@ private Q_SLOTS:
         QTest::newRow("no memories") << QByteArray("[]") << HttpResponse::json(R"({"total_ids":0,"embedded_ids":0})") << false;
         QTest::newRow("coverage fails") << workerstest::memoriesJson(2) << HttpResponse::text("x", 500) << true;
         QTest::newRow("a count is missing") << workerstest::memoriesJson(2) << HttpResponse::json(R"({"total_ids":2})") << true;
-        QTest::newRow("a count is not an integer") << workerstest::memoriesJson(2)
-                                                   << HttpResponse::json(R"({"total_ids":2,"embedded_ids":"2"})") << true;
+        QTest::newRow("a count is not an integer")
+            << workerstest::memoriesJson(2) << HttpResponse::json(R"({"total_ids":2,"embedded_ids":"2"})") << true;
     }
     void coverageKeepsItsLastValue()
     {

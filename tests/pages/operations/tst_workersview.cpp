@@ -1,13 +1,12 @@
 // The workers page offscreen against the HTTP peer: what a user sees of the workers, the tuning
 // card's warning, save and restart prompt, the preview list, and leaving the page mid-load.
-#include "pages/PageFakes.h"
-#include "support/HttpPeer.h"
-#include "support/TestSupport.h"
 #include "WorkersFixtures.h"
-
+#include "pages/PageFakes.h"
 #include "pages/operations/SearchPreviewModel.h"
 #include "pages/operations/SearchPreviewState.h"
 #include "pages/operations/WorkersView.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/Fields.h"
 #include "ui/Inputs.h"
