@@ -52,8 +52,10 @@ void FullHeightListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     // Rows whose text wraps change height with the width.
-    if (!uniformItemSizes() && event->size().width() != event->oldSize().width())
+    if (!uniformItemSizes() && event->size().width() != event->oldSize().width()) {
+        scheduleDelayedItemsLayout();
         updateGeometry();
+    }
 }
 
 QSize FullHeightListView::sizeHint() const

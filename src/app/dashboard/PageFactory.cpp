@@ -12,6 +12,7 @@
 #include "pages/operations/OperationsPages.h"
 #include "pages/operations/PromptView.h"
 #include "pages/operations/RouterView.h"
+#include "pages/operations/WorkersView.h"
 #include "pages/overview/OverviewView.h"
 #include "pages/settings/SettingsPages.h"
 #include "pages/team/TeamPages.h"
@@ -40,7 +41,7 @@ QWidget *buildPage(NavItem item, const pages::PageEnvironment &env, QWidget *par
     case NavItem::importer: return new ImportView(env, parent);
     case NavItem::audit: return new AuditTrailView(env, parent);
     case NavItem::lifecycle: return new LifecycleView(env, parent);
-    case NavItem::workers: return new WorkerHealthView(env, parent);
+    case NavItem::workers: return new WorkersView(env, parent);
     case NavItem::models: return new ModelManagerView(env, parent);
     case NavItem::settings: return new SettingsView(env, parent);
     }

@@ -7,9 +7,4 @@ FineTuningView::FineTuningView(const PageEnvironment &, QWidget *parent)
 {
 }
 
-WorkerHealthView::WorkerHealthView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Workers"), QStringLiteral("gearshape.2"), parent)
-{
-}
-
 } // namespace olvane::pages

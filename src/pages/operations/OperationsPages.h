@@ -14,10 +14,4 @@ public:
     explicit FineTuningView(const PageEnvironment &environment, QWidget *parent = nullptr);
 };
 
-class WorkerHealthView : public PlaceholderPage
-{
-public:
-    explicit WorkerHealthView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
 } // namespace olvane::pages

@@ -1,0 +1,119 @@
+#include "pages/operations/RetrievalTuningState.h"
+
+#include "api/ApiClient.h"
+#include "engine/NumberText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace olvane::pages {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Tuning = RetrievalTuningState::Tuning;
+using Field = RetrievalTuningState::Field;
+using Member = double Tuning::*;
+
+Member member(Field field)
+{
+    switch (field) {
+    case Field::mmrLambda: return &Tuning::mmrLambda;
+    case Field::frequency: return &Tuning::frequency;
+    case Field::recency: return &Tuning::recency;
+    case Field::centrality: return &Tuning::centrality;
+    case Field::taskImpact: return &Tuning::taskImpact;
+    case Field::confirmations: return &Tuning::confirmations;
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+const QList<RetrievalTuningState::Slider> &RetrievalTuningState::sliders()
+{
+    static const QList<Slider> list{
+        {Field::mmrLambda, u"MMR λ (diversity ↔ relevance)"_s},
+        {Field::frequency, u"Frequency weight"_s},
+        {Field::recency, u"Recency weight"_s},
+        {Field::centrality, u"Centrality weight"_s},
+        {Field::taskImpact, u"Task-impact weight"_s},
+        {Field::confirmations, u"Confirmations weight"_s},
+    };
+    return list;
+}
+
+double RetrievalTuningState::weightSum(const Tuning &tuning)
+{
+    double sum = tuning.frequency;
+    sum += tuning.recency;
+    sum += tuning.centrality;
+    sum += tuning.taskImpact;
+    sum += tuning.confirmations;
+    return sum;
+}
+
+std::optional<QString> RetrievalTuningState::sumWarning(const Tuning &tuning)
+{
+    const double sum = weightSum(tuning);
+    if (!(std::abs(sum - 1.0) > sumTolerance))
+        return std::nullopt;
+    return u"Weights sum to %1 — the importance formula expects ≈1.0."_s.arg(engine::fixedText(sum, 2));
+}
+
+RetrievalTuningState::RetrievalTuningState(QString configPath, QPointer<api::ApiClient> api, QObject *parent)
+    : QObject(parent)
+    , m_configPath(std::move(configPath))
+    , m_api(std::move(api))
+{ }
+
+double RetrievalTuningState::value(Field field) const
+{
+    return m_tuning.*member(field);
+}
+
+void RetrievalTuningState::readFile()
+{
+    m_tuning = engine::RetrievalConfigPatcher::readCurrent(m_configPath);
+    Q_EMIT changed();
+}
+
+void RetrievalTuningState::setValue(Field field, double value)
+{
+    // k / 20 exactly, so a slider value reads and saves 0.15 rather than 0.15000000000000002.
+    m_tuning.*member(field) = std::round(std::clamp(value, 0.0, 1.0) * stepsPerUnit) / stepsPerUnit;
+    m_dirty = true;
+    Q_EMIT changed();
+}
+
+void RetrievalTuningState::resetToDefaults()
+{
+    m_tuning = Tuning{};
+    m_dirty = true;
+    Q_EMIT changed();
+}
+
+void RetrievalTuningState::save()
+{
+    if (const engine::SaveResult error = engine::RetrievalConfigPatcher::write(m_tuning, m_configPath)) {
+        // A file that is not UTF-8 text is left untouched; to the user it is one they cannot write.
+        m_saveError = error->kind() == engine::PatchError::Kind::Unreadable ? engine::PatchError::unwritable(error->path()).description()
+                                                                            : error->description();
+    } else {
+        m_dirty = false;
+        m_saveError.reset();
+        m_needsRestart = true;
+    }
+    Q_EMIT changed();
+}
+
+void RetrievalTuningState::restartNow()
+{
+    if (m_api)
+        m_api->restartServer();
+    m_needsRestart = false;
+    Q_EMIT changed();
+}
+
+} // namespace olvane::pages

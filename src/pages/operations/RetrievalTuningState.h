@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/config/RetrievalConfigPatcher.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace olvane::api {
+class ApiClient;
+}
+
+namespace olvane::pages {
+
+// The retrieval tuning of the workers page: the six values of the engine's configuration file
+// shown on sliders, saved back in place, and the restart that makes the engine read them.
+class RetrievalTuningState : public QObject
+{
+    Q_OBJECT
+public:
+    using Tuning = engine::RetrievalConfigPatcher::Tuning;
+
+    enum class Field { mmrLambda, frequency, recency, centrality, taskImpact, confirmations };
+    struct Slider {
+        Field field;
+        QString label;
+    };
+    // The sliders in display order.
+    static const QList<Slider> &sliders();
+    // Sliders move in steps of 1 / stepsPerUnit (0.05).
+    static constexpr int stepsPerUnit = 20;
+    // Off by more than this from 1.0, the weights draw a warning.
+    static constexpr double sumTolerance = 0.05;
+
+    // The five weights added in the order the importance formula lists them; mmr_lambda is not one.
+    static double weightSum(const Tuning &tuning);
+    // "Weights sum to …" while the sum is off by more than sumTolerance; absent otherwise.
+    static std::optional<QString> sumWarning(const Tuning &tuning);
+
+    RetrievalTuningState(QString configPath, QPointer<api::ApiClient> api, QObject *parent = nullptr);
+
+    const QString &configPath() const { return m_configPath; }
+    const Tuning &tuning() const { return m_tuning; }
+    double value(Field field) const;
+    bool isDirty() const { return m_dirty; }
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    bool needsRestart() const { return m_needsRestart; }
+
+    // Puts the file's values on the sliders; unsaved edits go, the flags stay.
+    void readFile();
+    // A slider wrote a value: kept on the slider's step, and the tuning counts as edited even
+    // when the value did not change.
+    void setValue(Field field, double value);
+    void resetToDefaults();
+    // Writes the six keys into the file, everything else in it kept.
+    void save();
+    // Asks the supervisor for a restart and drops the prompt at once; the outcome is not awaited.
+    void restartNow();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString m_configPath;
+    QPointer<api::ApiClient> m_api;
+    Tuning m_tuning;
+    bool m_dirty = false;
+    std::optional<QString> m_saveError;
+    bool m_needsRestart = false;
+};
+
+} // namespace olvane::pages
