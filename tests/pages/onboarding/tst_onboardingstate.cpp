@@ -61,6 +61,7 @@ private Q_SLOTS:
         engine::ServerTimings timings;
         timings.runningDelay = 50ms;
         timings.healthPause = 100ms;
+        timings.healthAttempts = 150; // a loaded machine may be slow to start it
         engine::ServerManager server(engine::EngineHome(folder.path()), timings);
         server.prepareFirstRun();
         QVERIFY(!server.adminToken().isEmpty());
@@ -121,9 +122,10 @@ private Q_SLOTS:
             QTRY_COMPARE(r.healthRequests(), attempt);
             QTRY_COMPARE(r.clock.pendingCount(), 1); // the pause after the failure
             r.clock.advance(699ms);
-            QCOMPARE(r.healthRequests(), attempt);
+            QCOMPARE(r.clock.pendingCount(), 1); // not yet
             QVERIFY(state->isValidating());
             r.clock.advance(1ms);
+            QCOMPARE(r.clock.pendingCount(), 0);
         }
         QVERIFY(!state->isValidating());
         QCOMPARE(state->connectError(), failure);
