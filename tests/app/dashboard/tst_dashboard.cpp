@@ -15,6 +15,7 @@
 #include "pages/audit/AuditTrailView.h"
 #include "pages/settings/SettingsPages.h"
 #include "pages/overview/OverviewView.h"
+#include "pages/onboarding/OnboardingView.h"
 #include "ui/Buttons.h"
 #include "ui/Fields.h"
 #include "ui/Zel.h"
@@ -233,8 +234,10 @@ private Q_SLOTS:
             QVERIFY(!view.showsShell());
             QVERIFY(view.state()->hasEverLaunched());
             QCOMPARE(m_rig->monitor->starts, 0);
-            auto *finish = view.onboarding()->findChild<QAbstractButton *>(u"finishOnboarding"_s);
-            finish->click();
+            // The wizard's "Enter Olvane" hands the end to the dashboard.
+            auto *wizard = qobject_cast<pages::OnboardingView *>(view.onboarding());
+            QVERIFY(wizard);
+            wizard->state()->finish();
             QVERIFY(view.showsShell());
             QCOMPARE(view.state()->selection(), NavItem::overview);
             QVERIFY(qobject_cast<pages::OverviewView *>(view.currentPage()));
