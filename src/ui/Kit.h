@@ -52,6 +52,7 @@
 // Lists
 //   RowDelegate                  the base of every list row painter (hover and selection fills, kept text layouts)
 //   RecordListView               the list those rows are painted in (kit look; click, Return or Space activates a row)
+//   RecordListModel<Record>      the item model of a list of engine records, rows kept by id
 //   ActionRowDelegate            a row painter whose rows end in borderless controls ("Revoke", a trash symbol)
 //   FullHeightListView           a list inside a scrolling page, as tall as its rows
 // Small views
@@ -97,6 +98,7 @@
 #include "ui/Overlay.h"
 #include "ui/Painting.h"
 #include "ui/Pointer.h"
+#include "ui/RecordListModel.h"
 #include "ui/RecordListView.h"
 #include "ui/RowDelegate.h"
 #include "ui/SaveDialog.h"
