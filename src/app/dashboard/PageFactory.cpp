@@ -6,6 +6,7 @@
 #include "pages/library/LibraryPages.h"
 #include "pages/memories/MemoriesPages.h"
 #include "pages/onboarding/OnboardingPages.h"
+#include "pages/operations/FineTuningView.h"
 #include "pages/operations/OperationsPages.h"
 #include "pages/operations/PromptView.h"
 #include "pages/operations/RouterView.h"

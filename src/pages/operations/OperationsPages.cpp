@@ -7,11 +7,6 @@ GatewayReviewView::GatewayReviewView(const PageEnvironment &, QWidget *parent)
 {
 }
 
-FineTuningView::FineTuningView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Fine-tuning"), QStringLiteral("wand.and.stars"), parent)
-{
-}
-
 WorkerHealthView::WorkerHealthView(const PageEnvironment &, QWidget *parent)
     : PlaceholderPage(QStringLiteral("Workers"), QStringLiteral("gearshape.2"), parent)
 {

@@ -13,12 +13,6 @@ public:
     explicit GatewayReviewView(const PageEnvironment &environment, QWidget *parent = nullptr);
 };
 
-class FineTuningView : public PlaceholderPage
-{
-public:
-    explicit FineTuningView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
 class WorkerHealthView : public PlaceholderPage
 {
 public:
