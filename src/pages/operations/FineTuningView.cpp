@@ -1,6 +1,7 @@
 #include "pages/operations/FineTuningView.h"
 
 #include "engine/NumberText.h"
+#include "model/GraphemeText.h"
 #include "pages/operations/WeightSuggestionRows.h"
 #include "ui/AsyncButton.h"
 #include "ui/Binding.h"
@@ -187,7 +188,7 @@ QWidget *FineTuningView::filterRows(QWidget *parent)
                             void (FineTuningState::*set)(const QString &)) {
         const ui::Binding<QString> binding([state, get] { return (state->*get)(); },
                                            [state, set](const QString &value) { (state->*set)(value); }, notifier);
-        auto *select = new ui::ZELSelect<QString>(options, binding, capitalizedWords, pickerWidth);
+        auto *select = new ui::ZELSelect<QString>(options, binding, model::capitalizedWords, pickerWidth);
         select->setAccessibleName(label);
         return labelled(label, select, box);
     };

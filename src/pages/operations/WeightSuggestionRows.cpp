@@ -1,6 +1,7 @@
 #include "pages/operations/WeightSuggestionRows.h"
 
 #include "engine/NumberText.h"
+#include "model/GraphemeText.h"
 #include "ui/RecordListModel.h"
 #include "ui/TextRoles.h"
 
@@ -50,23 +51,6 @@ void paintClosingHairline(QPainter &painter, const QRect &row, const QWidget *vi
 
 } // namespace
 
-QString capitalizedWords(const QString &text)
-{
-    QString result = text.toLower();
-    bool wordStart = true;
-    for (qsizetype i = 0; i < result.size(); ++i) {
-        const QChar c = result.at(i);
-        if (c.isSpace()) {
-            wordStart = true;
-            continue;
-        }
-        if (wordStart && !c.isSurrogate())
-            result[i] = c.toUpper();
-        wordStart = false;
-    }
-    return result;
-}
-
 QString percentText(double rate)
 {
     const double hundredfold = rate * 100;
@@ -99,14 +83,14 @@ QString sampleSizeText(qint64 sampleSize)
 
 QString suggestionSummary(const model::FinetuneWeightSuggestion &s)
 {
-    return u"%1, %2 positive, %3 negative, %4, %5"_s.arg(capitalizedWords(s.memoryType), percentText(s.positiveRate),
+    return u"%1, %2 positive, %3 negative, %4, %5"_s.arg(model::capitalizedWords(s.memoryType), percentText(s.positiveRate),
                                                         percentText(s.negativeRate), sampleSizeText(s.sampleSize),
                                                         deltaText(s.suggestedImportanceDelta));
 }
 
 QString biasSummary(const model::FinetuneWeightBias &b)
 {
-    return u"%1, %2, %3"_s.arg(capitalizedWords(b.memoryType), biasText(b.bias), sampleSizeText(b.sampleSize));
+    return u"%1, %2, %3"_s.arg(model::capitalizedWords(b.memoryType), biasText(b.bias), sampleSizeText(b.sampleSize));
 }
 
 WeightSuggestionRowDelegate::WeightSuggestionRowDelegate(QObject *parent)
@@ -123,7 +107,7 @@ void WeightSuggestionRowDelegate::paintRow(QPainter &painter, const QStyleOption
     qreal x = row.left() + rowInset;
     const qreal right = row.right() + 1 - rowInset;
 
-    drawText(painter, {x, centredTop(row, typeStyle)}, typeColumn, capitalizedWords(suggestion.memoryType), typeStyle.font(),
+    drawText(painter, {x, centredTop(row, typeStyle)}, typeColumn, model::capitalizedWords(suggestion.memoryType), typeStyle.font(),
              ZEL::ink.resolve(view));
     x += typeColumn + itemGap;
 
@@ -171,7 +155,7 @@ void WeightBiasRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewIt
     drawText(painter, {biasLeft, figureTop}, samplesLeft - itemGap - biasLeft, biasValue, figureStyle.font(),
              ZEL::inkMid.resolve(view));
     drawText(painter, {left, centredTop(row, typeStyle)}, std::max<qreal>(0, biasLeft - itemGap - left),
-             capitalizedWords(bias.memoryType), typeStyle.font(), ZEL::ink.resolve(view));
+             model::capitalizedWords(bias.memoryType), typeStyle.font(), ZEL::ink.resolve(view));
     paintClosingHairline(painter, row, view);
 }
 

@@ -8,8 +8,6 @@
 
 namespace olvane::pages {
 
-// "episodic" -> "Episodic", "long term" -> "Long Term": each word's first letter upper case, the rest lower case.
-QString capitalizedWords(const QString &text);
 // A share of ratings as a whole percentage, "66%" for 0.666 and "58%" for 0.58 (the tiny nudge away
 // from zero undoes binary rounding before the cut); "—" for a rate with no whole percentage.
 QString percentText(double rate);

@@ -5,10 +5,12 @@
 #include "pages/operations/FineTuningView.h"
 #include "ui/AsyncButton.h"
 #include "ui/LoadState.h"
+#include "ui/Overlay.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
+#include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
 
@@ -96,6 +98,35 @@ private Q_SLOTS:
         QTest::mouseClick(button(*page.view, u"applyAll"_s), Qt::LeftButton);
         settle();
         QCOMPARE(rig.peer->requests("POST", "/v1/finetune/weight-suggestions/apply").size(), 0);
+    }
+
+    void filtersWriteTheStateAndBadCountsArePutBack()
+    {
+        PageRig rig;
+        finetunetest::serveLoad(*rig.peer);
+        ShownPage page(rig);
+        FineTuningState *state = page.view->state();
+        auto *samples = page.view->findChild<QLineEdit *>(u"samples"_s);
+        QCOMPARE(samples->text(), u"200"_s);
+        samples->setFocus();
+        samples->selectAll();
+        QTest::keyClicks(samples, u"1,5"_s);
+        QTest::keyClick(samples, Qt::Key_Return);
+        QCOMPARE(state->samples(), 200);
+        QCOMPARE(samples->text(), u"200"_s);
+        samples->selectAll();
+        QTest::keyClicks(samples, u"-7"_s);
+        QTest::keyClick(samples, Qt::Key_Return);
+        QCOMPARE(state->samples(), -7);
+
+        const auto selects = page.view->findChildren<ui::SelectBase *>();
+        auto *memoryType = *std::find_if(selects.begin(), selects.end(),
+                                         [](const ui::SelectBase *s) { return s->accessibleName() == u"Memory type"_s; });
+        QCOMPARE(memoryType->currentLabel(), u"Any"_s);
+        memoryType->setOpen(true);
+        memoryType->chooseRow(3);
+        QCOMPARE(state->memoryType(), u"procedural"_s);
+        QCOMPARE(memoryType->currentLabel(), u"Procedural"_s);
     }
 
     void exportOutcomesBesideTheButton()

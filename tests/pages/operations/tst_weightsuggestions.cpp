@@ -103,9 +103,6 @@ private Q_SLOTS:
         QCOMPARE(pages::biasText(0.05), u"bias 0.050"_s);
         QCOMPARE(pages::biasText(-0.0004), u"bias -0.000"_s);
         QCOMPARE(pages::sampleSizeText(12), u"n=12"_s);
-        QCOMPARE(pages::capitalizedWords(u"episodic"_s), u"Episodic"_s);
-        QCOMPARE(pages::capitalizedWords(u"long TERM"_s), u"Long Term"_s);
-        QCOMPARE(pages::capitalizedWords(u"org"_s), u"Org"_s);
     }
 
     // The biases become the apply's answer (not the engine's separate list), the suggestions are
