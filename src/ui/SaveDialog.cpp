@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -18,8 +19,9 @@ struct FileType {
 
 QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget *parent, QString suggestedName, QList<FileType> types)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted on close: the answer arrives queued, and a dialog deleted first would drop it.
+    // Owned by the window rather than the page, which the modal dialog keeps on screen anyway.
+    QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr);
     dialog->setWindowModality(Qt::WindowModal);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
@@ -34,13 +36,16 @@ QCoro::Task<std::optional<QString>> chooseSaveFile(QWidget *parent, QString sugg
                 dialog->setDefaultSuffix(type.suffix);
         }
     });
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dialog->selectFile(QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(suggestedName));
+    // A documents folder that does not exist would leave its path in the name field.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog->setDirectory(!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath());
+    dialog->selectFile(suggestedName);
     dialog->open();
     const auto result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted)
+    if (!dialog)
         co_return std::nullopt;
-    const QStringList files = dialog->selectedFiles();
+    const QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+    dialog->deleteLater();
     if (files.isEmpty())
         co_return std::nullopt;
     co_return files.first();
