@@ -4,9 +4,9 @@
 
 #include "FuzzSupport.h"
 
-#include "connectors/OrderedJson.h"
+#include "model/OrderedJson.h"
 
-using namespace olvane::connectors;
+using namespace olvane::model;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

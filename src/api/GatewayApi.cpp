@@ -2,6 +2,8 @@
 #include "api/GatewayApi.h"
 
 #include "api/JsonBody.h"
+#include "engine/AnswerLimit.h"
+#include "engine/NumberText.h"
 
 namespace olvane::api {
 
@@ -46,6 +48,26 @@ QCoro::Task<ApiResult<QList<FinetuneWeightBias>>> GatewayApi::applyFinetuneWeigh
 {
     return fetchMember<QList<FinetuneWeightBias>>(u"/v1/finetune/weight-suggestions/apply"_s, QByteArrayLiteral("POST"), "applied"_L1,
                                                   QJsonObject{{u"learning_rate"_s, learningRate}});
+}
+
+ApiResult<QString> finetuneSamplePath(const FinetuneSampleFilter &filter)
+{
+    QString importance = engine::shortestText(filter.minImportance);
+    if (!importance.contains(u'.'))
+        importance += ".0"_L1;
+    EnginePath path("/v1/finetune/sample"_L1);
+    path.queryInt("n_samples"_L1, filter.samples).query("format"_L1, filter.format).query("min_importance"_L1, importance);
+    if (filter.memoryType)
+        path.query("memory_type"_L1, *filter.memoryType);
+    if (filter.space)
+        path.query("space"_L1, *filter.space);
+    return path.query("lifecycle"_L1, filter.lifecycle).result();
+}
+
+QCoro::Task<ApiResult<QByteArray>> GatewayApi::finetuneSample(FinetuneSampleFilter filter) const
+{
+    // A dataset may run to many megabytes; it is asked for one at a time, like a pack export.
+    return send(finetuneSamplePath(filter), QByteArrayLiteral("GET"), std::nullopt, engine::kPackAnswerLimit);
 }
 
 } // namespace olvane::api

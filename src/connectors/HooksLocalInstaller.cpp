@@ -22,43 +22,43 @@ QString tookTooLong()
     return QStringLiteral("the preview took too long");
 }
 
-bool isManagedEntry(const JsonValue &entry)
+bool isManagedEntry(const model::JsonValue &entry)
 {
-    const JsonValue *command = entry.find(Command);
+    const model::JsonValue *command = entry.find(Command);
     return command && command->isString() && HooksLocalInstaller::isManagedCommand(command->text());
 }
 
-JsonValue desiredEntry(const ManagedEvent &event, const QString &command)
+model::JsonValue desiredEntry(const ManagedEvent &event, const QString &command)
 {
-    return JsonValue::object({{QStringLiteral("type"), JsonValue::string(QStringLiteral("command"))},
-                              {Command, JsonValue::string(command)},
-                              {QStringLiteral("timeout"), JsonValue::integer(event.timeout)}});
+    return model::JsonValue::object({{QStringLiteral("type"), model::JsonValue::string(QStringLiteral("command"))},
+                              {Command, model::JsonValue::string(command)},
+                              {QStringLiteral("timeout"), model::JsonValue::integer(event.timeout)}});
 }
 
 // The event's groups when "hooks" is an object and the event holds an array of objects.
-const JsonValue *eventGroups(const JsonValue &settings, const QString &eventKey)
+const model::JsonValue *eventGroups(const model::JsonValue &settings, const QString &eventKey)
 {
-    const JsonValue *hooks = settings.find(Hooks);
+    const model::JsonValue *hooks = settings.find(Hooks);
     if (!hooks || !hooks->isObject())
         return nullptr;
-    const JsonValue *groups = hooks->find(eventKey);
+    const model::JsonValue *groups = hooks->find(eventKey);
     return groups && groups->isArrayOfObjects() ? groups : nullptr;
 }
 
 // Calls visit with the entry list of every group whose "hooks" is an array of objects.
 template<typename Visit>
-void forEachEntryList(JsonValue &groups, Visit visit)
+void forEachEntryList(model::JsonValue &groups, Visit visit)
 {
-    for (JsonValue &group : groups.items()) {
-        JsonValue *entries = group.find(Hooks);
+    for (model::JsonValue &group : groups.items()) {
+        model::JsonValue *entries = group.find(Hooks);
         if (entries && entries->isArrayOfObjects())
             visit(entries->items());
     }
 }
 
-std::optional<QString> stringMember(const JsonValue &entry, const QString &key)
+std::optional<QString> stringMember(const model::JsonValue &entry, const QString &key)
 {
-    const JsonValue *value = entry.find(key);
+    const model::JsonValue *value = entry.find(key);
     return value && value->isString() ? std::optional(value->text()) : std::nullopt;
 }
 
@@ -161,16 +161,16 @@ bool HooksLocalInstaller::isManagedCommand(const QString &command)
     return name == QLatin1String("olvane-cli") || name == QLatin1String("olvane") || name == QLatin1String("tavrisa");
 }
 
-std::optional<QString> HooksLocalInstaller::existingCommand(const JsonValue &settings, const QString &eventKey)
+std::optional<QString> HooksLocalInstaller::existingCommand(const model::JsonValue &settings, const QString &eventKey)
 {
-    const JsonValue *groups = eventGroups(settings, eventKey);
+    const model::JsonValue *groups = eventGroups(settings, eventKey);
     if (!groups)
         return std::nullopt;
-    for (const JsonValue &group : groups->items()) {
-        const JsonValue *entries = group.find(Hooks);
+    for (const model::JsonValue &group : groups->items()) {
+        const model::JsonValue *entries = group.find(Hooks);
         if (!entries || !entries->isArrayOfObjects())
             continue;
-        for (const JsonValue &entry : entries->items()) {
+        for (const model::JsonValue &entry : entries->items()) {
             if (isManagedEntry(entry))
                 return entry.find(Command)->text();
         }
@@ -178,29 +178,29 @@ std::optional<QString> HooksLocalInstaller::existingCommand(const JsonValue &set
     return std::nullopt;
 }
 
-bool HooksLocalInstaller::entriesEqual(const JsonValue &a, const JsonValue &b)
+bool HooksLocalInstaller::entriesEqual(const model::JsonValue &a, const model::JsonValue &b)
 {
-    const auto timeoutOf = [](const JsonValue &entry) {
-        const JsonValue *value = entry.find(QStringLiteral("timeout"));
+    const auto timeoutOf = [](const model::JsonValue &entry) {
+        const model::JsonValue *value = entry.find(QStringLiteral("timeout"));
         return value ? value->toInteger() : std::nullopt;
     };
     return a.members().size() == b.members().size() && stringMember(a, Command) == stringMember(b, Command)
         && stringMember(a, QStringLiteral("type")) == stringMember(b, QStringLiteral("type")) && timeoutOf(a) == timeoutOf(b);
 }
 
-bool HooksLocalInstaller::upsert(JsonValue &settings, const ManagedEvent &event, const QString &command)
+bool HooksLocalInstaller::upsert(model::JsonValue &settings, const ManagedEvent &event, const QString &command)
 {
-    const JsonValue desired = desiredEntry(event, command);
-    const JsonValue *existingHooks = settings.find(Hooks);
-    JsonValue hooks = existingHooks && existingHooks->isObject() ? *existingHooks : JsonValue::object();
-    const JsonValue *existingGroups = hooks.find(event.settingsKey);
-    JsonValue groups = existingGroups && existingGroups->isArrayOfObjects() ? *existingGroups : JsonValue::array();
+    const model::JsonValue desired = desiredEntry(event, command);
+    const model::JsonValue *existingHooks = settings.find(Hooks);
+    model::JsonValue hooks = existingHooks && existingHooks->isObject() ? *existingHooks : model::JsonValue::object();
+    const model::JsonValue *existingGroups = hooks.find(event.settingsKey);
+    model::JsonValue groups = existingGroups && existingGroups->isArrayOfObjects() ? *existingGroups : model::JsonValue::array();
 
     bool changed = !existingHooks || !existingHooks->isObject() || !existingGroups || !existingGroups->isArrayOfObjects();
     bool placed = false;
-    forEachEntryList(groups, [&](std::vector<JsonValue> &entries) {
-        std::vector<JsonValue> kept;
-        for (const JsonValue &entry : entries) {
+    forEachEntryList(groups, [&](std::vector<model::JsonValue> &entries) {
+        std::vector<model::JsonValue> kept;
+        for (const model::JsonValue &entry : entries) {
             if (!isManagedEntry(entry)) {
                 kept.push_back(entry);
             } else if (!placed) {
@@ -214,7 +214,7 @@ bool HooksLocalInstaller::upsert(JsonValue &settings, const ManagedEvent &event,
         entries = std::move(kept);
     });
     if (!placed) {
-        groups.items().push_back(JsonValue::object({{Hooks, JsonValue::array({desired})}}));
+        groups.items().push_back(model::JsonValue::object({{Hooks, model::JsonValue::array({desired})}}));
         changed = true;
     }
     hooks.set(event.settingsKey, groups);
@@ -222,31 +222,31 @@ bool HooksLocalInstaller::upsert(JsonValue &settings, const ManagedEvent &event,
     return changed;
 }
 
-bool HooksLocalInstaller::remove(JsonValue &settings, const QString &eventKey)
+bool HooksLocalInstaller::remove(model::JsonValue &settings, const QString &eventKey)
 {
-    const JsonValue *existing = eventGroups(settings, eventKey);
+    const model::JsonValue *existing = eventGroups(settings, eventKey);
     if (!existing || existing->items().empty())
         return false;
-    JsonValue groups = *existing;
+    model::JsonValue groups = *existing;
     bool changed = false;
-    forEachEntryList(groups, [&](std::vector<JsonValue> &entries) {
+    forEachEntryList(groups, [&](std::vector<model::JsonValue> &entries) {
         const auto before = entries.size();
         std::erase_if(entries, isManagedEntry);
         changed = changed || entries.size() != before;
     });
     if (!changed)
         return false;
-    std::vector<JsonValue> remaining;
-    for (const JsonValue &group : groups.items()) {
-        const JsonValue *entries = group.find(Hooks);
+    std::vector<model::JsonValue> remaining;
+    for (const model::JsonValue &group : groups.items()) {
+        const model::JsonValue *entries = group.find(Hooks);
         if (!(entries && entries->isArrayOfObjects() && entries->items().empty()))
             remaining.push_back(group);
     }
-    JsonValue hooks = *settings.find(Hooks);
+    model::JsonValue hooks = *settings.find(Hooks);
     if (remaining.empty())
         hooks.remove(eventKey);
     else
-        hooks.set(eventKey, JsonValue::array(std::move(remaining)));
+        hooks.set(eventKey, model::JsonValue::array(std::move(remaining)));
     settings.set(Hooks, hooks);
     return true;
 }
@@ -268,7 +268,7 @@ HookDetection HooksLocalInstaller::detect(HookScope scope, HookClient client, co
     }
     if (content.bytes.isEmpty())
         return detection;
-    const auto settings = parseJson(content.bytes);
+    const auto settings = model::parseJson(content.bytes);
     if (!settings || !settings->isObject()) {
         detection.status = HookStatus::Unreadable;
         return detection;
@@ -297,9 +297,9 @@ model::Result<bool, HooksInstallerError> HooksLocalInstaller::edit(const QString
     const HooksInstallerError unreadable{HooksInstallerError::Kind::UnreadableSettings, path, QString()};
     if (content.state == ConfigFileContent::State::Unreadable)
         return unreadable;
-    JsonValue settings = JsonValue::object();
+    model::JsonValue settings = model::JsonValue::object();
     if (!content.bytes.isEmpty()) {
-        const auto parsed = parseJson(content.bytes);
+        const auto parsed = model::parseJson(content.bytes);
         if (!parsed || !parsed->isObject())
             return unreadable;
         settings = *parsed;
@@ -309,7 +309,7 @@ model::Result<bool, HooksInstallerError> HooksLocalInstaller::edit(const QString
     if (content.exists())
         makeTimestampedBackup(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString error = writeFileAtomically(path, writeJson(settings));
+    const QString error = writeFileAtomically(path, model::writeJson(settings));
     if (!error.isEmpty())
         return HooksInstallerError{HooksInstallerError::Kind::CannotWriteSettings, path, error};
     return true;
@@ -325,7 +325,7 @@ model::Result<bool, HooksInstallerError> HooksLocalInstaller::install(HookScope 
     if (!isExecutableFile(binary))
         return HooksInstallerError{HooksInstallerError::Kind::CliNotFound, binary, QString()};
     const QStringList lines = commands(binary, client);
-    return edit(*path, [&](JsonValue &settings) {
+    return edit(*path, [&](model::JsonValue &settings) {
         bool changed = false;
         for (qsizetype i = 0; i < managedEvents().size(); ++i)
             changed = upsert(settings, managedEvents().at(i), lines.at(i)) || changed;
@@ -339,11 +339,11 @@ model::Result<bool, HooksInstallerError> HooksLocalInstaller::uninstall(HookScop
     const auto path = settingsPath(scope, client, projectDirectory);
     if (!path || readConfigFile(*path).state == ConfigFileContent::State::Missing)
         return false;
-    return edit(*path, [](JsonValue &settings) {
+    return edit(*path, [](model::JsonValue &settings) {
         bool changed = false;
         for (const ManagedEvent &event : managedEvents())
             changed = remove(settings, event.settingsKey) || changed;
-        const JsonValue *hooks = settings.find(Hooks);
+        const model::JsonValue *hooks = settings.find(Hooks);
         if (hooks && hooks->isObject() && hooks->members().empty())
             settings.remove(Hooks);
         return changed;

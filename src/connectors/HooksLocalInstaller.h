@@ -1,7 +1,7 @@
 #pragma once
 
 #include "connectors/ClientEnvironment.h"
-#include "connectors/OrderedJson.h"
+#include "model/OrderedJson.h"
 #include "model/Result.h"
 
 #include <QList>
@@ -75,10 +75,10 @@ public:
     QStringList commands(const QString &binary, HookClient client) const;
 
     static bool isManagedCommand(const QString &command);
-    static std::optional<QString> existingCommand(const JsonValue &settings, const QString &eventKey);
-    static bool entriesEqual(const JsonValue &a, const JsonValue &b);
-    static bool upsert(JsonValue &settings, const ManagedEvent &event, const QString &command);
-    static bool remove(JsonValue &settings, const QString &eventKey);
+    static std::optional<QString> existingCommand(const model::JsonValue &settings, const QString &eventKey);
+    static bool entriesEqual(const model::JsonValue &a, const model::JsonValue &b);
+    static bool upsert(model::JsonValue &settings, const ManagedEvent &event, const QString &command);
+    static bool remove(model::JsonValue &settings, const QString &eventKey);
 
 private:
     QStringList previewArguments(const QString &event, HookClient client) const;

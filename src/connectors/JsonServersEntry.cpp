@@ -7,46 +7,46 @@ namespace {
 const QString Olvane = QStringLiteral("Olvane");
 const QString LowerOlvane = QStringLiteral("olvane");
 
-JsonValue serversOf(const JsonValue &root, const QString &configKey)
+model::JsonValue serversOf(const model::JsonValue &root, const QString &configKey)
 {
-    const JsonValue *servers = root.find(configKey);
-    return servers && servers->isObject() ? *servers : JsonValue::object();
+    const model::JsonValue *servers = root.find(configKey);
+    return servers && servers->isObject() ? *servers : model::JsonValue::object();
 }
 
 } // namespace
 
-JsonValue entry(ConfigFormat format, const QString &binary, const QString &serverConfigPath)
+model::JsonValue entry(ConfigFormat format, const QString &binary, const QString &serverConfigPath)
 {
-    const JsonValue args = JsonValue::array({JsonValue::string(QStringLiteral("--config")), JsonValue::string(serverConfigPath)});
+    const model::JsonValue args = model::JsonValue::array({model::JsonValue::string(QStringLiteral("--config")), model::JsonValue::string(serverConfigPath)});
     if (format == ConfigFormat::OpenCode)
-        return JsonValue::object({{QStringLiteral("type"), JsonValue::string(QStringLiteral("stdio"))},
-                                  {QStringLiteral("command"), JsonValue::string(binary)},
+        return model::JsonValue::object({{QStringLiteral("type"), model::JsonValue::string(QStringLiteral("stdio"))},
+                                  {QStringLiteral("command"), model::JsonValue::string(binary)},
                                   {QStringLiteral("args"), args}});
-    return JsonValue::object({{QStringLiteral("command"), JsonValue::string(binary)},
+    return model::JsonValue::object({{QStringLiteral("command"), model::JsonValue::string(binary)},
                               {QStringLiteral("args"), args},
-                              {QStringLiteral("env"), JsonValue::object()}});
+                              {QStringLiteral("env"), model::JsonValue::object()}});
 }
 
 QString classify(const QByteArray &bytes, const QString &configKey)
 {
-    const auto root = parseJson(bytes);
+    const auto root = model::parseJson(bytes);
     if (!root || !root->isObject())
         return McpStatus::InstalledNotConfigured;
-    const JsonValue *servers = root->find(configKey);
+    const model::JsonValue *servers = root->find(configKey);
     if (!servers || !servers->isObject())
         return McpStatus::InstalledNotConfigured;
-    const JsonValue *entry = servers->contains(Olvane) ? servers->find(Olvane) : servers->find(LowerOlvane);
+    const model::JsonValue *entry = servers->contains(Olvane) ? servers->find(Olvane) : servers->find(LowerOlvane);
     if (!entry || !entry->isObject())
         return McpStatus::InstalledNotConfigured;
-    const JsonValue *command = entry->find(QStringLiteral("command"));
+    const model::JsonValue *command = entry->find(QStringLiteral("command"));
     if (!command || !command->isString())
         return McpStatus::InstalledNotConfigured;
     if (isOutdatedCommand(command->text()))
         return McpStatus::ConfiguredOldVersion;
-    const JsonValue *args = entry->find(QStringLiteral("args"));
+    const model::JsonValue *args = entry->find(QStringLiteral("args"));
     QStringList arguments;
     if (args && args->isArrayOfStrings()) {
-        for (const JsonValue &arg : args->items())
+        for (const model::JsonValue &arg : args->items())
             arguments.append(arg.text());
     }
     const qsizetype flag = arguments.indexOf(QStringLiteral("--config"));
@@ -57,9 +57,9 @@ QString classify(const QByteArray &bytes, const QString &configKey)
     return statusForCommandPath(command->text());
 }
 
-void install(JsonValue &root, const QString &configKey, const JsonValue &entry)
+void install(model::JsonValue &root, const QString &configKey, const model::JsonValue &entry)
 {
-    JsonValue servers = serversOf(root, configKey);
+    model::JsonValue servers = serversOf(root, configKey);
     if (!servers.contains(Olvane))
         servers.rename(LowerOlvane, Olvane);
     servers.remove(LowerOlvane);
@@ -67,9 +67,9 @@ void install(JsonValue &root, const QString &configKey, const JsonValue &entry)
     root.set(configKey, servers);
 }
 
-void remove(JsonValue &root, const QString &configKey)
+void remove(model::JsonValue &root, const QString &configKey)
 {
-    JsonValue servers = serversOf(root, configKey);
+    model::JsonValue servers = serversOf(root, configKey);
     servers.remove(Olvane);
     servers.remove(LowerOlvane);
     root.set(configKey, servers);

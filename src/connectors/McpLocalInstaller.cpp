@@ -30,10 +30,10 @@ QByteArray byteOrderMark(const QByteArray &bytes)
 }
 
 // A member that is there with a value other than an object; null counts as absent.
-bool holdsNonObject(const JsonValue &root, const QString &key)
+bool holdsNonObject(const model::JsonValue &root, const QString &key)
 {
-    const JsonValue *member = root.find(key);
-    return member && !member->isObject() && member->type() != JsonValue::Type::Null;
+    const model::JsonValue *member = root.find(key);
+    return member && !member->isObject() && member->type() != model::JsonValue::Type::Null;
 }
 
 const QString NotUtf8Reason = QStringLiteral("the file is not UTF-8 text, so Olvane leaves it untouched");
@@ -70,9 +70,9 @@ QString statusFor(const ClientSpec &spec)
 std::optional<McpInstallerError> installJson(const ClientSpec &spec, const ConfigFileContent &content, const QString &binary,
                                              const QString &serverConfigPath)
 {
-    JsonValue root = JsonValue::object();
+    model::JsonValue root = model::JsonValue::object();
     if (content.exists() && !content.bytes.trimmed().isEmpty()) {
-        const auto parsed = parseJson(content.bytes);
+        const auto parsed = model::parseJson(content.bytes);
         if (!parsed || !parsed->isObject())
             return cannotWrite(spec.configPath,
                                QStringLiteral("the file is not a valid JSON object, so Olvane leaves it untouched. "
@@ -83,7 +83,7 @@ std::optional<McpInstallerError> installJson(const ClientSpec &spec, const Confi
         return cannotWrite(spec.configPath, spec.configKey + QStringLiteral(" is not an object, so Olvane leaves it untouched. "
                                                                             "Fix it or add the entry by hand"));
     JsonServersEntry::install(root, spec.configKey, JsonServersEntry::entry(spec.format, binary, serverConfigPath));
-    return commitEdit(spec.configPath, content, writeJson(root));
+    return commitEdit(spec.configPath, content, model::writeJson(root));
 }
 
 } // namespace
@@ -174,13 +174,13 @@ std::optional<McpInstallerError> McpLocalInstaller::uninstall(const QString &app
         return std::nullopt;
 
     if (client->format == ConfigFormat::McpServers || client->format == ConfigFormat::OpenCode) {
-        auto root = parseJson(content.bytes);
+        auto root = model::parseJson(content.bytes);
         if (!root || !root->isObject())
             return std::nullopt;
         if (holdsNonObject(*root, client->configKey))
             return std::nullopt;
         JsonServersEntry::remove(*root, client->configKey);
-        return commitEdit(path, content, writeJson(*root));
+        return commitEdit(path, content, model::writeJson(*root));
     }
 
     const auto text = engine::decodeUtf8Strict(content.bytes, engine::ByteOrderMark::Drop);

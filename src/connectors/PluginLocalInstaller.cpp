@@ -2,7 +2,7 @@
 
 #include "connectors/ConfigFileIo.h"
 #include "connectors/HooksLocalInstaller.h"
-#include "connectors/OrderedJson.h"
+#include "model/OrderedJson.h"
 #include "engine/ChildProcess.h"
 #include "engine/SafeFile.h"
 #include "engine/Trim.h"
@@ -44,45 +44,45 @@ QString copyTree(const QString &from, const QString &to)
     return error ? QString::fromStdString(error.message()) : QString();
 }
 
-JsonValue pluginEntry()
+model::JsonValue pluginEntry()
 {
-    const auto text = [](const char *value) { return JsonValue::string(QString::fromLatin1(value)); };
-    return JsonValue::object({
-        {QStringLiteral("name"), JsonValue::string(PluginName)},
-        {QStringLiteral("source"), JsonValue::object({{QStringLiteral("source"), text("local")},
+    const auto text = [](const char *value) { return model::JsonValue::string(QString::fromLatin1(value)); };
+    return model::JsonValue::object({
+        {QStringLiteral("name"), model::JsonValue::string(PluginName)},
+        {QStringLiteral("source"), model::JsonValue::object({{QStringLiteral("source"), text("local")},
                                                       {QStringLiteral("path"), text("./.codex/plugins/olvane")}})},
-        {QStringLiteral("policy"), JsonValue::object({{QStringLiteral("installation"), text("AVAILABLE")},
+        {QStringLiteral("policy"), model::JsonValue::object({{QStringLiteral("installation"), text("AVAILABLE")},
                                                       {QStringLiteral("authentication"), text("ON_INSTALL")}})},
         {QStringLiteral("category"), text("Productivity")},
-        {QStringLiteral("interface"), JsonValue::object({{QStringLiteral("displayName"), text("Olvane")}})},
+        {QStringLiteral("interface"), model::JsonValue::object({{QStringLiteral("displayName"), text("Olvane")}})},
     });
 }
 
 // The marketplace document when it is an object whose "plugins" is an array of objects.
-std::optional<JsonValue> readMarketplace(const ConfigFileContent &content)
+std::optional<model::JsonValue> readMarketplace(const ConfigFileContent &content)
 {
     if (content.state != ConfigFileContent::State::Read)
         return std::nullopt;
-    auto document = parseJson(content.bytes);
+    auto document = model::parseJson(content.bytes);
     if (!document || !document->isObject())
         return std::nullopt;
-    const JsonValue *plugins = document->find(Plugins);
+    const model::JsonValue *plugins = document->find(Plugins);
     if (!plugins || !plugins->isArrayOfObjects())
         return std::nullopt;
     return document;
 }
 
-void dropOurPlugin(JsonValue &document)
+void dropOurPlugin(model::JsonValue &document)
 {
-    std::erase_if(document.find(Plugins)->items(), [](const JsonValue &plugin) {
-        const JsonValue *name = plugin.find(QStringLiteral("name"));
+    std::erase_if(document.find(Plugins)->items(), [](const model::JsonValue &plugin) {
+        const model::JsonValue *name = plugin.find(QStringLiteral("name"));
         return name && name->isString() && name->text() == PluginName;
     });
 }
 
-void writeMarketplace(const QString &path, const JsonValue &document)
+void writeMarketplace(const QString &path, const model::JsonValue &document)
 {
-    writeFileAtomically(path, writeJson(document, {.sortKeys = true, .escapeSlashes = true}));
+    writeFileAtomically(path, model::writeJson(document, {.sortKeys = true, .escapeSlashes = true}));
 }
 
 } // namespace
@@ -177,10 +177,10 @@ void PluginLocalInstaller::writeMarketplaceEntry() const
 {
     const QString path = marketplacePath();
     const ConfigFileContent content = readConfigFile(path);
-    JsonValue document;
+    model::JsonValue document;
     if (!content.exists()) {
-        document = JsonValue::object({{QStringLiteral("name"), JsonValue::string(QStringLiteral("personal"))},
-                                      {Plugins, JsonValue::array({pluginEntry()})}});
+        document = model::JsonValue::object({{QStringLiteral("name"), model::JsonValue::string(QStringLiteral("personal"))},
+                                      {Plugins, model::JsonValue::array({pluginEntry()})}});
     } else {
         const auto existing = readMarketplace(content);
         if (!existing)

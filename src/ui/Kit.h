@@ -52,6 +52,7 @@
 // Lists
 //   RowDelegate                  the base of every list row painter (hover and selection fills, kept text layouts)
 //   RecordListView               the list those rows are painted in (kit look; click, Return or Space activates a row)
+//   RecordListModel<Record>      the item model of a list of engine records, rows kept by id
 //   ActionRowDelegate            a row painter whose rows end in borderless controls ("Revoke", a trash symbol)
 //   FullHeightListView           a list inside a scrolling page, as tall as its rows
 // Small views
@@ -61,6 +62,7 @@
 //   zelModal, zelConfirm, zelAlert, ZELModalCenter, ZELOverlayCenter, installOverlayAndModalHosts(windowContent)
 //   SaveFileChooser, chooseJsonSaveFile   where an export is written (awaited window-modal save dialog; tests answer it)
 //   OpenFileChooser, chooseExistingFile, jsonOpenFileChooser   which existing file to use (awaited window-modal open dialog; tests answer it)
+//   askFileDialog(dialog)        shows a prepared file dialog and awaits its answer (the choosers use it)
 // Secrets
 //   copySecret(text)             a key shown once onto the clipboard, marked so clipboard managers drop it
 // Keyboard and accessibility
@@ -95,10 +97,12 @@
 #include "ui/Modal.h"
 #include "ui/Motion.h"
 #include "ui/MotionEffect.h"
+#include "ui/FileDialog.h"
 #include "ui/OpenDialog.h"
 #include "ui/Overlay.h"
 #include "ui/Painting.h"
 #include "ui/Pointer.h"
+#include "ui/RecordListModel.h"
 #include "ui/RecordListView.h"
 #include "ui/RowDelegate.h"
 #include "ui/Rule.h"

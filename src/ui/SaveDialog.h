@@ -21,4 +21,9 @@ QCoro::Task<std::optional<QString>> chooseJsonSaveFile(QWidget *parent, QString 
 // A chooser that opens chooseJsonSaveFile over parent.
 SaveFileChooser jsonSaveFileChooser(QWidget *parent);
 
+// The same dialog offering "JSON Lines (*.jsonl)" first and JSON second; a name typed without an
+// extension takes the one of the type chosen.
+QCoro::Task<std::optional<QString>> chooseJsonLinesSaveFile(QWidget *parent, QString suggestedName);
+SaveFileChooser jsonLinesSaveFileChooser(QWidget *parent);
+
 } // namespace olvane::ui

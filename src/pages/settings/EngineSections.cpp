@@ -14,6 +14,7 @@
 #include "ui/AsyncButton.h"
 #include "ui/Buttons.h"
 #include "ui/Card.h"
+#include "ui/FileDialog.h"
 #include "ui/InlineMarkdown.h"
 #include "ui/Overlay.h"
 #include "ui/PlatformWording.h"
@@ -378,17 +379,11 @@ void McpToolsSection::refresh()
 ProjectFilesSection::FolderChooser ProjectFilesSection::dialogChooser()
 {
     return [](QWidget *parent) -> QCoro::Task<std::optional<QString>> {
-        QPointer<QFileDialog> dialog = new QFileDialog(parent ? parent->window() : nullptr);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        auto *dialog = new QFileDialog(parent ? parent->window() : nullptr);
         dialog->setFileMode(QFileDialog::Directory);
         dialog->setOption(QFileDialog::ShowDirsOnly);
         dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Add"));
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->open();
-        const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
-        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-            co_return std::nullopt;
-        co_return dialog->selectedFiles().constFirst();
+        return ui::askFileDialog(dialog);
     };
 }
 

@@ -29,7 +29,7 @@ constexpr ui::TextStyle pickedProfileIdStyle{12, QFont::Medium, true};
 template<typename Record>
 const Record &recordOf(const QModelIndex &index)
 {
-    return static_cast<const RecordListModel<Record> *>(index.model())->recordAt(index.row());
+    return static_cast<const ui::RecordListModel<Record> *>(index.model())->recordAt(index.row());
 }
 
 // A capsule badge starting at x, centred on cy; returns its width.

@@ -2,7 +2,7 @@
 
 #include "model/ProfileRecords.h"
 #include "model/TenantRecords.h"
-#include "pages/team/RecordListModel.h"
+#include "ui/RecordListModel.h"
 #include "ui/ActionRowDelegate.h"
 
 #include <QSet>
@@ -10,12 +10,12 @@
 
 namespace olvane::pages {
 
-using TenantListModel = RecordListModel<model::Tenant>;
-using MemberListModel = RecordListModel<model::TenantMember>;
-using KeyListModel = RecordListModel<model::ApiKeyMetadata>;
-using KeyLogListModel = RecordListModel<model::ApiKeyLogEntry>;
-using ProfileListModel = RecordListModel<model::UserProfile>;
-using TraitListModel = RecordListModel<model::UserTrait>;
+using TenantListModel = ui::RecordListModel<model::Tenant>;
+using MemberListModel = ui::RecordListModel<model::TenantMember>;
+using KeyListModel = ui::RecordListModel<model::ApiKeyMetadata>;
+using KeyLogListModel = ui::RecordListModel<model::ApiKeyLogEntry>;
+using ProfileListModel = ui::RecordListModel<model::UserProfile>;
+using TraitListModel = ui::RecordListModel<model::UserTrait>;
 
 TenantListModel *newTenantListModel(QObject *parent);
 MemberListModel *newMemberListModel(QObject *parent);

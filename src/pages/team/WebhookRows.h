@@ -1,12 +1,12 @@
 #pragma once
 
 #include "model/ProfileRecords.h"
-#include "pages/team/RecordListModel.h"
+#include "ui/RecordListModel.h"
 #include "ui/ActionRowDelegate.h"
 
 namespace olvane::pages {
 
-using WebhookListModel = RecordListModel<model::WebhookEndpoint>;
+using WebhookListModel = ui::RecordListModel<model::WebhookEndpoint>;
 
 WebhookListModel *newWebhookListModel(QObject *parent);
 

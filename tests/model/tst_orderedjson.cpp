@@ -1,9 +1,9 @@
-#include "connectors/OrderedJson.h"
+#include "model/OrderedJson.h"
 #include "support/TestSupport.h"
 
 #include <QTest>
 
-using namespace olvane::connectors;
+using namespace olvane::model;
 
 class OrderedJsonTest : public QObject
 {
@@ -62,6 +62,44 @@ private Q_SLOTS:
             QCOMPARE(result.exitCode, 0);
             QCOMPARE(parseJson(result.out.trimmed())->text(), text);
         }
+    }
+
+    void canonicalTextIsOneSortedLine_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("canonical");
+        QTest::newRow("keys at every depth") << QByteArray("{\"b\": 1, \"a\": {\"z\": [ {\"y\": 1, \"x\": 2} ], \"B\": null}}")
+                                             << QByteArray("{\"a\":{\"B\":null,\"z\":[{\"x\":2,\"y\":1}]},\"b\":1}");
+        // U+FF21 sorts before U+1F600 by code point, after it by UTF-16 unit.
+        QTest::newRow("code point order") << QByteArray("{\"\xf0\x9f\x98\x80\": 1, \"\xef\xbc\xa1\": 2}")
+                                          << QByteArray("{\"\xef\xbc\xa1\":2,\"\xf0\x9f\x98\x80\":1}");
+        QTest::newRow("slash and non-ascii") << QByteArray("[\"a/b \\u00e9\\/\"]") << QByteArray("[\"a\\/b \xc3\xa9\\/\"]");
+        QTest::newRow("repeated key: the last") << QByteArray("{\"a\": 1, \"a\": 2}") << QByteArray("{\"a\":2}");
+        QTest::newRow("whole numbers") << QByteArray("[5.0, 1e2, -0, -0.0, 9223372036854775807, -9223372036854775808]")
+                                       << QByteArray("[5,100,0,0,9223372036854775807,-9223372036854775808]");
+        QTest::newRow("other numbers") << QByteArray("[0.10, 1.5E-7, 1e19, 18446744073709551616, 0.1e1, 2.5]")
+                                       << QByteArray("[0.1,1.5e-07,1e+19,18446744073709551616,1,2.5]");
+        QTest::newRow("bare string") << QByteArray("\"x\"") << QByteArray("\"x\"");
+        QTest::newRow("empty containers") << QByteArray("{\"a\": [], \"b\": {}}") << QByteArray("{\"a\":[],\"b\":{}}");
+    }
+    void canonicalTextIsOneSortedLine()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, canonical);
+        const auto value = parseJson(text);
+        QVERIFY(value);
+        QCOMPARE(writeCanonicalJson(*value).value_or("<nothing>"), canonical);
+        // Python reads the same document back from it.
+        const auto result = olvane::test::runPython(
+            QStringLiteral("import sys, json\na, b = sys.stdin.read().split('\\0')\nprint(json.loads(a) == json.loads(b))"), {},
+            text + '\0' + canonical);
+        QCOMPARE(result.out.trimmed(), QByteArray("True"));
+    }
+
+    void canonicalTextRefusesNumbersWithoutAFiniteValue()
+    {
+        QVERIFY(!writeCanonicalJson(*parseJson("[1, {\"a\": 1e400}]")));
+        QVERIFY(!writeCanonicalJson(*parseJson("-1E999")));
     }
 
     void setRenameAndRemoveKeepPositions()

@@ -7,12 +7,13 @@
 #include <optional>
 #include <vector>
 
-namespace olvane::connectors {
+namespace olvane::model {
 
 struct JsonMember;
 
 // A JSON value that keeps the order of object members and the text of numbers, so a user's
-// configuration file is written back with everything we did not change as it was.
+// configuration file is written back with everything we did not change as it was; also the
+// source of exported files that must be byte-exact (writeCanonicalJson).
 class JsonValue
 {
 public:
@@ -85,4 +86,10 @@ struct JsonWriteOptions {
 // Pretty-printed with two-space indents, one member or element per line, no final line feed.
 QByteArray writeJson(const JsonValue &value, JsonWriteOptions options = {});
 
-} // namespace olvane::connectors
+// The one-line canonical text, the same for equal documents: no whitespace; keys sorted by code
+// point at every depth, of repeated keys only the last (the one readers see); "/" written "\/";
+// characters beyond ASCII as UTF-8; whole numbers that fit 64 bits as integers, others in the
+// shortest text that reads back as the same double. Nothing when a number has no finite value.
+std::optional<QByteArray> writeCanonicalJson(const JsonValue &value);
+
+} // namespace olvane::model

@@ -1,11 +1,12 @@
-#include "connectors/OrderedJson.h"
+#include "model/OrderedJson.h"
 
 #include "engine/SafeFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
-namespace olvane::connectors {
+namespace olvane::model {
 
 JsonValue JsonValue::boolean(bool value)
 {
@@ -396,53 +397,97 @@ bool codePointLess(const QString &a, const QString &b)
     return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
 }
 
-void writeValue(QByteArray &out, const JsonValue &value, const JsonWriteOptions &options, int indent)
+// The number's text in the canonical form; nothing when it has no finite double value.
+std::optional<QByteArray> canonicalNumber(const QString &text)
 {
-    const QByteArray inner(2 * (indent + 1), ' ');
-    const QByteArray closing(2 * indent, ' ');
-    switch (value.type()) {
-    case JsonValue::Type::Null: out += "null"; return;
-    case JsonValue::Type::Bool: out += value.toBool() ? "true" : "false"; return;
-    case JsonValue::Type::Number: out += value.text().toLatin1(); return;
-    case JsonValue::Type::String: writeString(out, value.text(), options); return;
-    case JsonValue::Type::Array: {
-        if (value.items().empty()) {
-            out += "[]";
-            return;
-        }
-        out += "[\n";
-        for (std::size_t i = 0; i < value.items().size(); ++i) {
-            out += inner;
-            writeValue(out, value.items()[i], options, indent + 1);
-            out += i + 1 < value.items().size() ? ",\n" : "\n";
-        }
-        out += closing + ']';
-        return;
+    bool ok = false;
+    const bool integerLiteral = !text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1Char('E'));
+    if (integerLiteral) {
+        const qint64 whole = text.toLongLong(&ok);
+        if (ok)
+            return QByteArray::number(whole);
     }
-    case JsonValue::Type::Object: {
-        if (value.members().empty()) {
-            out += "{}";
-            return;
-        }
-        std::vector<const JsonMember *> members;
-        for (const JsonMember &m : value.members())
-            members.push_back(&m);
-        if (options.sortKeys)
-            std::stable_sort(members.begin(), members.end(),
-                             [](const JsonMember *a, const JsonMember *b) { return codePointLess(a->key, b->key); });
-        out += "{\n";
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            out += inner;
-            writeString(out, members[i]->key, options);
-            out += ": ";
-            writeValue(out, members[i]->value, options, indent + 1);
-            out += i + 1 < members.size() ? ",\n" : "\n";
-        }
-        out += closing + '}';
-        return;
-    }
-    }
+    const double real = text.toDouble(&ok);
+    if (!ok || !std::isfinite(real))
+        return std::nullopt;
+    // 2^63 is exact as a double; whole values below it in magnitude fit a qint64.
+    constexpr double twoTo63 = 9223372036854775808.0;
+    if (real == std::trunc(real) && real >= -twoTo63 && real < twoTo63)
+        return QByteArray::number(static_cast<qint64>(real));
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, real); // shortest text that reads back the same
+    return QByteArray(buffer, result.ptr - buffer);
 }
+
+struct Writer {
+    JsonWriteOptions options;
+    bool canonical = false; // one line, numbers rewritten, the last of duplicate keys only
+    bool failed = false;
+
+    void value(QByteArray &out, const JsonValue &value, int indent)
+    {
+        const QByteArray inner = canonical ? QByteArray() : QByteArray(2 * (indent + 1), ' ');
+        const QByteArray closing = canonical ? QByteArray() : QByteArray(2 * indent, ' ');
+        const char *open = canonical ? "" : "\n";
+        const char *separator = canonical ? "," : ",\n";
+        switch (value.type()) {
+        case JsonValue::Type::Null: out += "null"; return;
+        case JsonValue::Type::Bool: out += value.toBool() ? "true" : "false"; return;
+        case JsonValue::Type::Number: {
+            if (!canonical) {
+                out += value.text().toLatin1();
+                return;
+            }
+            const auto number = canonicalNumber(value.text());
+            failed = failed || !number;
+            out += number.value_or(QByteArray());
+            return;
+        }
+        case JsonValue::Type::String: writeString(out, value.text(), options); return;
+        case JsonValue::Type::Array: {
+            if (value.items().empty()) {
+                out += "[]";
+                return;
+            }
+            out += '[';
+            out += open;
+            for (std::size_t i = 0; i < value.items().size(); ++i) {
+                out += inner;
+                this->value(out, value.items()[i], indent + 1);
+                out += i + 1 < value.items().size() ? separator : open;
+            }
+            out += closing + ']';
+            return;
+        }
+        case JsonValue::Type::Object: {
+            if (value.members().empty()) {
+                out += "{}";
+                return;
+            }
+            std::vector<const JsonMember *> members;
+            for (const JsonMember &m : value.members()) {
+                // A reader keeps the last member of a name, so the canonical text holds only that one.
+                if (!canonical || value.find(m.key) == &m.value)
+                    members.push_back(&m);
+            }
+            if (options.sortKeys)
+                std::stable_sort(members.begin(), members.end(),
+                                 [](const JsonMember *a, const JsonMember *b) { return codePointLess(a->key, b->key); });
+            out += '{';
+            out += open;
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                out += inner;
+                writeString(out, members[i]->key, options);
+                out += canonical ? ":" : ": ";
+                this->value(out, members[i]->value, indent + 1);
+                out += i + 1 < members.size() ? separator : open;
+            }
+            out += closing + '}';
+            return;
+        }
+        }
+    }
+};
 
 } // namespace
 
@@ -457,8 +502,18 @@ std::optional<JsonValue> parseJson(const QByteArray &utf8)
 QByteArray writeJson(const JsonValue &value, JsonWriteOptions options)
 {
     QByteArray out;
-    writeValue(out, value, options, 0);
+    Writer{options}.value(out, value, 0);
     return out;
 }
 
-} // namespace olvane::connectors
+std::optional<QByteArray> writeCanonicalJson(const JsonValue &value)
+{
+    QByteArray out;
+    Writer writer{{.sortKeys = true, .escapeSlashes = true}, true};
+    writer.value(out, value, 0);
+    if (writer.failed)
+        return std::nullopt;
+    return out;
+}
+
+} // namespace olvane::model

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace olvane::pages {
+namespace olvane::ui {
 
 // A list of engine records, one row each, identified by the record's id. A new list with the same
 // ids in the same order changes the rows in place (the view keeps its scroll position and hover);
@@ -94,4 +94,4 @@ private:
     QList<Record> m_records;
 };
 
-} // namespace olvane::pages
+} // namespace olvane::ui
