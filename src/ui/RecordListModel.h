@@ -4,13 +4,16 @@
 #include <QList>
 #include <QString>
 
+#include <concepts>
 #include <functional>
 
 namespace olvane::ui {
 
 // A list of engine records, one row each, identified by the record's id. A new list with the same
 // ids in the same order changes the rows in place (the view keeps its scroll position and hover);
-// any other list resets the rows. The display text is what accessibility reads for a row.
+// any other list resets the rows. Without an id function (records whose ids may repeat) a row is
+// kept only when its record is unchanged, so rows whose height follows their text are measured
+// again. The display text is what accessibility reads for a row.
 template<typename Record>
 class RecordListModel : public QAbstractListModel
 {
@@ -39,7 +42,7 @@ public:
         case Qt::AccessibleTextRole:
             return m_displayText(record);
         case Qt::UserRole:
-            return m_idOf(record);
+            return m_idOf ? QVariant(m_idOf(record)) : QVariant(index.row());
         default:
             return {};
         }
@@ -67,14 +70,22 @@ public:
 
     const QList<Record> &records() const { return m_records; }
     const Record &recordAt(int row) const { return m_records.at(row); }
-    QString idAt(int row) const { return m_idOf(m_records.at(row)); }
+    QString idAt(int row) const { return m_idOf ? m_idOf(m_records.at(row)) : QString(); }
     int rowOf(const QString &id) const
     {
+        if (!m_idOf)
+            return -1;
         for (qsizetype i = 0; i < m_records.size(); ++i) {
             if (m_idOf(m_records.at(i)) == id)
                 return int(i);
         }
         return -1;
+    }
+
+    // The model behind an index given to a delegate, when it holds these records.
+    static const RecordListModel *of(const QModelIndex &index)
+    {
+        return dynamic_cast<const RecordListModel *>(index.model());
     }
 
 private:
@@ -83,8 +94,15 @@ private:
         if (records.size() != m_records.size())
             return false;
         for (qsizetype i = 0; i < records.size(); ++i) {
-            if (m_idOf(records.at(i)) != m_idOf(m_records.at(i)))
+            if (m_idOf) {
+                if (m_idOf(records.at(i)) != m_idOf(m_records.at(i)))
+                    return false;
+            } else if constexpr (std::equality_comparable<Record>) {
+                if (records.at(i) != m_records.at(i))
+                    return false;
+            } else {
                 return false;
+            }
         }
         return true;
     }

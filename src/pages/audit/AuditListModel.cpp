@@ -7,7 +7,7 @@ namespace olvane::pages {
 using namespace Qt::Literals::StringLiterals;
 
 CommitListModel::CommitListModel(QObject *parent)
-    : AuditListModel(
+    : RecordListModel(
         [](const model::AuditCommit &commit) { return commit.hash; },
         [](const model::AuditCommit &commit) {
             return audit::commitTitle(commit) + u", "_s + audit::shortId(commit.hash, audit::rowHashLength) + u", "_s
@@ -24,7 +24,7 @@ QVariant CommitListModel::data(const QModelIndex &index, int role) const
             return {};
         return m_selectedHash && recordAt(index.row()).hash == *m_selectedHash;
     }
-    return AuditListModel::data(index, role);
+    return RecordListModel::data(index, role);
 }
 
 void CommitListModel::setSelectedHash(const std::optional<QString> &hash)
@@ -35,24 +35,15 @@ void CommitListModel::setSelectedHash(const std::optional<QString> &hash)
     refreshRows();
 }
 
-int CommitListModel::rowOf(const QString &hash) const
-{
-    for (qsizetype row = 0; row < records().size(); ++row) {
-        if (records().at(row).hash == hash)
-            return int(row);
-    }
-    return -1;
-}
-
 ChangeListModel::ChangeListModel(QObject *parent)
-    : AuditListModel(
+    : RecordListModel(
         nullptr,
         [](const model::MemoryDelta &delta) { return delta.op.toUpper() + u", "_s + delta.summary(); }, parent)
 {
 }
 
 DiffGroupModel::DiffGroupModel(QObject *parent)
-    : AuditListModel(nullptr,
+    : RecordListModel(nullptr,
                      [](const model::MemoryDiffGroup &group) {
                          return audit::shortId(group.memoryId, audit::memoryIdLength) + u", "_s
                              + group.netStatus.toUpper();
@@ -62,7 +53,7 @@ DiffGroupModel::DiffGroupModel(QObject *parent)
 }
 
 MemoryResultModel::MemoryResultModel(QObject *parent)
-    : AuditListModel([](const model::MemoryUnit &memory) { return memory.id; },
+    : RecordListModel([](const model::MemoryUnit &memory) { return memory.id; },
                      [](const model::MemoryUnit &memory) { return memory.content; }, parent)
 {
 }
