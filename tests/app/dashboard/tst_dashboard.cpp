@@ -13,6 +13,7 @@
 #include "api/ServerMonitor.h"
 #include "pages/environment/EngineAdapters.h"
 #include "pages/audit/AuditTrailView.h"
+#include "pages/environment/PlaceholderPage.h"
 #include "pages/settings/SettingsPages.h"
 #include "pages/overview/OverviewView.h"
 #include "pages/onboarding/OnboardingView.h"
@@ -289,6 +290,32 @@ private Q_SLOTS:
         QVERIFY(again);
         QVERIFY(!again->state()->health());
         QTRY_VERIFY(again->state()->failure()); // it loads again
+    }
+
+    // Every page is built from the shell, starts its loads and is left before or after they end, with
+    // an engine that answers (mostly 404 for what it does not serve) and with none at all.
+    void everyPageOpensAndIsLeft()
+    {
+        onboard();
+        for (const bool engineUp : {true, false}) {
+            if (engineUp)
+                serveEngine();
+            else
+                m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(test::freeLocalPort()));
+            DashboardView view(env());
+            view.resize(1180, 820);
+            view.show();
+            for (const int wait : {0, 150}) {
+                for (NavItem item : Nav::allItems()) {
+                    view.state()->select(item);
+                    QVERIFY(view.currentPage());
+                    QVERIFY2(!qobject_cast<pages::PlaceholderPage *>(view.currentPage()), qPrintable(Nav::title(item)));
+                    QTest::qWait(wait);
+                }
+            }
+            view.state()->select(NavItem::overview);
+            settle();
+        }
     }
 
     void sidebar()
