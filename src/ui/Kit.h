@@ -60,6 +60,7 @@
 //   ZELPageHeader, ZELHeaderBand, ZELModalHeader   title bands of pages and modals
 //   zelModal, zelConfirm, zelAlert, ZELModalCenter, ZELOverlayCenter, installOverlayAndModalHosts(windowContent)
 //   SaveFileChooser, chooseJsonSaveFile   where an export is written (awaited window-modal save dialog; tests answer it)
+//   OpenFileChooser, chooseJsonOpenFile   which file is read (awaited window-modal open dialog; tests answer it)
 // Secrets
 //   copySecret(text)             a key shown once onto the clipboard, marked so clipboard managers drop it
 // Keyboard and accessibility
@@ -93,6 +94,7 @@
 #include "ui/MessageBanner.h"
 #include "ui/Modal.h"
 #include "ui/Motion.h"
+#include "ui/OpenDialog.h"
 #include "ui/MotionEffect.h"
 #include "ui/Overlay.h"
 #include "ui/Painting.h"

@@ -3,6 +3,7 @@
 #include "pages/assistant/AssistantPages.h"
 #include "pages/connections/ConnectionsPages.h"
 #include "pages/graph/GraphPages.h"
+#include "pages/import/ImportView.h"
 #include "pages/library/LibraryPages.h"
 #include "pages/memories/MemoriesPages.h"
 #include "pages/onboarding/OnboardingPages.h"

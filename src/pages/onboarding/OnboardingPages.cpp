@@ -2,9 +2,4 @@
 
 namespace olvane::pages {
 
-ImportView::ImportView(const PageEnvironment &, QWidget *parent)
-    : PlaceholderPage(QStringLiteral("Import"), QStringLiteral("square.and.arrow.down.on.square"), parent)
-{
-}
-
 } // namespace olvane::pages

@@ -7,10 +7,4 @@ namespace olvane::pages {
 
 // Not built yet: each page shows its title band and says it is not available.
 
-class ImportView : public PlaceholderPage
-{
-public:
-    explicit ImportView(const PageEnvironment &environment, QWidget *parent = nullptr);
-};
-
 } // namespace olvane::pages
