@@ -261,6 +261,8 @@ void ImportView::refresh()
     m_dropZone->setTargeted(m_state->isDropTargeted());
     m_dropZone->setAcceptDrops(!reading);
     m_dropSymbol->setSymbol(u"arrow.down.doc"_s, m_state->isDropTargeted() ? ZEL::runBlue : ZEL::inkGhost);
+    if (m_pasteEditor->toPlainText() != m_state->pastedText())
+        m_pasteEditor->setPlainText(m_state->pastedText());
     m_parsePaste->setEnabled(m_state->canParsePaste() && !reading);
 
     const qsizetype turns = m_state->turns()->rowCount();

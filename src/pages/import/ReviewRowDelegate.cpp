@@ -39,8 +39,8 @@ int blockHeight(const QFont &font)
 }
 
 // Draws text wrapped at word boundaries on at most two lines, the second cut with an ellipsis
-// when the text goes on.
-void drawTwoLines(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, const QColor &colour)
+// when the text goes on; returns the height used.
+qreal drawTwoLines(QPainter &painter, const QRectF &rect, const QString &text, const QFont &font, const QColor &colour)
 {
     painter.setFont(font);
     painter.setPen(colour);
@@ -67,6 +67,7 @@ void drawTwoLines(QPainter &painter, const QRectF &rect, const QString &text, co
         y += metrics.lineSpacing();
     }
     layout.endLayout();
+    return y - rect.top();
 }
 
 } // namespace
@@ -101,8 +102,10 @@ void ReviewRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
     const qreal textLeft = box.right() + ui::Spacing::s;
     const qreal textWidth = std::max<qreal>(1, row.right() - textLeft);
     const QRectF user(textLeft, row.top() + rowInset, textWidth, blockHeight(userFont()));
-    drawTwoLines(painter, user, index.data(ReviewTurnModel::UserPreviewRole).toString(), userFont(), ZEL::ink.resolve(widget));
-    const QRectF assistant(textLeft, user.bottom() + textGap, textWidth, blockHeight(assistantFont()));
+    const qreal userHeight =
+        drawTwoLines(painter, user, index.data(ReviewTurnModel::UserPreviewRole).toString(), userFont(), ZEL::ink.resolve(widget));
+    // The reply follows the message's last line; the row keeps its fixed height below it.
+    const QRectF assistant(textLeft, user.top() + userHeight + textGap, textWidth, blockHeight(assistantFont()));
     drawTwoLines(painter, assistant, index.data(ReviewTurnModel::AssistantPreviewRole).toString(), assistantFont(),
                  ZEL::inkMid.resolve(widget));
 
