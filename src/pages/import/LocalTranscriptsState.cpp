@@ -35,6 +35,13 @@ QStringList LocalTranscriptsState::directories() const
     return roots;
 }
 
+void LocalTranscriptsState::keepFailure(const api::ApiError &error)
+{
+    // A cancelled request means the page went away, not that the engine refused.
+    if (error.kind() != api::ApiError::Kind::Cancelled)
+        m_error = error.description();
+}
+
 void LocalTranscriptsState::setBusy(bool busy)
 {
     m_busy = busy;
@@ -76,8 +83,8 @@ QCoro::Task<> LocalTranscriptsState::setImportEnabled(bool enabled)
     if (reply) {
         m_settings = reply.value();
         m_error.reset();
-    } else if (reply.error().kind() != api::ApiError::Kind::Cancelled) {
-        m_error = reply.error().description();
+    } else {
+        keepFailure(reply.error());
     }
     setBusy(false);
 }
@@ -98,8 +105,8 @@ QCoro::Task<> LocalTranscriptsState::runScan(bool dryRun)
         co_await m_refreshQueue();
         if (!self)
             co_return;
-    } else if (reply.error().kind() != api::ApiError::Kind::Cancelled) {
-        m_error = reply.error().description();
+    } else {
+        keepFailure(reply.error());
     }
     setBusy(false);
 }
@@ -145,8 +152,8 @@ QCoro::Task<> LocalTranscriptsState::purge(QString source)
         co_await m_refreshQueue();
         if (!self)
             co_return;
-    } else if (reply.error().kind() != api::ApiError::Kind::Cancelled) {
-        m_error = reply.error().description();
+    } else {
+        keepFailure(reply.error());
     }
     setBusy(false);
 }

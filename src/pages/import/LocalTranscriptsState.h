@@ -59,6 +59,7 @@ Q_SIGNALS:
 
 private:
     void setBusy(bool busy);
+    void keepFailure(const api::ApiError &error);
 
     std::function<api::RequestContext()> m_requests;
     std::function<QCoro::Task<>()> m_refreshQueue;
