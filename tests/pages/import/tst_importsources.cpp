@@ -1,6 +1,7 @@
 #include "pages/PageFakes.h"
 #include "pages/import/ImportFixtures.h"
 
+#include "model/chatimport/ConversationImportParser.h"
 #include "pages/import/DropZone.h"
 #include "pages/import/ImportState.h"
 #include "pages/import/ImportView.h"
@@ -84,6 +85,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("firstQuestion");
         QTest::addRow("chatgpt") << chatGptExport(3) << u"chatgpt_import"_s << u"GPT question 0"_s;
         QTest::addRow("claude") << claudeExport(2) << u"claude_import"_s << u"Claude question 0"_s;
+        // A conversation both readers understand goes to the ChatGPT reader first.
+        QByteArray both = chatGptExport(1);
+        both.replace("\"title\":\"t\"", claudeExport(1).mid(2).chopped(2).replace("\"uuid\":\"c\",", ""));
+        QVERIFY(model::ConversationImportParser::parseClaudeExport(both).hasTurns());
+        QTest::addRow("both shapes") << both << u"chatgpt_import"_s << u"GPT question 0"_s;
     }
 
     void exportFilesAreReadByTheRightReaderAndNamed()
