@@ -14,8 +14,7 @@ class ExportGenerator
 public:
     explicit ExportGenerator(qsizetype targetBytes)
         : m_target(targetBytes)
-    {
-    }
+    { }
 
     QByteArray generate()
     {
@@ -51,11 +50,45 @@ private:
     // dashes and emoji, some written as \u escapes the way Python's json module writes them.
     QByteArray prose(int words)
     {
-        static const char *const vocabulary[] = {
-            "the", "memory", "engine", "keeps", "what", "you", "said", "about", "coffee", "and", "trips",
-            "**bold**", "`code()`", "caf\xC3\xA9", "na\\u00efve", "\xE2\x80\x94", "\\\"quoted\\\"", "Lisbon",
-            "function", "return", "value;", "\xF0\x9F\x98\x8A", "\\ud83d\\ude00", "r\xC3\xA9sum\xC3\xA9", "a",
-            "to", "of", "in", "is", "it", "that", "for", "on", "with", "as", "this", "be", "at", "by"};
+        static const char *const vocabulary[] = {"the",
+                                                 "memory",
+                                                 "engine",
+                                                 "keeps",
+                                                 "what",
+                                                 "you",
+                                                 "said",
+                                                 "about",
+                                                 "coffee",
+                                                 "and",
+                                                 "trips",
+                                                 "**bold**",
+                                                 "`code()`",
+                                                 "caf\xC3\xA9",
+                                                 "na\\u00efve",
+                                                 "\xE2\x80\x94",
+                                                 "\\\"quoted\\\"",
+                                                 "Lisbon",
+                                                 "function",
+                                                 "return",
+                                                 "value;",
+                                                 "\xF0\x9F\x98\x8A",
+                                                 "\\ud83d\\ude00",
+                                                 "r\xC3\xA9sum\xC3\xA9",
+                                                 "a",
+                                                 "to",
+                                                 "of",
+                                                 "in",
+                                                 "is",
+                                                 "it",
+                                                 "that",
+                                                 "for",
+                                                 "on",
+                                                 "with",
+                                                 "as",
+                                                 "this",
+                                                 "be",
+                                                 "at",
+                                                 "by"};
         QByteArray text;
         text.reserve(words * 7);
         for (int i = 0; i < words; ++i) {
@@ -66,20 +99,21 @@ private:
         return text;
     }
 
-    void message(const QByteArray &nodeId, const char *role, const QByteArray &parts, double time,
-                 const char *recipient, const QByteArray &parent, const QByteArray &child)
+    void message(const QByteArray &nodeId, const char *role, const QByteArray &parts, double time, const char *recipient,
+                 const QByteArray &parent, const QByteArray &child)
     {
         ++m_nodes;
-        m_out += "\"" + nodeId + "\": {\"id\": \"" + nodeId + "\", \"message\": {\"id\": \"" + nodeId
-            + "\", \"author\": {\"role\": \"" + role + "\", \"name\": null, \"metadata\": {}}, \"create_time\": "
-            + QByteArray::number(time, 'f', 6) + ", \"update_time\": null, \"content\": {\"content_type\": \"text\", \"parts\": ["
-            + parts + "]}, \"status\": \"finished_successfully\", \"end_turn\": true, \"weight\": 1.0, \"metadata\": "
+        m_out += "\"" + nodeId + "\": {\"id\": \"" + nodeId + "\", \"message\": {\"id\": \"" + nodeId + "\", \"author\": {\"role\": \""
+            + role + "\", \"name\": null, \"metadata\": {}}, \"create_time\": " + QByteArray::number(time, 'f', 6)
+            + ", \"update_time\": null, \"content\": {\"content_type\": \"text\", \"parts\": [" + parts
+            + "]}, \"status\": \"finished_successfully\", \"end_turn\": true, \"weight\": 1.0, \"metadata\": "
               "{\"citations\": [], \"content_references\": [], \"gizmo_id\": null, \"message_type\": null, "
-              "\"model_slug\": \"gpt-4o\", \"default_model_slug\": \"gpt-4o\", \"parent_id\": \"" + parent
-            + "\", \"request_id\": \"" + id().left(16) + "\", \"timestamp_\": \"absolute\", \"finish_details\": "
-              "{\"type\": \"stop\", \"stop_tokens\": [200002]}, \"is_complete\": true}, \"recipient\": \"" + recipient
-            + "\", \"channel\": null}, \"parent\": \"" + parent + "\", \"children\": [" + (child.isEmpty() ? QByteArray() : "\"" + child + "\"")
-            + "]}";
+              "\"model_slug\": \"gpt-4o\", \"default_model_slug\": \"gpt-4o\", \"parent_id\": \""
+            + parent + "\", \"request_id\": \"" + id().left(16)
+            + "\", \"timestamp_\": \"absolute\", \"finish_details\": "
+              "{\"type\": \"stop\", \"stop_tokens\": [200002]}, \"is_complete\": true}, \"recipient\": \""
+            + recipient + "\", \"channel\": null}, \"parent\": \"" + parent + "\", \"children\": ["
+            + (child.isEmpty() ? QByteArray() : "\"" + child + "\"") + "]}";
     }
 
     void conversation()
@@ -110,7 +144,7 @@ private:
             const int replyWords = pick(0, 40) == 0 ? pick(900, 1500) : pick(20, 400);
             const QByteArray parts = image
                 ? "\"" + prose(20) + "\", {\"content_type\": \"image_asset_pointer\", \"asset_pointer\": \"file-service://file-"
-                      + id().left(12) + "\", \"size_bytes\": 183222, \"width\": 1024, \"height\": 768}, \"" + prose(replyWords) + "\""
+                    + id().left(12) + "\", \"size_bytes\": 183222, \"width\": 1024, \"height\": 768}, \"" + prose(replyWords) + "\""
                 : "\"" + prose(replyWords) + "\"";
             m_out += ", ";
             message(assistant, "assistant", parts, time += pick(2, 30), "all", user, QByteArray());
@@ -120,9 +154,12 @@ private:
             }
             parent = assistant;
         }
-        m_out += "}, \"moderation_results\": [], \"current_node\": \"" + parent + "\", \"plugin_ids\": null, "
-                 "\"conversation_id\": \"" + conversationId + "\", \"conversation_template_id\": null, \"gizmo_id\": null, "
-                 "\"is_archived\": false, \"safe_urls\": [], \"default_model_slug\": \"gpt-4o\", \"id\": \""
+        m_out += "}, \"moderation_results\": [], \"current_node\": \"" + parent
+            + "\", \"plugin_ids\": null, "
+              "\"conversation_id\": \""
+            + conversationId
+            + "\", \"conversation_template_id\": null, \"gizmo_id\": null, "
+              "\"is_archived\": false, \"safe_urls\": [], \"default_model_slug\": \"gpt-4o\", \"id\": \""
             + conversationId + "\"}";
     }
 

@@ -6,10 +6,9 @@
 // Each measurement runs in a child process of its own (bench_chat_import --measure WHAT FILE), so
 // one peak never hides another.
 
+#include "ChatGptExportGenerator.h"
 #include "model/chatimport/ConversationImportParser.h"
 #include "model/wire/JsonReader.h"
-
-#include "ChatGptExportGenerator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,6 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "ChatGptExportGenerator.h"
-
 #include "api/ApiClient.h"
 #include "pages/environment/PageEnvironment.h"
 #include "pages/import/ImportState.h"
@@ -74,8 +73,8 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 2;
         }
-        std::printf("export: %.1f MB, %d conversations, %d message nodes\n", double(bytes.size()) / 1e6,
-                    generator.conversations(), generator.nodes());
+        std::printf("export: %.1f MB, %d conversations, %d message nodes\n", double(bytes.size()) / 1e6, generator.conversations(),
+                    generator.nodes());
     }
 
     test::HttpPeer peer;

@@ -1,9 +1,9 @@
 #include "ui/OpenDialog.h"
 
-#include <QCoro/QCoroSignal>
-
 #include <QFileDialog>
 #include <QPointer>
+
+#include <QCoro/QCoroSignal>
 
 namespace olvane::ui {
 

@@ -3,10 +3,11 @@
 #include "engine/SafeFile.h"
 #include "model/chatimport/ConversationImportParser.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
 
 #include <memory>
 

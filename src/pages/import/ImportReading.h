@@ -2,9 +2,10 @@
 
 #include "model/chatimport/ImportedTurn.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>

@@ -4,10 +4,11 @@
 #include "pages/environment/PageState.h"
 #include "ui/OpenDialog.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
 #include <QUrl>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>

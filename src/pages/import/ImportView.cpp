@@ -60,8 +60,8 @@ ImportView::ImportView(const PageEnvironment &environment, QWidget *parent)
     auto *header = ui::column(nullptr, ui::Spacing::xxs);
     header->addWidget(ui::label(ImportLayout::pageTitle, u"Import"_s, ZEL::ink, content));
     header->addWidget(ui::label(ui::TextRole::body,
-                                u"Bring conversations from ChatGPT web or another device into your unified local memory."_s,
-                                ZEL::inkMid, content));
+                                u"Bring conversations from ChatGPT web or another device into your unified local memory."_s, ZEL::inkMid,
+                                content));
     column->addLayout(header);
 
     m_transcripts = new LocalTranscriptsCard(m_state->transcripts(), content);
@@ -101,8 +101,7 @@ QWidget *ImportView::buildDropSection(QWidget *parent)
     auto *inside = ui::column(m_dropZone, dropZoneGap, all(dropZoneInset));
     m_dropSymbol = new ui::SymbolImage(u"arrow.down.doc"_s, 22, ZEL::inkGhost, m_dropZone);
     inside->addWidget(m_dropSymbol, 0, Qt::AlignHCenter);
-    inside->addWidget(ui::label(ui::TextRole::body, u"Drop conversations.json here, or"_s, ZEL::inkMid, m_dropZone), 0,
-                      Qt::AlignHCenter);
+    inside->addWidget(ui::label(ui::TextRole::body, u"Drop conversations.json here, or"_s, ZEL::inkMid, m_dropZone), 0, Qt::AlignHCenter);
     m_chooseFile = new ui::ZelButton(u"Choose file…"_s, ui::ZELSecondary{ui::ZELControlSize::small}, m_dropZone);
     m_chooseFile->setObjectName(u"chooseFile"_s);
     inside->addWidget(m_chooseFile, 0, Qt::AlignHCenter);
@@ -135,8 +134,8 @@ QWidget *ImportView::buildPasteSection(QWidget *parent)
     auto *column = ui::column(section, ImportLayout::sectionItemGap);
     column->addWidget(importSectionTitle(u"Paste a transcript"_s, u"text.badge.plus"_s, section));
     column->addWidget(ui::label(ui::TextRole::monoCaption,
-                                u"Paste a raw conversation (e.g. \"User: … / Assistant: …\" or alternating paragraphs)."_s,
-                                ZEL::inkGhost, section));
+                                u"Paste a raw conversation (e.g. \"User: … / Assistant: …\" or alternating paragraphs)."_s, ZEL::inkGhost,
+                                section));
 
     auto *frame = new ui::Card(section);
     frame->setFill(ZEL::bgSurface);
@@ -196,10 +195,12 @@ QWidget *ImportView::buildReviewSection(QWidget *parent)
 
     auto *importRow = ui::row(nullptr, ui::Spacing::m);
     const QPointer<ImportState> state(m_state);
-    m_import = new ui::AsyncButton([state]() -> QCoro::Task<void> {
-        if (state)
-            co_await state->submitImport();
-    }, m_state->importLabel(), u"tray.and.arrow.down"_s, ui::ZELPrimary{}, m_review);
+    m_import = new ui::AsyncButton(
+        [state]() -> QCoro::Task<void> {
+            if (state)
+                co_await state->submitImport();
+        },
+        m_state->importLabel(), u"tray.and.arrow.down"_s, ui::ZELPrimary{}, m_review);
     m_import->setObjectName(u"importButton"_s);
     connect(m_import, &ui::AsyncButton::finished, this, &ImportView::refresh);
     importRow->addWidget(m_import, 0, Qt::AlignVCenter);

@@ -11,20 +11,19 @@ QString scanResultLine(const api::TranscriptScanReport &report)
     const auto n = [](qint64 value) { return QString::number(value); };
     if (report.dryRun)
         return QStringLiteral("Preview: ") + n(report.queued) + QStringLiteral(" turns would be imported from ") + n(report.resources)
-             + QStringLiteral(" transcripts (") + n(report.duplicates) + QStringLiteral(" already present, ") + n(report.skippedSecret)
-             + QStringLiteral(" skipped for containing credentials).");
+            + QStringLiteral(" transcripts (") + n(report.duplicates) + QStringLiteral(" already present, ") + n(report.skippedSecret)
+            + QStringLiteral(" skipped for containing credentials).");
     return QStringLiteral("Imported ") + n(report.queued) + QStringLiteral(" new turns from ") + n(report.resources)
-         + QStringLiteral(" transcripts. ") + n(report.duplicates) + QStringLiteral(" already present; ") + n(report.skippedSecret)
-         + QStringLiteral(" skipped for containing credentials.");
+        + QStringLiteral(" transcripts. ") + n(report.duplicates) + QStringLiteral(" already present; ") + n(report.skippedSecret)
+        + QStringLiteral(" skipped for containing credentials.");
 }
 
-LocalTranscriptsState::LocalTranscriptsState(std::function<api::RequestContext()> requests,
-                                             std::function<QCoro::Task<>()> refreshQueue, QObject *parent)
+LocalTranscriptsState::LocalTranscriptsState(std::function<api::RequestContext()> requests, std::function<QCoro::Task<>()> refreshQueue,
+                                             QObject *parent)
     : QObject(parent)
     , m_requests(std::move(requests))
     , m_refreshQueue(std::move(refreshQueue))
-{
-}
+{ }
 
 QStringList LocalTranscriptsState::directories() const
 {

@@ -3,9 +3,10 @@
 #include "api/ApiRecords.h"
 #include "api/RequestContext.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>

@@ -74,8 +74,7 @@ qreal drawTwoLines(QPainter &painter, const QRectF &rect, const QString &text, c
 
 ReviewRowDelegate::ReviewRowDelegate(QObject *parent)
     : RowDelegate(rowHeight(), parent)
-{
-}
+{ }
 
 int ReviewRowDelegate::rowHeight()
 {

@@ -23,16 +23,11 @@ QVariant ReviewTurnModel::data(const QModelIndex &index, int role) const
     const model::ImportedTurn &turn = m_turns.at(index.row());
     switch (role) {
     case UserPreviewRole:
-    case Qt::DisplayRole:
-        return turnPreview(turn.userMessage);
-    case AssistantPreviewRole:
-        return turnPreview(turn.assistantResponse);
-    case Qt::CheckStateRole:
-        return turn.included ? Qt::Checked : Qt::Unchecked;
-    case Qt::AccessibleTextRole:
-        return turnPreview(turn.userMessage) + u'\n' + turnPreview(turn.assistantResponse);
-    default:
-        return {};
+    case Qt::DisplayRole: return turnPreview(turn.userMessage);
+    case AssistantPreviewRole: return turnPreview(turn.assistantResponse);
+    case Qt::CheckStateRole: return turn.included ? Qt::Checked : Qt::Unchecked;
+    case Qt::AccessibleTextRole: return turnPreview(turn.userMessage) + u'\n' + turnPreview(turn.assistantResponse);
+    default: return {};
     }
 }
 

@@ -30,10 +30,11 @@ inline QByteArray chatGptExport(int turns, const QString &prefix = QStringLitera
         for (const bool user : {true, false}) {
             if (!nodes.isEmpty())
                 nodes += ',';
-            const QString text = QStringLiteral("%1 %2 %3").arg(prefix, user ? QStringLiteral("question") : QStringLiteral("answer")).arg(i);
+            const QString text =
+                QStringLiteral("%1 %2 %3").arg(prefix, user ? QStringLiteral("question") : QStringLiteral("answer")).arg(i);
             nodes += "\"n" + QByteArray::number(i * 2 + (user ? 0 : 1)) + "\":{\"message\":{\"author\":{\"role\":\""
-                   + (user ? "user" : "assistant") + "\"},\"content\":{\"parts\":[" + jsonString(text)
-                   + "]},\"create_time\":" + QByteArray::number(i * 2 + (user ? 0 : 1) + 1) + "}}";
+                + (user ? "user" : "assistant") + "\"},\"content\":{\"parts\":[" + jsonString(text)
+                + "]},\"create_time\":" + QByteArray::number(i * 2 + (user ? 0 : 1) + 1) + "}}";
         }
     }
     return "[{\"title\":\"t\",\"mapping\":{" + nodes + "}}]";

@@ -1,8 +1,7 @@
-#include "pages/PageFakes.h"
-#include "pages/import/ImportFixtures.h"
-
 #include "model/chatimport/ConversationImportParser.h"
+#include "pages/PageFakes.h"
 #include "pages/import/DropZone.h"
+#include "pages/import/ImportFixtures.h"
 #include "pages/import/ImportState.h"
 #include "pages/import/ImportView.h"
 #include "pages/import/ReviewTurnModel.h"
@@ -198,9 +197,10 @@ private Q_SLOTS:
         view.resize(900, 1000);
         view.show();
         auto *zone = view.findChild<pages::DropZone *>(u"dropZone"_s);
-        drop(zone, {QUrl::fromLocalFile(writeFile(m_dir, u"a.json"_s, chatGptExport(1, u"A"_s))),
-                    QUrl::fromLocalFile(writeFile(m_dir, u"b.json"_s, chatGptExport(1, u"B"_s))),
-                    QUrl::fromLocalFile(writeFile(m_dir, u"c.json"_s, chatGptExport(1, u"C"_s)))});
+        drop(zone,
+             {QUrl::fromLocalFile(writeFile(m_dir, u"a.json"_s, chatGptExport(1, u"A"_s))),
+              QUrl::fromLocalFile(writeFile(m_dir, u"b.json"_s, chatGptExport(1, u"B"_s))),
+              QUrl::fromLocalFile(writeFile(m_dir, u"c.json"_s, chatGptExport(1, u"C"_s)))});
         QVERIFY(view.state()->isReading());
         QVERIFY(finishRead(*view.state()));
         QCOMPARE(view.state()->parseError(), std::nullopt);

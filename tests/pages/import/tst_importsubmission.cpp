@@ -1,6 +1,5 @@
 #include "pages/PageFakes.h"
 #include "pages/import/ImportFixtures.h"
-
 #include "pages/import/ImportState.h"
 #include "pages/import/ImportView.h"
 #include "pages/import/ReviewTurnModel.h"

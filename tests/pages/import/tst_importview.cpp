@@ -1,12 +1,11 @@
+#include "model/GraphemeText.h"
 #include "pages/PageFakes.h"
 #include "pages/import/ImportFixtures.h"
-
 #include "pages/import/ImportState.h"
 #include "pages/import/ImportView.h"
 #include "pages/import/LocalTranscriptsCard.h"
 #include "pages/import/LocalTranscriptsState.h"
 #include "pages/import/ReviewTurnModel.h"
-#include "model/GraphemeText.h"
 #include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/Modal.h"
@@ -47,8 +46,8 @@ QString longQuestion()
 QString pasteWithLongQuestion()
 {
     return u"User: "_s + longQuestion()
-         + u"\nAssistant: Boil it for nine minutes.\nUser: And a soft one?\nAssistant: Six and a half minutes, then cold water.\n"
-           u"User: Where is Lima?\nAssistant: In Peru, on the Pacific coast."_s;
+        + u"\nAssistant: Boil it for nine minutes.\nUser: And a soft one?\nAssistant: Six and a half minutes, then cold water.\n"
+          u"User: Where is Lima?\nAssistant: In Peru, on the Pacific coast."_s;
 }
 
 bool parsePaste(ImportView &view, const QString &text)
@@ -120,10 +119,8 @@ private Q_SLOTS:
         QTest::mouseClick(import, Qt::LeftButton);
         QTRY_VERIFY(labelNamed(view, u"importResult"_s)->isVisibleTo(&view));
         QCOMPARE(labelNamed(view, u"importResult"_s)->text(), u"Queued 3, already present 1, rejected 0"_s);
-        const QJsonArray sent = QJsonDocument::fromJson(rig.peer->requests("POST", batchPath).last().body)
-                                    .object()
-                                    .value(u"turns")
-                                    .toArray();
+        const QJsonArray sent =
+            QJsonDocument::fromJson(rig.peer->requests("POST", batchPath).last().body).object().value(u"turns").toArray();
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.first().toObject().value(u"user_message").toString(), longQuestion());
         QCOMPARE(view.state()->reviewTitle(), u"Review (0/1 selected)"_s);
@@ -159,8 +156,8 @@ private Q_SLOTS:
             // Parts are cut from the page's picture, so they stand on the page's fill.
             const auto part = [&view](const QWidget *widget) { return view.grab(QRect(widget->mapTo(&view, QPoint()), widget->size())); };
             QVERIFY(part(view.findChild<pages::LocalTranscriptsCard *>()).save(folder + u"/import-transcripts-"_s + tone + u".png"_s));
-            QVERIFY(part(view.findChild<QWidget *>(u"pausedBanner"_s)->parentWidget()).save(folder + u"/import-paused-"_s + tone
-                                                                                                + u".png"_s));
+            QVERIFY(
+                part(view.findChild<QWidget *>(u"pausedBanner"_s)->parentWidget()).save(folder + u"/import-paused-"_s + tone + u".png"_s));
         }
     }
 };

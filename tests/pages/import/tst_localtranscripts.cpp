@@ -1,6 +1,5 @@
 #include "pages/PageFakes.h"
 #include "pages/import/ImportFixtures.h"
-
 #include "pages/import/ImportState.h"
 #include "pages/import/ImportView.h"
 #include "pages/import/LocalTranscriptsState.h"
@@ -47,7 +46,7 @@ QStringList strings(const QJsonValue &value)
 QByteArray scanReport(bool dryRun)
 {
     return QByteArray(R"({"resources":7,"turns_read":50,"queued":42,"duplicates":3,"skipped_short":4,"skipped_secret":1,"dry_run":)")
-         + (dryRun ? "true}" : "false}");
+        + (dryRun ? "true}" : "false}");
 }
 
 ui::ZelButton *buttonLabelled(const QWidget &root, const QString &text)
@@ -182,8 +181,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, message);
         PageRig rig;
         rig.peer->route("POST", scanPath, HttpResponse::json(scanReport(false)));
-        rig.peer->route("POST", purgePath,
-                        HttpResponse::json(R"({"source":"claude_code","deleted":)" + QByteArray::number(deleted) + "}"));
+        rig.peer->route("POST", purgePath, HttpResponse::json(R"({"source":"claude_code","deleted":)" + QByteArray::number(deleted) + "}"));
         rig.peer->route("GET", statsPath, queueStats(0, "ollama"));
         ImportState state(rig.env());
         LocalTranscriptsState *transcripts = state.transcripts();
