@@ -164,10 +164,12 @@ template <Record T>
 void hashValue(std::size_t &seed, const T &record);
 
 inline void hashValue(std::size_t &seed, const QString &v) { hashCombine(seed, qHash(v)); }
-inline void hashValue(std::size_t &seed, qint64 v) { hashCombine(seed, qHash(v)); }
+// Numbers have no associated namespace, so Qt's overloads are named in full: a qHash of this
+// namespace (ImportedTurn's) would otherwise hide them.
+inline void hashValue(std::size_t &seed, qint64 v) { hashCombine(seed, ::qHash(v)); }
 inline void hashValue(std::size_t &seed, bool v) { hashCombine(seed, v ? 1 : 2); }
 // 0.0 and -0.0 are equal, so they hash alike.
-inline void hashValue(std::size_t &seed, double v) { hashCombine(seed, qHash(v == 0.0 ? 0.0 : v)); }
+inline void hashValue(std::size_t &seed, double v) { hashCombine(seed, ::qHash(v == 0.0 ? 0.0 : v)); }
 
 template <typename T>
 void hashValue(std::size_t &seed, const std::optional<T> &v)

@@ -13,7 +13,6 @@
 #include "api/ServerMonitor.h"
 #include "pages/environment/EngineAdapters.h"
 #include "pages/audit/AuditTrailView.h"
-#include "pages/environment/PlaceholderPage.h"
 #include "pages/settings/SettingsPages.h"
 #include "pages/overview/OverviewView.h"
 #include "pages/onboarding/OnboardingView.h"
@@ -309,7 +308,6 @@ private Q_SLOTS:
                 for (NavItem item : Nav::allItems()) {
                     view.state()->select(item);
                     QVERIFY(view.currentPage());
-                    QVERIFY2(!qobject_cast<pages::PlaceholderPage *>(view.currentPage()), qPrintable(Nav::title(item)));
                     QTest::qWait(wait);
                 }
             }

@@ -1,0 +1,266 @@
+#include "pages/PageFakes.h"
+#include "pages/import/ImportFixtures.h"
+#include "pages/import/ImportState.h"
+#include "pages/import/ImportView.h"
+#include "pages/import/ReviewTurnModel.h"
+#include "ui/SmallViews.h"
+#include "ui/UiResources.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThreadPool>
+#include <QtTest>
+
+using namespace olvane;
+using namespace olvane::importtest;
+using namespace Qt::Literals::StringLiterals;
+using pages::ImportState;
+using pages::ImportView;
+using pagetest::PageRig;
+using pagetest::settle;
+using test::HttpRequest;
+using test::HttpResponse;
+
+namespace {
+
+constexpr auto batchPath = "/v1/ingest/conversation/batch";
+constexpr auto statsPath = "/v1/ingest/conversation/stats";
+
+struct SentBatch {
+    QString source;
+    QStringList userMessages;
+};
+
+SentBatch sentBatch(const HttpRequest &request)
+{
+    const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+    SentBatch batch{body.value(u"source").toString(), {}};
+    for (const QJsonValue &turn : body.value(u"turns").toArray())
+        batch.userMessages.append(turn.toObject().value(u"user_message").toString());
+    return batch;
+}
+
+QList<SentBatch> sentBatches(const test::HttpPeer &peer)
+{
+    QList<SentBatch> batches;
+    for (const HttpRequest &request : peer.requests("POST", batchPath))
+        batches.append(sentBatch(request));
+    return batches;
+}
+
+// What the import button's alert would show, caught inside a coroutine as the button does.
+QCoro::Task<std::optional<QString>> alertOf(ImportState &state)
+{
+    try {
+        co_await state.submitImport();
+    } catch (const api::ApiError &error) {
+        co_return error.description();
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> submitAndMark(ImportState &state, bool &finished)
+{
+    co_await state.submitImport();
+    finished = true;
+}
+
+bool load(ImportState &state, const QString &path)
+{
+    state.loadExportFile(path);
+    return QTest::qWaitFor([&] { return !state.isReading(); }, 60000) && !state.parseError();
+}
+
+} // namespace
+
+class ImportSubmissionTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        ui::initResources();
+        QVERIFY(m_dir.isValid());
+    }
+
+    void cleanup()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
+    }
+
+    // The alert and the banner need queued conversations and the backend word "none", exactly.
+    void queueStateRaisesTheAlertAndTheBanner_data()
+    {
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<QByteArray>("backend");
+        QTest::addColumn<bool>("paused");
+        for (const int pending : {0, 3})
+            for (const QByteArray backend : {"none", "None", ""})
+                QTest::addRow("%d %s", pending, backend.isEmpty() ? "empty" : backend.constData())
+                    << pending << backend << (pending == 3 && backend == "none");
+    }
+
+    void queueStateRaisesTheAlertAndTheBanner()
+    {
+        QFETCH(int, pending);
+        QFETCH(QByteArray, backend);
+        QFETCH(bool, paused);
+        PageRig rig;
+        rig.peer->route("GET", statsPath, queueStats(pending, backend));
+        ImportView view(rig.env());
+        view.resize(900, 1000);
+        view.show();
+        QTRY_VERIFY(view.state()->pendingCount().has_value());
+        settle();
+        QCOMPARE(*view.state()->pendingCount(), pending);
+        QCOMPARE(view.state()->llmBackend(), std::optional<QString>(QString::fromUtf8(backend)));
+        QCOMPARE(view.state()->showNoLlmAlert(), paused);
+        QCOMPARE(view.findChild<QWidget *>(u"pausedBanner"_s)->isVisibleTo(&view), paused);
+        QStringList cardTexts;
+        for (const QLabel *label : view.findChild<ui::StatsCard *>(u"pendingCard"_s)->findChildren<QLabel *>())
+            cardTexts.append(label->text());
+        QVERIFY2(cardTexts.contains(QString::number(pending)), qPrintable(cardTexts.join(u'|')));
+    }
+
+    void aDismissedAlertReturnsWithTheNextOnlineGeneration()
+    {
+        PageRig rig;
+        rig.peer->route("GET", statsPath, HttpResponse::text("down", 503));
+        ImportState state(rig.env());
+        state.shown();
+        QTRY_COMPARE(rig.peer->requests("GET", statsPath).size(), 1);
+        settle();
+        QCOMPARE(state.pendingCount(), std::nullopt);
+
+        rig.peer->route("GET", statsPath, queueStats(3, "none"));
+        rig.monitor->comeOnline();
+        QTRY_VERIFY(state.showNoLlmAlert());
+        state.dismissNoLlmAlert();
+        QVERIFY(!state.showNoLlmAlert());
+
+        // A notification without a new generation reads nothing.
+        rig.monitor->repeatGeneration();
+        rig.monitor->comeOnline();
+        QTRY_VERIFY(state.showNoLlmAlert());
+        QCOMPARE(rig.peer->requests("GET", statsPath).size(), 3);
+    }
+
+    void turnsAreSentInBatchesOf200AndTheAnswersSummed()
+    {
+        PageRig rig;
+        rig.peer->route("GET", statsPath, queueStats(7, "ollama"));
+        int answered = 0;
+        rig.peer->route("POST", batchPath, [&](const HttpRequest &request) {
+            const int size = int(sentBatch(request).userMessages.size());
+            // The last answer carries no duplicates: it counts 0.
+            if (++answered == 3)
+                return HttpResponse::json(QStringLiteral(R"({"queued":%1,"rejected":1})").arg(size - 1).toUtf8());
+            return HttpResponse::json(QStringLiteral(R"({"queued":%1,"rejected":0,"duplicates":2})").arg(size - 2).toUtf8());
+        });
+        ImportState state(rig.env());
+        QVERIFY(load(state, writeFile(m_dir, u"450.json"_s, chatGptExport(450))));
+        QCOMPARE(state.importLabel(), u"Import 450 turns"_s);
+
+        QCOMPARE(QCoro::waitFor(alertOf(state)), std::nullopt);
+        const QList<SentBatch> batches = sentBatches(*rig.peer);
+        QCOMPARE(batches.size(), 3);
+        QCOMPARE(batches[0].userMessages.size(), 200);
+        QCOMPARE(batches[1].userMessages.size(), 200);
+        QCOMPARE(batches[2].userMessages.size(), 50);
+        QCOMPARE(batches[0].userMessages.first(), u"GPT question 0"_s);
+        QCOMPARE(batches[1].userMessages.first(), u"GPT question 200"_s);
+        QCOMPARE(batches[2].userMessages.last(), u"GPT question 449"_s);
+        for (const SentBatch &batch : batches)
+            QCOMPARE(batch.source, u"chatgpt_import"_s);
+
+        QCOMPARE(state.resultLine(), u"Queued 445, already present 4, rejected 1"_s);
+        QCOMPARE(state.turns()->rowCount(), 0);
+        QCOMPARE(state.pendingCount(), std::optional<qint64>(7));
+        QCOMPARE(state.progressText(), QString());
+    }
+
+    void aFailedBatchKeepsTheListAndRefreshesNothing()
+    {
+        PageRig rig;
+        int answered = 0;
+        rig.peer->route("POST", batchPath, [&](const HttpRequest &) {
+            return ++answered == 2 ? HttpResponse::text("queue full", 503) : HttpResponse::json(R"({"queued":200,"rejected":0})");
+        });
+        ImportState state(rig.env());
+        QVERIFY(load(state, writeFile(m_dir, u"fail.json"_s, chatGptExport(450))));
+        state.turns()->setIncluded(0, false);
+        const QList<model::ImportedTurn> before = state.turns()->turns();
+
+        QCOMPARE(QCoro::waitFor(alertOf(state)), std::optional<QString>(u"HTTP 503: queue full"_s));
+        QCOMPARE(sentBatches(*rig.peer).size(), 2);
+        QCOMPARE(state.turns()->turns(), before);
+        QCOMPARE(state.lastResult().has_value(), false);
+        QCOMPARE(state.resultLine(), QString());
+        QVERIFY(!state.isSubmitting());
+        QCOMPARE(rig.peer->requests("GET", statsPath).size(), 0);
+    }
+
+    // Turns loaded while a submission runs are neither removed nor sent, and every batch keeps
+    // the word of the file it came from.
+    void aFileLoadedDuringASubmissionKeepsItsTurns()
+    {
+        PageRig rig;
+        HttpResponse slow = HttpResponse::json(R"({"queued":1,"rejected":0,"duplicates":0})");
+        slow.delay = std::chrono::milliseconds(150);
+        rig.peer->route("POST", batchPath, slow);
+        ImportState state(rig.env());
+        QVERIFY(load(state, writeFile(m_dir, u"first.json"_s, chatGptExport(450))));
+        state.turns()->setIncluded(449, false);
+
+        bool finished = false;
+        submitAndMark(state, finished);
+        QCOMPARE(state.progressText(), u"Sending 0 of 449 turns…"_s);
+        QTRY_COMPARE(state.progressText(), u"Sending 200 of 449 turns…"_s);
+        QVERIFY(load(state, writeFile(m_dir, u"second.json"_s, claudeExport(3))));
+        QCOMPARE(state.sourceLabel(), u"claude_import"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 10000);
+
+        const QList<SentBatch> batches = sentBatches(*rig.peer);
+        QCOMPARE(batches.size(), 3);
+        QCOMPARE(batches[2].userMessages.size(), 49);
+        for (const SentBatch &batch : batches)
+            QCOMPARE(batch.source, u"chatgpt_import"_s);
+        QStringList kept;
+        for (const auto &turn : state.turns()->turns())
+            kept.append(turn.userMessage);
+        QCOMPARE(kept, (QStringList{u"Claude question 0"_s, u"Claude question 1"_s, u"Claude question 2"_s}));
+        QCOMPARE(state.reviewTitle(), u"Review (3/3 selected)"_s);
+    }
+
+    void selectionCountsAndRemovalKeepTheDeselectedTurns()
+    {
+        PageRig rig;
+        rig.peer->route("POST", batchPath, HttpResponse::json(R"({"queued":3,"rejected":0,"duplicates":0})"));
+        ImportState state(rig.env());
+        QVERIFY(load(state, writeFile(m_dir, u"five.json"_s, chatGptExport(5))));
+        state.deselectAll();
+        QCOMPARE(state.reviewTitle(), u"Review (0/5 selected)"_s);
+        QCOMPARE(state.importLabel(), u"Import 0 turns"_s);
+        state.turns()->toggle(1);
+        QCOMPARE(state.importLabel(), u"Import 1 turns"_s);
+        state.turns()->toggle(3);
+        state.turns()->toggle(4);
+
+        QCOMPARE(QCoro::waitFor(alertOf(state)), std::nullopt);
+        QCOMPARE(state.reviewTitle(), u"Review (0/2 selected)"_s);
+        QStringList kept;
+        for (const auto &turn : state.turns()->turns())
+            kept.append(turn.userMessage);
+        QCOMPARE(kept, (QStringList{u"GPT question 0"_s, u"GPT question 2"_s}));
+        state.selectAll();
+        QCOMPARE(state.reviewTitle(), u"Review (2/2 selected)"_s);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(ImportSubmissionTest)
+#include "tst_importsubmission.moc"
