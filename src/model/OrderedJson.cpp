@@ -1,6 +1,7 @@
 #include "model/OrderedJson.h"
 
 #include "engine/SafeFile.h"
+#include "model/TextOrder.h"
 
 #include <algorithm>
 #include <charconv>
@@ -388,13 +389,6 @@ void writeString(QByteArray &out, const QString &text, const JsonWriteOptions &o
     }
     flush();
     out += '"';
-}
-
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QList<uint> ua = a.toUcs4();
-    const QList<uint> ub = b.toUcs4();
-    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end());
 }
 
 // The number's text in the canonical form; nothing when it has no finite double value.
