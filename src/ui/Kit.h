@@ -55,6 +55,7 @@
 //   RecordListModel<Record>      the item model of a list of engine records, rows kept by id
 //   ActionRowDelegate            a row painter whose rows end in borderless controls ("Revoke", a trash symbol)
 //   FullHeightListView           a list inside a scrolling page, as tall as its rows
+//   plainScroll(content)         the frameless, focus-less vertical scroll area of a page or panel
 // Small views
 //   StatsCard, LifecycleBadge, RelativeTimeText, ZELLogoPill, SendPill, AppGlyphTile
 // Headers and presenting
@@ -97,10 +98,11 @@
 #include "ui/MessageBanner.h"
 #include "ui/Modal.h"
 #include "ui/Motion.h"
-#include "ui/OpenDialog.h"
 #include "ui/MotionEffect.h"
+#include "ui/OpenDialog.h"
 #include "ui/Overlay.h"
 #include "ui/Painting.h"
+#include "ui/PlainScroll.h"
 #include "ui/Pointer.h"
 #include "ui/RecordListModel.h"
 #include "ui/RecordListView.h"

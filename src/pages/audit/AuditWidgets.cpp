@@ -7,7 +7,6 @@
 #include "ui/ZelLabel.h"
 
 #include <QAbstractItemDelegate>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace olvane::pages::audit {
@@ -16,20 +15,6 @@ namespace ZEL = ui::ZEL;
 
 namespace {
 constexpr qreal boxStroke = 0.6;
-}
-
-QScrollArea *plainScroll(QWidget *content, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    // setWidget() turns the content's fill on; the page's own fill shows through instead.
-    content->setAutoFillBackground(false);
-    return scroll;
 }
 
 ListBox outlinedList(QAbstractItemModel *model, QAbstractItemDelegate *delegate, QWidget *parent)

@@ -4,7 +4,6 @@
 
 class QAbstractItemDelegate;
 class QAbstractItemModel;
-class QScrollArea;
 
 namespace olvane::ui {
 class Card;
@@ -13,9 +12,6 @@ class ZelLabel;
 } // namespace olvane::ui
 
 namespace olvane::pages::audit {
-
-// A frameless vertical scroller over content, the page's fill showing through.
-QScrollArea *plainScroll(QWidget *content, QWidget *parent = nullptr);
 
 // The outlined surface box the audit views list changes and memories in, as tall as its rows.
 struct ListBox {

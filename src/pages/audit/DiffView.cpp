@@ -8,6 +8,7 @@
 #include "ui/Card.h"
 #include "ui/Fields.h"
 #include "ui/FullHeightListView.h"
+#include "ui/PlainScroll.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -85,7 +86,7 @@ DiffView::DiffView(const PageEnvironment &environment, QWidget *parent)
     box.list->setAccessibleName(tr("Memories touched"));
     resultColumn->addWidget(box.box);
     resultColumn->addStretch(1);
-    m_result = audit::plainScroll(result, m_area);
+    m_result = ui::plainScroll(result, m_area);
     m_area->addWidget(m_result);
     column->addWidget(m_area, 1);
 

@@ -7,6 +7,7 @@
 #include "ui/Card.h"
 #include "ui/Fields.h"
 #include "ui/FullHeightListView.h"
+#include "ui/PlainScroll.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -107,7 +108,7 @@ TimeTravelView::TimeTravelView(const PageEnvironment &environment, QWidget *pare
     box.list->setAccessibleName(tr("Memories found"));
     foundColumn->addWidget(box.box);
     foundColumn->addStretch(1);
-    m_list = audit::plainScroll(found, m_area);
+    m_list = ui::plainScroll(found, m_area);
     m_area->addWidget(m_list);
     column->addWidget(m_area, 1);
 

@@ -6,6 +6,7 @@
 #include "pages/audit/CommitDetailView.h"
 #include "ui/ErrorPane.h"
 #include "ui/LoadState.h"
+#include "ui/PlainScroll.h"
 #include "ui/RecordListView.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -96,7 +97,7 @@ QWidget *TimelineView::buildDetailSide()
     m_detailArea->addWidget(m_hint);
 
     m_detail = new CommitDetailView;
-    m_detailScroll = audit::plainScroll(m_detail, m_detailArea);
+    m_detailScroll = ui::plainScroll(m_detail, m_detailArea);
     m_detailArea->addWidget(m_detailScroll);
     return m_detailArea;
 }

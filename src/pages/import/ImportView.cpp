@@ -14,6 +14,7 @@
 #include "ui/Fields.h"
 #include "ui/LoadState.h"
 #include "ui/OpenDialog.h"
+#include "ui/PlainScroll.h"
 #include "ui/RecordListView.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -49,11 +50,6 @@ ImportView::ImportView(const PageEnvironment &environment, QWidget *parent)
     m_state->setParent(this);
     m_state->setFileChooser(ui::jsonOpenFileChooser(this));
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     auto *column = ui::column(content, ImportLayout::sectionGap, all(ImportLayout::sectionGap));
 
@@ -71,8 +67,7 @@ ImportView::ImportView(const PageEnvironment &environment, QWidget *parent)
     column->addWidget(buildReviewSection(content));
     column->addWidget(buildStatusSection(content));
     column->addStretch(1);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false); // setWidget turned it on: the page fill shows through
+    auto *scroll = ui::plainScroll(content);
     setContent(scroll, BannerPlacement::none);
 
     const QPointer<ImportState> guarded(m_state);

@@ -6,6 +6,7 @@
 #include "ui/Headers.h"
 #include "ui/LoadState.h"
 #include "ui/Modal.h"
+#include "ui/PlainScroll.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -86,7 +87,7 @@ BlockHistorySheet::BlockHistorySheet(const QString &blockName, const QString &bl
     auto *rows = new QWidget;
     m_rows = ui::column(rows, 0);
     m_rows->addStretch(1);
-    auto *scroll = panelScroll(rows, m_body);
+    auto *scroll = ui::plainScroll(rows, m_body);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setMinimumHeight(listMinHeight);
     scroll->setMaximumHeight(listMaxHeight);

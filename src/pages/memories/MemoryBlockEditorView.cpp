@@ -10,6 +10,7 @@
 #include "ui/Headers.h"
 #include "ui/Modal.h"
 #include "ui/MotionEffect.h"
+#include "ui/PlainScroll.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -87,7 +88,7 @@ MemoryBlockEditorView::MemoryBlockEditorView(const MemoryBlock &block, QPointer<
     m_deleteError->setObjectName(u"deleteError"_s);
     sections->addWidget(m_deleteError);
     sections->addStretch(1);
-    column->addWidget(panelScroll(inner, this), 1);
+    column->addWidget(ui::plainScroll(inner, this), 1);
 
     QPointer<MemoryBlockEditorState> state(m_state);
     ui::zelConfirm(this, tr("Delete this Memory Block?"), m_showDeleteConfirm.binding(),

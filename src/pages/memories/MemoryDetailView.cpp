@@ -9,6 +9,7 @@
 #include "ui/Fields.h"
 #include "ui/Headers.h"
 #include "ui/Modal.h"
+#include "ui/PlainScroll.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -61,7 +62,7 @@ MemoryDetailView::MemoryDetailView(const model::MemoryUnit &memory, QPointer<api
     blocks->addWidget(markSection());
     blocks->addWidget(deleteSection());
     blocks->addStretch(1);
-    column->addWidget(panelScroll(inner, this), 1);
+    column->addWidget(ui::plainScroll(inner, this), 1);
 
     QPointer<MemoryDetailState> state(m_state);
     ui::zelConfirm(this, tr("Delete this memory?"), m_showDeleteConfirm.binding(), tr("This action cannot be undone."),

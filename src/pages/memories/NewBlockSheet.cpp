@@ -7,6 +7,7 @@
 #include "ui/Fields.h"
 #include "ui/Modal.h"
 #include "ui/Overlay.h"
+#include "ui/PlainScroll.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -108,7 +109,7 @@ NewBlockSheet::NewBlockSheet(QPointer<api::ApiClient> api, QStringList existingN
     m_error->setObjectName(u"createError"_s);
     fields->addWidget(m_error);
     fields->addStretch(1);
-    m_scroll = panelScroll(form, this);
+    m_scroll = ui::plainScroll(form, this);
     column->addWidget(m_scroll, 1);
 
     column->addWidget(new ui::Rule(Qt::Horizontal, ZEL::hairline, this));

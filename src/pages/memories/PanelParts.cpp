@@ -6,7 +6,6 @@
 #include "ui/ZelLabel.h"
 
 #include <QGridLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace olvane::pages {
@@ -66,18 +65,6 @@ ui::Card *metadataGrid(const QList<std::pair<QString, QString>> &rows, QWidget *
     }
     grid->setColumnStretch(1, 1);
     return panel;
-}
-
-QScrollArea *panelScroll(QWidget *inner, QWidget *parent)
-{
-    auto *scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(inner);
-    inner->setAutoFillBackground(false);
-    return scroll;
 }
 
 } // namespace olvane::pages

@@ -12,7 +12,6 @@ class ZelLabel;
 class ZelToken;
 } // namespace olvane::ui
 
-class QScrollArea;
 
 namespace olvane::pages {
 
@@ -27,7 +26,5 @@ QWidget *panelSection(const QString &title, QWidget *titleRow, QWidget *body, QW
 // Label and value rows in a glass panel: captions aligned trailing, values selectable and monospaced.
 // Each value label is named "meta:<label>".
 ui::Card *metadataGrid(const QList<std::pair<QString, QString>> &rows, QWidget *parent);
-// A vertical scroll area without frame or fill of its own, holding `inner`.
-QScrollArea *panelScroll(QWidget *inner, QWidget *parent);
 
 } // namespace olvane::pages

@@ -11,6 +11,7 @@
 #include "ui/FullHeightListView.h"
 #include "ui/Inputs.h"
 #include "ui/Overlay.h"
+#include "ui/PlainScroll.h"
 #include "ui/SaveDialog.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -105,12 +106,6 @@ FineTuningView::FineTuningView(FineTuningState *state, QWidget *parent)
     , m_state(state)
     , m_filtersChanged(new ui::Notifier(this))
 {
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->viewport()->setAutoFillBackground(false);
 
     auto *content = new QWidget;
     auto *column = ui::column(content, blockGap, Spacing::all(pageMargin));
@@ -121,8 +116,8 @@ FineTuningView::FineTuningView(FineTuningState *state, QWidget *parent)
     column->addWidget(suggestionsSection(content));
     column->addWidget(biasSection(content));
     column->addStretch(1);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false); // setWidget turned it on; the page paints the background
+    auto *scroll = ui::plainScroll(content);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     // A failed load shows only while nothing has loaded (the error state); later ones keep the page.
     setContent(scroll, BannerPlacement::none);

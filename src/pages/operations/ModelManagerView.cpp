@@ -6,6 +6,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/FullHeightListView.h"
 #include "ui/InlineMarkdown.h"
+#include "ui/PlainScroll.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -76,12 +77,6 @@ ModelManagerView::ModelManagerView(ModelManagerState *state, QWidget *parent)
     state->setParent(this);
     state->setModelChooser(ui::existingFileChooser(this, modelFileFilters));
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-
     auto *content = new QWidget;
     auto *column = ui::column(content, blockGap, all(pageMargin));
     column->addWidget(header(content));
@@ -89,8 +84,7 @@ ModelManagerView::ModelManagerView(ModelManagerState *state, QWidget *parent)
     column->addWidget(modelsCard(content));
     column->addWidget(embeddingsCard(content));
     column->addStretch(1);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false); // setWidget turned it on; the page paints the background
+    auto *scroll = ui::plainScroll(content);
 
     // A failed save is the Local LLM card's last line; nothing else fails on this page.
     setContent(scroll, BannerPlacement::none);

@@ -5,6 +5,7 @@
 #include "ui/Card.h"
 #include "ui/Fields.h"
 #include "ui/LoadState.h"
+#include "ui/PlainScroll.h"
 #include "ui/Pointer.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -60,12 +61,6 @@ PromptView::PromptView(PromptState *state, QWidget *parent)
 {
     state->setParent(this);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-
     auto *content = new QWidget;
     auto *column = ui::column(content, ui::Spacing::xxl, all(pageMargin));
     column->addWidget(ui::label(pageTitle, u"System Prompt"_s, ZEL::ink, content));
@@ -75,8 +70,7 @@ PromptView::PromptView(PromptState *state, QWidget *parent)
     column->addWidget(manualSetupCard(content));
     column->addWidget(howItWorksCard(content));
     column->addStretch(1);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false); // setWidget turned it on; the page paints the background
+    auto *scroll = ui::plainScroll(content);
 
     // Failures are worded on the page itself (banner, red line above the editor).
     setContent(scroll, BannerPlacement::none);

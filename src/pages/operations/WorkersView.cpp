@@ -13,6 +13,7 @@
 #include "ui/FullHeightListView.h"
 #include "ui/InlineMarkdown.h"
 #include "ui/Inputs.h"
+#include "ui/PlainScroll.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -84,13 +85,6 @@ WorkersView::WorkersView(WorkersState *state, QWidget *parent)
 {
     state->setParent(this);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll->viewport()->setAutoFillBackground(false);
-
     auto *content = new QWidget;
     auto *column = ui::column(content, blockGap, all(pageMargin));
     column->addWidget(header(content));
@@ -102,8 +96,8 @@ WorkersView::WorkersView(WorkersState *state, QWidget *parent)
     column->addWidget(tuningSection(content));
     column->addWidget(previewSection(content));
     column->addStretch(1);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false); // setWidget turned it on; the page paints the background
+    auto *scroll = ui::plainScroll(content);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     // The page reports in its own lines (the error line, the tuning card's save error).
     setContent(scroll, BannerPlacement::none);

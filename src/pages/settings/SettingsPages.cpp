@@ -5,6 +5,7 @@
 #include "pages/settings/SettingsKit.h"
 #include "pages/settings/SettingsSections.h"
 #include "pages/settings/SettingsState.h"
+#include "ui/PlainScroll.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
 #include "ui/ZelLabel.h"
@@ -77,13 +78,6 @@ SettingsView::SettingsView(const PageEnvironment &environment, DelayScheduler sc
     : PageView(new SettingsState(environment, std::move(scheduler)), parent)
     , m_state(static_cast<SettingsState *>(pageState()))
 {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("settingsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-
     m_column = new QWidget;
     auto *column = ui::column(m_column, ui::Spacing::xxl, ui::Spacing::sides(ui::Spacing::xxl, 24));
     column->addWidget(ui::label(pageTitle, QStringLiteral("Settings"), ui::ZEL::ink, m_column));
@@ -94,9 +88,8 @@ SettingsView::SettingsView(const PageEnvironment &environment, DelayScheduler sc
             column->addWidget(sectionCard(QString::fromUtf8(slot.title), content));
     }
     column->addStretch(1);
-    scroll->setWidget(m_column);
-    // The page paints the background; setWidget() turned the column's own fill on.
-    m_column->setAutoFillBackground(false);
+    auto *scroll = ui::plainScroll(m_column);
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
     setContent(scroll, BannerPlacement::none);
 }
 

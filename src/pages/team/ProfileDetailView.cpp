@@ -8,6 +8,7 @@
 #include "ui/FullHeightListView.h"
 #include "ui/Inputs.h"
 #include "ui/Overlay.h"
+#include "ui/PlainScroll.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -74,11 +75,6 @@ ProfileDetailView::ProfileDetailView(const PageEnvironment &environment, QString
 {
     setObjectName(u"profileDetail"_s);
     setWindowTitle(u"Profile: "_s + m_state->userId());
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     auto *column = ui::column(content, Spacing::xl, Spacing::all(Spacing::xl));
     auto *title = ui::label(titleStyle, u"Profile: "_s + m_state->userId(), ZEL::ink, content);
@@ -87,8 +83,7 @@ ProfileDetailView::ProfileDetailView(const PageEnvironment &environment, QString
     column->addWidget(buildInfoCard(content));
     column->addWidget(buildTraitsCard(content));
     column->addStretch(1);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false); // setWidget turned it on: the page fill shows through
+    auto *scroll = ui::plainScroll(content);
     setContent(scroll, BannerPlacement::none);
     connect(m_state, &ProfileDetailState::changed, this, &ProfileDetailView::refresh);
     refresh();

@@ -12,6 +12,7 @@
 #include "ui/FullHeightListView.h"
 #include "ui/Modal.h"
 #include "ui/Overlay.h"
+#include "ui/PlainScroll.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -78,11 +79,6 @@ TenantDetailView::TenantDetailView(const PageEnvironment &environment, model::Te
     setObjectName(u"tenantDetail"_s);
     m_formNotifier = new ui::Notifier(this);
 
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     auto *column = ui::column(content, Spacing::xl, Spacing::all(Spacing::xl));
@@ -91,8 +87,7 @@ TenantDetailView::TenantDetailView(const PageEnvironment &environment, model::Te
     column->addWidget(buildMembers(content));
     column->addWidget(buildKeys(content));
     column->addStretch(1);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false); // setWidget turned it on: the page fill shows through
+    auto *scroll = ui::plainScroll(content);
     setContent(scroll, BannerPlacement::none);
 
     ui::zelConfirm(this, u"Delete Tenant?"_s, m_confirmDelete.binding(),
