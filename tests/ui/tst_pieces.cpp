@@ -2,6 +2,7 @@
 
 #include "ui/Card.h"
 #include "ui/ElidedLabel.h"
+#include "ui/MotionEffect.h"
 #include "ui/RowDelegate.h"
 #include "ui/Swatch.h"
 #include "ui/TextRoles.h"
@@ -151,6 +152,39 @@ private Q_SLOTS:
     }
 
     // The card's edge is a 1 pt line inside it; a stroked card draws its own colour instead.
+    // The entrance blur spreads a lit square evenly about its centre, keeps its light and leaves the
+    // image its size, whether worked out at full or at half size.
+    void blurSpreadsEvenly_data()
+    {
+        QTest::addColumn<qreal>("radius");
+        QTest::addColumn<bool>("reachesSixAway");
+        QTest::newRow("narrow, full size") << qreal(2) << false;
+        QTest::newRow("entrance start, half size") << qreal(8) << true;
+        QTest::newRow("wide, half size") << qreal(16) << true;
+    }
+    void blurSpreadsEvenly()
+    {
+        QFETCH(qreal, radius);
+        QFETCH(bool, reachesSixAway);
+        QImage image(128, 96, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter(&image).fillRect(QRect(60, 44, 8, 8), Qt::white);
+        const QImage out = olvane::ui::MotionEffect::blurred(image, radius);
+        QCOMPARE(out.size(), image.size());
+        const auto alpha = [&out](int x, int y) { return qAlpha(out.pixel(x, y)); };
+        qint64 before = 0, after = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                before += qAlpha(image.pixel(x, y));
+                after += alpha(x, y);
+                QVERIFY2(std::abs(alpha(x, y) - alpha(127 - x, 95 - y)) <= 8, qPrintable(u"%1,%2"_s.arg(x).arg(y)));
+            }
+        }
+        QVERIFY2(std::abs(after - before) < before / 8, qPrintable(u"%1 of %2"_s.arg(after).arg(before)));
+        QVERIFY(alpha(63, 47) > alpha(58, 47));
+        QCOMPARE(alpha(54, 47) > 8, reachesSixAway);
+    }
+
     void cardEdges()
     {
         Appearance::instance().setOverride(false);
