@@ -2,8 +2,6 @@
 
 #include "ui/FileDialog.h"
 
-#include <QCoro/QCoroSignal>
-
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
