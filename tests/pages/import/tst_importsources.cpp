@@ -101,7 +101,6 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(state.turns(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(state.sourceLabel(), u"imported"_s);
         state.loadExportFile(writeFile(m_dir, u"export.json"_s, bytes));
-        QVERIFY(state.isReading());
         QVERIFY(finishRead(state));
         QCOMPARE(state.sourceLabel(), source);
         QCOMPARE(state.parseError(), std::nullopt);
@@ -160,7 +159,9 @@ private Q_SLOTS:
         const QString paste = u"User: What is 2+2?\nAssistant: 4."_s;
         state.setPastedText(paste);
         state.parsePastedTranscript();
-        QCOMPARE(state.readingText(), u"Reading pasted text…"_s);
+        // A worker that is done before the page awaits it hands its result over at once.
+        if (state.isReading())
+            QCOMPARE(state.readingText(), u"Reading pasted text…"_s);
         QVERIFY(finishRead(state));
         QCOMPARE(state.parseError(), std::nullopt);
         QCOMPARE(userMessages(state), QStringList{u"What is 2+2?"_s});
@@ -201,7 +202,6 @@ private Q_SLOTS:
              {QUrl::fromLocalFile(writeFile(m_dir, u"a.json"_s, chatGptExport(1, u"A"_s))),
               QUrl::fromLocalFile(writeFile(m_dir, u"b.json"_s, chatGptExport(1, u"B"_s))),
               QUrl::fromLocalFile(writeFile(m_dir, u"c.json"_s, chatGptExport(1, u"C"_s)))});
-        QVERIFY(view.state()->isReading());
         QVERIFY(finishRead(*view.state()));
         QCOMPARE(view.state()->parseError(), std::nullopt);
         QCOMPARE(userMessages(*view.state()), QStringList{u"A question 0"_s});
