@@ -52,6 +52,7 @@
 // Lists
 //   RowDelegate                  the base of every list row painter (hover and selection fills, kept text layouts)
 //   RecordListView               the list those rows are painted in (kit look; click, Return or Space activates a row)
+//   FooterListModel              a list model whose records end in a "Load more" row
 //   RecordListModel<Record>      the item model of a list of engine records, rows kept by id
 //   ActionRowDelegate            a row painter whose rows end in borderless controls ("Revoke", a trash symbol)
 //   FullHeightListView           a list inside a scrolling page, as tall as its rows
@@ -90,6 +91,7 @@
 #include "ui/FileDialog.h"
 #include "ui/Flow.h"
 #include "ui/FocusRing.h"
+#include "ui/FooterListModel.h"
 #include "ui/FullHeightListView.h"
 #include "ui/Glyphs.h"
 #include "ui/Headers.h"

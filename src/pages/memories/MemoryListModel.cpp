@@ -17,11 +17,6 @@ bool sameIds(const QList<MemoryUnit> &a, const QList<MemoryUnit> &b, qsizetype c
 
 } // namespace
 
-int MemoryListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_memories.size()) + (m_footer ? 1 : 0);
-}
-
 QVariant MemoryListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -30,9 +25,9 @@ QVariant MemoryListModel::data(const QModelIndex &index, int role) const
     if (isFooter(row)) {
         switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole: return m_footerLoading ? tr("Loading…") : tr("Load more");
+        case Qt::AccessibleTextRole: return footerLoading() ? tr("Loading…") : tr("Load more");
         case FooterRole: return true;
-        case LoadingRole: return m_footerLoading;
+        case LoadingRole: return footerLoading();
         default: return {};
         }
     }
@@ -145,29 +140,6 @@ void MemoryListModel::setSelection(bool selectionMode, const QSet<QString> &chec
     Q_EMIT layoutAboutToBeChanged();
     m_selectionMode = selectionMode;
     Q_EMIT layoutChanged();
-}
-
-void MemoryListModel::setFooter(bool shown, bool loading)
-{
-    const int row = int(m_memories.size());
-    if (shown != m_footer) {
-        if (shown) {
-            beginInsertRows({}, row, row);
-            m_footer = true;
-            m_footerLoading = loading;
-            endInsertRows();
-        } else {
-            beginRemoveRows({}, row, row);
-            m_footer = false;
-            m_footerLoading = false;
-            endRemoveRows();
-        }
-        return;
-    }
-    if (m_footer && loading != m_footerLoading) {
-        m_footerLoading = loading;
-        Q_EMIT dataChanged(index(row), index(row));
-    }
 }
 
 void MemoryListModel::everyRowChanged(const QList<int> &roles)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/MemoryRecords.h"
+#include "ui/FooterListModel.h"
 
-#include <QAbstractListModel>
 #include <QHash>
 #include <QSet>
 
@@ -15,7 +15,7 @@ namespace olvane::pages {
 // the memory's id: a new list with the same ids changes the rows in place (the view keeps its
 // scroll position), a list that grows at its end inserts rows. While more can be loaded, one
 // footer row follows the memories.
-class MemoryListModel : public QAbstractListModel
+class MemoryListModel : public ui::FooterListModel
 {
     Q_OBJECT
 public:
@@ -33,9 +33,8 @@ public:
         LoadingRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using FooterListModel::FooterListModel;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -44,12 +43,8 @@ public:
     // The memory open in the detail panel, if any.
     void setOpenId(const std::optional<QString> &id);
     void setSelection(bool selectionMode, const QSet<QString> &checkedIds);
-    // The "Load more" row after the memories, and whether a load runs (it then shows progress).
-    void setFooter(bool shown, bool loading);
 
     int memoryCount() const { return int(m_memories.size()); }
-    bool isFooter(int row) const { return row == m_memories.size(); }
-    bool footerLoading() const { return m_footerLoading; }
 
     const model::MemoryUnit &memoryAt(int row) const { return m_memories.at(row); }
     // The author label of a row; empty when the memory has none.
@@ -60,6 +55,9 @@ public:
     // The row of a memory id, or -1.
     int rowOf(const QString &id) const;
 
+protected:
+    int recordCount() const override { return int(m_memories.size()); }
+
 private:
     void everyRowChanged(const QList<int> &roles);
 
@@ -68,8 +66,6 @@ private:
     std::optional<QString> m_openId;
     bool m_selectionMode = false;
     QSet<QString> m_checkedIds;
-    bool m_footer = false;
-    bool m_footerLoading = false;
 };
 
 } // namespace olvane::pages

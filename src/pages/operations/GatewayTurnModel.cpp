@@ -6,11 +6,6 @@ namespace olvane::pages {
 
 using model::ProxyTurnRecord;
 
-int GatewayTurnModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size()) + (m_footer ? 1 : 0);
-}
-
 QVariant GatewayTurnModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -21,7 +16,7 @@ QVariant GatewayTurnModel::data(const QModelIndex &index, int role) const
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole: return QStringLiteral("Load more");
         case FooterRole: return true;
-        case LoadingRole: return m_footerLoading;
+        case LoadingRole: return footerLoading();
         default: return {};
         }
     }
@@ -99,30 +94,6 @@ void GatewayTurnModel::setSelected(const std::optional<ProxyTurnRecord> &selecte
     m_selected = selected;
     if (!m_rows.isEmpty())
         rowsChanged(0, int(m_rows.size()) - 1);
-}
-
-void GatewayTurnModel::setFooter(bool shown, bool loading)
-{
-    const int footerRow = int(m_rows.size());
-    if (shown != m_footer) {
-        if (shown) {
-            beginInsertRows({}, footerRow, footerRow);
-            m_footer = true;
-            m_footerLoading = loading;
-            endInsertRows();
-        } else {
-            beginRemoveRows({}, footerRow, footerRow);
-            m_footer = false;
-            m_footerLoading = false;
-            endRemoveRows();
-        }
-        return;
-    }
-    if (m_footer && loading != m_footerLoading) {
-        m_footerLoading = loading;
-        const QModelIndex footer = index(footerRow);
-        Q_EMIT dataChanged(footer, footer, {LoadingRole});
-    }
 }
 
 bool GatewayTurnModel::isSelected(int row) const

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/GatewayRecords.h"
+#include "ui/FooterListModel.h"
 
-#include <QAbstractListModel>
 #include <QList>
 
 #include <optional>
@@ -14,7 +14,7 @@ namespace olvane::pages {
 // it is listed twice. A list that continues the current one inserts rows at its end, one of the
 // same length changes only the rows that differ, any other resets. A row is highlighted while its
 // record equals the selected copy in every field.
-class GatewayTurnModel : public QAbstractListModel
+class GatewayTurnModel : public ui::FooterListModel
 {
     Q_OBJECT
 public:
@@ -29,19 +29,19 @@ public:
         LoadingRole, // on the footer: a next page is on its way
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using FooterListModel::FooterListModel;
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     void setTurns(const QList<model::ProxyTurnRecord> &turns);
     void setSelected(const std::optional<model::ProxyTurnRecord> &selected);
-    void setFooter(bool shown, bool loading);
 
     int turnCount() const { return int(m_rows.size()); }
     const model::ProxyTurnRecord &turnAt(int row) const { return m_rows.at(row).turn; }
-    bool isFooter(int row) const { return m_footer && row == m_rows.size(); }
+
+protected:
+    int recordCount() const override { return int(m_rows.size()); }
 
 private:
     // What a row shows, worked out once per record rather than on every paint.
@@ -58,8 +58,6 @@ private:
 
     QList<Row> m_rows;
     std::optional<model::ProxyTurnRecord> m_selected;
-    bool m_footer = false;
-    bool m_footerLoading = false;
 };
 
 } // namespace olvane::pages
