@@ -11,6 +11,13 @@ target_compile_options(olvane_options INTERFACE -Wall -Wextra)
 target_compile_definitions(olvane_options INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_URL_CAST_FROM_STRING
   OLVANE_APP_ID="${OLVANE_APP_ID}")
+# mold links the many test executables an order of magnitude faster than the default linker; used
+# where it is installed (scripts/setup installs it).
+find_program(OLVANE_MOLD mold)
+if(OLVANE_MOLD)
+  target_link_options(olvane_options INTERFACE -fuse-ld=mold)
+endif()
+
 if(OLVANE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "OLVANE_FUZZ needs clang (for example -DCMAKE_CXX_COMPILER=clang++-14)")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -40,3 +41,6 @@ QString defaultModel(EmbedderBackend backend);
 QString defaultBaseUrl(EmbedderBackend backend);
 
 } // namespace olvane::api
+
+Q_DECLARE_METATYPE(olvane::api::LlmProvider)
+Q_DECLARE_METATYPE(olvane::api::EmbedderBackend)

@@ -3,6 +3,7 @@
 #include "model/wire/Wire.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -44,3 +45,5 @@ QString rawValue(MemoryBlockKind kind);
 std::optional<MemoryBlockKind> memoryBlockKindFromRawValue(const QString &text);
 
 } // namespace olvane::model
+
+Q_DECLARE_METATYPE(olvane::model::MemoryBlockKind)

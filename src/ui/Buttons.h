@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QMetaType>
 
 #include <functional>
 #include <optional>
@@ -149,3 +150,5 @@ private:
 };
 
 } // namespace olvane::ui
+
+Q_DECLARE_METATYPE(olvane::ui::ButtonStyle)

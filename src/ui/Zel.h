@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -122,3 +123,5 @@ QFont systemFont(qreal points, QFont::Weight weight = QFont::Normal, bool monosp
 QFont withTracking(QFont font, qreal tracking);
 
 } // namespace olvane::ui
+
+Q_DECLARE_METATYPE(std::optional<olvane::ui::ZelToken>)

@@ -8,8 +8,6 @@
 
 using namespace olvane::api;
 
-Q_DECLARE_METATYPE(olvane::api::LlmProvider)
-
 class ProviderSwitchTest : public QObject
 {
     Q_OBJECT

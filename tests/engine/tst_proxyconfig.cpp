@@ -8,8 +8,6 @@ using namespace olvane::engine;
 using olvane::test::ConfigFixture;
 using olvane::test::with;
 
-Q_DECLARE_METATYPE(ProxySettings)
-
 namespace {
 
 QJsonObject asToml(const ProxySettings &s)

@@ -9,8 +9,6 @@ using olvane::test::ConfigFixture;
 using olvane::test::with;
 using Tuning = RetrievalConfigPatcher::Tuning;
 
-Q_DECLARE_METATYPE(Tuning)
-
 namespace {
 
 const auto readBack = [](const QString &path) { return RetrievalConfigPatcher::readCurrent(path); };

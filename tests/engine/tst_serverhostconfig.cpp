@@ -8,8 +8,6 @@ using namespace olvane::engine;
 using olvane::test::ConfigFixture;
 using Interface = ServerHostConfigPatcher::Interface;
 
-Q_DECLARE_METATYPE(QList<Interface>)
-
 namespace {
 
 const auto readBack = [](const QString &path) { return ServerHostConfigPatcher::readCurrentHost(path); };

@@ -9,8 +9,6 @@ using namespace olvane::engine;
 using olvane::test::ConfigFixture;
 using olvane::test::with;
 
-Q_DECLARE_METATYPE(SyncSettings)
-
 namespace {
 
 // The table as tomllib should read it back.

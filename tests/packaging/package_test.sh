@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package from this build tree, checks its metadata, unpacks it into a temporary
-# root and starts the installed program there.
+# Builds the Debian package from this build tree, checks its metadata and lintian's verdict, unpacks
+# it into a temporary root and starts the installed program there.
 #
 #   package_test.sh <build dir>
 set -euo pipefail
@@ -24,6 +24,7 @@ done
 
 root="$work/root"
 dpkg -x "$deb" "$root"
+package=$(dpkg-deb --field "$deb" Package)
 app_id=$(basename "$(find "$root/usr/share/applications" -name '*.desktop' | head -n1)" .desktop)
 [[ -n $app_id ]] || fail "no desktop entry"
 for path in usr/bin/olvane "usr/share/applications/$app_id.desktop" "usr/share/metainfo/$app_id.metainfo.xml" \
@@ -34,6 +35,14 @@ done
 size=$(python3 -c 'import struct, sys; d = open(sys.argv[1], "rb").read(24); print("%dx%d" % struct.unpack(">II", d[16:24]) if d[:8] == b"\x89PNG\r\n\x1a\n" else "none")' \
   "$root/usr/share/icons/hicolor/48x48/apps/$app_id.png")
 [[ $size == 48x48 ]] || fail "the 48 px icon is $size"
+
+# Debian's own checks of a package: no error or warning (lintian's note about running as root aside).
+lintian --fail-on error,warning "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || { cat "$work/lintian.log" "$work/lintian.err"; fail "lintian"; }
+[[ ! -s $work/lintian.log ]] || { cat "$work/lintian.log"; fail "lintian reports tags"; }
+for path in "usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.gz" usr/share/man/man1/olvane.1.gz; do
+  [[ -e "$root/$path" ]] || fail "missing $path"
+done
+man -l "$root/usr/share/man/man1/olvane.1.gz" 2>&1 | grep -q -- '--capture-selection' || fail "the manual page does not describe --capture-selection"
 
 desktop-file-validate "$root/usr/share/applications/$app_id.desktop" || fail "desktop-file-validate"
 grep -q '^Name=Send Selection to Olvane$' "$root/usr/share/applications/$app_id.desktop" || fail "no selection action"

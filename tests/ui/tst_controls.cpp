@@ -12,9 +12,6 @@
 using namespace olvane::ui;
 using namespace Qt::Literals::StringLiterals;
 
-Q_DECLARE_METATYPE(olvane::ui::ButtonStyle)
-Q_DECLARE_METATYPE(std::optional<olvane::ui::ZelToken>)
-
 class ControlsTest : public QObject
 {
     Q_OBJECT

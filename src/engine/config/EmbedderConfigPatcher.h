@@ -2,6 +2,8 @@
 
 #include "engine/config/ConfigPatcher.h"
 
+#include <QMetaType>
+
 namespace olvane::engine {
 
 struct EmbedderSettings {
@@ -24,3 +26,5 @@ template<>
 const TableSchema<EmbedderSettings> &WholeTablePatcher<EmbedderSettings>::schema();
 
 } // namespace olvane::engine
+
+Q_DECLARE_METATYPE(olvane::engine::EmbedderSettings)

@@ -2,6 +2,8 @@
 
 #include "engine/config/ConfigPatcher.h"
 
+#include <QMetaType>
+
 namespace olvane::engine {
 
 struct OAuthSettings {
@@ -23,3 +25,5 @@ template<>
 const TableSchema<OAuthSettings> &WholeTablePatcher<OAuthSettings>::schema();
 
 } // namespace olvane::engine
+
+Q_DECLARE_METATYPE(olvane::engine::OAuthSettings)

@@ -2,6 +2,8 @@
 
 #include "engine/config/ConfigPatcher.h"
 
+#include <QMetaType>
+
 namespace olvane::engine {
 
 struct ProxySettings {
@@ -26,3 +28,5 @@ template<>
 const TableSchema<ProxySettings> &WholeTablePatcher<ProxySettings>::schema();
 
 } // namespace olvane::engine
+
+Q_DECLARE_METATYPE(olvane::engine::ProxySettings)

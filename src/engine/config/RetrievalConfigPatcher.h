@@ -2,6 +2,8 @@
 
 #include "engine/config/ConfigPatcher.h"
 
+#include <QMetaType>
+
 namespace olvane::engine {
 
 // The retrieval tuning: mmr_lambda in [retrieval] and the five ranking weights in
@@ -33,3 +35,5 @@ public:
 };
 
 } // namespace olvane::engine
+
+Q_DECLARE_METATYPE(olvane::engine::RetrievalConfigPatcher::Tuning)

@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QMetaType>
 #include <QNetworkInterface>
 
 #include <optional>
@@ -37,3 +38,5 @@ public:
 };
 
 } // namespace olvane::engine
+
+Q_DECLARE_METATYPE(olvane::engine::ServerHostConfigPatcher::Interface)

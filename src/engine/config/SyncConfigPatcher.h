@@ -2,6 +2,8 @@
 
 #include "engine/config/ConfigPatcher.h"
 
+#include <QMetaType>
+
 namespace olvane::engine {
 
 struct SyncSettings {
@@ -25,3 +27,5 @@ template<>
 const TableSchema<SyncSettings> &WholeTablePatcher<SyncSettings>::schema();
 
 } // namespace olvane::engine
+
+Q_DECLARE_METATYPE(olvane::engine::SyncSettings)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -46,3 +47,5 @@ private:
 };
 
 } // namespace olvane::pages
+
+Q_DECLARE_METATYPE(olvane::pages::GraphParams)

@@ -3,6 +3,7 @@
 #include "model/EntityRecords.h"
 #include "model/MemoryRecords.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -33,3 +34,5 @@ struct GraphStats {
 };
 
 } // namespace olvane::pages
+
+Q_DECLARE_METATYPE(olvane::pages::GraphSelection)

@@ -3,6 +3,8 @@
 #include "model/EntityRecords.h"
 #include "pages/environment/PageState.h"
 
+#include <QMetaType>
+
 #include <optional>
 
 namespace olvane::pages {
@@ -66,3 +68,5 @@ QString expertiseSummary(const model::EntityExpertise &expertise);
 QString contributorChip(const model::EntityContributor &contributor);
 
 } // namespace olvane::pages
+
+Q_DECLARE_METATYPE(olvane::pages::EntitiesState::SortKey)

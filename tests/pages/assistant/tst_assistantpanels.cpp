@@ -36,8 +36,6 @@ using pages::AssistantSettingsPopover;
 using pages::ConversationListModel;
 using pages::HistoryPopover;
 
-Q_DECLARE_METATYPE(olvane::api::LlmProvider)
-
 namespace {
 
 bool shown(const QWidget *widget)

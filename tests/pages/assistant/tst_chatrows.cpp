@@ -14,6 +14,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+// Rows of optional texts; no header of ours declares the type.
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 using namespace olvane;
 using model::ChatTurn;
 using pages::ParsedReply;
@@ -52,8 +55,6 @@ public Q_SLOTS:
 };
 
 } // namespace
-
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class ChatRowsTest : public QObject
 {

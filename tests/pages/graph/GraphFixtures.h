@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <random>
@@ -91,3 +92,5 @@ inline GraphData generateGraph(int memoryCount, int entityCount, int relatedEnti
 }
 
 } // namespace olvane::graphtest
+
+Q_DECLARE_METATYPE(olvane::graphtest::GraphData)

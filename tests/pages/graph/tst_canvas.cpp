@@ -198,6 +198,5 @@ private Q_SLOTS:
     }
 };
 
-Q_DECLARE_METATYPE(GraphParams)
 QTEST_MAIN(TestGraphCanvas)
 #include "tst_canvas.moc"

@@ -280,9 +280,6 @@ QList<GraphEngine::Link> linksOf(const GraphEngine &engine, LinkKind kind)
 
 } // namespace
 
-Q_DECLARE_METATYPE(GraphData)
-Q_DECLARE_METATYPE(GraphParams)
-
 class TestGraphEngine : public QObject
 {
     Q_OBJECT

@@ -35,8 +35,6 @@ using pages::InspectorPanel;
 using pages::KnowledgeGalaxyView;
 using test::HttpResponse;
 
-Q_DECLARE_METATYPE(olvane::pages::GraphSelection)
-
 namespace {
 
 QString areaTitle(QWidget *area)

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLabel>
+#include <QMetaType>
 
 #include <optional>
 
@@ -175,3 +176,5 @@ inline QStringList textsIn(const QWidget *root)
 
 // Where screenshots for people go: $OLVANE_BUILD_DIR/screenshots/pages.
 } // namespace olvane::librarytest
+
+Q_DECLARE_METATYPE(olvane::librarytest::PageFixture)

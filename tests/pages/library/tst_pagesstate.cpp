@@ -16,8 +16,6 @@ using pages::PagesState;
 using test::HttpResponse;
 using Content = PagesState::Content;
 
-Q_DECLARE_METATYPE(QList<PageFixture>)
-
 namespace {
 
 QStringList pathsOf(const QList<model::Page> &pages)

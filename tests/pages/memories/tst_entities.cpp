@@ -27,8 +27,6 @@ using pages::EntitiesView;
 using SortKey = pages::EntitiesState::SortKey;
 using test::HttpResponse;
 
-Q_DECLARE_METATYPE(SortKey)
-
 namespace {
 
 struct E {

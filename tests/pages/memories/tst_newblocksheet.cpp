@@ -25,8 +25,6 @@ using pages::NewBlockSheet;
 using pages::NewBlockState;
 using test::HttpResponse;
 
-Q_DECLARE_METATYPE(MemoryBlockKind)
-
 class NewBlockSheetTest : public QObject
 {
     Q_OBJECT

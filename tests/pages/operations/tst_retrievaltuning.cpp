@@ -22,8 +22,6 @@ using pages::RetrievalTuningState;
 using Field = RetrievalTuningState::Field;
 using Tuning = RetrievalTuningState::Tuning;
 
-Q_DECLARE_METATYPE(Tuning)
-
 namespace {
 
 QString configPath()

@@ -34,8 +34,6 @@ using pagetest::PageRig;
 using settingstest::ManualClock;
 using test::HttpResponse;
 
-Q_DECLARE_METATYPE(api::EmbedderBackend)
-
 namespace {
 
 QJsonObject configTable(const QString &name)

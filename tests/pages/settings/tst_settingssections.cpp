@@ -27,8 +27,6 @@ using pagetest::PageRig;
 using settingstest::ManualClock;
 using test::HttpResponse;
 
-Q_DECLARE_METATYPE(api::LlmProvider)
-
 namespace {
 
 const QString openAiUrl = u"https://api.openai.com/v1"_s;
