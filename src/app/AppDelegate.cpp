@@ -2,14 +2,15 @@
 
 #include "api/ApiClient.h"
 #include "app/DashboardWindow.h"
-#include "app/dashboard/DashboardView.h"
 #include "app/MainMenu.h"
 #include "app/MenuBarManager.h"
 #include "app/SelectionCapture.h"
 #include "app/UpdateChecker.h"
+#include "app/dashboard/DashboardView.h"
 #include "engine/EngineHome.h"
 #include "engine/KeychainStore.h"
 #include "engine/TunnelManager.h"
+#include "pages/environment/ActionContext.h"
 #include "ui/UiResources.h"
 #include "ui/ZelFonts.h"
 
@@ -48,6 +49,7 @@ void AppDelegate::start()
     ui::initResources();
     ui::ZELFonts::registerBundledFonts();
 
+    m_actions = new pages::ActionContext(m_api, this);
     m_updater = new UpdateChecker(m_options.updateFeed, this);
     m_dashboard = new DashboardWindow;
     m_dashboard->setMainMenu(buildMainMenu(m_dashboard, {
@@ -74,6 +76,7 @@ void AppDelegate::start()
     dependencies.registerHotKey = m_options.registerHotKey;
     m_menuBar = new MenuBarManager(dependencies, this);
     connect(m_menuBar, &MenuBarManager::quitRequested, this, &AppDelegate::quitRequested);
+    connect(m_actions, &pages::ActionContext::notificationRequested, m_menuBar, &MenuBarManager::notify);
 
     // Not awaited: the launch goes on while the window comes up.
     m_serverManager->startServer();
@@ -92,7 +95,7 @@ void AppDelegate::start()
         this);
 
     m_updater->start();
-    m_dashboard->setRootView(DashboardView::createForApplication(m_api));
+    m_dashboard->setRootView(DashboardView::createForApplication(m_api, m_actions));
     m_dashboard->showDashboard();
 }
 

@@ -12,6 +12,10 @@
 
 #include <QCoro/QCoroTask>
 
+namespace olvane::pages {
+class ActionContext;
+}
+
 namespace olvane::app {
 
 class DashboardWindow;
@@ -62,6 +66,8 @@ public:
     DashboardWindow *dashboard() const { return m_dashboard; }
     UpdateChecker *updater() const { return m_updater; }
     SelectionCapture *selectionCapture() const { return m_selectionCapture; }
+    // Where the pages' actions run: it lives as long as the application, not a page or window.
+    pages::ActionContext *actions() const { return m_actions; }
     // Known once configured() was emitted.
     bool isFirstRun() const { return m_firstRun; }
 
@@ -86,6 +92,7 @@ private:
     MenuBarManager *m_menuBar = nullptr;
     UpdateChecker *m_updater = nullptr;
     SelectionCapture *m_selectionCapture = nullptr;
+    pages::ActionContext *m_actions = nullptr;
     bool m_firstRun = false;
     bool m_started = false;
     bool m_shutDown = false;

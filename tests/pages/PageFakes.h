@@ -1,15 +1,16 @@
 #pragma once
 
 #include "api/ApiClient.h"
+#include "pages/environment/ActionContext.h"
 #include "pages/environment/EngineAdapters.h"
 #include "pages/environment/PageEnvironment.h"
 #include "support/HttpPeer.h"
 
-#include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
-
 #include <QCoreApplication>
 #include <QEvent>
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
 #include <chrono>
 #include <memory>
@@ -109,13 +110,28 @@ public:
     QList<QUrl> opened;
 };
 
+// The application's action context, with the tray notifications it asks for recorded.
+class RecordingActions : public pages::ActionContext
+{
+public:
+    explicit RecordingActions(api::ApiClient *api)
+        : pages::ActionContext(api)
+    {
+        connect(this, &ActionContext::notificationRequested, this,
+                [this](const QString &, const QString &message) { notifications.append(message); });
+    }
+
+    QStringList notifications;
+};
+
 // An engine client pointed at an HTTP peer, with the fake monitor, outbox and engine control a
-// page is handed; navigation goes to the client's pending-navigation field as in the application.
+// page is handed and a real action context; navigation goes to the client's pending-navigation
+// field as in the application.
 struct PageRig {
     PageRig() { api->setBaseUrl(peer->baseUrl().toString()); }
     pages::PageEnvironment env() const
     {
-        return {api.get(), monitor.get(), outbox.get(), navigator.get(), engine.get(), desktop.get()};
+        return {api.get(), monitor.get(), outbox.get(), navigator.get(), engine.get(), desktop.get(), actions.get()};
     }
 
     std::unique_ptr<test::HttpPeer> peer = std::make_unique<test::HttpPeer>();
@@ -125,6 +141,7 @@ struct PageRig {
     std::unique_ptr<pages::ClientNavigator> navigator = std::make_unique<pages::ClientNavigator>(api.get());
     std::unique_ptr<FakeEngineControl> engine = std::make_unique<FakeEngineControl>();
     std::unique_ptr<FakeDesktop> desktop = std::make_unique<FakeDesktop>();
+    std::unique_ptr<RecordingActions> actions = std::make_unique<RecordingActions>(api.get());
 };
 
 // Runs what is queued, widgets deleted later included.

@@ -57,13 +57,14 @@ DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget 
     applyGate();
 }
 
-DashboardView *DashboardView::createForApplication(api::ApiClient *api, QWidget *parent)
+DashboardView *DashboardView::createForApplication(api::ApiClient *api, pages::ActionContext *actions, QWidget *parent)
 {
     auto *monitor = new api::ServerMonitor(api);
     auto *reachability = new pages::EngineReachability(monitor, monitor);
     auto *outbox = new pages::EngineOutbox(api::IngestOutbox::shared(), monitor);
     pages::PageEnvironment environment = pages::applicationEnvironment(api, reachability, outbox, monitor);
     environment.desktop = new DesktopServicesOpener(monitor);
+    environment.actions = actions;
     auto *view = new DashboardView(environment, parent);
     monitor->setParent(view);
     return view;

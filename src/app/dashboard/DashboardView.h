@@ -20,9 +20,9 @@ class DashboardView : public QWidget
     Q_OBJECT
 public:
     explicit DashboardView(const pages::PageEnvironment &environment, QWidget *parent = nullptr);
-    // The application's dashboard: the shared client and outbox, and a reachability monitor
-    // over the shared client that the view owns for its lifetime.
-    static DashboardView *createForApplication(api::ApiClient *api, QWidget *parent = nullptr);
+    // The application's dashboard: the shared client and outbox, the application's action context,
+    // and a reachability monitor over the shared client that the view owns for its lifetime.
+    static DashboardView *createForApplication(api::ApiClient *api, pages::ActionContext *actions, QWidget *parent = nullptr);
 
     DashboardState *state() const { return m_state; }
     Sidebar *sidebar() const { return m_sidebar; }

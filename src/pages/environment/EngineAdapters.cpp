@@ -124,7 +124,13 @@ QString SupervisorControl::launchProblem() const
 
 PageEnvironment applicationEnvironment(api::ApiClient *api, Reachability *monitor, Outbox *outbox, QObject *owner)
 {
-    return {api, monitor, outbox, new ClientNavigator(api, owner), new SupervisorControl(api, owner)};
+    PageEnvironment environment;
+    environment.api = api;
+    environment.monitor = monitor;
+    environment.outbox = outbox;
+    environment.navigator = new ClientNavigator(api, owner);
+    environment.engine = new SupervisorControl(api, owner);
+    return environment;
 }
 
 } // namespace olvane::pages

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
+#include "pages/environment/ActionContext.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
+
+#include <QCoro/QCoroTask>
 
 namespace olvane::api {
 class ApiClient;
@@ -90,8 +93,9 @@ public:
 };
 
 // What the dashboard hands every page: the engine client, the reachability monitor, the outbox,
-// and the seams for opening another page, for controlling the engine and for opening files. All of them outlive
-// every page; any may be absent (a page then does without).
+// the seams for opening another page, for controlling the engine and for opening files, and the
+// application's action context. All of them outlive every page; any may be absent (a page then
+// does without; without an action context its actions are refused).
 struct PageEnvironment {
     QPointer<api::ApiClient> api;
     QPointer<Reachability> monitor;
@@ -99,6 +103,7 @@ struct PageEnvironment {
     QPointer<Navigator> navigator;
     QPointer<EngineControl> engine;
     QPointer<DesktopOpener> desktop;
+    QPointer<ActionContext> actions;
 };
 
 } // namespace olvane::pages

@@ -69,6 +69,37 @@ void PageState::hidden()
         renewRequests();
 }
 
+bool PageState::runAction(const QString &key, ActionContext::Work work, ActionSpan span)
+{
+    ActionContext *context = actions();
+    return context && context->run(ActionStart{key, this, span}, std::move(work));
+}
+
+bool PageState::isActionRunning(const QString &key) const
+{
+    const ActionContext *context = actions();
+    return context && context->isRunning(key);
+}
+
+void PageState::followActions(const QString &prefix)
+{
+    ActionContext *context = actions();
+    if (!context)
+        return;
+    connect(context, &ActionContext::started, this, [this, prefix](const QString &key) {
+        if (key.startsWith(prefix))
+            Q_EMIT changed();
+    });
+    connect(context, &ActionContext::finished, this, [this, prefix](const QString &key, const ActionOutcome &outcome) {
+        if (!key.startsWith(prefix))
+            return;
+        actionEnded(key, outcome);
+        Q_EMIT changed();
+    });
+}
+
+void PageState::actionEnded(const QString &, const ActionOutcome &) { }
+
 void PageState::watchReachability()
 {
     Reachability *monitor = m_environment.monitor;

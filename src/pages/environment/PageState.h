@@ -1,10 +1,12 @@
 #pragma once
 
 #include "api/RequestContext.h"
+#include "pages/environment/ActionContext.h"
 #include "pages/environment/PageEnvironment.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -13,10 +15,11 @@ namespace olvane::pages {
 // The state half of a page: what the page shows, its loads and its actions, with no widgets, so
 // tests drive it directly. The view half (PageView) observes changed() and updates its widgets.
 //
-// It owns the page's requests: every call goes through requests(), whose owner is this object,
-// so destroying the state (leaving the page) ends them Cancelled. It holds the page's one failure
-// sentence, which the view shows as a banner above what is listed, or as the whole page when
-// nothing is listed.
+// It owns the page's reads: every load goes through requests(), whose owner is this object, so
+// destroying the state (leaving the page) ends them Cancelled. Its actions (writes the user
+// confirmed) run in the application's action context instead (runAction()), so they finish
+// whatever the user does next. It holds the page's one failure sentence, which the view shows as
+// a banner above what is listed, or as the whole page when nothing is listed.
 class PageState : public QObject
 {
     Q_OBJECT
@@ -33,9 +36,17 @@ public:
     PageState(const PageEnvironment &environment, Loading loading, Reconnect reconnect, QObject *parent = nullptr);
 
     const PageEnvironment &environment() const { return m_environment; }
-    // The context every request of the page is sent in. A coroutine takes a copy when it starts,
+    // The context every read of the page is sent in. A coroutine takes a copy when it starts,
     // so requests it makes after the page let go of them send nothing.
     const api::RequestContext &requests() const { return m_requests; }
+
+    // The application's action context; null when the environment has none.
+    ActionContext *actions() const { return m_environment.actions; }
+    // Runs an action this page shows (see ActionContext::run). The work takes its inputs by value
+    // and sends its requests in actions()->requests(), never in requests(). False when refused:
+    // the same action runs, or there is no action context.
+    bool runAction(const QString &key, ActionContext::Work work, ActionSpan span = ActionSpan::brief);
+    bool isActionRunning(const QString &key) const;
 
     // The sentence of the last failure, absent when none; the next load clears it at its start.
     const std::optional<QString> &failure() const { return m_failure; }
@@ -65,6 +76,12 @@ protected:
     // The page's own load; the base counts it and clears the failure before it.
     virtual QCoro::Task<> load();
     void setFailure(std::optional<QString> message);
+
+    // Follows the actions whose keys begin with prefix, whichever page instance started them: emits
+    // changed() when one starts or ends and calls actionEnded() when one ends, so a page opened
+    // again while its action runs shows it running and then what it did.
+    void followActions(const QString &prefix);
+    virtual void actionEnded(const QString &key, const ActionOutcome &outcome);
 
 private:
     void watchReachability();

@@ -1,0 +1,69 @@
+#include "pages/environment/ActionContext.h"
+
+#include "api/ApiClient.h"
+#include "ui/LoadState.h"
+
+namespace olvane::pages {
+
+struct ActionContext::Running {
+    ActionStart start;
+    Work work;
+};
+
+ActionContext::ActionContext(api::ApiClient *api, QObject *parent)
+    : QObject(parent)
+    , m_api(api)
+{ }
+
+ActionContext::~ActionContext() = default;
+
+api::RequestContext ActionContext::requests() const
+{
+    return api::RequestContext(m_api, const_cast<ActionContext *>(this));
+}
+
+bool ActionContext::run(ActionStart start, Work work)
+{
+    if (m_running.contains(start.key))
+        return false;
+    auto running = std::make_shared<Running>(Running{std::move(start), std::move(work)});
+    m_running.insert(running->start.key, running);
+    Q_EMIT started(running->start.key);
+    drive(running);
+    return true;
+}
+
+bool ActionContext::isRunning(const QString &key) const
+{
+    return m_running.contains(key);
+}
+
+bool ActionContext::isRunningUnder(const QString &prefix) const
+{
+    for (auto it = m_running.keyBegin(); it != m_running.keyEnd(); ++it) {
+        if (it->startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
+{
+    const QPointer<ActionContext> self(this);
+    // The frame keeps running (and with it the work's captures) until the work ends.
+    ActionOutcome outcome;
+    try {
+        outcome = co_await running->work();
+    } catch (...) {
+        outcome = ActionOutcome::failure(ui::humanMessage(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    m_running.remove(running->start.key);
+    const bool unseen = !running->start.shownBy;
+    if (unseen && !outcome.message.isEmpty() && (outcome.failed || running->start.span == ActionSpan::lengthy))
+        Q_EMIT notificationRequested(tr("Olvane"), outcome.message);
+    Q_EMIT finished(running->start.key, outcome);
+}
+
+} // namespace olvane::pages

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "api/RequestContext.h"
+
+#include <QHash>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace olvane::api {
+class ApiClient;
+}
+
+namespace olvane::pages {
+
+// How an action ended, in one sentence the user can read without the page ("Imported 1,000 of
+// 1,000 turns.", "Could not delete tenant acme: …").
+struct ActionOutcome {
+    bool failed = false;
+    QString message;
+
+    static ActionOutcome success(QString message = {}) { return {false, std::move(message)}; }
+    static ActionOutcome failure(QString message) { return {true, std::move(message)}; }
+};
+
+// Whether an action is long enough (an import, a sign-in, a restore) for its end to be told even
+// when it succeeded.
+enum class ActionSpan { brief, lengthy };
+
+// What starts an action: its key (one action of one record, "team/delete-tenant/acme") and the
+// object that shows its outcome (a page state, or the page that outlives a detail pane).
+struct ActionStart {
+    QString key;
+    QPointer<QObject> shownBy;
+    ActionSpan span = ActionSpan::brief;
+};
+
+// The application's actions: what the user confirmed that changes the engine, a configuration
+// file or stored data. They belong to the application, not to a page: their requests go out in
+// this context, which the application keeps until it quits, so leaving a page, hiding the window
+// or picking another row never ends them half-way. An action whose key is running is refused.
+// When an action ends and the object that shows it is gone, a failed or long one becomes one
+// notification for the tray.
+//
+// An action's work takes its inputs when it starts (by value, never a page's request context)
+// and reaches its page only through a QPointer checked after every co_await.
+class ActionContext : public QObject
+{
+    Q_OBJECT
+public:
+    using Work = std::function<QCoro::Task<ActionOutcome>()>;
+
+    explicit ActionContext(api::ApiClient *api, QObject *parent = nullptr);
+    ~ActionContext() override;
+
+    // The context for the requests of actions. Its owner is this object.
+    api::RequestContext requests() const;
+
+    // Starts work under start.key unless an action with that key runs; answers whether it started.
+    // work is kept until it ends, so a lambda's captures outlive every co_await inside it.
+    bool run(ActionStart start, Work work);
+    bool isRunning(const QString &key) const;
+    // Whether any running action's key begins with prefix ("import/").
+    bool isRunningUnder(const QString &prefix) const;
+
+Q_SIGNALS:
+    void started(const QString &key);
+    void finished(const QString &key, const olvane::pages::ActionOutcome &outcome);
+    // An action ended with nobody to show it: one sentence for the tray.
+    void notificationRequested(const QString &title, const QString &message);
+
+private:
+    struct Running;
+    QCoro::Task<> drive(std::shared_ptr<Running> running);
+
+    QPointer<api::ApiClient> m_api;
+    QHash<QString, std::shared_ptr<Running>> m_running;
+};
+
+} // namespace olvane::pages
+
+Q_DECLARE_METATYPE(olvane::pages::ActionOutcome)
