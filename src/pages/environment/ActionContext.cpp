@@ -3,11 +3,14 @@
 #include "api/ApiClient.h"
 #include "ui/LoadState.h"
 
+#include <QCoro/QCoroSignal>
+
 namespace olvane::pages {
 
 struct ActionContext::Running {
     ActionStart start;
     Work work;
+    std::optional<ActionOutcome> outcome;
 };
 
 ActionContext::ActionContext(api::ApiClient *api, QObject *parent)
@@ -24,9 +27,24 @@ api::RequestContext ActionContext::requests() const
 
 bool ActionContext::run(ActionStart start, Work work)
 {
-    if (m_running.contains(start.key))
+    return begin(std::make_shared<Running>(Running{std::move(start), std::move(work), std::nullopt}));
+}
+
+QCoro::Task<std::optional<ActionOutcome>> ActionContext::perform(ActionStart start, Work work)
+{
+    const auto running = std::make_shared<Running>(Running{std::move(start), std::move(work), std::nullopt});
+    if (!begin(running))
+        co_return std::nullopt;
+    // Work that never waited has ended inside begin().
+    while (!running->outcome)
+        co_await qCoro(this, &ActionContext::finished);
+    co_return running->outcome;
+}
+
+bool ActionContext::begin(const std::shared_ptr<Running> &running)
+{
+    if (m_running.contains(running->start.key))
         return false;
-    auto running = std::make_shared<Running>(Running{std::move(start), std::move(work)});
     m_running.insert(running->start.key, running);
     Q_EMIT started(running->start.key);
     drive(running);
@@ -60,6 +78,7 @@ QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
     if (!self)
         co_return;
     m_running.remove(running->start.key);
+    running->outcome = outcome;
     const bool unseen = !running->start.shownBy;
     if (unseen && !outcome.message.isEmpty() && (outcome.failed || running->start.span == ActionSpan::lengthy))
         Q_EMIT notificationRequested(tr("Olvane"), outcome.message);

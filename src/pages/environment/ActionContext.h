@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace olvane::api {
 class ApiClient;
@@ -65,7 +66,11 @@ public:
     // Starts work under start.key unless an action with that key runs; answers whether it started.
     // work is kept until it ends, so a lambda's captures outlive every co_await inside it.
     bool run(ActionStart start, Work work);
+    // The same, completing when the action ended, with how it ended; nullopt when refused. What a
+    // button that shows the work in progress awaits.
+    QCoro::Task<std::optional<ActionOutcome>> perform(ActionStart start, Work work);
     bool isRunning(const QString &key) const;
+    bool isIdle() const { return m_running.isEmpty(); }
     // Whether any running action's key begins with prefix ("import/").
     bool isRunningUnder(const QString &prefix) const;
 
@@ -77,6 +82,7 @@ Q_SIGNALS:
 
 private:
     struct Running;
+    bool begin(const std::shared_ptr<Running> &running);
     QCoro::Task<> drive(std::shared_ptr<Running> running);
 
     QPointer<api::ApiClient> m_api;

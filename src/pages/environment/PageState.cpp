@@ -75,6 +75,20 @@ bool PageState::runAction(const QString &key, ActionContext::Work work, ActionSp
     return context && context->run(ActionStart{key, this, span}, std::move(work));
 }
 
+QCoro::Task<std::optional<ActionOutcome>> PageState::performAction(const QString &key, const ActionContext::Work &work, ActionSpan span)
+{
+    ActionContext *context = actions();
+    if (!context)
+        return []() -> QCoro::Task<std::optional<ActionOutcome>> { co_return std::nullopt; }();
+    return context->perform(ActionStart{key, this, span}, work);
+}
+
+api::RequestContext PageState::actionRequests() const
+{
+    const ActionContext *context = actions();
+    return context ? context->requests() : api::RequestContext();
+}
+
 bool PageState::isActionRunning(const QString &key) const
 {
     const ActionContext *context = actions();

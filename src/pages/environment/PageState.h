@@ -46,7 +46,15 @@ public:
     // and sends its requests in actions()->requests(), never in requests(). False when refused:
     // the same action runs, or there is no action context.
     bool runAction(const QString &key, ActionContext::Work work, ActionSpan span = ActionSpan::brief);
+    // The same, completing when the action ended (nullopt when refused).
+    // Build the work into a local before the co_await: g++ 12 destroys a lambda made inside a
+    // co_await expression twice.
+    QCoro::Task<std::optional<ActionOutcome>> performAction(const QString &key, const ActionContext::Work &work,
+                                                            ActionSpan span = ActionSpan::brief);
     bool isActionRunning(const QString &key) const;
+    // The context an action's work sends its requests in: the action context's (one that sends
+    // nothing without an action context). Taken when the action starts.
+    api::RequestContext actionRequests() const;
 
     // The sentence of the last failure, absent when none; the next load clears it at its start.
     const std::optional<QString> &failure() const { return m_failure; }

@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::chrono::seconds bannerShownFor{5};
 constexpr std::chrono::seconds copiedShownFor{2};
+const QString saveAction = u"prompt/save"_s;
 
 bool sameText(const QString &a, const QString &b)
 {
@@ -52,6 +53,12 @@ PromptState::PromptState(const PageEnvironment &environment, DelayScheduler sche
     , m_base(builtInBaseInstructions())
 {
     connect(m_copied, &SavedFlag::changed, this, &PageState::changed);
+    followActions(saveAction);
+}
+
+bool PromptState::isSaving() const
+{
+    return isActionRunning(saveAction);
 }
 
 bool PromptState::isDirty() const
@@ -107,23 +114,33 @@ QCoro::Task<> PromptState::load()
 
 QCoro::Task<> PromptState::save()
 {
-    if (m_saving)
-        co_return;
-    QPointer<PromptState> self(this);
+    const QPointer<PromptState> self(this);
+    const api::RequestContext requests = actionRequests();
     const QString sent = m_custom;
-    m_saving = true;
-    Q_EMIT changed();
-    // Not the page's context: a save under way finishes even when the page is left.
-    const auto result = co_await api::ServicesApi(api::RequestContext(environment().api)).updateMcpInstructions(sent);
-    if (!self)
-        co_return;
-    m_saving = false;
-    if (result) {
-        m_saved = sent;
-        showSaveMessage(savedText(), true);
-    } else {
-        showSaveMessage(ui::humanMessage(result.error()), false);
-    }
+    m_savedHere = !isSaving();
+    const ActionContext::Work work = [self, requests, sent]() -> QCoro::Task<ActionOutcome> {
+        const auto result = co_await api::ServicesApi(requests).updateMcpInstructions(sent);
+        if (!result) {
+            const QString reason = ui::humanMessage(result.error());
+            if (self)
+                self->showSaveMessage(reason, false);
+            co_return ActionOutcome::failure(u"Could not save the custom instructions: "_s + reason);
+        }
+        if (self) {
+            self->m_saved = sent;
+            self->showSaveMessage(savedText(), true);
+        }
+        co_return ActionOutcome::success();
+    };
+    co_await performAction(saveAction, work);
+}
+
+void PromptState::actionEnded(const QString &, const ActionOutcome &outcome)
+{
+    // A page opened again while an earlier one saved learns what the engine holds now.
+    if (!m_savedHere && !outcome.failed)
+        reload();
+    m_savedHere = false;
 }
 
 void PromptState::showSaveMessage(const QString &message, bool success)

@@ -28,7 +28,7 @@ public:
     const QString &baseInstructions() const { return m_base; }
     // Differs from what the engine holds, compared after NFC normalisation.
     bool isDirty() const;
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const;
     // The save banner: its text and whether it reports a success.
     const std::optional<QString> &saveMessage() const { return m_saveMessage; }
     bool saveSucceeded() const { return m_saveSucceeded; }
@@ -48,6 +48,7 @@ public:
 
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
     void showSaveMessage(const QString &message, bool success);
@@ -57,7 +58,7 @@ private:
     QString m_custom;
     QString m_saved;
     QString m_base;
-    bool m_saving = false;
+    bool m_savedHere = false; // this page started the save that runs
     std::optional<QString> m_saveMessage;
     bool m_saveSucceeded = false;
     std::optional<QString> m_readFailure;
