@@ -245,7 +245,7 @@ QCoro::Task<> ImportState::submitImport()
     // The button's alert needs the error itself, not the sentence for the tray.
     const auto failure = std::make_shared<std::optional<api::ApiError>>();
     m_lastResult.reset();
-    m_submissionNotice.reset();
+    m_followedSubmission.reset();
     m_submittedHere = true;
     followProgress();
 
@@ -280,7 +280,9 @@ QCoro::Task<> ImportState::submitImport()
         }
         co_return ActionOutcome::success(importedSentence(sent, chosen.size()));
     };
-    co_await performAction(submitAction, work, ActionSpan::lengthy);
+    const std::optional<ActionOutcome> outcome = co_await performAction(submitAction, work, ActionSpan::lengthy);
+    if (!outcome)
+        delete progress;
     if (self && *failure)
         throw **failure;
 }
@@ -294,7 +296,7 @@ void ImportState::actionEnded(const QString &key, const ActionOutcome &outcome)
     if (key != submitAction || std::exchange(m_submittedHere, false))
         return;
     // Started by an import page closed since: what it did, and the queue it filled.
-    m_submissionNotice = outcome.message;
+    m_followedSubmission = outcome;
     refreshPending();
 }
 

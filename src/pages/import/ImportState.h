@@ -63,7 +63,7 @@ public:
     QString progressText() const;
     // How a submission that an earlier import page started ended ("Imported 1,000 of 1,000
     // turns."), for a page opened again while it ran; absent otherwise.
-    const std::optional<QString> &submissionNotice() const { return m_submissionNotice; }
+    const std::optional<ActionOutcome> &followedSubmission() const { return m_followedSubmission; }
     // "Review (3/5 selected)" and "Import 3 turns".
     QString reviewTitle() const;
     QString importLabel() const;
@@ -112,7 +112,7 @@ private:
     quint64 m_readGeneration = 0;
     bool m_dropTargeted = false;
     std::optional<api::BatchIngestResult> m_lastResult;
-    std::optional<QString> m_submissionNotice;
+    std::optional<ActionOutcome> m_followedSubmission;
     bool m_submittedHere = false;
     std::optional<qint64> m_pendingCount;
     std::optional<QString> m_llmBackend;

@@ -279,9 +279,15 @@ void ImportView::refresh()
     m_result->setText(m_state->resultLine());
     m_result->setVisible(!m_state->isSubmitting() && m_state->lastResult().has_value());
 
-    const QString submission = m_state->isSubmitting() ? m_state->progressText() : m_state->submissionNotice().value_or(QString());
-    m_submission->setText(submission);
-    m_submission->setVisible(turns == 0 && !submission.isEmpty());
+    const auto &followed = m_state->followedSubmission();
+    if (m_state->isSubmitting()) {
+        m_submission->setText(m_state->progressText());
+        m_submission->setColour(ZEL::inkMid);
+    } else if (followed) {
+        m_submission->setText(followed->message);
+        m_submission->setColour(followed->failed ? ZEL::errorRed : ZEL::okGreen);
+    }
+    m_submission->setVisible(turns == 0 && (m_state->isSubmitting() || followed));
     m_transcripts->refresh();
 
     m_pending->setValue(QString::number(m_state->pendingCount().value_or(0)));

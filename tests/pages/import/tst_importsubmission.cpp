@@ -3,6 +3,7 @@
 #include "pages/import/ImportState.h"
 #include "pages/import/ImportView.h"
 #include "pages/import/ReviewTurnModel.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
@@ -276,6 +277,12 @@ private Q_SLOTS:
         QVERIFY(again.state()->isSubmitting());
         QVERIFY(status->isVisibleTo(&again));
         QCOMPARE(status->text(), u"Sending 200 of 450 turns…"_s);
+        const auto picture = [&again, status](const QString &name) {
+            QWidget *section = status->parentWidget();
+            const QString path = olvane::test::screenshotFolder() + u"/import-"_s + name + u".png"_s;
+            return again.grab(QRect(section->mapTo(&again, QPoint()), section->size())).save(path);
+        };
+        QVERIFY(picture(u"submission-running"_s));
 
         QTRY_VERIFY_WITH_TIMEOUT(rig.actions->isIdle(), 10000);
         settle();
@@ -290,6 +297,7 @@ private Q_SLOTS:
         QCOMPARE(rig.actions->notifications, QStringList{outcome});
         QTRY_COMPARE(status->text(), outcome);
         QVERIFY(status->isVisibleTo(&again));
+        QVERIFY(picture(u"submission-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
     }
 
     void selectionCountsAndRemovalKeepTheDeselectedTurns()
