@@ -276,7 +276,9 @@ private Q_SLOTS:
         auto *status = again.findChild<ui::ZelLabel *>(u"submissionStatus"_s);
         QVERIFY(again.state()->isSubmitting());
         QVERIFY(status->isVisibleTo(&again));
-        QCOMPARE(status->text(), u"Sending 200 of 450 turns…"_s);
+        // The second batch may have arrived meanwhile.
+        QVERIFY2(status->text() == u"Sending 200 of 450 turns…"_s || status->text() == u"Sending 400 of 450 turns…"_s,
+                 qPrintable(status->text()));
         const auto picture = [&again, status](const QString &name) {
             QWidget *section = status->parentWidget();
             const QString path = olvane::test::screenshotFolder() + u"/import-"_s + name + u".png"_s;

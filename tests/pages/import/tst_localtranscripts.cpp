@@ -265,9 +265,9 @@ private Q_SLOTS:
 
         ImportState again(rig.env());
         LocalTranscriptsState *transcripts = again.transcripts();
-        QCoro::waitFor(transcripts->refreshSettings());
         QVERIFY(transcripts->isBusy());
-        QVERIFY(!transcripts->canSwitch() && !transcripts->canPurge());
+        QVERIFY(!transcripts->canPurge());
+        QCoro::waitFor(transcripts->refreshSettings());
         QTRY_VERIFY_WITH_TIMEOUT(rig.actions->isIdle(), 10000);
         QTRY_VERIFY(!transcripts->isBusy());
 

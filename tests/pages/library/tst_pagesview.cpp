@@ -228,15 +228,15 @@ private Q_SLOTS:
 
         PagesView again(m_rig->env());
         again.show();
-        QTRY_VERIFY(!again.state()->isLoading());
         QVERIFY(again.state()->isSyncing());
         QVERIFY(!again.syncButton()->isEnabled());
-        const int reloads = again.state()->reloadsStarted();
+        QCOMPARE(again.state()->reloadsStarted(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->actions->isIdle(), 10000);
+        QTRY_VERIFY(!again.state()->isLoading());
         QCOMPARE(m_rig->peer->requests("POST", "/v1/pages/sync").size(), 1);
         QCOMPARE(m_rig->actions->notifications, notifications);
         QVERIFY(again.syncButton()->isEnabled());
-        QCOMPARE(again.state()->reloadsStarted(), fails ? reloads : reloads + 1);
+        QCOMPARE(again.state()->reloadsStarted(), fails ? 1 : 2);
     }
 
     void reloadsOncePerOnlineGeneration()

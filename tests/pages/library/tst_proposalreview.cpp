@@ -289,7 +289,8 @@ private Q_SLOTS:
         const QByteArray path = approving ? "/v1/pages/proposals/pr1/approve" : "/v1/pages/proposals/pr1/reject";
         m_rig->peer->route("POST", path, [decided, fails](const test::HttpRequest &) {
             *decided = !fails;
-            return (fails ? HttpResponse::text("stale base commit", 409) : HttpResponse::json("{}")).after(150ms);
+            // Long enough for the library opened meanwhile to list the proposal first.
+            return (fails ? HttpResponse::text("stale base commit", 409) : HttpResponse::json("{}")).after(600ms);
         });
 
         auto *left = new pages::PagesView(m_rig->env());

@@ -63,26 +63,23 @@ inline QList<ActionCase> libraryActions()
             },
         .pickAnotherRow = {},
     });
-    cases.append({
-        .name = u"Library: approve a proposal"_s,
-        .page = app::NavItem::pages,
-        .prepare = {},
-        .routes = engine("/v1/pages/proposals/pr1/approve"),
-        .start = [card](QWidget *page, pagetest::PageRig &) { card(page)->state()->approve(); },
-        .requests = {{"POST", "/v1/pages/proposals/pr1/approve"}},
-        .shown = proposalGone,
-        .pickAnotherRow = {},
-    });
-    cases.append({
-        .name = u"Library: reject a proposal"_s,
-        .page = app::NavItem::pages,
-        .prepare = {},
-        .routes = engine("/v1/pages/proposals/pr1/reject"),
-        .start = [card](QWidget *page, pagetest::PageRig &) { card(page)->state()->reject(); },
-        .requests = {{"POST", "/v1/pages/proposals/pr1/reject"}},
-        .shown = proposalGone,
-        .pickAnotherRow = {},
-    });
+    for (const bool approving : {true, false}) {
+        const QByteArray path = approving ? "/v1/pages/proposals/pr1/approve" : "/v1/pages/proposals/pr1/reject";
+        cases.append({
+            .name = approving ? u"Library: approve a proposal"_s : u"Library: reject a proposal"_s,
+            .page = app::NavItem::pages,
+            .prepare = {},
+            .routes = engine(path),
+            .start =
+                [card, approving](QWidget *page, pagetest::PageRig &) {
+                    pages::ProposalReviewState *review = card(page)->state();
+                    approving ? review->approve() : review->reject();
+                },
+            .requests = {{"POST", path}},
+            .shown = proposalGone,
+            .pickAnotherRow = {},
+        });
+    }
     return cases;
 }
 
