@@ -4,20 +4,53 @@
 #include "pages/import/ImportReading.h"
 #include "pages/import/LocalTranscriptsState.h"
 #include "pages/import/ReviewTurnModel.h"
+#include "pages/import/SubmissionProgress.h"
+#include "ui/LoadState.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 
 namespace olvane::pages {
 
+using namespace Qt::Literals::StringLiterals;
+
+const QString ImportState::submitAction = u"import/submit"_s;
+
+namespace {
+
+// Counts in a sentence, grouped the same way whatever the user's locale: "1,000".
+QString grouped(qsizetype n)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qint64(n));
+}
+
+QString importedSentence(qsizetype sent, qsizetype total)
+{
+    return u"Imported %1 of %2 turns."_s.arg(grouped(sent), grouped(total));
+}
+
+} // namespace
+
 ImportState::ImportState(const PageEnvironment &environment, QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::ignore, parent)
     , m_turns(new ReviewTurnModel(this))
-    , m_transcripts(new LocalTranscriptsState([this] { return requests(); }, [this] { return refreshPending(); }, this))
+    , m_transcripts(
+          new LocalTranscriptsState([this] { return requests(); }, environment.actions, [this] { return refreshPending(); }, this))
 {
     connect(m_turns, &ReviewTurnModel::countsChanged, this, &PageState::changed);
     connect(m_transcripts, &LocalTranscriptsState::changed, this, &PageState::changed);
+    followActions(u"import/"_s);
+    // A page opened while an import runs follows its progress; so does a page open in a second
+    // window when the import starts there.
+    followProgress();
+    if (ActionContext *context = actions())
+        connect(context, &ActionContext::started, this, [this](const QString &key) {
+            if (key == submitAction)
+                followProgress();
+        });
 }
 
 ImportState::~ImportState() = default;
@@ -58,11 +91,23 @@ QString ImportState::resultLine() const
         .arg(m_lastResult->rejected);
 }
 
+bool ImportState::isSubmitting() const
+{
+    return isActionRunning(submitAction);
+}
+
 QString ImportState::progressText() const
 {
-    if (!m_submitting)
+    const SubmissionProgress *progress = isSubmitting() ? SubmissionProgress::running(actions()) : nullptr;
+    if (!progress)
         return {};
-    return QStringLiteral("Sending %1 of %2 turns…").arg(m_sent).arg(m_toSend);
+    return QStringLiteral("Sending %1 of %2 turns…").arg(progress->sent()).arg(progress->total());
+}
+
+void ImportState::followProgress()
+{
+    if (SubmissionProgress *progress = SubmissionProgress::running(actions()))
+        connect(progress, &SubmissionProgress::advanced, this, &PageState::changed, Qt::UniqueConnection);
 }
 
 QString ImportState::reviewTitle() const
@@ -188,47 +233,71 @@ void ImportState::deselectAll()
 
 QCoro::Task<> ImportState::submitImport()
 {
-    if (m_submitting)
+    if (isSubmitting() || !actions())
         co_return;
-    QPointer<ImportState> self(this);
-    const api::RequestContext requests = this->requests();
-    m_lastResult.reset();
+    const QPointer<ImportState> self(this);
+    const api::RequestContext requests = actionRequests();
     // The selection and its source word are taken once: turns loaded meanwhile are neither sent
     // nor sent under this word.
     const QList<model::ImportedTurn> chosen = m_turns->includedTurns();
     const QString source = m_sourceLabel;
-    m_submitting = true;
-    m_sent = 0;
-    m_toSend = chosen.size();
-    Q_EMIT changed();
+    const QPointer<SubmissionProgress> progress = new SubmissionProgress(chosen.size(), actions());
+    // The button's alert needs the error itself, not the sentence for the tray.
+    const auto failure = std::make_shared<std::optional<api::ApiError>>();
+    m_lastResult.reset();
+    m_followedSubmission.reset();
+    m_submittedHere = true;
+    followProgress();
 
-    api::BatchIngestResult sum{0, 0, 0};
-    for (qsizetype start = 0; start < chosen.size(); start += batchSize) {
-        const QList<model::ImportedTurn> batch = chosen.mid(start, batchSize);
-        auto reply = co_await api::IngestApi(requests).ingestConversationBatch(batch, source);
-        if (!self)
-            co_return;
-        if (!reply) {
-            m_submitting = false;
-            Q_EMIT changed();
-            throw reply.error();
+    const ActionContext::Work work = [self, requests, chosen, source, progress, failure]() -> QCoro::Task<ActionOutcome> {
+        const auto done = qScopeGuard([progress] { delete progress; });
+        api::BatchIngestResult sum{0, 0, 0};
+        qsizetype sent = 0;
+        for (qsizetype start = 0; start < chosen.size(); start += batchSize) {
+            const QList<model::ImportedTurn> batch = chosen.mid(start, batchSize);
+            auto reply = co_await api::IngestApi(requests).ingestConversationBatch(batch, source);
+            if (!reply) {
+                *failure = reply.error();
+                co_return ActionOutcome::failure(u"Imported %1 of %2 turns; the rest failed: %3"_s.arg(
+                    grouped(sent), grouped(chosen.size()), ui::humanMessage(reply.error())));
+            }
+            sum.queued += reply.value().queued;
+            sum.rejected += reply.value().rejected;
+            *sum.duplicates += reply.value().duplicates.value_or(0);
+            sent += batch.size();
+            if (progress)
+                progress->advance(batch.size());
         }
-        sum.queued += reply.value().queued;
-        sum.rejected += reply.value().rejected;
-        *sum.duplicates += reply.value().duplicates.value_or(0);
-        m_sent += batch.size();
-        Q_EMIT changed();
-    }
+        if (self) {
+            QSet<QUuid> ids;
+            ids.reserve(chosen.size());
+            for (const auto &turn : chosen)
+                ids.insert(turn.id);
+            self->m_lastResult = sum;
+            self->m_turns->removeTurns(ids);
+            Q_EMIT self->changed();
+            co_await self->refreshPending();
+        }
+        co_return ActionOutcome::success(importedSentence(sent, chosen.size()));
+    };
+    const std::optional<ActionOutcome> outcome = co_await performAction(submitAction, work, ActionSpan::lengthy);
+    if (!outcome)
+        delete progress;
+    if (self && *failure)
+        throw **failure;
+}
 
-    m_lastResult = sum;
-    QSet<QUuid> sent;
-    sent.reserve(chosen.size());
-    for (const auto &turn : chosen)
-        sent.insert(turn.id);
-    m_submitting = false;
-    m_turns->removeTurns(sent);
-    Q_EMIT changed();
-    co_await refreshPending();
+void ImportState::actionEnded(const QString &key, const ActionOutcome &outcome)
+{
+    if (key.startsWith(LocalTranscriptsState::actionPrefix)) {
+        m_transcripts->actionEnded(key, outcome);
+        return;
+    }
+    if (key != submitAction || std::exchange(m_submittedHere, false))
+        return;
+    // Started by an import page closed since: what it did, and the queue it filled.
+    m_followedSubmission = outcome;
+    refreshPending();
 }
 
 } // namespace olvane::pages

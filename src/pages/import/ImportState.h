@@ -57,9 +57,13 @@ public:
     const std::optional<api::BatchIngestResult> &lastResult() const { return m_lastResult; }
     // "Queued 3, already present 1, rejected 0"; empty without a result.
     QString resultLine() const;
-    bool isSubmitting() const { return m_submitting; }
+    // A submission runs, started here or by an import page closed since.
+    bool isSubmitting() const;
     // "Sending 400 of 1000 turns…" while a submission runs; empty otherwise.
     QString progressText() const;
+    // How a submission that an earlier import page started ended ("Imported 1,000 of 1,000
+    // turns."), for a page opened again while it ran; absent otherwise.
+    const std::optional<ActionOutcome> &followedSubmission() const { return m_followedSubmission; }
     // "Review (3/5 selected)" and "Import 3 turns".
     QString reviewTitle() const;
     QString importLabel() const;
@@ -81,16 +85,21 @@ public:
     QCoro::Task<> parsePastedTranscript();
     void selectAll();
     void deselectAll();
-    // Sends the included turns in batches of 200 under the source word of this moment; a failed
-    // batch ends it with that error, thrown for the button's alert.
+    // Sends the included turns in batches of 200 under the source word of this moment, as an
+    // action of the application: leaving the page does not stop it. A failed batch ends it with
+    // that error, thrown for the button's alert while the page exists.
     QCoro::Task<> submitImport();
+
+    static const QString submitAction;
 
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
     QCoro::Task<> applyRead(QString readingName, std::function<ImportOutcome()> work);
     void followReachability();
+    void followProgress();
 
     ReviewTurnModel *m_turns;
     LocalTranscriptsState *m_transcripts;
@@ -103,9 +112,8 @@ private:
     quint64 m_readGeneration = 0;
     bool m_dropTargeted = false;
     std::optional<api::BatchIngestResult> m_lastResult;
-    bool m_submitting = false;
-    qsizetype m_sent = 0;
-    qsizetype m_toSend = 0;
+    std::optional<ActionOutcome> m_followedSubmission;
+    bool m_submittedHere = false;
     std::optional<qint64> m_pendingCount;
     std::optional<QString> m_llmBackend;
     bool m_showNoLlmAlert = false;

@@ -236,6 +236,13 @@ QWidget *ImportView::buildStatusSection(QWidget *parent)
     row->addWidget(text, 1);
     m_pausedBanner = banner;
     column->addWidget(banner);
+
+    // Without turns under review (a page opened again while an earlier one imported), the import
+    // that runs, or how it ended, shows here.
+    m_submission = ui::label(ui::TextRole::monoCaption, {}, ZEL::inkMid, section);
+    m_submission->setObjectName(u"submissionStatus"_s);
+    m_submission->setWordWrap(true);
+    column->addWidget(m_submission);
     return section;
 }
 
@@ -266,11 +273,22 @@ void ImportView::refresh()
     m_reviewTitle->setText(m_state->reviewTitle());
     fitReviewList();
     m_import->setText(m_state->importLabel());
-    m_import->setAllowed(m_state->turns()->includedCount() > 0);
+    m_import->setAllowed(m_state->turns()->includedCount() > 0 && !m_state->isSubmitting());
     m_progress->setText(m_state->progressText());
     m_progress->setVisible(m_state->isSubmitting());
     m_result->setText(m_state->resultLine());
     m_result->setVisible(!m_state->isSubmitting() && m_state->lastResult().has_value());
+
+    const auto &followed = m_state->followedSubmission();
+    if (m_state->isSubmitting()) {
+        m_submission->setText(m_state->progressText());
+        m_submission->setColour(ZEL::inkMid);
+    } else if (followed) {
+        m_submission->setText(followed->message);
+        m_submission->setColour(followed->failed ? ZEL::errorRed : ZEL::okGreen);
+    }
+    m_submission->setVisible(turns == 0 && (m_state->isSubmitting() || followed));
+    m_transcripts->refresh();
 
     m_pending->setValue(QString::number(m_state->pendingCount().value_or(0)));
     m_pausedBanner->setVisible(m_state->isExtractionPaused());

@@ -58,6 +58,7 @@ private:
     ui::ZelLabel *m_result;
     ui::StatsCard *m_pending;
     QWidget *m_pausedBanner;
+    ui::ZelLabel *m_submission;
 };
 
 } // namespace olvane::pages

@@ -142,8 +142,8 @@ void LocalTranscriptsCard::refresh()
     m_scan->setEnabled(m_state->canScan());
     m_preview->setEnabled(m_state->canScan());
     m_purge->setEnabled(m_state->canPurge());
-    m_result->setText(m_state->lastScan() ? scanResultLine(*m_state->lastScan()) : QString());
-    m_result->setVisible(m_state->lastScan().has_value());
+    m_result->setText(m_state->resultLine().value_or(QString()));
+    m_result->setVisible(m_state->resultLine().has_value());
     m_error->setText(m_state->error().value_or(QString()));
     m_error->setVisible(m_state->error().has_value());
     m_notifier->notify();

@@ -1,10 +1,13 @@
 #include "pages/import/LocalTranscriptsState.h"
 
 #include "api/IngestApi.h"
+#include "ui/LoadState.h"
 
 #include <QPointer>
 
 namespace olvane::pages {
+
+using namespace Qt::Literals::StringLiterals;
 
 QString scanResultLine(const api::TranscriptScanReport &report)
 {
@@ -18,10 +21,17 @@ QString scanResultLine(const api::TranscriptScanReport &report)
         + QStringLiteral(" skipped for containing credentials.");
 }
 
-LocalTranscriptsState::LocalTranscriptsState(std::function<api::RequestContext()> requests, std::function<QCoro::Task<>()> refreshQueue,
-                                             QObject *parent)
+const QString &LocalTranscriptsState::nothingImported()
+{
+    static const QString text = u"Nothing was imported from that source."_s;
+    return text;
+}
+
+LocalTranscriptsState::LocalTranscriptsState(std::function<api::RequestContext()> reads, ActionContext *actions,
+                                             std::function<QCoro::Task<>()> refreshQueue, QObject *parent)
     : QObject(parent)
-    , m_requests(std::move(requests))
+    , m_reads(std::move(reads))
+    , m_actions(actions)
     , m_refreshQueue(std::move(refreshQueue))
 { }
 
@@ -34,23 +44,24 @@ QStringList LocalTranscriptsState::directories() const
     return roots;
 }
 
-void LocalTranscriptsState::keepFailure(const api::ApiError &error)
+bool LocalTranscriptsState::isBusy() const
 {
-    // A cancelled request means the page went away, not that the engine refused.
-    if (error.kind() != api::ApiError::Kind::Cancelled)
-        m_error = error.description();
+    return m_previewing || (m_actions && m_actions->isRunningUnder(actionPrefix));
 }
 
-void LocalTranscriptsState::setBusy(bool busy)
+void LocalTranscriptsState::showFailure(const api::ApiError &error)
 {
-    m_busy = busy;
+    // A cancelled request means the page went away, not that the engine refused.
+    if (error.kind() == api::ApiError::Kind::Cancelled)
+        return;
+    m_error = error.description();
     Q_EMIT changed();
 }
 
 QCoro::Task<> LocalTranscriptsState::refreshSettings()
 {
     QPointer<LocalTranscriptsState> self(this);
-    auto reply = co_await api::IngestApi(m_requests()).transcriptImportSettings();
+    auto reply = co_await api::IngestApi(m_reads()).transcriptImportSettings();
     if (!self)
         co_return;
     if (reply) {
@@ -62,12 +73,21 @@ QCoro::Task<> LocalTranscriptsState::refreshSettings()
     Q_EMIT changed();
 }
 
+QCoro::Task<std::optional<ActionOutcome>> LocalTranscriptsState::perform(const QString &key, const ActionContext::Work &work,
+                                                                         ActionSpan span)
+{
+    if (!m_actions)
+        return []() -> QCoro::Task<std::optional<ActionOutcome>> { co_return std::nullopt; }();
+    m_startedHere.insert(key);
+    return m_actions->perform(ActionStart{key, this, span}, work);
+}
+
 QCoro::Task<> LocalTranscriptsState::setImportEnabled(bool enabled)
 {
-    if (m_busy)
+    if (isBusy() || !m_actions)
         co_return;
-    QPointer<LocalTranscriptsState> self(this);
-    setBusy(true);
+    const QPointer<LocalTranscriptsState> self(this);
+    const api::RequestContext requests = m_actions->requests();
     QStringList sources;
     QStringList includeDirs;
     if (enabled && m_settings) {
@@ -76,38 +96,78 @@ QCoro::Task<> LocalTranscriptsState::setImportEnabled(bool enabled)
             includeDirs += source.defaultRoots;
         }
     }
-    auto reply = co_await api::IngestApi(m_requests()).setTranscriptImport(enabled, sources, includeDirs);
-    if (!self)
-        co_return;
-    if (reply) {
-        m_settings = reply.value();
-        m_error.reset();
-    } else {
-        keepFailure(reply.error());
-    }
-    setBusy(false);
+    const ActionContext::Work work = [self, requests, enabled, sources, includeDirs]() -> QCoro::Task<ActionOutcome> {
+        auto reply = co_await api::IngestApi(requests).setTranscriptImport(enabled, sources, includeDirs);
+        if (!reply) {
+            if (self)
+                self->showFailure(reply.error());
+            co_return ActionOutcome::failure((enabled ? u"Could not turn on the import of local transcripts: "_s
+                                                      : u"Could not turn off the import of local transcripts: "_s)
+                                             + ui::humanMessage(reply.error()));
+        }
+        if (self) {
+            self->m_settings = reply.value();
+            self->m_error.reset();
+            Q_EMIT self->changed();
+        }
+        co_return ActionOutcome::success();
+    };
+    co_await perform(switchAction, work, ActionSpan::brief);
 }
 
 QCoro::Task<> LocalTranscriptsState::runScan(bool dryRun)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
+    if (dryRun) {
+        co_await preview();
+        co_return;
+    }
+    if (!m_actions)
+        co_return;
+    const QPointer<LocalTranscriptsState> self(this);
+    const api::RequestContext requests = m_actions->requests();
+    const ActionContext::Work work = [self, requests]() -> QCoro::Task<ActionOutcome> {
+        auto reply = co_await api::IngestApi(requests).scanTranscripts(std::nullopt, false);
+        if (!reply) {
+            if (self)
+                self->showFailure(reply.error());
+            co_return ActionOutcome::failure(u"Could not scan the local transcripts: "_s + ui::humanMessage(reply.error()));
+        }
+        const QString line = scanResultLine(reply.value());
+        if (self)
+            co_await self->showScan(line);
+        co_return ActionOutcome::success(line);
+    };
+    // An import of transcripts can take a while: its result is told even when the page is gone.
+    co_await perform(scanAction, work, ActionSpan::lengthy);
+}
+
+QCoro::Task<> LocalTranscriptsState::preview()
+{
     QPointer<LocalTranscriptsState> self(this);
-    setBusy(true);
-    auto reply = co_await api::IngestApi(m_requests()).scanTranscripts(std::nullopt, dryRun);
+    m_previewing = true;
+    Q_EMIT changed();
+    auto reply = co_await api::IngestApi(m_reads()).scanTranscripts(std::nullopt, true);
     if (!self)
         co_return;
-    if (reply) {
-        m_lastScan = reply.value();
-        m_error.reset();
-        Q_EMIT changed();
-        co_await m_refreshQueue();
-        if (!self)
-            co_return;
-    } else {
-        keepFailure(reply.error());
-    }
-    setBusy(false);
+    if (reply)
+        co_await showScan(scanResultLine(reply.value()));
+    else
+        showFailure(reply.error());
+    if (!self)
+        co_return;
+    m_previewing = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> LocalTranscriptsState::showScan(QString line)
+{
+    m_resultLine = std::move(line);
+    m_error.reset();
+    Q_EMIT changed();
+    // Busy until the queue figures are read again.
+    co_await m_refreshQueue();
 }
 
 void LocalTranscriptsState::askToPurge()
@@ -134,27 +194,52 @@ void LocalTranscriptsState::confirmPurge()
 
 QCoro::Task<> LocalTranscriptsState::purge(QString source)
 {
-    if (m_busy)
+    if (isBusy() || !m_actions)
         co_return;
-    QPointer<LocalTranscriptsState> self(this);
-    setBusy(true);
-    auto reply = co_await api::IngestApi(m_requests()).purgeTranscriptSource(source);
-    if (!self)
-        co_return;
-    if (reply) {
-        m_lastScan.reset();
-        if (reply.value().deleted == 0)
-            m_error = QStringLiteral("Nothing was imported from that source.");
-        else
-            m_error.reset();
-        Q_EMIT changed();
-        co_await m_refreshQueue();
-        if (!self)
-            co_return;
-    } else {
-        keepFailure(reply.error());
+    const QPointer<LocalTranscriptsState> self(this);
+    const api::RequestContext requests = m_actions->requests();
+    const ActionContext::Work work = [self, requests, source]() -> QCoro::Task<ActionOutcome> {
+        auto reply = co_await api::IngestApi(requests).purgeTranscriptSource(source);
+        if (!reply) {
+            if (self)
+                self->showFailure(reply.error());
+            co_return ActionOutcome::failure(u"Could not delete what was imported from Claude Code: "_s + ui::humanMessage(reply.error()));
+        }
+        const bool nothing = reply.value().deleted == 0;
+        if (self)
+            co_await self->showPurge(nothing);
+        co_return ActionOutcome::success(nothing ? nothingImported()
+                                                 : u"Deleted %1 memories imported from Claude Code."_s.arg(reply.value().deleted));
+    };
+    // Deleting everything an import brought can take a while: its end is told even when the page
+    // is gone.
+    const QString key = purgeAction(source);
+    co_await perform(key, work, ActionSpan::lengthy);
+}
+
+QCoro::Task<> LocalTranscriptsState::showPurge(bool nothingDeleted)
+{
+    m_resultLine.reset();
+    m_error = nothingDeleted ? std::optional<QString>(nothingImported()) : std::nullopt;
+    Q_EMIT changed();
+    co_await m_refreshQueue();
+}
+
+void LocalTranscriptsState::actionEnded(const QString &key, const ActionOutcome &outcome)
+{
+    // One this section started has shown its result already; busy() changed either way.
+    if (!m_startedHere.remove(key)) {
+        if (outcome.failed) {
+            m_error = outcome.message;
+        } else if (key == switchAction) {
+            refreshSettings();
+        } else if (key == scanAction) {
+            showScan(outcome.message);
+        } else {
+            showPurge(outcome.message == nothingImported());
+        }
     }
-    setBusy(false);
+    Q_EMIT changed();
 }
 
 } // namespace olvane::pages

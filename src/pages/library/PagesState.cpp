@@ -22,9 +22,12 @@ bool isCancelled(const api::ApiError &error)
 
 } // namespace
 
+const QString PagesState::syncAction = u"library/sync"_s;
+
 PagesState::PagesState(const PageEnvironment &environment, QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::reload, parent)
 {
+    followActions(u"library/"_s);
 }
 
 void PagesState::setFilter(LibraryFilter filter)
@@ -135,14 +138,41 @@ QCoro::Task<> PagesState::load()
 
 QCoro::Task<api::ApiResult<void>> PagesState::sync()
 {
-    QPointer<PagesState> self(this);
-    const api::RequestContext requests = this->requests();
-    const api::ApiResult<model::PageSyncResponse> synced = co_await api::LibraryApi(requests).syncPages();
-    if (!synced)
-        co_return synced.error();
-    if (self)
-        co_await self->reload();
+    const QPointer<PagesState> self(this);
+    const api::RequestContext requests = actionRequests();
+    // The button's alert needs the error itself.
+    const auto failure = std::make_shared<std::optional<api::ApiError>>();
+    const ActionContext::Work work = [self, requests, failure]() -> QCoro::Task<ActionOutcome> {
+        const api::ApiResult<model::PageSyncResponse> synced = co_await api::LibraryApi(requests).syncPages();
+        if (!synced) {
+            *failure = synced.error();
+            co_return ActionOutcome::failure(tr("Could not rebuild the pages: ") + ui::humanMessage(synced.error()));
+        }
+        if (self)
+            co_await self->reloadAfter(syncAction);
+        co_return ActionOutcome::success();
+    };
+    co_await performAction(syncAction, work);
+    if (*failure)
+        co_return **failure;
     co_return api::success();
+}
+
+bool PagesState::isSyncing() const
+{
+    return isActionRunning(syncAction);
+}
+
+QCoro::Task<> PagesState::reloadAfter(QString action)
+{
+    m_reloadedAfter.insert(action);
+    co_await reload();
+}
+
+void PagesState::actionEnded(const QString &key, const ActionOutcome &outcome)
+{
+    if (!m_reloadedAfter.remove(key) && !outcome.failed)
+        reload();
 }
 
 } // namespace olvane::pages

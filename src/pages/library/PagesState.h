@@ -5,9 +5,11 @@
 #include "model/PageRecords.h"
 #include "pages/environment/PageState.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
+#include <QSet>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -67,16 +69,26 @@ public:
     bool hasContent() const override { return true; }
 
     // Asks the engine to rebuild the derived pages, then reloads; a failure reloads nothing and
-    // is handed back for the button's alert.
+    // is handed back for the button's alert. An action of the application: leaving the page does
+    // not stop it. A sync refused because one runs already hands back success.
     QCoro::Task<api::ApiResult<void>> sync();
+    bool isSyncing() const;
+    static const QString syncAction;
+
+    // The reload after a successful decision or sync, awaited by it; the action's end then
+    // reloads nothing more.
+    QCoro::Task<> reloadAfter(QString action);
 
     // Ascending position, then path by code point; ties keep the engine's order.
     static QList<model::Page> sorted(QList<model::Page> pages);
 
 protected:
     QCoro::Task<> load() override;
+    // A library action this page did not reload after (one a page closed since started): reload.
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
+    QSet<QString> m_reloadedAfter;
     QList<model::Page> m_pages;
     QList<model::PageProposal> m_proposals;
     std::optional<QString> m_error;

@@ -45,10 +45,10 @@ ui::ZelLabel *explanation(const QString &text, int maxWidth, QWidget *parent)
 }
 
 // What a card's successful decision runs: the library's reload, to its end.
-QCoro::Task<> reloadLibrary(QPointer<PagesState> state)
+QCoro::Task<> reloadLibrary(QPointer<PagesState> state, QString action)
 {
     if (state)
-        co_await state->reload();
+        co_await state->reloadAfter(action);
 }
 
 // The sync buttons' action: a failure goes to the button's "Error" alert.
@@ -92,11 +92,10 @@ PagesView::PagesView(const PageEnvironment &environment, QWidget *parent)
     addPane(Content::nothingToReview, buildNothingToReview());
 
     QPointer<PagesState> state(m_state);
-    const api::RequestContext decisions(m_state->environment().api);
     m_queue = new ReviewQueueView(
-        [state, decisions](const model::PageProposal &proposal) {
-            // A decision once sent is seen through even when the page is left meanwhile.
-            return new ProposalReviewCard(proposal, decisions, [state] { return reloadLibrary(state); });
+        [state](const model::PageProposal &proposal) {
+            return new ProposalReviewCard(proposal, state ? state->actions() : nullptr,
+                                          [state](QString action) { return reloadLibrary(state, std::move(action)); });
         },
         m_area);
     addPane(Content::reviewQueue, m_queue);
@@ -153,10 +152,9 @@ QWidget *PagesView::buildEmptyLibrary()
     auto *empty = new ui::EmptyStateView(tr("No pages yet"), u"books.vertical"_s, pane);
     column->addWidget(empty);
     QPointer<PagesState> state(m_state);
-    auto *build = new ui::AsyncButton(
-        syncAction(state),
-        tr("Build from observations"), u"wand.and.stars"_s, ui::ZELPrimary{ui::ZELControlSize::small}, pane);
-    column->addWidget(build, 0, Qt::AlignHCenter);
+    m_build = new ui::AsyncButton(syncAction(state), tr("Build from observations"), u"wand.and.stars"_s,
+                                  ui::ZELPrimary{ui::ZELControlSize::small}, pane);
+    column->addWidget(m_build, 0, Qt::AlignHCenter);
     column->addWidget(explanation(tr("Pages are written for you from the entities the workers find in your memories."),
                                   emptyLibraryTextWidth, pane),
                       0, Qt::AlignHCenter);
@@ -215,6 +213,9 @@ void PagesView::refresh()
         m_shownProposalsRevision = m_state->proposalsRevision();
         m_queue->setProposals(m_state->proposals());
     }
+    // A sync that a page closed since started shows here as running.
+    m_sync->setAllowed(!m_state->isSyncing());
+    m_build->setAllowed(!m_state->isSyncing());
     const auto &selected = m_state->selected();
     m_model->setOpenId(selected ? std::optional<QString>(selected->id) : std::nullopt);
 

@@ -49,6 +49,7 @@ private:
     ui::Notifier m_notifier;
     ui::SegmentedBase *m_filter = nullptr;
     ui::AsyncButton *m_sync = nullptr;
+    ui::AsyncButton *m_build = nullptr;
     ui::AsyncButton *m_refresh = nullptr;
     QStackedWidget *m_area = nullptr;
     QHash<PagesState::Content, QWidget *> m_panes;

@@ -31,10 +31,10 @@ constexpr int actionsTrailing = 4;
 
 } // namespace
 
-ProposalReviewCard::ProposalReviewCard(const model::PageProposal &proposal, api::RequestContext requests,
+ProposalReviewCard::ProposalReviewCard(const model::PageProposal &proposal, ActionContext *actions,
                                        ProposalReviewState::Reviewed onReviewed, QWidget *parent)
     : ui::Card(parent)
-    , m_state(new ProposalReviewState(proposal, std::move(requests), std::move(onReviewed), this))
+    , m_state(new ProposalReviewState(proposal, actions, std::move(onReviewed), this))
 {
     setObjectName(u"proposalCard"_s);
     setAccessibleName(proposal.title);
@@ -50,30 +50,30 @@ ProposalReviewCard::ProposalReviewCard(const model::PageProposal &proposal, api:
     column->addWidget(m_error);
 
     QPointer<ProposalReviewState> state(m_state);
-    auto *actions = ui::row(nullptr, Spacing::s);
+    auto *buttons = ui::row(nullptr, Spacing::s);
     m_approve = new ui::AsyncButton(
         [state]() -> QCoro::Task<> {
             if (state)
                 co_await state->approve();
         },
         tr("Approve"), u"checkmark"_s, ui::ZELPrimary{ui::ZELControlSize::small}, this);
-    actions->addWidget(m_approve);
+    buttons->addWidget(m_approve);
     m_edit = new ui::ZelButton(tr("Edit"), u"pencil"_s, ui::ZELSecondary{ui::ZELControlSize::small}, this);
     connect(m_edit, &QAbstractButton::clicked, m_state, &ProposalReviewState::edit);
-    actions->addWidget(m_edit);
+    buttons->addWidget(m_edit);
     m_cancel = new ui::ZelButton(tr("Cancel"), ui::ZELSecondary{ui::ZELControlSize::small}, this);
     connect(m_cancel, &QAbstractButton::clicked, m_state, &ProposalReviewState::cancelEditing);
-    actions->addWidget(m_cancel);
+    buttons->addWidget(m_cancel);
     m_reject = new ui::AsyncButton(
         [state]() -> QCoro::Task<> {
             if (state)
                 co_await state->reject();
         },
         tr("Reject"), u"xmark"_s, ui::ZELSecondary{ui::ZELControlSize::small}, this);
-    actions->addWidget(m_reject);
-    actions->addStretch(1);
-    actions->addSpacing(actionsTrailing);
-    column->addLayout(actions);
+    buttons->addWidget(m_reject);
+    buttons->addStretch(1);
+    buttons->addSpacing(actionsTrailing);
+    column->addLayout(buttons);
 
     connect(m_state, &ProposalReviewState::changed, this, &ProposalReviewCard::refresh);
     connect(&ui::Appearance::instance(), &ui::Appearance::changed, this, &ProposalReviewCard::applyEditorColours);
@@ -151,6 +151,8 @@ void ProposalReviewCard::refresh()
     m_approve->setText(editing ? tr("Save & approve") : tr("Approve"));
     m_edit->setVisible(!editing);
     m_cancel->setVisible(editing);
+    m_approve->setAllowed(!m_state->isApproving());
+    m_reject->setAllowed(!m_state->isRejecting());
 }
 
 } // namespace olvane::pages

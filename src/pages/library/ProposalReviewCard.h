@@ -20,8 +20,8 @@ class ProposalReviewCard : public ui::Card
 {
     Q_OBJECT
 public:
-    ProposalReviewCard(const model::PageProposal &proposal, api::RequestContext requests,
-                       ProposalReviewState::Reviewed onReviewed, QWidget *parent = nullptr);
+    ProposalReviewCard(const model::PageProposal &proposal, ActionContext *actions, ProposalReviewState::Reviewed onReviewed,
+                       QWidget *parent = nullptr);
 
     ProposalReviewState *state() const { return m_state; }
     QPlainTextEdit *editor() const { return m_editor; }

@@ -7,13 +7,31 @@
 
 namespace olvane::pages {
 
-ProposalReviewState::ProposalReviewState(model::PageProposal proposal, api::RequestContext requests, Reviewed onReviewed,
-                                         QObject *parent)
+ProposalReviewState::ProposalReviewState(model::PageProposal proposal, ActionContext *actions, Reviewed onReviewed, QObject *parent)
     : QObject(parent)
     , m_proposal(std::move(proposal))
-    , m_requests(std::move(requests))
+    , m_actions(actions)
     , m_onReviewed(std::move(onReviewed))
 {
+    if (!actions)
+        return;
+    // A card built while a decision on its proposal runs shows it running until it ends.
+    const auto mine = [this](const QString &key) {
+        if (key == approveAction(m_proposal.id) || key == rejectAction(m_proposal.id))
+            Q_EMIT changed();
+    };
+    connect(actions, &ActionContext::started, this, mine);
+    connect(actions, &ActionContext::finished, this, mine);
+}
+
+bool ProposalReviewState::isApproving() const
+{
+    return m_actions && m_actions->isRunning(approveAction(m_proposal.id));
+}
+
+bool ProposalReviewState::isRejecting() const
+{
+    return m_actions && m_actions->isRunning(rejectAction(m_proposal.id));
 }
 
 void ProposalReviewState::setDraft(const QString &draft)
@@ -40,52 +58,57 @@ void ProposalReviewState::cancelEditing()
 
 QCoro::Task<> ProposalReviewState::approve()
 {
-    QPointer<ProposalReviewState> self(this);
-    std::optional<QString> content;
-    if (m_editing && m_proposal.bodyChange())
-        content = m_draft;
-    const api::RequestContext requests = m_requests;
-    const QString id = m_proposal.id;
-    clearError();
-    const api::ApiResult<void> done = co_await api::LibraryApi(requests).approvePageProposal(id, content);
-    if (self)
-        co_await self->conclude(done, true);
+    co_await decide(true);
 }
 
 QCoro::Task<> ProposalReviewState::reject()
 {
-    QPointer<ProposalReviewState> self(this);
-    const api::RequestContext requests = m_requests;
+    co_await decide(false);
+}
+
+QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool approving)
+{
+    if (!m_actions)
+        return []() -> QCoro::Task<std::optional<ActionOutcome>> { co_return std::nullopt; }();
+    const QPointer<ProposalReviewState> self(this);
+    const api::RequestContext requests = m_actions->requests();
     const QString id = m_proposal.id;
-    clearError();
-    const api::ApiResult<void> done = co_await api::LibraryApi(requests).rejectPageProposal(id);
-    if (self)
-        co_await self->conclude(done, false);
-}
-
-void ProposalReviewState::clearError()
-{
-    m_error.reset();
-    Q_EMIT changed();
-}
-
-QCoro::Task<> ProposalReviewState::conclude(api::ApiResult<void> done, bool closeEditor)
-{
-    if (!done) {
-        if (done.error().kind() != api::ApiError::Kind::Cancelled) {
-            m_error = ui::humanMessage(done.error());
-            Q_EMIT changed();
-        }
-        co_return;
-    }
-    if (closeEditor) {
-        m_editing = false;
-        Q_EMIT changed();
-    }
+    const QString title = m_proposal.title;
+    const QString key = approving ? approveAction(id) : rejectAction(id);
+    std::optional<QString> content;
+    if (approving && m_editing && m_proposal.bodyChange())
+        content = m_draft;
     // Copied: the host's reload may remove this card, and this state with it.
     const Reviewed onReviewed = m_onReviewed;
-    if (onReviewed)
-        co_await onReviewed();
+    m_error.reset();
+    Q_EMIT changed();
+
+    const ActionContext::Work work = [self, requests, id, title, key, content, approving, onReviewed]() -> QCoro::Task<ActionOutcome> {
+        api::ApiResult<void> done = api::success();
+        if (approving)
+            done = co_await api::LibraryApi(requests).approvePageProposal(id, content);
+        else
+            done = co_await api::LibraryApi(requests).rejectPageProposal(id);
+        if (!done) {
+            const QString reason = ui::humanMessage(done.error());
+            if (self) {
+                self->m_error = reason;
+                Q_EMIT self->changed();
+            }
+            co_return ActionOutcome::failure(
+                (approving ? tr("Could not approve the proposal \u201c%1\u201d: ") : tr("Could not reject the proposal \u201c%1\u201d: "))
+                    .arg(title)
+                + reason);
+        }
+        if (self && approving) {
+            self->m_editing = false;
+            Q_EMIT self->changed();
+        }
+        if (self && onReviewed)
+            co_await onReviewed(key);
+        co_return ActionOutcome::success();
+    };
+    return m_actions->perform(ActionStart{key, this}, work);
 }
 
 } // namespace olvane::pages

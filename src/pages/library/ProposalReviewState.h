@@ -1,11 +1,13 @@
 #pragma once
 
-#include "api/RequestContext.h"
 #include "model/PageProposalRecords.h"
+#include "pages/environment/ActionContext.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
 
 #include <QCoro/QCoroTask>
-#include <QObject>
-#include <QString>
 
 #include <functional>
 #include <optional>
@@ -16,15 +18,21 @@ namespace olvane::pages {
 // approving (as proposed or as edited) or rejecting it. A failed decision keeps the card as it
 // was (the editor with its draft included) and holds the failure's wording; a successful one
 // tells the host, which reloads the queue.
+//
+// A decision is an action of the application: it finishes when the card or its page goes, and a
+// failure nobody sees any more becomes a tray notification.
 class ProposalReviewState : public QObject
 {
     Q_OBJECT
 public:
-    // Awaited after a successful approval or rejection.
-    using Reviewed = std::function<QCoro::Task<>()>;
+    // Awaited after a successful approval or rejection, with the decision's action key, while
+    // the card exists.
+    using Reviewed = std::function<QCoro::Task<>(QString action)>;
 
-    ProposalReviewState(model::PageProposal proposal, api::RequestContext requests, Reviewed onReviewed,
-                        QObject *parent = nullptr);
+    static QString approveAction(const QString &proposalId) { return QStringLiteral("library/approve/") + proposalId; }
+    static QString rejectAction(const QString &proposalId) { return QStringLiteral("library/reject/") + proposalId; }
+
+    ProposalReviewState(model::PageProposal proposal, ActionContext *actions, Reviewed onReviewed, QObject *parent = nullptr);
 
     const model::PageProposal &proposal() const { return m_proposal; }
 
@@ -32,6 +40,9 @@ public:
     const QString &draft() const { return m_draft; }
     void setDraft(const QString &draft);
     const std::optional<QString> &error() const { return m_error; }
+    // A decision on this proposal runs, from this card or from one of a page closed since.
+    bool isApproving() const;
+    bool isRejecting() const;
 
     // "Edit": the draft starts again from the proposed text.
     void edit();
@@ -47,11 +58,10 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void clearError();
-    QCoro::Task<> conclude(api::ApiResult<void> done, bool closeEditor);
+    QCoro::Task<std::optional<ActionOutcome>> decide(bool approving);
 
     model::PageProposal m_proposal;
-    api::RequestContext m_requests;
+    QPointer<ActionContext> m_actions;
     Reviewed m_onReviewed;
     bool m_editing = false;
     QString m_draft;

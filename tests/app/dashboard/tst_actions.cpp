@@ -1,5 +1,7 @@
 #include "app/dashboard/PageFactory.h"
 #include "app/dashboard/actions/ActionCase.h"
+#include "app/dashboard/actions/ImportActions.h"
+#include "app/dashboard/actions/LibraryActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
 #include "pages/PageFakes.h"
 #include "pages/environment/PageView.h"
@@ -24,6 +26,8 @@ QList<ActionCase> allCases()
 {
     QList<ActionCase> cases;
     cases += operationsActions();
+    cases += importActions();
+    cases += libraryActions();
     return cases;
 }
 

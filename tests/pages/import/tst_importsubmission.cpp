@@ -3,8 +3,11 @@
 #include "pages/import/ImportState.h"
 #include "pages/import/ImportView.h"
 #include "pages/import/ReviewTurnModel.h"
+#include "support/TestSupport.h"
+#include "ui/AsyncButton.h"
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
+#include "ui/ZelLabel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -232,6 +235,71 @@ private Q_SLOTS:
             kept.append(turn.userMessage);
         QCOMPARE(kept, (QStringList{u"Claude question 0"_s, u"Claude question 1"_s, u"Claude question 2"_s}));
         QCOMPARE(state.reviewTitle(), u"Review (3/3 selected)"_s);
+    }
+
+    // Leaving the page once the first batch has arrived stops nothing: the rest is sent, a page
+    // opened again shows the import running and then how it ended, and so does the tray.
+    void anImportLeftAfterItsFirstBatchArrivesWhole_data()
+    {
+        QTest::addColumn<bool>("secondFails");
+        QTest::addColumn<int>("batchesSent");
+        QTest::addColumn<QString>("outcome");
+        QTest::addRow("all sent") << false << 3 << u"Imported 450 of 450 turns."_s;
+        QTest::addRow("second batch refused") << true << 2 << u"Imported 200 of 450 turns; the rest failed: HTTP 503: queue full"_s;
+    }
+
+    void anImportLeftAfterItsFirstBatchArrivesWhole()
+    {
+        QFETCH(bool, secondFails);
+        QFETCH(int, batchesSent);
+        QFETCH(QString, outcome);
+        PageRig rig;
+        rig.peer->route("GET", statsPath, queueStats(0, "ollama"));
+        int answered = 0;
+        rig.peer->route("POST", batchPath, [&](const HttpRequest &) {
+            HttpResponse answer = ++answered == 2 && secondFails ? HttpResponse::text("queue full", 503)
+                                                                 : HttpResponse::json(R"({"queued":200,"rejected":0})");
+            answer.after(std::chrono::milliseconds(100));
+            return answer;
+        });
+        auto *left = new ImportView(rig.env());
+        left->show();
+        QVERIFY(load(*left->state(), writeFile(m_dir, u"leave.json"_s, chatGptExport(450))));
+        left->findChild<ui::AsyncButton *>(u"importButton"_s)->click();
+        QTRY_COMPARE(left->state()->progressText(), u"Sending 200 of 450 turns…"_s);
+        delete left;
+        settle();
+
+        ImportView again(rig.env());
+        again.resize(900, 1000);
+        again.show();
+        auto *status = again.findChild<ui::ZelLabel *>(u"submissionStatus"_s);
+        QVERIFY(again.state()->isSubmitting());
+        QVERIFY(status->isVisibleTo(&again));
+        // The second batch may have arrived meanwhile.
+        QVERIFY2(status->text() == u"Sending 200 of 450 turns…"_s || status->text() == u"Sending 400 of 450 turns…"_s,
+                 qPrintable(status->text()));
+        const auto picture = [&again, status](const QString &name) {
+            QWidget *section = status->parentWidget();
+            const QString path = olvane::test::screenshotFolder() + u"/import-"_s + name + u".png"_s;
+            return again.grab(QRect(section->mapTo(&again, QPoint()), section->size())).save(path);
+        };
+        QVERIFY(picture(u"submission-running"_s));
+
+        QTRY_VERIFY_WITH_TIMEOUT(rig.actions->isIdle(), 10000);
+        settle();
+        const QList<SentBatch> batches = sentBatches(*rig.peer);
+        QCOMPARE(batches.size(), batchesSent);
+        QStringList sent;
+        for (const SentBatch &batch : batches)
+            sent += batch.userMessages;
+        QCOMPARE(sent.size(), batchesSent == 3 ? 450 : 400);
+        QCOMPARE(sent.first(), u"GPT question 0"_s);
+        QCOMPARE(sent.last(), batchesSent == 3 ? u"GPT question 449"_s : u"GPT question 399"_s);
+        QCOMPARE(rig.actions->notifications, QStringList{outcome});
+        QTRY_COMPARE(status->text(), outcome);
+        QVERIFY(status->isVisibleTo(&again));
+        QVERIFY(picture(u"submission-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
     }
 
     void selectionCountsAndRemovalKeepTheDeselectedTurns()

@@ -49,6 +49,8 @@ QByteArray scanReport(bool dryRun)
         + (dryRun ? "true}" : "false}");
 }
 
+enum class TranscriptAction { switchOn, scan, purge };
+
 ui::ZelButton *buttonLabelled(const QWidget &root, const QString &text)
 {
     for (auto *button : root.findChildren<ui::ZelButton *>())
@@ -58,6 +60,8 @@ ui::ZelButton *buttonLabelled(const QWidget &root, const QString &text)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TranscriptAction)
 
 class LocalTranscriptsTest : public QObject
 {
@@ -161,7 +165,7 @@ private Q_SLOTS:
         const QJsonObject sent = bodyOf(rig.peer->requests("POST", scanPath).last());
         QCOMPARE(sent.value(u"dry_run").toBool(), dryRunAsked);
         QVERIFY(!sent.contains(u"source"));
-        QCOMPARE(pages::scanResultLine(*state.transcripts()->lastScan()), line);
+        QCOMPARE(state.transcripts()->resultLine(), std::optional<QString>(line));
         // The busy flag lasts until the queue figures are read again.
         QCOMPARE(state.pendingCount(), std::optional<qint64>(2));
         QVERIFY(!state.transcripts()->isBusy());
@@ -186,7 +190,7 @@ private Q_SLOTS:
         ImportState state(rig.env());
         LocalTranscriptsState *transcripts = state.transcripts();
         QCoro::waitFor(transcripts->runScan(false));
-        QVERIFY(transcripts->lastScan().has_value());
+        QVERIFY(transcripts->resultLine().has_value());
 
         transcripts->askToPurge();
         transcripts->confirmPurge();
@@ -194,9 +198,95 @@ private Q_SLOTS:
         QVERIFY(transcripts->isBusy());
         QTRY_VERIFY(!transcripts->isBusy());
         QCOMPARE(bodyOf(rig.peer->requests("POST", purgePath).last()).value(u"source").toString(), u"claude_code"_s);
-        QCOMPARE(transcripts->lastScan().has_value(), false);
+        QCOMPARE(transcripts->resultLine().has_value(), false);
         QCOMPARE(transcripts->error(), message);
         QCOMPARE(rig.peer->requests("GET", statsPath).size(), 2);
+    }
+
+    // The switch, a scan and a purge finish when the page is left: the engine gets the request once,
+    // a page opened again shows the section busy and then what the action did, and the tray tells
+    // a failure or the end of a scan.
+    void actionsFinishWhenThePageIsLeft_data()
+    {
+        QTest::addColumn<TranscriptAction>("action");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("notifications");
+        const QString imported = u"Imported 42 new turns from 7 transcripts. 3 already present; 1 skipped for containing credentials."_s;
+        QTest::addRow("switch") << TranscriptAction::switchOn << false << QStringList();
+        QTest::addRow("switch refused") << TranscriptAction::switchOn << true
+                                        << QStringList{u"Could not turn on the import of local transcripts: HTTP 500: broken"_s};
+        QTest::addRow("scan") << TranscriptAction::scan << false << QStringList{imported};
+        QTest::addRow("scan refused") << TranscriptAction::scan << true
+                                      << QStringList{u"Could not scan the local transcripts: HTTP 500: broken"_s};
+        QTest::addRow("purge") << TranscriptAction::purge << false << QStringList{u"Nothing was imported from that source."_s};
+        QTest::addRow("purge refused") << TranscriptAction::purge << true
+                                       << QStringList{u"Could not delete what was imported from Claude Code: HTTP 500: broken"_s};
+    }
+
+    void actionsFinishWhenThePageIsLeft()
+    {
+        QFETCH(TranscriptAction, action);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, notifications);
+        using namespace std::chrono_literals;
+        PageRig rig;
+        // The engine reads back what the last PUT stored.
+        auto stored = std::make_shared<QByteArray>(twoSourceSettings);
+        rig.peer->route("GET", settingsPath, [stored](const test::HttpRequest &) { return HttpResponse::json(*stored); });
+        rig.peer->route("PUT", settingsPath, [stored, fails](const test::HttpRequest &request) {
+            if (fails)
+                return HttpResponse::text("broken", 500).after(150ms);
+            stored->replace(R"("enabled":false)", bodyOf(request).value(u"enabled").toBool() ? R"("enabled":true)" : R"("enabled":false)");
+            return HttpResponse::json("{}").after(150ms);
+        });
+        rig.peer->route("POST", scanPath, (fails ? HttpResponse::text("broken", 500) : HttpResponse::json(scanReport(false))).after(150ms));
+        rig.peer->route(
+            "POST", purgePath,
+            (fails ? HttpResponse::text("broken", 500) : HttpResponse::json(R"({"source":"claude_code","deleted":0})")).after(150ms));
+        rig.peer->route("GET", statsPath, queueStats(5, "ollama"));
+
+        auto *left = new ImportState(rig.env());
+        QCoro::waitFor(left->transcripts()->refreshSettings());
+        QByteArray path = settingsPath;
+        switch (action) {
+        case TranscriptAction::switchOn: left->transcripts()->setImportEnabled(true); break;
+        case TranscriptAction::scan:
+            left->transcripts()->runScan(false);
+            path = scanPath;
+            break;
+        case TranscriptAction::purge:
+            left->transcripts()->askToPurge();
+            left->transcripts()->confirmPurge();
+            path = purgePath;
+            break;
+        }
+        QVERIFY(left->transcripts()->isBusy());
+        delete left;
+
+        ImportState again(rig.env());
+        LocalTranscriptsState *transcripts = again.transcripts();
+        QVERIFY(transcripts->isBusy());
+        QVERIFY(!transcripts->canPurge());
+        QCoro::waitFor(transcripts->refreshSettings());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.actions->isIdle(), 10000);
+        QTRY_VERIFY(!transcripts->isBusy());
+
+        QCOMPARE(rig.peer->requests(action == TranscriptAction::switchOn ? "PUT" : "POST", path).size(), 1);
+        QCOMPARE(rig.actions->notifications, notifications);
+        if (fails) {
+            QCOMPARE(transcripts->error(), std::optional<QString>(notifications.value(0)));
+            return;
+        }
+        switch (action) {
+        case TranscriptAction::switchOn: QTRY_VERIFY(transcripts->isEnabled()); break;
+        case TranscriptAction::scan: QCOMPARE(transcripts->resultLine(), std::optional<QString>(notifications.value(0))); break;
+        case TranscriptAction::purge:
+            QCOMPARE(transcripts->error(), std::optional<QString>(u"Nothing was imported from that source."_s));
+            break;
+        }
+        // The queue figures are read again after a scan or a purge.
+        if (action != TranscriptAction::switchOn)
+            QTRY_COMPARE(again.pendingCount(), std::optional<qint64>(5));
     }
 
     // Cancelling the confirmation, by its button or by closing it, never reaches the engine.

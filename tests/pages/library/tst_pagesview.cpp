@@ -202,6 +202,43 @@ private Q_SLOTS:
         QCOMPARE(pageListRequests(*m_rig->peer), 2);
     }
 
+    // A sync whose page is left reaches the engine whole; a library opened meanwhile shows it
+    // running and reloads when it ends; a failure nobody sees any more goes to the tray.
+    void aSyncLeftHalfWayFinishes_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("notifications");
+        QTest::addRow("rebuilt") << false << QStringList();
+        QTest::addRow("refused") << true << QStringList{u"Could not rebuild the pages: HTTP 409: observations locked"_s};
+    }
+
+    void aSyncLeftHalfWayFinishes()
+    {
+        QFETCH(bool, fails);
+        QFETCH(QStringList, notifications);
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});
+        m_rig->peer->route("POST", "/v1/pages/sync",
+                           (fails ? HttpResponse::text("observations locked", 409) : HttpResponse::json(R"({"synced":12})")).after(150ms));
+        auto *left = new PagesView(m_rig->env());
+        left->show();
+        QTRY_VERIFY(!left->state()->isLoading());
+        left->syncButton()->click();
+        delete left;
+        pagetest::settle();
+
+        PagesView again(m_rig->env());
+        again.show();
+        QVERIFY(again.state()->isSyncing());
+        QVERIFY(!again.syncButton()->isEnabled());
+        QCOMPARE(again.state()->reloadsStarted(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->actions->isIdle(), 10000);
+        QTRY_VERIFY(!again.state()->isLoading());
+        QCOMPARE(m_rig->peer->requests("POST", "/v1/pages/sync").size(), 1);
+        QCOMPARE(m_rig->actions->notifications, notifications);
+        QVERIFY(again.syncButton()->isEnabled());
+        QCOMPARE(again.state()->reloadsStarted(), fails ? 1 : 2);
+    }
+
     void reloadsOncePerOnlineGeneration()
     {
         serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});

@@ -94,7 +94,7 @@ private Q_SLOTS:
         QFETCH(QString, rationale);
         QFETCH(QStringList, texts);
         ProposalFixture fixture{u"pr1"_s, u"T"_s, rationale, pagePath, baseCommit};
-        ProposalReviewCard card(decoded(fixture), api::RequestContext(m_rig->api.get()), reviewed());
+        ProposalReviewCard card(decoded(fixture), m_rig->actions.get(), reviewed());
         QCOMPARE(textsIn(&card), texts);
     }
 
@@ -116,7 +116,7 @@ private Q_SLOTS:
         QFETCH(QStringList, markers);
         ProposalFixture fixture{u"pr1"_s};
         fixture.changes = changes;
-        ProposalReviewCard card(decoded(fixture), api::RequestContext(m_rig->api.get()), reviewed());
+        ProposalReviewCard card(decoded(fixture), m_rig->actions.get(), reviewed());
         QCOMPARE(diffMarkers(card), markers);
         QCOMPARE(card.editor() != nullptr, !markers.isEmpty());
         if (markers.size() == 2)
@@ -126,8 +126,7 @@ private Q_SLOTS:
     void approveUneditedSendsEmptyObject()
     {
         m_rig->peer->route("POST", "/v1/pages/proposals/pr%2F1/approve", HttpResponse::json(R"({"approved":true})"));
-        ProposalReviewCard card(decoded(withChange(u"pr/1"_s, change(u"old"_s, u"new"_s))),
-                                api::RequestContext(m_rig->api.get()), reviewed());
+        ProposalReviewCard card(decoded(withChange(u"pr/1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed());
         card.approveButton()->click();
         QTRY_COMPARE(m_reviewed, 1);
         const test::HttpRequest request = m_rig->peer->lastRequest();
@@ -147,8 +146,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, sent);
         m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::text("", 204));
-        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))),
-                                api::RequestContext(m_rig->api.get()), reviewed());
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed());
         card.show();
         card.editButton()->click();
         QVERIFY(card.editor()->isVisible());
@@ -172,7 +170,7 @@ private Q_SLOTS:
         m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::json("{}"));
         ProposalFixture fixture{u"pr1"_s};
         fixture.changes.append(QJsonObject{{u"op"_s, u"tag"_s}});
-        ProposalReviewCard card(decoded(fixture), api::RequestContext(m_rig->api.get()), reviewed());
+        ProposalReviewCard card(decoded(fixture), m_rig->actions.get(), reviewed());
         card.editButton()->click();
         QVERIFY(card.state()->editing());
         QCOMPARE(card.approveButton()->text(), u"Save & approve"_s);
@@ -184,8 +182,7 @@ private Q_SLOTS:
     void rejectCarriesNoBody()
     {
         m_rig->peer->route("POST", "/v1/pages/proposals/pr1/reject", HttpResponse::json(R"({"rejected":true})"));
-        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))),
-                                api::RequestContext(m_rig->api.get()), reviewed());
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed());
         card.editButton()->click();
         card.rejectButton()->click();
         QTRY_COMPARE(m_reviewed, 1);
@@ -201,8 +198,7 @@ private Q_SLOTS:
     void failureKeepsTheDraft()
     {
         m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::text("stale base commit", 409));
-        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))),
-                                api::RequestContext(m_rig->api.get()), reviewed());
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed());
         card.show();
         card.editButton()->click();
         card.editor()->setPlainText(u"my careful rewrite"_s);
@@ -258,6 +254,70 @@ private Q_SLOTS:
         QCOMPARE(editing->editor()->toPlainText(), u"half-written"_s);
     }
 
+    // A decision whose page is left reaches the engine once; a library opened meanwhile shows the
+    // card busy and drops the proposal when the engine no longer lists it; a failure nobody sees
+    // any more goes to the tray.
+    void aDecisionLeftHalfWayFinishes_data()
+    {
+        QTest::addColumn<bool>("approving");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QStringList>("notifications");
+        QTest::addRow("approve") << true << false << QStringList();
+        QTest::addRow("approve refused") << true << true
+                                         << QStringList{u"Could not approve the proposal \u201cPlan\u201d: HTTP 409: stale base commit"_s};
+        QTest::addRow("reject") << false << false << QStringList();
+        QTest::addRow("reject refused") << false << true
+                                        << QStringList{u"Could not reject the proposal \u201cPlan\u201d: HTTP 409: stale base commit"_s};
+    }
+
+    void aDecisionLeftHalfWayFinishes()
+    {
+        QFETCH(bool, approving);
+        QFETCH(bool, fails);
+        QFETCH(QStringList, notifications);
+        ProposalFixture proposal = withChange(u"pr1"_s, change(u"old"_s, u"new"_s));
+        proposal.title = u"Plan"_s;
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});
+        // The engine lists the proposal to the page left and to the one opened meanwhile; the
+        // reload after a decision that succeeded finds it gone.
+        auto decided = std::make_shared<bool>(false);
+        auto listed = std::make_shared<int>(0);
+        m_rig->peer->route("GET", "/v1/pages/proposals", [decided, listed, proposal](const test::HttpRequest &) {
+            const bool gone = ++*listed > 2 && *decided;
+            return HttpResponse::json(proposalsJson(gone ? QList<ProposalFixture>{} : QList<ProposalFixture>{proposal}));
+        });
+        const QByteArray path = approving ? "/v1/pages/proposals/pr1/approve" : "/v1/pages/proposals/pr1/reject";
+        m_rig->peer->route("POST", path, [decided, fails](const test::HttpRequest &) {
+            *decided = !fails;
+            // Long enough for the library opened meanwhile to list the proposal first.
+            return (fails ? HttpResponse::text("stale base commit", 409) : HttpResponse::json("{}")).after(600ms);
+        });
+
+        auto *left = new pages::PagesView(m_rig->env());
+        left->show();
+        QTRY_VERIFY(!left->state()->isLoading());
+        left->filterControl()->select(3);
+        ProposalReviewCard *card = left->reviewQueue()->cards().value(0);
+        QVERIFY(card);
+        (approving ? card->approveButton() : card->rejectButton())->click();
+        delete left;
+        pagetest::settle();
+
+        pages::PagesView again(m_rig->env());
+        again.show();
+        QTRY_VERIFY(!again.state()->isLoading());
+        again.filterControl()->select(3);
+        ProposalReviewCard *shown = again.reviewQueue()->cards().value(0);
+        QVERIFY(shown);
+        QVERIFY(!(approving ? shown->approveButton() : shown->rejectButton())->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->actions->isIdle(), 10000);
+        QCOMPARE(m_rig->peer->requests("POST", path).size(), 1);
+        QCOMPARE(m_rig->actions->notifications, notifications);
+        QTRY_COMPARE(again.filterControl()->labelAt(3), fails ? u"Review (1)"_s : u"Review"_s);
+        if (fails)
+            QVERIFY((approving ? shown->approveButton() : shown->rejectButton())->isEnabled());
+    }
+
     // Cards are made as they scroll into view.
     void queueBuildsLazily()
     {
@@ -267,7 +327,7 @@ private Q_SLOTS:
         int made = 0;
         pages::ReviewQueueView queue([&](const model::PageProposal &proposal) {
             ++made;
-            return new ProposalReviewCard(proposal, api::RequestContext(m_rig->api.get()), reviewed());
+            return new ProposalReviewCard(proposal, m_rig->actions.get(), reviewed());
         });
         queue.resize(600, 400);
         queue.show();
@@ -287,7 +347,7 @@ private Q_SLOTS:
 private:
     pages::ProposalReviewState::Reviewed reviewed()
     {
-        return [this]() -> QCoro::Task<> {
+        return [this](QString) -> QCoro::Task<> {
             ++m_reviewed;
             co_return;
         };
