@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
+
 namespace olvane::pages {
 
 struct ActionContext::Running {
@@ -65,6 +67,17 @@ bool ActionContext::isRunningUnder(const QString &prefix) const
     return false;
 }
 
+void ActionContext::follow(QObject *follower, const QString &prefix)
+{
+    m_followers.append({follower, prefix});
+}
+
+bool ActionContext::isFollowed(const QString &key)
+{
+    m_followers.removeIf([](const auto &follower) { return !follower.first; });
+    return std::any_of(m_followers.cbegin(), m_followers.cend(), [&key](const auto &follower) { return key.startsWith(follower.second); });
+}
+
 QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
 {
     const QPointer<ActionContext> self(this);
@@ -79,7 +92,7 @@ QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
         co_return;
     m_running.remove(running->start.key);
     running->outcome = outcome;
-    const bool unseen = !running->start.shownBy;
+    const bool unseen = !running->start.shownBy && !isFollowed(running->start.key);
     if (unseen && !outcome.message.isEmpty() && (outcome.failed || running->start.span == ActionSpan::lengthy))
         Q_EMIT notificationRequested(tr("Olvane"), outcome.message);
     Q_EMIT finished(running->start.key, outcome);

@@ -152,6 +152,28 @@ private Q_SLOTS:
         QVERIFY(second.deleted.isEmpty()); // the page that started it was gone: nothing reached a dead object
     }
 
+    // A failure whose page was left is told once: by the page opened again if there is one, else
+    // by the tray.
+    void failureIsToldOnce()
+    {
+        pagetest::PageRig rig;
+        rig.peer->route("DELETE", "/items/5", HttpResponse::json("{}", 500).after(100ms));
+        rig.peer->route("DELETE", "/items/6", HttpResponse::json("{}", 500).after(100ms));
+        auto first = std::make_unique<ItemsState>(rig.env());
+        QVERIFY(first->deleteItem(u"5"_s));
+        first.reset();
+        {
+            ItemsState reopened(rig.env());
+            reopened.followActions(u"items/"_s);
+            QTRY_COMPARE(reopened.ended, QStringList{u"items/delete/5"_s});
+            QVERIFY(rig.actions->notifications.isEmpty());
+        }
+        auto second = std::make_unique<ItemsState>(rig.env());
+        QVERIFY(second->deleteItem(u"6"_s));
+        second.reset();
+        QTRY_COMPARE(rig.actions->notifications, QStringList{u"Could not delete item 6."_s});
+    }
+
     // A thrown error ends the action as a failure and frees its key; without an action context
     // nothing runs.
     void thrownErrorIsAFailure()
