@@ -1,5 +1,6 @@
 #include "app/dashboard/PageFactory.h"
 #include "app/dashboard/actions/ActionCase.h"
+#include "app/dashboard/actions/MemoriesActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
 #include "pages/PageFakes.h"
 #include "pages/environment/PageView.h"
@@ -24,6 +25,7 @@ QList<ActionCase> allCases()
 {
     QList<ActionCase> cases;
     cases += operationsActions();
+    cases += memoriesActions();
     return cases;
 }
 
@@ -124,13 +126,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rig.actions->isIdle(), 15000);
         pagetest::settle();
 
-        // Exactly the action's requests, once each; reads (GET) aside.
+        // Exactly the action's requests, once each; reads (GET, or a lookup sent as a POST) aside.
         QStringList expected;
         for (const ExpectedRequest &request : action.requests)
             expected.append(QString::fromUtf8(request.method + ' ' + request.target));
         QStringList sent;
         for (const test::HttpRequest &request : rig.peer->requests()) {
-            if (request.method != "GET" || expected.contains(describe(request)))
+            const bool read = request.method == "GET" || readsSentAsPosts.contains(request.path());
+            if (!read || expected.contains(describe(request)))
                 sent.append(describe(request));
         }
         std::sort(expected.begin(), expected.end());
