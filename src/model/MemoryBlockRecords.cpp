@@ -12,9 +12,8 @@ struct KindLook {
     const char *icon;
 };
 
-// "sparkle" is the single four-pointed star, not the several stars of "sparkles".
 constexpr KindLook kindLooks[] = {
-    {"soul", "Soul", "sparkle"},
+    {"soul", "Soul", "sparkles"},
     {"facts", "Facts", "list.bullet.rectangle"},
     {"persona", "Persona", "theatermasks"},
     {"project", "Project", "folder"},

@@ -3,11 +3,11 @@
 #include "api/MemoriesApi.h"
 #include "api/PacksApi.h"
 #include "model/TextOrder.h"
+#include "pages/memories/MemoryActions.h"
 #include "ui/LoadState.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,6 +60,30 @@ MemoriesState::MemoriesState(const PageEnvironment &environment, Timings timings
     : PageState(environment, Loading::onFirstShow, Reconnect::reload, parent)
     , m_timings(timings)
 {
+    followActions(memoryactions::memoriesPrefix);
+}
+
+bool MemoriesState::bulkBusy() const
+{
+    return m_bulkDeleteHere || m_packExportsRunning > 0 || isActionRunning(memoryactions::deleteSelected)
+        || isActionRunning(memoryactions::exportPack);
+}
+
+void MemoriesState::actionEnded(const QString &key, const ActionOutcome &outcome)
+{
+    // The page that started a bulk delete reloads and reports it itself.
+    if (key == memoryactions::deleteSelected && m_bulkDeleteHere)
+        return;
+    if (!memoryactions::changesMemories(key))
+        return;
+    // A failed save, mark or delete changed nothing, and the panel or this page said why; a bulk
+    // delete that failed part-way may have deleted the rest.
+    if (outcome.failed && key != memoryactions::deleteSelected)
+        return;
+    const auto deleted = memoryactions::deletedMemory(key);
+    if (deleted && m_selected && m_selected->id == *deleted)
+        m_selected.reset();
+    reload();
 }
 
 std::optional<QString> MemoriesState::authorOf(const QString &memoryId) const
@@ -319,23 +343,24 @@ void MemoriesState::setShowDeleteConfirm(bool shown)
 QCoro::Task<> MemoriesState::confirmDelete()
 {
     m_showDeleteConfirm = false;
+    Q_EMIT changed();
     if (!m_pendingDelete)
         co_return;
-    const MemoryUnit memory = *m_pendingDelete;
-    QPointer<MemoriesState> self(this);
-    // The application's request: a confirmed delete completes even if the page goes away.
-    const api::RequestContext application(requests().client());
-    const auto deleted = co_await api::MemoriesApi(application).deleteMemory(memory.id);
-    if (!self)
-        co_return;
-    if (!deleted) {
-        setActionError(ui::humanMessage(deleted.error()));
-        co_return;
-    }
-    if (m_selected && m_selected->id == memory.id)
-        m_selected.reset();
-    Q_EMIT changed();
-    co_await reload();
+    const QPointer<MemoriesState> self(this);
+    const api::RequestContext requests = actionRequests();
+    const QString id = m_pendingDelete->id;
+    const ActionContext::Work work = [self, requests, id]() -> QCoro::Task<ActionOutcome> {
+        const auto deleted = co_await api::MemoriesApi(requests).deleteMemory(id);
+        if (deleted)
+            co_return ActionOutcome::success();
+        const QString reason = ui::humanMessage(deleted.error());
+        if (self)
+            self->setActionError(reason);
+        co_return ActionOutcome::failure(tr("Could not delete memory %1: %2").arg(id, reason));
+    };
+    // Once deleted, the page reloads (actionEnded), whichever page shows then.
+    const QString key = memoryactions::deleteMemory(id);
+    co_await performAction(key, work);
 }
 
 void MemoriesState::setActionError(const QString &sentence)
@@ -398,37 +423,47 @@ void MemoriesState::editSelection()
 
 QCoro::Task<> MemoriesState::deleteSelected()
 {
-    // A second start (the delete key pressed again) waits for nothing and deletes nothing twice.
-    if (m_selectedIds.isEmpty() || m_deleting)
+    if (m_selectedIds.isEmpty() || bulkBusy())
         co_return;
-    QPointer<MemoriesState> self(this);
-    m_deleting = true;
-    Q_EMIT changed();
+    const QPointer<MemoriesState> self(this);
+    const api::RequestContext requests = actionRequests();
     const QSet<QString> ids = m_selectedIds;
-    // The application's requests: a bulk delete is not left half done when the page goes away.
-    const api::RequestContext application(requests().client());
-    std::optional<QString> lastFailure;
-    for (const QString &id : ids) {
-        const auto deleted = co_await api::MemoriesApi(application).deleteMemory(id);
-        if (deleted)
-            continue;
-        lastFailure = ui::humanMessage(deleted.error());
-        if (self)
-            setActionError(*lastFailure);
-    }
+    const ActionContext::Work work = [self, requests, ids]() -> QCoro::Task<ActionOutcome> {
+        int failed = 0;
+        QString lastReason;
+        // One at a time; a failure does not stop the others.
+        for (const QString &id : ids) {
+            const auto deleted = co_await api::MemoriesApi(requests).deleteMemory(id);
+            if (deleted)
+                continue;
+            ++failed;
+            lastReason = ui::humanMessage(deleted.error());
+            if (self)
+                self->setActionError(lastReason);
+        }
+        if (self) {
+            if (self->m_selected && ids.contains(self->m_selected->id))
+                self->m_selected.reset();
+            self->m_selectedIds.clear();
+            Q_EMIT self->changed();
+        }
+        const auto total = ids.size();
+        if (failed > 0)
+            co_return ActionOutcome::failure(tr("Could not delete %1 of %2 memories: %3").arg(failed).arg(total).arg(lastReason));
+        co_return ActionOutcome::success(total == 1 ? tr("Deleted 1 memory.") : tr("Deleted %1 memories.").arg(total));
+    };
+    m_bulkDeleteHere = true;
+    const auto outcome = co_await performAction(memoryactions::deleteSelected, work, ActionSpan::lengthy);
     if (!self)
         co_return;
-    if (m_selected && ids.contains(m_selected->id))
-        m_selected.reset();
-    m_selectedIds.clear();
-    Q_EMIT changed();
-    co_await reload();
+    if (outcome)
+        co_await reload();
     if (!self)
         co_return;
+    m_bulkDeleteHere = false;
     // The reload cleared the sentence; a failed deletion must not look like a success.
-    if (lastFailure)
-        setActionError(*lastFailure);
-    m_deleting = false;
+    if (outcome && outcome->failed)
+        setActionError(outcome->message);
     Q_EMIT changed();
 }
 
@@ -450,7 +485,8 @@ QCoro::Task<> MemoriesState::exportMemories(bool selectedOnly)
     }
     if (chosen.isEmpty())
         co_return;
-    co_await writeFile(u"olvane-memories.json"_s, exportJson(chosen), true);
+    const std::function<QString(const QString &)> sentence = [](const QString &reason) { return tr("Export failed: ") + reason; };
+    co_await writeFile(memoryactions::exportJson, u"olvane-memories.json"_s, exportJson(chosen), sentence, sentence);
 }
 
 QCoro::Task<> MemoriesState::exportPack()
@@ -474,33 +510,47 @@ QCoro::Task<> MemoriesState::exportPack()
     QPointer<MemoriesState> self(this);
     ++m_packExportsRunning;
     Q_EMIT changed();
+    // Building the pack only reads: leaving the page drops it before anything was chosen or written.
     const auto pack = co_await api::PacksApi(requests()).exportFrozenPackData(u"seleccion"_s, ids);
     if (!self)
         co_return;
-    if (pack)
-        co_await writeFile(u"seleccion.contextpack.json"_s, *pack, false);
-    else if (!isCancelled(pack.error()))
+    if (pack) {
+        const std::function<QString(const QString &)> asIs = [](const QString &reason) { return reason; };
+        const std::function<QString(const QString &)> traySentence = [](const QString &reason) {
+            return tr("Could not write the memory pack: ") + reason;
+        };
+        co_await writeFile(memoryactions::exportPack, u"seleccion.contextpack.json"_s, *pack, asIs, traySentence);
+    } else if (!isCancelled(pack.error())) {
         setActionError(ui::humanMessage(pack.error()));
+    }
     if (!self)
         co_return;
     --m_packExportsRunning;
     Q_EMIT changed();
 }
 
-QCoro::Task<> MemoriesState::writeFile(QString suggestedName, QByteArray bytes, bool wordedForExport)
+QCoro::Task<> MemoriesState::writeFile(QString key, QString suggestedName, QByteArray bytes,
+                                       std::function<QString(const QString &)> pageSentence,
+                                       std::function<QString(const QString &)> traySentence)
 {
     if (!m_chooseSaveFile)
         co_return;
-    QPointer<MemoriesState> self(this);
+    const QPointer<MemoriesState> self(this);
     const ui::SaveFileChooser choose = m_chooseSaveFile;
     const std::optional<QString> path = co_await choose(suggestedName);
     if (!self || !path)
         co_return;
-    QSaveFile file(*path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        co_return;
-    const QString reason = file.errorString();
-    setActionError(wordedForExport ? u"Export failed: "_s + reason : reason);
+    // Writing what the user chose is an action: it finishes, and is told, when the page is gone.
+    const QString target = *path;
+    const ActionContext::Work work = [self, target, bytes, pageSentence, traySentence]() -> QCoro::Task<ActionOutcome> {
+        const std::optional<QString> failure = co_await memoryactions::writeFileInBackground(target, bytes);
+        if (!failure)
+            co_return ActionOutcome::success();
+        if (self)
+            self->setActionError(pageSentence(*failure));
+        co_return ActionOutcome::failure(traySentence(*failure));
+    };
+    co_await performAction(key, work);
 }
 
 } // namespace olvane::pages

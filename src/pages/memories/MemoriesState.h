@@ -4,7 +4,6 @@
 #include "pages/environment/PageState.h"
 #include "ui/SaveDialog.h"
 
-#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -12,7 +11,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QCoro/QCoroTask>
+
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace olvane::pages {
@@ -24,6 +26,11 @@ namespace olvane::pages {
 // load takes a generation number, and only the most recently started one writes what it found
 // and ends the loading state, so a slow earlier answer never replaces a newer list. A load whose
 // request was cancelled writes nothing.
+//
+// Deletes, the exports' file writes and the panels' saves, marks and creates are actions: they run
+// in the application's action context and finish whatever the user does next. When one that
+// changed memories ends, whichever page or panel started it, the page loads again (and a deleted
+// memory's panel closes).
 class MemoriesState : public PageState
 {
     Q_OBJECT
@@ -103,7 +110,8 @@ public:
     // Bulk selection.
     bool selectionMode() const { return m_selectionMode; }
     const QSet<QString> &selectedIds() const { return m_selectedIds; }
-    bool bulkBusy() const { return m_deleting || m_packExportsRunning > 0; }
+    // A bulk delete (with the reload after it) or a pack export runs.
+    bool bulkBusy() const;
     void setSelectionMode(bool on);
     void toggleCheck(const model::MemoryUnit &memory);
     // Ctrl+A: exactly the displayed memories become checked (only in selection mode).
@@ -125,6 +133,7 @@ public:
 
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
     enum class ErrorSource { load, action };
@@ -137,7 +146,11 @@ private:
     void setActionError(const QString &sentence);
     void refreshDisplay();
     void refreshTagOptions();
-    QCoro::Task<> writeFile(QString suggestedName, QByteArray bytes, bool wordedForExport);
+    // Asks where, then writes the file as an action; the failure sentence for the page is made
+    // from the reason by pageSentence, the one for the tray by traySentence.
+    QCoro::Task<> writeFile(QString key, QString suggestedName, QByteArray bytes,
+                            std::function<QString(const QString &reason)> pageSentence,
+                            std::function<QString(const QString &reason)> traySentence);
 
     Timings m_timings;
     QList<model::MemoryUnit> m_items;
@@ -162,7 +175,8 @@ private:
     bool m_selectionMode = false;
     QSet<QString> m_selectedIds;
     int m_packExportsRunning = 0;
-    bool m_deleting = false;
+    // This page started the bulk delete that runs, and reloads after it itself.
+    bool m_bulkDeleteHere = false;
 
     quint64 m_loadGeneration = 0;
     quint64 m_displayRevision = 0;

@@ -97,8 +97,7 @@ MemoriesView::MemoriesView(const PageEnvironment &environment, MemoriesState::Ti
     setContent(content, BannerPlacement::none);
 
     connect(m_list, &MemoryListView::rowTapped, this, [this](int row) { m_state->tap(m_model->memoryAt(row)); });
-    connect(m_list, &MemoryListView::deleteRequested, this,
-            [this](int row) { m_state->requestDelete(m_model->memoryAt(row)); });
+    connect(m_list, &MemoryListView::deleteRequested, m_state, &MemoriesState::requestDelete);
     connect(m_list, &MemoryListView::loadMoreRequested, this, [this] { m_state->loadMore(); });
     connect(m_list, &MemoryListView::deleteCommand, this, [this] {
         if (m_state->selectionMode() && !m_state->selectedIds().isEmpty() && !m_state->bulkBusy())
@@ -212,38 +211,22 @@ bool MemoriesView::showsTagPicker() const
 void MemoriesView::presentPanels()
 {
     QPointer<MemoriesState> state(m_state);
-    QPointer<api::ApiClient> api = m_state->environment().api;
+    const PageEnvironment environment = m_state->environment();
 
-    ui::zelModal<MemoryUnit>(
-        this,
-        ui::Binding<std::optional<MemoryUnit>>([state] { return state ? state->selected() : std::nullopt; },
-                                               [state](const std::optional<MemoryUnit> &memory) {
-                                                   if (state)
-                                                       state->setSelected(memory);
-                                               },
-                                               &m_notifier),
-        detailMaxWidth, [state, api](const MemoryUnit &memory) -> QWidget * {
-            return new MemoryDetailView(
-                memory, api,
-                // Called only once the engine deleted it: the panel closes and the list reloads.
-                [state] {
-                    if (!state)
-                        return;
-                    state->setSelected(std::nullopt);
-                    state->reload();
-                },
-                [state] {
-                    if (state)
-                        state->reload();
-                });
-        });
+    // The panel's save, mark and delete are actions the page follows: it reloads when one ends and
+    // closes the panel of a deleted memory.
+    ui::zelModal<MemoryUnit>(this,
+                             ui::Binding<std::optional<MemoryUnit>>([state] { return state ? state->selected() : std::nullopt; },
+                                                                    [state](const std::optional<MemoryUnit> &memory) {
+                                                                        if (state)
+                                                                            state->setSelected(memory);
+                                                                    },
+                                                                    &m_notifier),
+                             detailMaxWidth,
+                             [environment](const MemoryUnit &memory) -> QWidget * { return new MemoryDetailView(memory, environment); });
 
-    ui::zelModal(this, m_showNewMemory.binding(), newMemoryMaxWidth, [state, api]() -> QWidget * {
-        return new NewMemorySheet(api, [state] {
-            if (state)
-                state->reload();
-        });
-    });
+    ui::zelModal(this, m_showNewMemory.binding(), newMemoryMaxWidth,
+                 [environment]() -> QWidget * { return new NewMemorySheet(environment); });
 
     ui::zelConfirm(
         this, tr("Delete Memory?"),

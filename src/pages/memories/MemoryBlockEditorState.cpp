@@ -3,21 +3,22 @@
 #include "api/LibraryApi.h"
 #include "model/GraphemeText.h"
 #include "model/TextOrder.h"
+#include "pages/memories/MemoryActions.h"
 #include "ui/LoadState.h"
+
+#include <memory>
 
 namespace olvane::pages {
 
 using model::MemoryBlock;
 using namespace Qt::Literals::StringLiterals;
 
-MemoryBlockEditorState::MemoryBlockEditorState(MemoryBlock block, QPointer<api::ApiClient> api,
-                                               std::function<void(const MemoryBlock &)> onSaved,
-                                               std::function<void()> onDeleted, BlockDrafts *drafts, QObject *parent)
+MemoryBlockEditorState::MemoryBlockEditorState(MemoryBlock block, const PageEnvironment &environment,
+                                               std::function<void(const MemoryBlock &)> onSaved, BlockDrafts *drafts, QObject *parent)
     : QObject(parent)
     , m_block(std::move(block))
-    , m_api(std::move(api))
+    , m_actions(environment.actions)
     , m_onSaved(std::move(onSaved))
-    , m_onDeleted(std::move(onDeleted))
     , m_drafts(drafts)
     , m_draft(m_block.content)
     , m_enabled(m_block.enabled)
@@ -29,6 +30,12 @@ MemoryBlockEditorState::MemoryBlockEditorState(MemoryBlock block, QPointer<api::
         if (!m_resumedDraft)
             m_drafts->drop(m_block.id);
     }
+    memoryactions::follow(
+        m_actions, this,
+        [this](const QString &key) {
+            return key == memoryactions::saveBlock(m_block.name) || key == memoryactions::deleteBlock(m_block.name);
+        },
+        [this] { Q_EMIT changed(); });
 }
 
 MemoryBlockEditorState::~MemoryBlockEditorState()
@@ -41,6 +48,16 @@ MemoryBlockEditorState::~MemoryBlockEditorState()
         m_drafts->drop(m_block.id);
 }
 
+bool MemoryBlockEditorState::saving() const
+{
+    return m_actions && m_actions->isRunning(memoryactions::saveBlock(m_block.name));
+}
+
+bool MemoryBlockEditorState::deleting() const
+{
+    return m_actions && m_actions->isRunning(memoryactions::deleteBlock(m_block.name));
+}
+
 bool MemoryBlockEditorState::dirty() const
 {
     return m_enabled != m_block.enabled || !model::canonicallyEqual(m_draft, m_block.content);
@@ -48,7 +65,7 @@ bool MemoryBlockEditorState::dirty() const
 
 QString MemoryBlockEditorState::subtitle() const
 {
-    return tr("Memory Block") + u"  \u00B7  "_s + m_block.kind;
+    return tr("Memory Block") + u" \u00B7 "_s + m_block.kind;
 }
 
 QString MemoryBlockEditorState::characterCountText() const
@@ -96,68 +113,84 @@ QCoro::Task<> MemoryBlockEditorState::save()
 {
     if (!canSave())
         co_return;
-    QPointer<MemoryBlockEditorState> self(this);
-    m_saving = true;
-    Q_EMIT changed();
+    const QPointer<MemoryBlockEditorState> self(this);
+    const api::RequestContext requests = m_actions ? m_actions->requests() : api::RequestContext();
     const MemoryBlock shown = m_block;
     const QString draft = m_draft; // sent exactly as typed
     const bool enabled = m_enabled;
     const auto onSaved = m_onSaved;
     BlockDrafts *drafts = m_drafts;
-    // The application's request: closing the editor does not take back a save already sent.
-    const auto stored = co_await api::LibraryApi(api::RequestContext(m_api)).upsertMemoryBlock(shown.name, draft, shown.kind, enabled);
-    if (!self) {
-        // The editor closed meanwhile and kept its edit; once saved, that edit is no longer pending.
-        if (stored && drafts) {
+    // The engine's own error, for the button's alert once the action ended.
+    const auto failure = std::make_shared<std::optional<api::ApiError>>();
+    const ActionContext::Work work = [self, requests, shown, draft, enabled, onSaved, drafts, failure]() -> QCoro::Task<ActionOutcome> {
+        const auto stored = co_await api::LibraryApi(requests).upsertMemoryBlock(shown.name, draft, shown.kind, enabled);
+        if (!stored) {
+            *failure = stored.error();
+            const QString reason = ui::humanMessage(stored.error());
+            if (self) {
+                // The draft stays as typed, and Save stays available.
+                self->m_saveError = reason;
+                Q_EMIT self->changed();
+            }
+            co_return ActionOutcome::failure(tr("Could not save memory block %1: %2").arg(shown.name, reason));
+        }
+        if (self) {
+            self->applySaved(*stored);
+        } else if (drafts) {
+            // The editor closed meanwhile and kept its edit; once saved, that edit is no longer pending.
             const auto kept = drafts->find(shown.id);
             if (kept && kept->enabled == enabled && model::canonicallyEqual(kept->content, draft))
                 drafts->drop(shown.id);
         }
-        if (stored && onSaved)
+        if (onSaved)
             onSaved(*stored);
-        co_return;
-    }
-    m_saving = false;
-    if (!stored) {
-        // The draft stays as typed, and Save stays available.
-        m_saveError = ui::humanMessage(stored.error());
-        Q_EMIT changed();
-        throw stored.error();
-    }
+        co_return ActionOutcome::success();
+    };
+    const QString key = memoryactions::saveBlock(shown.name);
+    const auto outcome = co_await memoryactions::perform(m_actions, this, key, work);
+    if (outcome && outcome->failed && *failure)
+        throw **failure;
+}
+
+void MemoryBlockEditorState::applySaved(const MemoryBlock &stored)
+{
     m_saveError.reset();
-    m_block = *stored;
+    m_block = stored;
     ++m_saves;
     Q_EMIT changed();
     Q_EMIT saved();
-    if (onSaved)
-        onSaved(*stored);
 }
 
 QCoro::Task<> MemoryBlockEditorState::deleteBlock()
 {
-    if (m_deleting)
-        co_return;
-    QPointer<MemoryBlockEditorState> self(this);
-    m_deleting = true;
-    m_deleteError.reset();
-    Q_EMIT changed();
-    const auto onDeleted = m_onDeleted;
+    const QPointer<MemoryBlockEditorState> self(this);
+    const api::RequestContext requests = m_actions ? m_actions->requests() : api::RequestContext();
+    const QString name = m_block.name;
     const QString id = m_block.id;
     BlockDrafts *drafts = m_drafts;
-    const auto deleted = co_await api::LibraryApi(api::RequestContext(m_api)).deleteMemoryBlock(m_block.name);
-    if (deleted && drafts)
-        drafts->drop(id);
-    if (self) {
-        m_deleting = false;
-        // A block that is still there keeps its editor open, with the reason.
-        if (deleted)
-            m_deleted = true;
-        else
-            m_deleteError = ui::humanMessage(deleted.error());
-        Q_EMIT changed();
-    }
-    if (deleted && onDeleted)
-        onDeleted();
+    const ActionContext::Work work = [self, requests, name, id, drafts]() -> QCoro::Task<ActionOutcome> {
+        const auto deleted = co_await api::LibraryApi(requests).deleteMemoryBlock(name);
+        if (!deleted) {
+            const QString reason = ui::humanMessage(deleted.error());
+            // A block that is still there keeps its editor open, with the reason.
+            if (self) {
+                self->m_deleteError = reason;
+                Q_EMIT self->changed();
+            }
+            co_return ActionOutcome::failure(tr("Could not delete memory block %1: %2").arg(name, reason));
+        }
+        if (drafts)
+            drafts->drop(id);
+        if (self) {
+            self->m_deleted = true;
+            self->m_deleteError.reset();
+            Q_EMIT self->changed();
+        }
+        co_return ActionOutcome::success();
+    };
+    const QString key = memoryactions::deleteBlock(name);
+    m_deleteError.reset();
+    co_await memoryactions::perform(m_actions, this, key, work);
 }
 
 } // namespace olvane::pages

@@ -54,16 +54,16 @@ QWidget *symbolLabel(const QString &symbol, const QString &text, const ui::TextS
 
 } // namespace
 
-MemoryBlockEditorView::MemoryBlockEditorView(const MemoryBlock &block, QPointer<api::ApiClient> api,
-                                             std::function<void(const MemoryBlock &)> onSaved,
-                                             std::function<void()> onDeleted, BlockDrafts *drafts, QWidget *parent)
+MemoryBlockEditorView::MemoryBlockEditorView(const MemoryBlock &block, const PageEnvironment &environment,
+                                             std::function<void(const MemoryBlock &)> onSaved, BlockDrafts *drafts, QWidget *parent)
     : QWidget(parent)
-    , m_state(new MemoryBlockEditorState(block, api, std::move(onSaved), std::move(onDeleted), drafts, this))
+    , m_state(new MemoryBlockEditorState(block, environment, std::move(onSaved), drafts, this))
     , m_shownBlock(block)
 {
     setObjectName(u"blockEditor"_s);
     auto *column = ui::column(this, 0);
-    column->addWidget(new ui::ZELModalHeader(block.title(), m_state->subtitle(), [this] { ui::zelDismiss(this)(); }, this));
+    m_modalHeader = modalHeader();
+    column->addWidget(m_modalHeader);
 
     auto *inner = new QWidget;
     auto *sections = ui::column(inner, Spacing::xl, Spacing::all(Spacing::xl));
@@ -91,18 +91,20 @@ MemoryBlockEditorView::MemoryBlockEditorView(const MemoryBlock &block, QPointer<
     column->addWidget(ui::plainScroll(inner, this), 1);
 
     QPointer<MemoryBlockEditorState> state(m_state);
-    ui::zelConfirm(this, tr("Delete this Memory Block?"), m_showDeleteConfirm.binding(),
-                   u"\u201C"_s + block.title() + tr("\u201D will be removed. This cannot be undone."), tr("Delete"),
-                   [state] {
-                       if (state)
-                           state->deleteBlock();
-                   },
-                   true);
-    const QString title = block.title();
-    const QString name = block.name;
+    ui::zelConfirm(
+        this, tr("Delete this Memory Block?"), m_showDeleteConfirm.binding(),
+        u"\u201C"_s + block.title() + tr("\u201D will be removed. This cannot be undone."), tr("Delete"),
+        [state] {
+            if (state)
+                state->deleteBlock();
+        },
+        true);
     QPointer<MemoryBlockEditorView> self(this);
-    ui::zelModal(this, m_showHistory.binding(), historyMaxWidth, [self, api, name, title]() -> QWidget * {
-        return new BlockHistorySheet(name, title, api, [self](const QString &text) {
+    QPointer<api::ApiClient> api = environment.api;
+    // The modal belongs to this view: it opens the history only while the view exists.
+    ui::zelModal(this, m_showHistory.binding(), historyMaxWidth, [this, self, api]() -> QWidget * {
+        const MemoryBlock &shown = m_state->block();
+        return new BlockHistorySheet(shown.name, shown.title(), api, [self](const QString &text) {
             if (!self)
                 return;
             self->m_state->restore(text);
@@ -126,12 +128,19 @@ void MemoryBlockEditorView::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), ZEL::bgPage.resolve(this));
 }
 
+ui::ZELModalHeader *MemoryBlockEditorView::modalHeader()
+{
+    return new ui::ZELModalHeader(
+        m_state->block().title(), m_state->subtitle(), [this] { ui::zelDismiss(this)(); }, this);
+}
+
 QWidget *MemoryBlockEditorView::headerRow(QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *row = ui::row(box, Spacing::sm);
     const MemoryBlock &block = m_state->block();
-    row->addWidget(new ui::SymbolImage(block.icon(), headerSymbolPoints, ZEL::inkSoft, box));
+    m_headerSymbol = new ui::SymbolImage(block.icon(), headerSymbolPoints, ZEL::inkSoft, box);
+    row->addWidget(m_headerSymbol);
     auto *titles = new QWidget(box);
     auto *titleColumn = ui::column(titles, 2);
     m_headerTitle = ui::label(blockTitleStyle, block.title(), ZEL::ink, titles);
@@ -202,6 +211,21 @@ void MemoryBlockEditorView::rebuildMetadata()
     m_shownBlock = m_state->block();
 }
 
+void MemoryBlockEditorView::showBlockHeader()
+{
+    // A save shows the block the engine stored: its title, kind and symbol may differ from before.
+    const MemoryBlock &block = m_state->block();
+    if (block.title() != m_shownBlock.title() || block.kind != m_shownBlock.kind) {
+        ui::ZELModalHeader *header = modalHeader();
+        layout()->replaceWidget(m_modalHeader, header);
+        delete m_modalHeader;
+        m_modalHeader = header;
+    }
+    m_headerSymbol->setSymbol(block.icon(), ZEL::inkSoft);
+    m_headerTitle->setText(block.title());
+    rebuildMetadata();
+}
+
 QWidget *MemoryBlockEditorView::savedMark() const
 {
     return m_savedMark && m_savedMark->isVisibleTo(this) ? m_savedMark.data() : nullptr;
@@ -230,10 +254,8 @@ void MemoryBlockEditorView::refresh()
 {
     if (m_editor->toPlainText() != m_state->draft())
         m_editor->setPlainText(m_state->draft());
-    if (!(m_state->block() == m_shownBlock)) {
-        m_headerTitle->setText(m_state->block().title());
-        rebuildMetadata();
-    }
+    if (!(m_state->block() == m_shownBlock))
+        showBlockHeader();
     m_count->setText(m_state->characterCountText());
     m_resumed->setVisible(m_state->resumedDraft() && m_state->dirty());
     if (m_savedMark)

@@ -10,6 +10,8 @@ class QPlainTextEdit;
 
 namespace olvane::ui {
 class AsyncButton;
+class SymbolImage;
+class ZELModalHeader;
 class ZelButton;
 class ZelLabel;
 } // namespace olvane::ui
@@ -23,9 +25,9 @@ class MemoryBlockEditorView : public QWidget
 {
     Q_OBJECT
 public:
-    MemoryBlockEditorView(const model::MemoryBlock &block, QPointer<api::ApiClient> api,
-                          std::function<void(const model::MemoryBlock &)> onSaved, std::function<void()> onDeleted,
-                          BlockDrafts *drafts = &BlockDrafts::shared(), QWidget *parent = nullptr);
+    MemoryBlockEditorView(const model::MemoryBlock &block, const PageEnvironment &environment,
+                          std::function<void(const model::MemoryBlock &)> onSaved, BlockDrafts *drafts = &BlockDrafts::shared(),
+                          QWidget *parent = nullptr);
 
     MemoryBlockEditorState *state() const { return m_state; }
     QPlainTextEdit *editor() const { return m_editor; }
@@ -42,7 +44,9 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    ui::ZELModalHeader *modalHeader();
     QWidget *headerRow(QWidget *parent);
+    void showBlockHeader();
     QWidget *contentSection(QWidget *parent);
     void rebuildMetadata();
     void showSavedMark();
@@ -52,6 +56,8 @@ private:
     ui::Notifier m_notifier;
     ui::State<bool> m_showHistory{false};
     ui::State<bool> m_showDeleteConfirm{false};
+    ui::ZELModalHeader *m_modalHeader = nullptr;
+    ui::SymbolImage *m_headerSymbol = nullptr;
     ui::ZelLabel *m_headerTitle = nullptr;
     QHBoxLayout *m_savedSlot = nullptr;
     QPointer<QWidget> m_savedMark;

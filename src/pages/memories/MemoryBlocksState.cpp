@@ -2,9 +2,11 @@
 
 #include "api/LibraryApi.h"
 #include "model/TextOrder.h"
+#include "pages/memories/MemoryActions.h"
 #include "ui/LoadState.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace olvane::pages {
 
@@ -13,6 +15,7 @@ using model::MemoryBlock;
 MemoryBlocksState::MemoryBlocksState(const PageEnvironment &environment, QObject *parent)
     : PageState(environment, Loading::onEveryShow, Reconnect::reload, parent)
 {
+    followActions(memoryactions::blocksPrefix);
 }
 
 QStringList MemoryBlocksState::names() const
@@ -85,29 +88,49 @@ QCoro::Task<> MemoryBlocksState::loadKeeping(std::optional<QString> keep)
 
 QCoro::Task<> MemoryBlocksState::seed()
 {
-    QPointer<MemoryBlocksState> self(this);
-    const auto created = co_await api::LibraryApi(requests()).seedMemoryBlocks();
-    if (!created)
-        throw created.error();
-    if (self)
-        co_await loadKeeping(std::nullopt);
+    const api::RequestContext requests = actionRequests();
+    // The engine's own error, for the button's alert once the action ended.
+    const auto failure = std::make_shared<std::optional<api::ApiError>>();
+    const ActionContext::Work work = [requests, failure]() -> QCoro::Task<ActionOutcome> {
+        const auto created = co_await api::LibraryApi(requests).seedMemoryBlocks();
+        if (created)
+            co_return ActionOutcome::success();
+        *failure = created.error();
+        co_return ActionOutcome::failure(tr("Could not seed the canonical blocks: %1").arg(ui::humanMessage(created.error())));
+    };
+    const auto outcome = co_await performAction(memoryactions::seedBlocks, work);
+    if (outcome && outcome->failed && *failure)
+        throw **failure;
+}
+
+bool MemoryBlocksState::isSeeding() const
+{
+    return isActionRunning(memoryactions::seedBlocks);
 }
 
 void MemoryBlocksState::blockSaved(const MemoryBlock &block)
 {
     setSelected(block);
-    loadKeeping(block.name);
-}
-
-void MemoryBlocksState::blockDeleted()
-{
-    setSelected(std::nullopt);
-    loadKeeping(std::nullopt);
 }
 
 void MemoryBlocksState::blockCreated(const QString &name)
 {
-    loadKeeping(name);
+    m_selectWhenCreated = name;
+}
+
+void MemoryBlocksState::actionEnded(const QString &key, const ActionOutcome &outcome)
+{
+    std::optional<QString> keep;
+    const auto created = memoryactions::createdBlock(key);
+    if (created && m_selectWhenCreated == created)
+        keep = std::exchange(m_selectWhenCreated, std::nullopt);
+    if (outcome.failed)
+        return;
+    // A deleted block's editor closes.
+    const auto deleted = memoryactions::deletedBlock(key);
+    if (deleted && m_selected && m_selected->name == *deleted)
+        m_selected.reset();
+    loadKeeping(keep);
 }
 
 } // namespace olvane::pages

@@ -12,7 +12,8 @@ namespace olvane::pages {
 // The memory blocks page without pixels: the blocks in display order (position, then name), the
 // block open in the editor, the loads that keep that selection by name, and the seed of the
 // canonical blocks. A failed load is kept as the page's failure; the view shows it only while
-// nothing is listed.
+// nothing is listed. Whatever changes a block (the seed, an editor's save or delete, a new block)
+// is an action: when one ends, whichever page or panel started it, the page loads the blocks again.
 class MemoryBlocksState : public PageState
 {
     Q_OBJECT
@@ -29,12 +30,14 @@ public:
     // Loads the blocks, then selects the block named `keep` (or, without it, the selected block's
     // name again) when the new list has one.
     QCoro::Task<> loadKeeping(std::optional<QString> keep);
-    // Asks the engine for the canonical blocks, then reloads; throws the engine's error.
+    // Asks the engine for the canonical blocks (the list reloads when it ended); throws the
+    // engine's error for the button's alert.
     QCoro::Task<> seed();
+    bool isSeeding() const;
 
-    // What the panels report.
+    // What the panels this page presented report: the editor's stored block stays selected, and
+    // a new block is selected once the list holds it.
     void blockSaved(const model::MemoryBlock &block);
-    void blockDeleted();
     void blockCreated(const QString &name);
 
     // Position ascending, then name by code point; equal blocks keep their order.
@@ -42,12 +45,14 @@ public:
 
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
     QList<model::MemoryBlock> m_blocks;
     std::optional<model::MemoryBlock> m_selected;
     quint64 m_loadGeneration = 0;
     int m_loadsRunning = 0;
+    std::optional<QString> m_selectWhenCreated;
 };
 
 } // namespace olvane::pages

@@ -96,13 +96,13 @@ QWidget *MemoryBlocksView::emptyBlocks(QWidget *parent)
     auto *column = ui::column(stack, emptyGap);
     column->addWidget(new ui::EmptyStateView(tr("No Memory Blocks"), u"square.stack.3d.up"_s, stack));
     QPointer<MemoryBlocksState> state(m_state);
-    auto *seed = new ui::AsyncButton(
+    m_seed = new ui::AsyncButton(
         [state]() -> QCoro::Task<> {
             if (state)
                 co_await state->seed();
         },
         tr("Seed canonical blocks"), u"wand.and.stars"_s, ui::ZELPrimary{ui::ZELControlSize::small}, stack);
-    column->addWidget(seed, 0, Qt::AlignHCenter);
+    column->addWidget(m_seed, 0, Qt::AlignHCenter);
     column->addWidget(ui::label(ui::TextRole::caption, tr("Creates the soul, facts, persona and project blocks."), ZEL::inkMid, stack),
                       0, Qt::AlignHCenter);
     outer->addWidget(stack, 0, Qt::AlignHCenter);
@@ -113,33 +113,28 @@ QWidget *MemoryBlocksView::emptyBlocks(QWidget *parent)
 void MemoryBlocksView::presentPanels()
 {
     QPointer<MemoryBlocksState> state(m_state);
-    QPointer<api::ApiClient> api = m_state->environment().api;
+    const PageEnvironment environment = m_state->environment();
     BlockDrafts *drafts = m_drafts;
 
-    ui::zelModal<MemoryBlock>(
-        this,
-        ui::Binding<std::optional<MemoryBlock>>([state] { return state ? state->selected() : std::nullopt; },
-                                                [state](const std::optional<MemoryBlock> &block) {
-                                                    if (state)
-                                                        state->setSelected(block);
-                                                },
-                                                &m_notifier),
-        editorMaxWidth, [state, api, drafts](const MemoryBlock &block) -> QWidget * {
-            return new MemoryBlockEditorView(
-                block, api,
-                [state](const MemoryBlock &saved) {
-                    if (state)
-                        state->blockSaved(saved);
-                },
-                [state] {
-                    if (state)
-                        state->blockDeleted();
-                },
-                drafts);
-        });
+    ui::zelModal<MemoryBlock>(this,
+                              ui::Binding<std::optional<MemoryBlock>>([state] { return state ? state->selected() : std::nullopt; },
+                                                                      [state](const std::optional<MemoryBlock> &block) {
+                                                                          if (state)
+                                                                              state->setSelected(block);
+                                                                      },
+                                                                      &m_notifier),
+                              editorMaxWidth, [state, environment, drafts](const MemoryBlock &block) -> QWidget * {
+                                  return new MemoryBlockEditorView(
+                                      block, environment,
+                                      [state](const MemoryBlock &saved) {
+                                          if (state)
+                                              state->blockSaved(saved);
+                                      },
+                                      drafts);
+                              });
 
-    ui::zelModal(this, m_showNewBlock.binding(), newBlockMaxWidth, [state, api]() -> QWidget * {
-        return new NewBlockSheet(api, state ? state->names() : QStringList(), [state](const QString &name) {
+    ui::zelModal(this, m_showNewBlock.binding(), newBlockMaxWidth, [state, environment]() -> QWidget * {
+        return new NewBlockSheet(environment, state ? state->names() : QStringList(), [state](const QString &name) {
             if (state)
                 state->blockCreated(name);
         });
@@ -181,6 +176,8 @@ void MemoryBlocksView::refresh()
     } else {
         m_area->setCurrentWidget(m_emptyPane);
     }
+    // A seed started from an earlier visit shows as running.
+    m_seed->setAllowed(!m_state->isSeeding());
     m_notifier.notify();
 }
 

@@ -8,6 +8,7 @@
 class QStackedWidget;
 
 namespace olvane::ui {
+class AsyncButton;
 class ErrorStateView;
 class RecordListView;
 } // namespace olvane::ui
@@ -48,6 +49,7 @@ private:
     ui::ErrorStateView *m_errorState = nullptr;
     QString m_errorShown;
     QWidget *m_emptyPane = nullptr;
+    ui::AsyncButton *m_seed = nullptr;
     BlockListModel *m_model = nullptr;
     ui::RecordListView *m_list = nullptr;
 };

@@ -1,7 +1,11 @@
 #include "pages/memories/MemoryDetailState.h"
 
+#include "api/ApiClient.h"
 #include "api/MemoriesApi.h"
+#include "pages/memories/MemoryActions.h"
 #include "ui/LoadState.h"
+
+#include <memory>
 
 namespace olvane::pages {
 
@@ -33,15 +37,37 @@ QString auditSummary(const model::AuditCommit &commit)
     return commit.changes.isEmpty() ? commit.message : capitalizedWords(commit.changes.first().op);
 }
 
-MemoryDetailState::MemoryDetailState(model::MemoryUnit memory, QPointer<api::ApiClient> api, std::function<void()> onDelete,
-                                     std::function<void()> onUpdate, QObject *parent)
+MemoryDetailState::MemoryDetailState(model::MemoryUnit memory, const PageEnvironment &environment, QObject *parent)
     : QObject(parent)
     , m_memory(std::move(memory))
-    , m_api(std::move(api))
-    , m_onDelete(std::move(onDelete))
-    , m_onUpdate(std::move(onUpdate))
+    , m_api(environment.api)
+    , m_actions(environment.actions)
     , m_content(m_memory.content)
 {
+    const QStringList keys{memoryactions::saveMemory(m_memory.id), memoryactions::markMemory(m_memory.id),
+                           memoryactions::deleteMemory(m_memory.id)};
+    memoryactions::follow(
+        m_actions, this, [keys](const QString &key) { return keys.contains(key); }, [this] { Q_EMIT changed(); });
+}
+
+bool MemoryDetailState::isRunning(const QString &key) const
+{
+    return m_actions && m_actions->isRunning(key);
+}
+
+bool MemoryDetailState::saving() const
+{
+    return isRunning(memoryactions::saveMemory(m_memory.id));
+}
+
+bool MemoryDetailState::marking() const
+{
+    return isRunning(memoryactions::markMemory(m_memory.id));
+}
+
+bool MemoryDetailState::deleting() const
+{
+    return isRunning(memoryactions::deleteMemory(m_memory.id));
 }
 
 QList<std::pair<QString, QString>> MemoryDetailState::metadataRows() const
@@ -96,62 +122,80 @@ QCoro::Task<> MemoryDetailState::save()
 {
     if (!canSave())
         co_return;
-    QPointer<MemoryDetailState> self(this);
-    m_saving = true;
-    m_saveError.reset();
-    Q_EMIT changed();
+    const QPointer<MemoryDetailState> self(this);
+    const api::RequestContext requests = m_actions ? m_actions->requests() : api::RequestContext();
+    const QString id = m_memory.id;
     const QString draft = m_draft; // sent as typed; the trim only decides whether Save is enabled
-    const std::function<void()> onUpdate = m_onUpdate;
-    const auto saved = co_await api::MemoriesApi(api::RequestContext(m_api)).updateMemory(m_memory.id, draft);
-    if (saved && onUpdate)
-        onUpdate();
-    if (!self)
-        co_return;
-    if (saved) {
-        // The panel shows what was saved, and the next edit starts from it.
-        m_content = draft;
-        m_editing = false;
-    } else {
-        m_saveError = ui::humanMessage(saved.error());
-    }
-    m_saving = false;
-    Q_EMIT changed();
+    m_saveError.reset();
+    const ActionContext::Work work = [self, requests, id, draft]() -> QCoro::Task<ActionOutcome> {
+        const auto saved = co_await api::MemoriesApi(requests).updateMemory(id, draft);
+        if (!saved) {
+            const QString reason = ui::humanMessage(saved.error());
+            if (self) {
+                self->m_saveError = reason;
+                Q_EMIT self->changed();
+            }
+            co_return ActionOutcome::failure(tr("Could not save memory %1: %2").arg(id, reason));
+        }
+        if (self) {
+            // The panel shows what was saved, and the next edit starts from it.
+            self->m_content = draft;
+            self->m_editing = false;
+            Q_EMIT self->changed();
+        }
+        co_return ActionOutcome::success();
+    };
+    const QString key = memoryactions::saveMemory(id);
+    co_await memoryactions::perform(m_actions, this, key, work);
 }
 
 QCoro::Task<> MemoryDetailState::mark()
 {
-    QPointer<MemoryDetailState> self(this);
-    const std::function<void()> onUpdate = m_onUpdate;
-    const auto added = co_await api::MemoriesApi(api::RequestContext(m_api)).addMemoryTag(m_memory.id, fineTuneTag);
-    if (!added)
-        throw added.error();
-    if (self) {
-        m_markedAsExample = true;
-        Q_EMIT changed();
-    }
-    if (onUpdate)
-        onUpdate();
+    const QPointer<MemoryDetailState> self(this);
+    const api::RequestContext requests = m_actions ? m_actions->requests() : api::RequestContext();
+    const QString id = m_memory.id;
+    // The engine's own error, for the button's alert once the action ended.
+    const auto failure = std::make_shared<std::optional<api::ApiError>>();
+    const ActionContext::Work work = [self, requests, id, failure]() -> QCoro::Task<ActionOutcome> {
+        const auto added = co_await api::MemoriesApi(requests).addMemoryTag(id, fineTuneTag);
+        if (!added) {
+            *failure = added.error();
+            co_return ActionOutcome::failure(
+                tr("Could not mark memory %1 as a fine-tune example: %2").arg(id, ui::humanMessage(added.error())));
+        }
+        if (self) {
+            self->m_markedAsExample = true;
+            Q_EMIT self->changed();
+        }
+        co_return ActionOutcome::success();
+    };
+    const QString key = memoryactions::markMemory(id);
+    const auto outcome = co_await memoryactions::perform(m_actions, this, key, work);
+    if (outcome && outcome->failed && *failure)
+        throw **failure;
 }
 
 QCoro::Task<> MemoryDetailState::deleteMemory()
 {
-    if (m_deleting)
-        co_return;
-    QPointer<MemoryDetailState> self(this);
-    m_deleting = true;
+    const QPointer<MemoryDetailState> self(this);
+    const api::RequestContext requests = m_actions ? m_actions->requests() : api::RequestContext();
+    const QString id = m_memory.id;
     m_deleteError.reset();
-    Q_EMIT changed();
-    const std::function<void()> onDelete = m_onDelete;
-    const auto deleted = co_await api::MemoriesApi(api::RequestContext(m_api)).deleteMemory(m_memory.id);
-    if (self) {
-        m_deleting = false;
-        // A memory that is still there keeps its panel open, with the reason.
-        if (!deleted)
-            m_deleteError = ui::humanMessage(deleted.error());
-        Q_EMIT changed();
-    }
-    if (deleted && onDelete)
-        onDelete();
+    const ActionContext::Work work = [self, requests, id]() -> QCoro::Task<ActionOutcome> {
+        const auto deleted = co_await api::MemoriesApi(requests).deleteMemory(id);
+        if (!deleted) {
+            const QString reason = ui::humanMessage(deleted.error());
+            // A memory that is still there keeps its panel open, with the reason.
+            if (self) {
+                self->m_deleteError = reason;
+                Q_EMIT self->changed();
+            }
+            co_return ActionOutcome::failure(tr("Could not delete memory %1: %2").arg(id, reason));
+        }
+        co_return ActionOutcome::success();
+    };
+    const QString key = memoryactions::deleteMemory(id);
+    co_await memoryactions::perform(m_actions, this, key, work);
 }
 
 } // namespace olvane::pages

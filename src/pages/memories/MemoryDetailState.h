@@ -1,29 +1,30 @@
 #pragma once
 
-#include "api/ApiClient.h"
 #include "model/AuditRecords.h"
 #include "model/MemoryRecords.h"
+#include "pages/environment/PageEnvironment.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace olvane::pages {
 
 // The memory detail panel without pixels: the memory, its audit trail, the content editor, the
-// fine-tuning mark and the delete. Saves, marks and deletes are the application's requests: they
-// finish, and report through onUpdate and onDelete, even when the panel has been closed.
+// fine-tuning mark and the delete. Saves, marks and deletes are actions: they run in the
+// application's action context and finish when the panel has been closed or another memory picked
+// (the memories page reloads, and closes the panel of a deleted memory, when one ends); a panel
+// opened again on the memory shows them running. The audit trail is the panel's own read.
 class MemoryDetailState : public QObject
 {
     Q_OBJECT
 public:
     static inline const QString fineTuneTag = QStringLiteral("finetune_candidate");
 
-    MemoryDetailState(model::MemoryUnit memory, QPointer<api::ApiClient> api, std::function<void()> onDelete,
-                      std::function<void()> onUpdate, QObject *parent = nullptr);
+    MemoryDetailState(model::MemoryUnit memory, const PageEnvironment &environment, QObject *parent = nullptr);
 
     const model::MemoryUnit &memory() const { return m_memory; }
     // The text the panel shows: the memory's content, or what was last saved from this panel.
@@ -32,12 +33,14 @@ public:
 
     bool editing() const { return m_editing; }
     const QString &draft() const { return m_draft; }
-    bool saving() const { return m_saving; }
+    // This memory's save runs, from this panel or an earlier one.
+    bool saving() const;
     const std::optional<QString> &saveError() const { return m_saveError; }
-    bool canSave() const { return !m_saving && !m_draft.trimmed().isEmpty(); }
+    bool canSave() const { return !saving() && !m_draft.trimmed().isEmpty(); }
 
     bool isMarked() const { return m_markedAsExample || m_memory.tags.contains(fineTuneTag); }
-    bool deleting() const { return m_deleting; }
+    bool marking() const;
+    bool deleting() const;
     const std::optional<QString> &deleteError() const { return m_deleteError; }
 
     // Loads the audit trail once; a failure or an empty trail leaves it empty, silently.
@@ -48,6 +51,7 @@ public:
     QCoro::Task<> save();
     // Throws the engine's error, for the button that reports it.
     QCoro::Task<> mark();
+    // Deletes the memory; the page closes the panel once it is gone.
     QCoro::Task<> deleteMemory();
 
     // The metadata grid's rows, label and value, in order.
@@ -57,18 +61,17 @@ Q_SIGNALS:
     void changed();
 
 private:
+    bool isRunning(const QString &key) const;
+
     model::MemoryUnit m_memory;
     QPointer<api::ApiClient> m_api;
-    std::function<void()> m_onDelete;
-    std::function<void()> m_onUpdate;
+    QPointer<ActionContext> m_actions;
     QString m_content;
     QList<model::AuditCommit> m_commits;
     bool m_editing = false;
     QString m_draft;
-    bool m_saving = false;
     std::optional<QString> m_saveError;
     bool m_markedAsExample = false;
-    bool m_deleting = false;
     std::optional<QString> m_deleteError;
 };
 

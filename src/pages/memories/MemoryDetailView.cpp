@@ -40,10 +40,9 @@ constexpr qreal savingSpinnerSide = 7;
 
 } // namespace
 
-MemoryDetailView::MemoryDetailView(const model::MemoryUnit &memory, QPointer<api::ApiClient> api,
-                                   std::function<void()> onDelete, std::function<void()> onUpdate, QWidget *parent)
+MemoryDetailView::MemoryDetailView(const model::MemoryUnit &memory, const PageEnvironment &environment, QWidget *parent)
     : QWidget(parent)
-    , m_state(new MemoryDetailState(memory, std::move(api), std::move(onDelete), std::move(onUpdate), this))
+    , m_state(new MemoryDetailState(memory, environment, this))
 {
     setObjectName(u"memoryDetail"_s);
     auto *column = ui::column(this, 0);
@@ -246,6 +245,8 @@ void MemoryDetailView::refresh()
 
     const bool marked = m_state->isMarked();
     m_markButton->setVisible(!marked);
+    // A mark started from an earlier panel shows as running.
+    m_markButton->setAllowed(!m_state->marking());
     m_markedLabel->setVisible(marked);
 
     m_delete->setEnabled(!m_state->deleting());

@@ -10,6 +10,7 @@ class QPlainTextEdit;
 class QVBoxLayout;
 
 namespace olvane::ui {
+class AsyncButton;
 class BusyButton;
 class ZelButton;
 class ZelLabel;
@@ -23,8 +24,7 @@ class MemoryDetailView : public QWidget
 {
     Q_OBJECT
 public:
-    MemoryDetailView(const model::MemoryUnit &memory, QPointer<api::ApiClient> api, std::function<void()> onDelete,
-                     std::function<void()> onUpdate, QWidget *parent = nullptr);
+    MemoryDetailView(const model::MemoryUnit &memory, const PageEnvironment &environment, QWidget *parent = nullptr);
 
     MemoryDetailState *state() const { return m_state; }
     QPlainTextEdit *editor() const { return m_editor; }
@@ -59,7 +59,7 @@ private:
     QWidget *m_auditSection = nullptr;
     QVBoxLayout *m_auditRows = nullptr;
     QList<model::AuditCommit> m_shownCommits;
-    QWidget *m_markButton = nullptr;
+    ui::AsyncButton *m_markButton = nullptr;
     QWidget *m_markedLabel = nullptr;
     ui::ZelButton *m_delete = nullptr;
     ui::ZelLabel *m_deleteError = nullptr;

@@ -84,11 +84,12 @@ void MemoryListView::showRowMenu(const QPoint &position)
     const QModelIndex index = indexAt(position);
     if (!index.isValid() || m_model->isFooter(index.row()))
         return;
-    const int row = index.row();
+    // The menu keeps its memory: a reload before "Delete" is chosen may put another in the row.
+    const model::MemoryUnit memory = m_model->memoryAt(index.row());
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *remove = menu->addAction(tr("Delete"));
-    connect(remove, &QAction::triggered, this, [this, row] { Q_EMIT deleteRequested(row); });
+    connect(remove, &QAction::triggered, this, [this, memory] { Q_EMIT deleteRequested(memory); });
     menu->popup(viewport()->mapToGlobal(position));
 }
 

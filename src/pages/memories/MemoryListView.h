@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/MemoryRecords.h"
+
 #include <QListView>
 
 namespace olvane::pages {
@@ -8,7 +10,7 @@ class MemoryListModel;
 class MemoryRowDelegate;
 
 // The list of memory rows: a click or Return on a row taps it, the context menu's "Delete" asks
-// to delete it, Delete or Backspace is the list's delete command, and the "Load more" row loads
+// to delete the memory the menu was opened on, Delete or Backspace is the list's delete command, and the "Load more" row loads
 // more. Relative ages are repainted every 30 s, only for the rows on screen.
 class MemoryListView : public QListView
 {
@@ -21,7 +23,7 @@ public:
 
 Q_SIGNALS:
     void rowTapped(int row);
-    void deleteRequested(int row);
+    void deleteRequested(const olvane::model::MemoryUnit &memory);
     void deleteCommand();
     void loadMoreRequested();
 

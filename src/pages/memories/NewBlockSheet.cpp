@@ -45,12 +45,12 @@ QWidget *captioned(const QString &caption, QWidget *control, QWidget *parent)
 
 } // namespace
 
-NewBlockSheet::NewBlockSheet(QPointer<api::ApiClient> api, QStringList existingNames,
-                             std::function<void(const QString &)> onSave, QWidget *parent)
+NewBlockSheet::NewBlockSheet(const PageEnvironment &environment, QStringList existingNames, std::function<void(const QString &)> onSave,
+                             QWidget *parent)
     : QWidget(parent)
 {
-    m_state = new NewBlockState(std::move(api), std::move(existingNames), std::move(onSave),
-                                [this] { ui::zelDismiss(this)(); }, this);
+    m_state = new NewBlockState(
+        environment, std::move(existingNames), std::move(onSave), [this] { ui::zelDismiss(this)(); }, this);
     setObjectName(u"newBlockSheet"_s);
     setFixedSize(panelSize);
     auto *column = ui::column(this, 0);

@@ -24,7 +24,7 @@ class NewBlockSheet : public QWidget
 public:
     static constexpr QSize panelSize{520, 460};
 
-    NewBlockSheet(QPointer<api::ApiClient> api, QStringList existingNames, std::function<void(const QString &)> onSave,
+    NewBlockSheet(const PageEnvironment &environment, QStringList existingNames, std::function<void(const QString &)> onSave,
                   QWidget *parent = nullptr);
 
     NewBlockState *state() const { return m_state; }

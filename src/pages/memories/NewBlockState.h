@@ -1,12 +1,13 @@
 #pragma once
 
-#include "api/ApiClient.h"
 #include "model/MemoryBlockRecords.h"
+#include "pages/environment/PageEnvironment.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>
@@ -15,12 +16,13 @@ namespace olvane::pages {
 
 // The new-block form without pixels: name, kind (which follows a name equal to a kind), content,
 // and the create. The engine's create replaces a block of the same name, so a name the page
-// already lists is refused before anything is sent.
+// already lists is refused before anything is sent. The create is an action: it finishes when the
+// sheet is closed, and a create of the same name runs only once at a time.
 class NewBlockState : public QObject
 {
     Q_OBJECT
 public:
-    NewBlockState(QPointer<api::ApiClient> api, QStringList existingNames, std::function<void(const QString &)> onSave,
+    NewBlockState(const PageEnvironment &environment, QStringList existingNames, std::function<void(const QString &)> onSave,
                   std::function<void()> dismiss, QObject *parent = nullptr);
 
     const QString &name() const { return m_name; }
@@ -29,7 +31,9 @@ public:
     model::MemoryBlockKind kind() const { return m_kind; }
     const QString &content() const { return m_content; }
     const std::optional<QString> &error() const { return m_error; }
-    bool canCreate() const { return !trimmedName().isEmpty(); }
+    // A create of this name runs, from this sheet or another.
+    bool creating() const;
+    bool canCreate() const { return !trimmedName().isEmpty() && !creating(); }
 
     void setName(const QString &name);
     void setKind(model::MemoryBlockKind kind);
@@ -41,7 +45,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QPointer<api::ApiClient> m_api;
+    QPointer<ActionContext> m_actions;
     QStringList m_existingNames;
     std::function<void(const QString &)> m_onSave;
     std::function<void()> m_dismiss;

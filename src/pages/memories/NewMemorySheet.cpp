@@ -1,10 +1,12 @@
 #include "pages/memories/NewMemorySheet.h"
 
 #include "api/MemoriesApi.h"
+#include "pages/memories/MemoryActions.h"
 #include "ui/AsyncButton.h"
 #include "ui/Buttons.h"
 #include "ui/Card.h"
 #include "ui/Fields.h"
+#include "ui/LoadState.h"
 #include "ui/Modal.h"
 #include "ui/Overlay.h"
 #include "ui/Rule.h"
@@ -18,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace olvane::pages {
 
@@ -69,10 +73,9 @@ QStringList parseTagList(const QString &input)
     return tags;
 }
 
-NewMemorySheet::NewMemorySheet(QPointer<api::ApiClient> api, std::function<void()> onSave, QWidget *parent)
+NewMemorySheet::NewMemorySheet(const PageEnvironment &environment, QWidget *parent)
     : QWidget(parent)
-    , m_api(std::move(api))
-    , m_onSave(std::move(onSave))
+    , m_actions(environment.actions)
 {
     setObjectName(u"newMemorySheet"_s);
     setFixedSize(panelSize);
@@ -150,6 +153,8 @@ NewMemorySheet::NewMemorySheet(QPointer<api::ApiClient> api, std::function<void(
         tr("Save Memory"), u"brain"_s, ui::ZELPrimary{}, footer);
     footerRow->addWidget(m_save);
     column->addWidget(footer);
+    memoryactions::follow(
+        m_actions, this, [](const QString &key) { return key == memoryactions::createMemory; }, [this] { refresh(); });
     refresh();
 }
 
@@ -161,7 +166,9 @@ void NewMemorySheet::paintEvent(QPaintEvent *)
 
 void NewMemorySheet::refresh()
 {
-    m_save->setEnabled(!m_save->isLoading() && !m_content->toPlainText().trimmed().isEmpty());
+    // A save from another sheet runs: this one waits for it.
+    const bool saving = m_actions && m_actions->isRunning(memoryactions::createMemory);
+    m_save->setAllowed(!saving && !m_content->toPlainText().trimmed().isEmpty());
 }
 
 QCoro::Task<> NewMemorySheet::save()
@@ -170,17 +177,27 @@ QCoro::Task<> NewMemorySheet::save()
     if (content.isEmpty())
         co_return;
     const QStringList tags = parseTagList(m_tags->text());
-    const std::function<void()> onSave = m_onSave;
-    QPointer<NewMemorySheet> self(this);
-    // The application's request: closing the sheet does not take back a memory already sent.
-    const auto created = co_await api::MemoriesApi(api::RequestContext(m_api))
-                             .createMemory(content, m_memoryType.get(), m_space.get(), tags, m_evergreen.get());
-    if (!created)
-        throw created.error();
-    if (onSave)
-        onSave();
-    if (self)
-        ui::zelDismiss(self)();
+    const QString memoryType = m_memoryType.get();
+    const QString space = m_space.get();
+    const bool evergreen = m_evergreen.get();
+    const QPointer<NewMemorySheet> self(this);
+    const api::RequestContext requests = m_actions ? m_actions->requests() : api::RequestContext();
+    // The engine's own error, for the button's alert once the action ended.
+    const auto failure = std::make_shared<std::optional<api::ApiError>>();
+    const ActionContext::Work work = [self, requests, content, memoryType, space, tags, evergreen,
+                                      failure]() -> QCoro::Task<ActionOutcome> {
+        const auto created = co_await api::MemoriesApi(requests).createMemory(content, memoryType, space, tags, evergreen);
+        if (!created) {
+            *failure = created.error();
+            co_return ActionOutcome::failure(tr("Could not save the new memory: %1").arg(ui::humanMessage(created.error())));
+        }
+        if (self)
+            ui::zelDismiss(self)();
+        co_return ActionOutcome::success();
+    };
+    const auto outcome = co_await memoryactions::perform(m_actions, this, memoryactions::createMemory, work);
+    if (outcome && outcome->failed && *failure)
+        throw **failure;
 }
 
 } // namespace olvane::pages

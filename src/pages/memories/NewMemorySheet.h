@@ -1,14 +1,13 @@
 #pragma once
 
-#include "api/ApiClient.h"
+#include "pages/environment/PageEnvironment.h"
 #include "ui/Binding.h"
 
-#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
-#include <functional>
+#include <QCoro/QCoroTask>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -25,14 +24,15 @@ QStringList parseTagList(const QString &input);
 
 // The sheet in which the user writes one memory: text, type, space, tags and the evergreen flag,
 // sent in one request. It closes once the engine accepted the memory; a failure is shown in the
-// button's alert and every input stays as typed.
+// button's alert and every input stays as typed. The save is an action: it finishes when the sheet
+// is closed (the memories page reloads when it ends), and one save runs at a time.
 class NewMemorySheet : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr QSize panelSize{500, 420};
 
-    NewMemorySheet(QPointer<api::ApiClient> api, std::function<void()> onSave, QWidget *parent = nullptr);
+    explicit NewMemorySheet(const PageEnvironment &environment, QWidget *parent = nullptr);
 
     QPlainTextEdit *contentEditor() const { return m_content; }
     QLineEdit *tagsField() const { return m_tags; }
@@ -50,8 +50,7 @@ private:
     QCoro::Task<> save();
     void refresh();
 
-    QPointer<api::ApiClient> m_api;
-    std::function<void()> m_onSave;
+    QPointer<ActionContext> m_actions;
     ui::State<QString> m_memoryType{QStringLiteral("semantic")};
     ui::State<QString> m_space{QStringLiteral("user")};
     ui::State<bool> m_evergreen{false};

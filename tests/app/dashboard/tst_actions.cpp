@@ -2,6 +2,7 @@
 #include "app/dashboard/actions/ActionCase.h"
 #include "app/dashboard/actions/ImportActions.h"
 #include "app/dashboard/actions/LibraryActions.h"
+#include "app/dashboard/actions/MemoriesActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
 #include "pages/PageFakes.h"
 #include "pages/environment/PageView.h"
@@ -28,6 +29,7 @@ QList<ActionCase> allCases()
     cases += operationsActions();
     cases += importActions();
     cases += libraryActions();
+    cases += memoriesActions();
     return cases;
 }
 
@@ -128,13 +130,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(rig.actions->isIdle(), 15000);
         pagetest::settle();
 
-        // Exactly the action's requests, once each; reads (GET) aside.
+        // Exactly the action's requests, once each; reads (GET, or a lookup sent as a POST) aside.
         QStringList expected;
         for (const ExpectedRequest &request : action.requests)
             expected.append(QString::fromUtf8(request.method + ' ' + request.target));
         QStringList sent;
         for (const test::HttpRequest &request : rig.peer->requests()) {
-            if (request.method != "GET" || expected.contains(describe(request)))
+            const bool read = request.method == "GET" || readsSentAsPosts.contains(request.path());
+            if (!read || expected.contains(describe(request)))
                 sent.append(describe(request));
         }
         std::sort(expected.begin(), expected.end());

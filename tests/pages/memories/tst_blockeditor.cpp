@@ -1,15 +1,15 @@
 #include "pages/PageFakes.h"
-#include "pages/memories/BlockFixtures.h"
-
 #include "pages/memories/BlockDrafts.h"
+#include "pages/memories/BlockFixtures.h"
 #include "pages/memories/BlockHistorySheet.h"
 #include "pages/memories/MemoryBlockEditorView.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
+#include "ui/Headers.h"
 #include "ui/Modal.h"
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -17,11 +17,11 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
-
 #include <QtTest>
 
 using namespace olvane;
 using namespace olvane::blocktest;
+using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 using pages::MemoryBlockEditorState;
 using pages::MemoryBlockEditorView;
@@ -42,6 +42,24 @@ QAbstractButton *buttonNamed(QWidget *root, const QString &text)
             return button;
     }
     return nullptr;
+}
+
+// A text of the panel's header ("title" or "subtitle").
+QString headerText(QWidget *view, const QString &part)
+{
+    const auto *header = view->findChild<ui::ZELModalHeader *>();
+    const auto *label = header ? header->findChild<QLabel *>(part) : nullptr;
+    return label ? label->text() : QString();
+}
+
+QStringList shownSymbols(QWidget *view)
+{
+    QStringList names;
+    for (const auto *symbol : view->findChildren<ui::SymbolImage *>()) {
+        if (symbol->isVisibleTo(view))
+            names.append(symbol->symbol());
+    }
+    return names;
 }
 
 const QString composed = u"caf\u00E9"_s;
@@ -94,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QList<bool>, toggles);
         QFETCH(bool, dirty);
         pages::BlockDrafts kept;
-        MemoryBlockEditorState state(block(u"b"_s, 0, content), nullptr, {}, {}, &kept);
+        MemoryBlockEditorState state(block(u"b"_s, 0, content), pages::PageEnvironment{}, {}, &kept);
         QVERIFY(!state.dirty());
         for (const QString &draft : drafts)
             state.setDraft(draft);
@@ -118,7 +136,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, draft);
         QFETCH(QString, shown);
-        MemoryBlockEditorState state(block(u"b"_s, 0, u"x"_s), nullptr, {}, {}, nullptr);
+        MemoryBlockEditorState state(block(u"b"_s, 0, u"x"_s), pages::PageEnvironment{}, {}, nullptr);
         state.setDraft(draft);
         QCOMPARE(state.characterCountText(), shown);
     }
@@ -145,7 +163,7 @@ private Q_SLOTS:
         auto b = block(u"soul"_s, -1, u"x"_s, u"soul"_s);
         b.sourcePath = source;
         b.evergreen = evergreen;
-        MemoryBlockEditorState state(b, nullptr, {}, {}, nullptr);
+        MemoryBlockEditorState state(b, pages::PageEnvironment{}, {}, nullptr);
         QStringList shownLabels;
         QHash<QString, QString> values;
         for (const auto &[label, value] : state.metadataRows()) {
@@ -156,10 +174,9 @@ private Q_SLOTS:
         QCOMPARE(values.value(u"Evergreen"_s), evergreenText);
         QCOMPARE(values.value(u"Position"_s), u"-1"_s);
         QCOMPARE(values.value(u"Updated"_s), u"2026-12-12T09:30:00Z"_s);
-        QCOMPARE(state.subtitle(), u"Memory Block  ·  soul"_s);
-
         // The header line reads the same whatever the flag.
-        MemoryBlockEditorView view(b, nullptr, {}, {}, nullptr);
+        MemoryBlockEditorView view(b, pages::PageEnvironment{}, {}, nullptr);
+        QCOMPARE(headerText(&view, u"subtitle"_s), u"Memory Block \u00B7 soul"_s);
         QStringList texts;
         for (QLabel *label : view.findChildren<QLabel *>())
             texts.append(label->text());
@@ -192,7 +209,8 @@ private Q_SLOTS:
         stored.enabled = false;
         m_rig->peer->setFallback([&](const test::HttpRequest &) { return HttpResponse::json(json(stored)); });
         QList<model::MemoryBlock> reported;
-        MemoryBlockEditorState state(b, m_rig->api.get(), [&](const model::MemoryBlock &s) { reported.append(s); }, {}, nullptr);
+        MemoryBlockEditorState state(
+            b, m_rig->env(), [&](const model::MemoryBlock &s) { reported.append(s); }, nullptr);
         state.setDraft(u"  new text  "_s);
         state.setEnabled(false);
         QCoro::waitFor(state.save());
@@ -207,11 +225,36 @@ private Q_SLOTS:
         QVERIFY(state.showsSaved());
     }
 
+    // After a save the header shows the block the engine returned: title, subtitle and symbol.
+    void headerShowsSavedBlock()
+    {
+        const auto b = block(u"inner voice"_s, 0, u"old"_s);
+        auto stored = b;
+        stored.kind = u"persona"_s;
+        stored.content = u"old!"_s;
+        m_rig->peer->route("PUT", "/v1/blocks/inner%20voice", HttpResponse::json(json(stored)));
+        MemoryBlockEditorView view(b, m_rig->env(), {}, nullptr);
+        view.resize(660, 700);
+        view.show();
+        QCOMPARE(headerText(&view, u"title"_s), u"Inner Voice"_s);
+        QVERIFY(shownSymbols(&view).contains(u"doc.text"_s));
+
+        QTest::keyClicks(view.editor(), u"!"_s);
+        QTest::mouseClick(view.saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(view.savedMark());
+        pagetest::settle();
+        QCOMPARE(headerText(&view, u"title"_s), u"Persona"_s);
+        QVERIFY2(headerText(&view, u"subtitle"_s).endsWith(u" persona"_s), qPrintable(headerText(&view, u"subtitle"_s)));
+        const QStringList symbols = shownSymbols(&view);
+        QVERIFY(symbols.contains(u"theatermasks"_s));
+        QVERIFY(!symbols.contains(u"doc.text"_s));
+    }
+
     // Names that cannot be one path segment are refused before anything is sent; the draft stays.
     void unusableNameRefused()
     {
         for (const QString &name : {u"."_s, u".."_s}) {
-            MemoryBlockEditorState state(block(name, 0, u"x"_s), m_rig->api.get(), {}, {}, nullptr);
+            MemoryBlockEditorState state(block(name, 0, u"x"_s), m_rig->env(), {}, nullptr);
             state.setDraft(u"y"_s);
             state.save();
             QTRY_VERIFY(state.saveError().has_value());
@@ -227,8 +270,8 @@ private Q_SLOTS:
         m_rig->peer->route("PUT", "/v1/blocks/soul", HttpResponse::text("disk full", 500));
         int saves = 0;
         pages::BlockDrafts &drafts = *m_drafts;
-        MemoryBlockEditorView view(block(u"soul"_s, 0, u"old"_s, u"soul"_s), m_rig->api.get(),
-                                   [&](const model::MemoryBlock &) { ++saves; }, {}, &drafts);
+        MemoryBlockEditorView view(
+            block(u"soul"_s, 0, u"old"_s, u"soul"_s), m_rig->env(), [&](const model::MemoryBlock &) { ++saves; }, &drafts);
         view.resize(660, 700);
         view.show();
         QTest::keyClicks(view.editor(), u" and more"_s);
@@ -254,7 +297,7 @@ private Q_SLOTS:
             stored.content = QJsonDocument::fromJson(request.body).object().value(u"content"_s).toString();
             return HttpResponse::json(json(stored));
         });
-        MemoryBlockEditorView view(b, m_rig->api.get(), {}, {}, nullptr);
+        MemoryBlockEditorView view(b, m_rig->env(), {}, nullptr);
         view.resize(660, 700);
         view.show();
         QCOMPARE(view.savedMark(), nullptr);
@@ -289,7 +332,7 @@ private Q_SLOTS:
             {"hash":"c1","parent_hashes":[],"author":{"type":"user"},"timestamp":"2026-12-11T11:00:00Z",
              "message":"first","changes":[{"op":"create","memory_id":"b","content":"v1"}],"space":"user"}])";
         m_rig->peer->route("GET", "/v1/blocks/soul/history", HttpResponse::json(history));
-        MemoryBlockEditorView view(block(u"soul"_s, 0, u"current"_s, u"soul"_s), m_rig->api.get(), {}, {}, nullptr);
+        MemoryBlockEditorView view(block(u"soul"_s, 0, u"current"_s, u"soul"_s), m_rig->env(), {}, nullptr);
         view.resize(660, 700);
         view.show();
         QTest::mouseClick(buttonNamed(&view, u"History"_s), Qt::LeftButton);
@@ -320,24 +363,27 @@ private Q_SLOTS:
         QCOMPARE(m_rig->peer->requests("PUT", "/v1/blocks/soul").size(), 0);
     }
 
-    // A failed delete keeps the editor with the engine's words; only a success reports the delete.
+    // A failed delete keeps the editor with the engine's words; a second delete waits for the first.
     void deleteOutcome()
     {
-        int deletes = 0;
         pages::BlockDrafts &drafts = *m_drafts;
-        MemoryBlockEditorView view(block(u"soul"_s, 0, u"old"_s, u"soul"_s), m_rig->api.get(), {}, [&] { ++deletes; }, &drafts);
+        MemoryBlockEditorView view(block(u"soul"_s, 0, u"old"_s, u"soul"_s), m_rig->env(), {}, &drafts);
         view.resize(660, 700);
         view.show();
         QTest::keyClicks(view.editor(), u" edit"_s);
         m_rig->peer->route("DELETE", "/v1/blocks/soul", HttpResponse::text("locked", 500));
         QCoro::waitFor(view.state()->deleteBlock());
-        QCOMPARE(deletes, 0);
         QCOMPARE(view.state()->deleteError(), u"HTTP 500: locked"_s);
         QVERIFY(view.findChild<QLabel *>(u"deleteError"_s)->isVisibleTo(&view));
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the editor showed it");
 
-        m_rig->peer->route("DELETE", "/v1/blocks/soul", HttpResponse::json("{}"));
+        m_rig->peer->route("DELETE", "/v1/blocks/soul", HttpResponse::json("{}").after(100ms));
+        auto running = view.state()->deleteBlock();
+        QVERIFY(view.state()->deleting());
+        QVERIFY(!buttonNamed(&view, u"Delete block"_s)->isEnabled());
         QCoro::waitFor(view.state()->deleteBlock());
-        QCOMPARE(deletes, 1);
+        QCoro::waitFor(std::move(running));
+        QCOMPARE(m_rig->peer->requests("DELETE", "/v1/blocks/soul").size(), 2);
         QCOMPARE(view.state()->deleteError(), std::nullopt);
     }
 
@@ -347,7 +393,7 @@ private Q_SLOTS:
         pages::BlockDrafts &drafts = *m_drafts;
         m_rig->peer->route("DELETE", "/v1/blocks/soul", HttpResponse::json("{}"));
         {
-            MemoryBlockEditorState state(block(u"soul"_s, 0, u"old"_s), m_rig->api.get(), {}, {}, &drafts);
+            MemoryBlockEditorState state(block(u"soul"_s, 0, u"old"_s), m_rig->env(), {}, &drafts);
             state.setDraft(u"unsaved"_s);
             QCoro::waitFor(state.deleteBlock());
         }
@@ -368,7 +414,7 @@ private Q_SLOTS:
         for (const bool dark : {false, true}) {
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
             ui::Appearance::instance().setOverride(dark);
-            MemoryBlockEditorView view(b, m_rig->api.get(), {}, {}, nullptr);
+            MemoryBlockEditorView view(b, m_rig->env(), {}, nullptr);
             view.resize(680, 760);
             view.show();
             pagetest::settle();

@@ -330,7 +330,7 @@ private Q_SLOTS:
         QCOMPARE(m_rig->peer->requests().first().target, QByteArray("/v1/memories/a%2Fb"));
         QVERIFY2(!m_rig->peer->requests("DELETE", "/v1/memories/a%2Fb").first().hasHeader("Content-Type"), "bodiless");
         QCOMPARE(state.selected(), std::nullopt);
-        QCOMPARE(gets(*m_rig->peer, "/v1/memories").size(), 1);
+        QTRY_COMPARE(gets(*m_rig->peer, "/v1/memories").size(), 1);
 
         settleLoads(state);
         m_rig->peer->clearRequests();
@@ -338,7 +338,9 @@ private Q_SLOTS:
         QCoro::waitFor(state.confirmDelete());
         QCOMPARE(state.error(), std::optional<QString>(u"HTTP 409: locked"_s));
         QCOMPARE(state.bannerMessage(), state.error());
+        pagetest::settle();
         QVERIFY2(gets(*m_rig->peer, "/v1/memories").isEmpty(), "a failed delete does not reload");
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the page showed it");
     }
 
     void bulkDeleteReportsItsFailure()
@@ -372,8 +374,33 @@ private Q_SLOTS:
         QVERIFY(state.selectionMode());
         QCOMPARE(state.selected(), std::nullopt);
         QCOMPARE(gets(*m_rig->peer, "/v1/memories").size(), 1);
-        QCOMPARE(state.error(), std::optional<QString>(u"HTTP 500: nope"_s));
+        QCOMPARE(state.error(), std::optional<QString>(u"Could not delete 1 of 3 memories: HTTP 500: nope"_s));
         QVERIFY(!state.bulkBusy());
+    }
+
+    // A page opened again while a bulk delete runs shows it busy, and lists what is left once it
+    // ended; the end of that long action is told in the tray, since its page is gone.
+    void reopenedPageFollowsBulkDelete()
+    {
+        serveList(*m_rig->peer, numbered(3));
+        m_rig->peer->setFallback([](const HttpRequest &) { return HttpResponse::json("{}").after(100ms); });
+        auto first = std::make_unique<MemoriesState>(m_rig->env(), manual);
+        QCoro::waitFor(first->reload());
+        first->setSelectionMode(true);
+        first->toggleCheck(first->displayItems().at(0));
+        first->toggleCheck(first->displayItems().at(1));
+        first->deleteSelected();
+        first.reset();
+
+        MemoriesState again(m_rig->env(), manual);
+        QCoro::waitFor(again.reload());
+        QVERIFY(again.bulkBusy());
+        serveList(*m_rig->peer, {Memory{u"m2"_s}});
+        QTRY_VERIFY(!again.bulkBusy());
+        QTRY_COMPARE(displayedIds(again), QStringList{u"m2"_s});
+        QCOMPARE(m_rig->peer->requests("DELETE", "/v1/memories/m0").size(), 1);
+        QCOMPARE(m_rig->peer->requests("DELETE", "/v1/memories/m1").size(), 1);
+        QCOMPARE(m_rig->actions->notifications, QStringList{u"Deleted 2 memories."_s});
     }
 
     void reloadsPerOnlineGeneration()

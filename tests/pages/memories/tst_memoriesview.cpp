@@ -1,12 +1,12 @@
 #include "pages/PageFakes.h"
-#include "pages/memories/MemoryFixtures.h"
-
 #include "pages/memories/MemoriesBulkBar.h"
 #include "pages/memories/MemoriesView.h"
 #include "pages/memories/MemoryDetailView.h"
+#include "pages/memories/MemoryFixtures.h"
 #include "pages/memories/MemoryListModel.h"
 #include "pages/memories/MemoryListView.h"
 #include "pages/memories/NewMemorySheet.h"
+#include "support/TestSupport.h"
 #include "ui/Dialogs.h"
 #include "ui/Fields.h"
 #include "ui/LoadState.h"
@@ -16,13 +16,12 @@
 #include "ui/ToolbarRow.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
-
 #include <QtTest>
 
 using namespace olvane;
@@ -259,14 +258,14 @@ private Q_SLOTS:
         view.show();
         QTRY_COMPARE(view.listModel()->memoryCount(), 2);
 
-        Q_EMIT view.list()->deleteRequested(0);
+        Q_EMIT view.list()->deleteRequested(view.state()->displayItems().at(0));
         auto *confirm = qobject_cast<ui::DialogPanel *>(topPanel());
         QVERIFY(confirm);
         QTest::mouseClick(buttonNamed(confirm, u"Cancel"_s), Qt::LeftButton);
         pagetest::settle();
         QVERIFY(m_rig->peer->requests("DELETE", "/v1/memories/m0").isEmpty());
 
-        Q_EMIT view.list()->deleteRequested(0);
+        Q_EMIT view.list()->deleteRequested(view.state()->displayItems().at(0));
         confirm = qobject_cast<ui::DialogPanel *>(topPanel());
         QVERIFY(confirm);
         QVERIFY(confirm->findChildren<QLabel *>().size() >= 2);
@@ -277,6 +276,45 @@ private Q_SLOTS:
         // The next load takes the sentence away.
         QCoro::waitFor(view.state()->reload());
         QVERIFY(!view.listBanner()->isVisibleTo(&view));
+    }
+
+    // The row menu keeps the memory that was right-clicked: a reload before "Delete" is chosen
+    // neither moves the delete to another memory nor reads past the end of the rows.
+    void rowMenuKeepsItsMemory_data()
+    {
+        QTest::addColumn<QStringList>("reloaded");
+        QTest::newRow("another memory in its row") << QStringList{u"new"_s, u"m0"_s, u"m1"_s, u"m2"_s};
+        QTest::newRow("fewer rows") << QStringList{u"m0"_s};
+    }
+    void rowMenuKeepsItsMemory()
+    {
+        QFETCH(QStringList, reloaded);
+        serveList(*m_rig->peer, numbered(3));
+        m_rig->peer->setFallback([](const test::HttpRequest &) { return HttpResponse::json("{}"); });
+        MemoriesView view(m_rig->env());
+        view.resize(1100, 700);
+        view.show();
+        QTRY_COMPARE(view.listModel()->memoryCount(), 3);
+
+        const QRect row = view.list()->visualRect(view.listModel()->index(2, 0));
+        Q_EMIT view.list()->customContextMenuRequested(row.center());
+        auto *menu = view.list()->findChild<QMenu *>();
+        QVERIFY(menu);
+
+        QList<Memory> rows;
+        for (const QString &id : reloaded)
+            rows.append(Memory{id});
+        serveList(*m_rig->peer, rows);
+        QCoro::waitFor(view.state()->reload());
+        QCOMPARE(view.listModel()->memoryCount(), reloaded.size());
+
+        m_rig->peer->clearRequests();
+        menu->actions().constFirst()->trigger();
+        QCOMPARE(view.state()->pendingDelete()->id, u"m2"_s);
+        QCoro::waitFor(view.state()->confirmDelete());
+        QCOMPARE(m_rig->peer->requests("DELETE", "/v1/memories/m2").size(), 1);
+        for (const auto &request : m_rig->peer->requests())
+            QVERIFY2(request.method != "DELETE" || request.target == "/v1/memories/m2", request.target.constData());
     }
 
     // The row paints its author chip and its evergreen glyph.
@@ -348,7 +386,7 @@ private Q_SLOTS:
                 QVERIFY(view.grab().save(folder + u"/memories-error"_s + suffix));
             }
             {
-                pages::NewMemorySheet sheet(m_rig->api.get(), [] {});
+                pages::NewMemorySheet sheet(m_rig->env());
                 sheet.show();
                 QTest::keyClicks(sheet.contentEditor(), u"The staging database lives in eu-west-1."_s);
                 QTest::keyClicks(sheet.tagsField(), u"infra, staging"_s);

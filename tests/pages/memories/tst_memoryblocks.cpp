@@ -228,16 +228,22 @@ private Q_SLOTS:
         QCoro::waitFor(sheet->state()->create());
         QCOMPARE(sheet->state()->error(), u"A block named “soul” already exists — open it from the list to edit it."_s);
         QVERIFY(m_rig->peer->requests("PUT", "/v1/blocks/soul").isEmpty());
-        ui::zelDismiss(sheet)();
 
-        view.state()->blockCreated(u"missing"_s);
+        // The reload lacks the block the sheet created: nothing is selected.
+        m_rig->peer->setFallback([](const test::HttpRequest &) { return HttpResponse::json(json(block(u"x"_s, 9))); });
+        sheet->nameField()->setText(u"missing"_s);
+        QCoro::waitFor(sheet->state()->create());
         QTRY_COMPARE(m_rig->peer->requests("GET", "/v1/blocks").size(), 2);
         QTRY_VERIFY(!view.state()->loading());
         QCOMPARE(view.state()->selected(), std::nullopt);
+        pagetest::settle();
         QCOMPARE(topPanel(), nullptr);
 
         serveBlocks(*m_rig->peer, canonicalBlocks() << block(u"notes"_s, 4, u"new"_s));
-        view.state()->blockCreated(u"notes"_s);
+        view.openNewBlockSheet();
+        sheet = qobject_cast<pages::NewBlockSheet *>(topPanel());
+        QTest::keyClicks(sheet->nameField(), u"notes"_s);
+        QCoro::waitFor(sheet->state()->create());
         QTRY_VERIFY(view.state()->selected().has_value());
         QCOMPARE(view.state()->selected()->name, u"notes"_s);
         auto *editor = qobject_cast<pages::MemoryBlockEditorView *>(topPanel());
@@ -301,6 +307,41 @@ private Q_SLOTS:
         QCOMPARE(view.listModel()->rowCount(), 4);
         QTRY_COMPARE(view.listModel()->rowCount(), 3);
         QCOMPARE(view.state()->selected(), std::nullopt);
+    }
+
+    // A save from a page left meanwhile finishes; the page opened again loads the saved block when
+    // it ended, and opens no editor of its own.
+    void pageOpenedAgainFollowsSave()
+    {
+        serveBlocks(*m_rig->peer, canonicalBlocks());
+        pages::BlockDrafts &drafts = *m_drafts;
+        auto view = std::make_unique<MemoryBlocksView>(m_rig->env(), &drafts);
+        view->show();
+        QTRY_COMPARE(view->listModel()->rowCount(), 4);
+        view->state()->setSelected(view->listModel()->blockAt(1));
+        auto *editor = qobject_cast<pages::MemoryBlockEditorView *>(topPanel());
+        QVERIFY(editor);
+        auto saved = canonicalBlocks().at(1);
+        saved.content = u"Lives in Porto."_s;
+        m_rig->peer->route("PUT", "/v1/blocks/facts", HttpResponse::json(json(saved)).after(200ms));
+        editor->state()->setDraft(saved.content);
+        editor->state()->save();
+        ui::ZELModalCenter::shared().setItems({});
+        view.reset();
+        pagetest::settle();
+
+        MemoryBlocksView again(m_rig->env(), &drafts);
+        again.show();
+        QTRY_COMPARE(again.listModel()->rowCount(), 4);
+        QCOMPARE(again.listModel()->blockAt(1).content, canonicalBlocks().at(1).content);
+        auto reloaded = canonicalBlocks();
+        reloaded[1] = saved;
+        serveBlocks(*m_rig->peer, reloaded);
+        QTRY_COMPARE(again.listModel()->blockAt(1).content, saved.content);
+        QCOMPARE(again.state()->selected(), std::nullopt);
+        QCOMPARE(topPanel(), nullptr);
+        QVERIFY2(drafts.isEmpty(), "the saved edit is no longer pending");
+        QVERIFY(m_rig->actions->notifications.isEmpty());
     }
 
     // The engine coming back reloads and finds the selected block again by its name.

@@ -109,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QStringList, tags);
         QFETCH(QString, shownImportance);
         QFETCH(QString, shownTags);
-        MemoryDetailState state(memory(tags, importance), nullptr, {}, {});
+        MemoryDetailState state(memory(tags, importance), pages::PageEnvironment{});
         QStringList labels;
         QMap<QString, QString> values;
         for (const auto &[label, value] : state.metadataRows()) {
@@ -147,7 +147,7 @@ private Q_SLOTS:
             + commitJson(u"abc"_s, u"batch import"_s, {}) + ','
             + commitJson(u"fedcba9876543210"_s, u"removed"_s, {u"delete"_s}) + ']';
         m_rig->peer->route("GET", "/v1/audit/a%2Fb", HttpResponse::json(three));
-        MemoryDetailView view(memory({}, 0.5, u"a/b"_s), m_rig->api.get(), {}, {});
+        MemoryDetailView view(memory({}, 0.5, u"a/b"_s), m_rig->env());
         view.resize(640, 700);
         view.show();
         QTRY_VERIFY(view.auditSection()->isVisibleTo(&view));
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json(body, status));
-        MemoryDetailView view(memory(), m_rig->api.get(), {}, {});
+        MemoryDetailView view(memory(), m_rig->env());
         view.show();
         QTRY_COMPARE(m_rig->peer->requestCount(), 1);
         QTest::qWait(100);
@@ -182,29 +182,27 @@ private Q_SLOTS:
     void markAsExample()
     {
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
-        MemoryDetailView already(memory({u"finetune_candidate"_s}), m_rig->api.get(), {}, {});
+        MemoryDetailView already(memory({u"finetune_candidate"_s}), m_rig->env());
         QVERIFY(already.state()->isMarked());
         QVERIFY(!buttonNamed(&already, u"Mark as fine-tune example"_s));
-        MemoryDetailState otherCase(memory({u"Finetune_Candidate"_s}), nullptr, {}, {});
+        MemoryDetailState otherCase(memory({u"Finetune_Candidate"_s}), pages::PageEnvironment{});
         QVERIFY(!otherCase.isMarked());
 
-        int updates = 0;
         m_rig->peer->route("POST", "/v1/memories/mem-1/tags", HttpResponse::text("no such tag", 404));
-        MemoryDetailView view(memory({u"work"_s}), m_rig->api.get(), {}, [&updates] { ++updates; });
+        MemoryDetailView view(memory({u"work"_s}), m_rig->env());
         view.show();
         auto *mark = qobject_cast<ui::AsyncButton *>(buttonNamed(&view, u"Mark as fine-tune example"_s));
         QVERIFY(mark);
         QTest::mouseClick(mark, Qt::LeftButton);
         QTRY_VERIFY(mark->isShowingError());
         QCOMPARE(mark->errorMessage(), std::optional<QString>(u"HTTP 404: no such tag"_s));
-        QCOMPARE(updates, 0);
         QVERIFY(!view.state()->isMarked());
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the panel showed it");
 
         ui::ZELModalCenter::shared().setItems({});
         m_rig->peer->route("POST", "/v1/memories/mem-1/tags", HttpResponse::json(R"({"added":false})"));
         QTest::mouseClick(mark, Qt::LeftButton);
         QTRY_VERIFY(view.state()->isMarked());
-        QCOMPARE(updates, 1);
         QCOMPARE(QJsonDocument::fromJson(m_rig->peer->requests("POST", "/v1/memories/mem-1/tags").last().body).object(),
                  (QJsonObject{{u"tag"_s, u"finetune_candidate"_s}}));
         QVERIFY(visibleLabelTexts(&view).contains(u"Marked as fine-tune example"_s));
@@ -215,8 +213,7 @@ private Q_SLOTS:
     {
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
         m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::text("too long", 413));
-        int updates = 0;
-        MemoryDetailView view(memory(), m_rig->api.get(), {}, [&updates] { ++updates; });
+        MemoryDetailView view(memory(), m_rig->env());
         view.resize(640, 700);
         view.show();
         MemoryDetailState *state = view.state();
@@ -232,14 +229,12 @@ private Q_SLOTS:
         QVERIFY(state->editing());
         QCOMPARE(view.editor()->toPlainText(), u"  first edit\n"_s);
         QVERIFY(visibleLabelTexts(&view, u"saveError"_s).contains(u"HTTP 413: too long"_s));
-        QCOMPARE(updates, 0);
 
         m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::json("{}"));
         QTest::mouseClick(buttonNamed(&view, u"Save"_s), Qt::LeftButton);
         QTRY_VERIFY(!state->editing());
         QCOMPARE(QJsonDocument::fromJson(m_rig->peer->requests("PUT", "/v1/memories/mem-1").last().body).object(),
                  (QJsonObject{{u"content"_s, u"  first edit\n"_s}}));
-        QCOMPARE(updates, 1);
         QCOMPARE(state->saveError(), std::nullopt);
         // The panel shows what was saved, and the next edit starts from it.
         QCOMPARE(view.findChild<QLabel *>(u"contentText"_s)->text(), u"  first edit\n"_s);
@@ -247,26 +242,62 @@ private Q_SLOTS:
         QCOMPARE(view.editor()->toPlainText(), u"  first edit\n"_s);
     }
 
-    // Saves and deletes belong to the application: a closed panel still reports them.
-    void closedPanelStillReports()
+    // A save belongs to the application: it finishes when the panel is closed, and a failure
+    // nobody can see any more is told in the tray.
+    void closedPanelStillSaves_data()
     {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("notifications");
+        QTest::newRow("saved") << 200 << QStringList();
+        QTest::newRow("failed") << 500 << QStringList{u"Could not save memory mem-1: HTTP 500: disk full"_s};
+    }
+    void closedPanelStillSaves()
+    {
+        QFETCH(int, status);
+        QFETCH(QStringList, notifications);
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
-        m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::json("{}").after(150ms));
-        int updates = 0;
-        auto *view = new MemoryDetailView(memory(), m_rig->api.get(), {}, [&updates] { ++updates; });
+        m_rig->peer->route("PUT", "/v1/memories/mem-1",
+                           (status == 200 ? HttpResponse::json("{}") : HttpResponse::text("disk full", status)).after(150ms));
+        auto *view = new MemoryDetailView(memory(), m_rig->env());
         view->state()->startEditing();
         view->state()->setDraft(u"changed"_s);
         view->state()->save();
         delete view;
-        QTRY_COMPARE(updates, 1);
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QCOMPARE(m_rig->peer->requests("PUT", "/v1/memories/mem-1").size(), 1);
+        QCOMPARE(m_rig->actions->notifications, notifications);
+    }
+
+    // A panel opened again on the memory shows its save running, and no second save starts.
+    void reopenedPanelShowsSaving()
+    {
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
+        m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::json("{}").after(200ms));
+        auto *first = new MemoryDetailView(memory(), m_rig->env());
+        first->state()->startEditing();
+        first->state()->setDraft(u"changed"_s);
+        first->state()->save();
+        delete first;
+
+        MemoryDetailView again(memory(), m_rig->env());
+        again.resize(640, 700);
+        again.show();
+        QVERIFY(again.state()->saving());
+        QTest::mouseClick(buttonNamed(&again, u"Edit"_s), Qt::LeftButton);
+        QVERIFY(buttonNamed(&again, u"Saving…"_s));
+        QVERIFY(!again.state()->canSave());
+        again.state()->setDraft(u"changed twice"_s);
+        again.state()->save();
+        QTRY_VERIFY(!again.state()->saving());
+        QVERIFY(buttonNamed(&again, u"Save"_s));
+        QCOMPARE(m_rig->peer->requests("PUT", "/v1/memories/mem-1").size(), 1);
     }
 
     void deleteReportsFailure()
     {
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
         m_rig->peer->route("DELETE", "/v1/memories/mem-1", HttpResponse::text("locked", 423));
-        int deletes = 0;
-        MemoryDetailView view(memory(), m_rig->api.get(), [&deletes] { ++deletes; }, {});
+        MemoryDetailView view(memory(), m_rig->env());
         view.resize(640, 700);
         view.show();
         QTest::mouseClick(buttonNamed(&view, u"Delete Memory"_s), Qt::LeftButton);
@@ -274,12 +305,12 @@ private Q_SLOTS:
         QVERIFY(visibleLabelTexts(confirm).contains(u"Delete this memory?"_s));
         QTest::mouseClick(buttonNamed(confirm, u"Delete"_s), Qt::LeftButton);
         QTRY_VERIFY(view.state()->deleteError().has_value());
-        QCOMPARE(deletes, 0);
         QVERIFY(visibleLabelTexts(&view, u"deleteError"_s).contains(u"HTTP 423: locked"_s));
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the panel showed it");
 
         m_rig->peer->route("DELETE", "/v1/memories/mem-1", HttpResponse::json("{}"));
         QCoro::waitFor(view.state()->deleteMemory());
-        QCOMPARE(deletes, 1);
+        QCOMPARE(m_rig->peer->requests("DELETE", "/v1/memories/mem-1").size(), 2);
         QCOMPARE(view.state()->deleteError(), std::nullopt);
     }
 
@@ -295,7 +326,7 @@ private Q_SLOTS:
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
-            MemoryDetailView view(memory({u"infra"_s, u"staging"_s}), m_rig->api.get(), {}, {});
+            MemoryDetailView view(memory({u"infra"_s, u"staging"_s}), m_rig->env());
             view.resize(640, 720);
             view.show();
             QTRY_VERIFY(view.auditSection()->isVisibleTo(&view));

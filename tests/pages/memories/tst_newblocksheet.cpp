@@ -53,7 +53,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, typed);
         QFETCH(MemoryBlockKind, kind);
-        NewBlockState state(nullptr, {}, {}, {});
+        NewBlockState state(pages::PageEnvironment{}, {}, {}, {});
         for (const QString &name : typed)
             state.setName(name);
         QCOMPARE(state.kind(), kind);
@@ -64,7 +64,7 @@ private Q_SLOTS:
     {
         m_rig->peer->setFallback([](const test::HttpRequest &) { return HttpResponse::json(json(block(u"x"_s, 0))); });
         QStringList reported;
-        NewBlockSheet sheet(m_rig->api.get(), {u"soul"_s}, [&](const QString &name) { reported.append(name); });
+        NewBlockSheet sheet(m_rig->env(), {u"soul"_s}, [&](const QString &name) { reported.append(name); });
         sheet.show();
         QVERIFY(!sheet.createButton()->isEnabled());
         QTest::keyClicks(sheet.nameField(), u"   "_s);
@@ -85,7 +85,7 @@ private Q_SLOTS:
     {
         m_rig->peer->route("PUT", "/v1/blocks/notes", HttpResponse::text("quota", 507));
         QStringList reported;
-        NewBlockState state(m_rig->api.get(), {}, [&](const QString &name) { reported.append(name); }, {});
+        NewBlockState state(m_rig->env(), {}, [&](const QString &name) { reported.append(name); }, {});
         state.setName(u"notes"_s);
         // (waitFor cannot carry the error this throws on for the button; the state records it.)
         state.create();
@@ -105,7 +105,7 @@ private Q_SLOTS:
     void existingNameRefused()
     {
         QStringList reported;
-        NewBlockState state(m_rig->api.get(), {u"soul"_s, u"project:acme"_s}, [&](const QString &name) { reported.append(name); }, {});
+        NewBlockState state(m_rig->env(), {u"soul"_s, u"project:acme"_s}, [&](const QString &name) { reported.append(name); }, {});
         state.setName(u" project:acme "_s);
         QCoro::waitFor(state.create());
         QCOMPARE(state.error(), u"A block named “project:acme” already exists — open it from the list to edit it."_s);
@@ -123,7 +123,7 @@ private Q_SLOTS:
         m_rig->peer->route("PUT", "/v1/blocks/project:acme", HttpResponse::text("tenant is read-only", 403));
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
-            NewBlockSheet sheet(m_rig->api.get(), {}, {});
+            NewBlockSheet sheet(m_rig->env(), {}, {});
             sheet.show();
             QTest::keyClicks(sheet.nameField(), u"project:acme"_s);
             QTest::keyClicks(sheet.contentEditor(), u"ACME rollout: the migration runs on Fridays."_s);

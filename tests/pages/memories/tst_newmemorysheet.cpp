@@ -15,6 +15,7 @@
 #include <QtTest>
 
 using namespace olvane;
+using namespace std::chrono_literals;
 using namespace Qt::Literals::StringLiterals;
 using pages::NewMemorySheet;
 using test::HttpResponse;
@@ -66,9 +67,8 @@ private Q_SLOTS:
     void saveSendsTheRecord()
     {
         m_rig->peer->route("POST", "/v1/memories", HttpResponse::json("{}"));
-        int saves = 0;
         bool dismissed = false;
-        auto *sheet = new NewMemorySheet(m_rig->api.get(), [&saves] { ++saves; });
+        auto *sheet = new NewMemorySheet(m_rig->env());
         const QUuid id = ui::pushModalPanel(sheet, 520, std::nullopt, [&dismissed] { dismissed = true; });
         Q_UNUSED(id);
         sheet->show();
@@ -81,8 +81,8 @@ private Q_SLOTS:
         sheet->contentEditor()->setPlainText(u"  first line\nsecond line\n"_s);
         QVERIFY(save->isEnabled());
         QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_COMPARE(saves, 1);
-        QVERIFY(dismissed);
+        QTRY_VERIFY(dismissed);
+        QCOMPARE(m_rig->peer->requests("POST", "/v1/memories").size(), 1);
         const QJsonObject body = QJsonDocument::fromJson(m_rig->peer->requests("POST", "/v1/memories").first().body).object();
         QCOMPARE(body, (QJsonObject{{u"content"_s, u"first line\nsecond line"_s},
                                     {u"memory_type"_s, u"semantic"_s},
@@ -94,8 +94,7 @@ private Q_SLOTS:
     void choicesAreSent()
     {
         m_rig->peer->route("POST", "/v1/memories", HttpResponse::json("{}"));
-        int saves = 0;
-        NewMemorySheet sheet(m_rig->api.get(), [&saves] { ++saves; });
+        NewMemorySheet sheet(m_rig->env());
         sheet.show();
         sheet.contentEditor()->setPlainText(u"Deploys need two approvals."_s);
         QTest::keyClicks(sheet.tagsField(), u"a, ,b,,a"_s);
@@ -103,7 +102,7 @@ private Q_SLOTS:
         sheet.setSpace(u"org"_s);
         sheet.setEvergreen(true);
         QTest::mouseClick(buttonNamed(&sheet, u"Save Memory"_s), Qt::LeftButton);
-        QTRY_COMPARE(saves, 1);
+        QTRY_COMPARE(m_rig->peer->requests("POST", "/v1/memories").size(), 1);
         const QJsonObject body = QJsonDocument::fromJson(m_rig->peer->requests("POST", "/v1/memories").first().body).object();
         QCOMPARE(body.value(u"memory_type"_s).toString(), u"procedural"_s);
         QCOMPARE(body.value(u"space"_s).toString(), u"org"_s);
@@ -114,8 +113,7 @@ private Q_SLOTS:
     void rejectedKeepsEveryInput()
     {
         m_rig->peer->route("POST", "/v1/memories", HttpResponse::text("content too long", 422));
-        int saves = 0;
-        NewMemorySheet sheet(m_rig->api.get(), [&saves] { ++saves; });
+        NewMemorySheet sheet(m_rig->env());
         sheet.show();
         sheet.contentEditor()->setPlainText(u"Something to keep"_s);
         QTest::keyClicks(sheet.tagsField(), u"keep, me"_s);
@@ -123,7 +121,7 @@ private Q_SLOTS:
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY(save->isShowingError());
         QCOMPARE(save->errorMessage(), std::optional<QString>(u"HTTP 422: content too long"_s));
-        QCOMPARE(saves, 0);
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the sheet showed it");
         QCOMPARE(sheet.contentEditor()->toPlainText(), u"Something to keep"_s);
         QCOMPARE(sheet.tagsField()->text(), u"keep, me"_s);
         QVERIFY(save->isEnabled());
@@ -131,15 +129,32 @@ private Q_SLOTS:
 
     void cancelSendsNothing()
     {
-        int saves = 0;
         bool dismissed = false;
-        auto *sheet = new NewMemorySheet(m_rig->api.get(), [&saves] { ++saves; });
+        auto *sheet = new NewMemorySheet(m_rig->env());
         ui::pushModalPanel(sheet, 520, std::nullopt, [&dismissed] { dismissed = true; });
         sheet->contentEditor()->setPlainText(u"draft"_s);
         QTest::mouseClick(buttonNamed(sheet, u"Cancel"_s), Qt::LeftButton);
         QVERIFY(dismissed);
-        QCOMPARE(saves, 0);
         QCOMPARE(m_rig->peer->requestCount(), 0);
+    }
+
+    // A save finishes when its sheet is closed, a failure nobody sees then goes to the tray, and
+    // another sheet waits for it.
+    void closedSheetStillSaves()
+    {
+        m_rig->peer->route("POST", "/v1/memories", HttpResponse::text("engine busy", 503).after(150ms));
+        auto *sheet = new NewMemorySheet(m_rig->env());
+        sheet->contentEditor()->setPlainText(u"Remember the milk"_s);
+        QTest::mouseClick(buttonNamed(sheet, u"Save Memory"_s), Qt::LeftButton);
+        delete sheet;
+
+        NewMemorySheet other(m_rig->env());
+        other.contentEditor()->setPlainText(u"Something else"_s);
+        QVERIFY(!buttonNamed(&other, u"Save Memory"_s)->isEnabled());
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QCOMPARE(m_rig->actions->notifications, QStringList{u"Could not save the new memory: HTTP 503: engine busy"_s});
+        QVERIFY(buttonNamed(&other, u"Save Memory"_s)->isEnabled());
+        QCOMPARE(m_rig->peer->requests("POST", "/v1/memories").size(), 1);
     }
 
 private:

@@ -47,6 +47,10 @@ struct ActionCase {
     std::function<void(QWidget *page)> pickAnotherRow;
 };
 
+// Paths of requests that only read though they are not GETs (a lookup sent as a POST), which a
+// page's reload after an action may send: counted with the reads.
+inline const QList<QByteArray> readsSentAsPosts{"/v1/memories/authors/lookup"};
+
 } // namespace olvane::actiontest
 
 Q_DECLARE_METATYPE(olvane::actiontest::ActionCase)
