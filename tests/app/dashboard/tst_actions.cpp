@@ -1,6 +1,8 @@
 #include "app/dashboard/PageFactory.h"
 #include "app/dashboard/actions/ActionCase.h"
+#include "app/dashboard/actions/ConnectionsActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
+#include "app/dashboard/actions/SettingsActions.h"
 #include "pages/PageFakes.h"
 #include "pages/environment/PageView.h"
 #include "support/HttpPeer.h"
@@ -8,6 +10,7 @@
 #include "ui/UiResources.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -24,6 +27,8 @@ QList<ActionCase> allCases()
 {
     QList<ActionCase> cases;
     cases += operationsActions();
+    cases += settingsActions();
+    cases += connectionsActions();
     return cases;
 }
 
@@ -66,6 +71,8 @@ private Q_SLOTS:
         ui::initResources();
         QVERIFY(m_home.isValid());
         test::useTemporaryUserFolders(m_home.path());
+        // The engine's data folder and the AI clients' files are the home folder's.
+        qputenv("HOME", QFile::encodeName(m_home.path()));
     }
 
     void actionFinishes_data()
@@ -106,8 +113,10 @@ private Q_SLOTS:
         waitForLoads(page);
 
         rig.peer->clearRequests();
+        // An action that writes a file may end before start() returns; it still started.
+        QSignalSpy started(rig.actions.get(), &pages::ActionContext::started);
         action.start(page, rig);
-        QVERIFY2(!rig.actions->isIdle(), "the action did not start");
+        QVERIFY2(!started.isEmpty(), "the action did not start");
 
         switch (departure) {
         case Departure::otherPage:
