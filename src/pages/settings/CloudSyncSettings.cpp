@@ -206,7 +206,8 @@ QCoro::Task<> CloudSyncSettings::syncNow()
 QCoro::Task<> CloudSyncSettings::refreshStatus()
 {
     const QPointer<CloudSyncSettings> self(this);
-    const auto status = co_await api::ServicesApi(m_page->requests()).syncStatus();
+    const api::RequestContext requests = m_page->requests();
+    const auto status = co_await api::ServicesApi(requests).syncStatus();
     // A read the page abandoned leaves the legs as they were; any other failure clears them.
     if (!self || (!status && status.error().kind() == api::ApiError::Kind::Cancelled))
         co_return;

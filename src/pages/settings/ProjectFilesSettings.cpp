@@ -123,7 +123,8 @@ QCoro::Task<> ProjectFilesSettings::preview()
     m_previewing = true;
     setError(std::nullopt);
     const QPointer<ProjectFilesSettings> self(this);
-    const auto report = co_await api::ServicesApi(m_page->requests()).materializeNow(true);
+    const api::RequestContext requests = m_page->requests();
+    const auto report = co_await api::ServicesApi(requests).materializeNow(true);
     if (!self)
         co_return;
     m_previewing = false;
@@ -165,7 +166,8 @@ QCoro::Task<> ProjectFilesSettings::writeNow()
 QCoro::Task<> ProjectFilesSettings::reloadSettings()
 {
     const QPointer<ProjectFilesSettings> self(this);
-    const auto settings = co_await api::ServicesApi(m_page->requests()).materializerSettings();
+    const api::RequestContext requests = m_page->requests();
+    const auto settings = co_await api::ServicesApi(requests).materializerSettings();
     if (self && settings)
         setSettings(*settings);
 }
