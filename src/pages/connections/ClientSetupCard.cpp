@@ -182,6 +182,12 @@ void ClientSetupCard::setClient(const model::McpSetupClientStatus &client, const
     m_snippet->setText(snippetForClient(client.appId, values), values.adminToken);
 }
 
+void ClientSetupCard::setBusy(bool busy)
+{
+    m_configure->setAllowed(!busy);
+    m_remove->setAllowed(!busy);
+}
+
 void ClientSetupCard::setSnippetShown(bool shown)
 {
     m_snippetShown = shown;

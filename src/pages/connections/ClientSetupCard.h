@@ -66,6 +66,9 @@ public:
                    const SnippetValues &values);
     const model::McpSetupClientStatus &client() const { return m_client; }
 
+    // Another page's change of this client runs: Configure and Remove wait for it.
+    void setBusy(bool busy);
+
     bool snippetShown() const { return m_snippetShown; }
     void setSnippetShown(bool shown);
 

@@ -55,8 +55,13 @@ std::optional<model::McpClientUsage> usageFor(const model::McpSetupClientStatus 
                                               const QList<model::McpClientUsage> &usage)
 {
     const QString key = QString(client.appId).remove(u'-').toLower();
+    if (key.isEmpty())
+        return std::nullopt;
     for (const model::McpClientUsage &row : usage) {
         const QString name = QString(row.clientName).remove(u'-').remove(u' ').toLower();
+        // Every key contains the empty name: such a row belongs to no client.
+        if (name.isEmpty())
+            continue;
         if (name == key || name.contains(key) || key.contains(name))
             return row;
     }
@@ -64,6 +69,14 @@ std::optional<model::McpClientUsage> usageFor(const model::McpSetupClientStatus 
 }
 
 namespace {
+
+const QString clientActionPrefix = u"connections/client/"_s;
+
+// One change at a time per client: its entry and its plugin are written and removed together.
+QString clientAction(const QString &appId)
+{
+    return clientActionPrefix + appId;
+}
 
 // GitHub Copilot keeps its MCP servers inside the editor, so it is listed but never detected.
 model::McpSetupClientStatus copilotPlaceholder()
@@ -85,6 +98,7 @@ ConnectionsState::ConnectionsState(const PageEnvironment &environment, Connectio
     : PageState(environment, Loading::onFirstShow, Reconnect::ignore, parent)
     , m_setup(std::move(setup))
 {
+    followActions(clientActionPrefix);
 }
 
 QString ConnectionsState::serverConfigPath() const
@@ -171,36 +185,66 @@ QCoro::Task<> ConnectionsState::reloadSessionsAndActivity()
     Q_EMIT changed();
 }
 
+bool ConnectionsState::isChanging(const QString &appId) const
+{
+    return isActionRunning(clientAction(appId));
+}
+
+QString ConnectionsState::clientName(const QString &appId) const
+{
+    for (const auto &client : m_clients) {
+        if (client.appId == appId)
+            return client.name;
+    }
+    return appId;
+}
+
+QCoro::Task<bool> ConnectionsState::change(const QString &appId, const ActionContext::Work &work)
+{
+    const QPointer<ConnectionsState> self(this);
+    const QString key = clientAction(appId);
+    m_startedHere.insert(key);
+    const std::optional<ActionOutcome> outcome = co_await performAction(key, work);
+    if (!self)
+        co_return false;
+    if (!outcome)
+        m_startedHere.remove(key);
+    co_return outcome && !outcome->failed;
+}
+
 QCoro::Task<> ConnectionsState::install(QString appId)
 {
-    QPointer<ConnectionsState> self(this);
+    const QPointer<ConnectionsState> self(this);
+    const connectors::ClientEnvironment clients = m_setup.clients;
+    const QString pluginTempDir = m_setup.pluginTempDir;
     const QString configPath = serverConfigPath();
-    if (const auto error = connectors::McpLocalInstaller(m_setup.clients).install(appId, configPath)) {
-        showAlert(error->description());
+    const QString failed = u"Could not configure "_s + clientName(appId) + u": "_s;
+    const ActionContext::Work work = [self, clients, pluginTempDir, configPath, appId, failed]() -> QCoro::Task<ActionOutcome> {
+        if (const auto error = connectors::McpLocalInstaller(clients).install(appId, configPath)) {
+            if (self)
+                self->showAlert(error->description());
+            co_return ActionOutcome::failure(failed + error->description());
+        }
+        // The plugin export is a child process: awaited, so the window keeps painting meanwhile.
+        const connectors::PluginLocalInstaller plugins(clients, pluginTempDir);
+        const auto pluginError = co_await plugins.install(appId, configPath);
+        if (pluginError) {
+            if (self)
+                self->showAlert(pluginError->description());
+            co_return ActionOutcome::failure(failed + pluginError->description());
+        }
+        co_return ActionOutcome::success();
+    };
+    const bool configured = co_await change(appId, work);
+    if (!self || !configured)
         co_return;
-    }
-    // The plugin export is a child process: awaited, so the window keeps painting meanwhile.
-    const connectors::PluginLocalInstaller plugins(m_setup.clients, m_setup.pluginTempDir);
-    const auto pluginError = co_await plugins.install(appId, configPath);
-    if (!self)
-        co_return;
-    if (pluginError) {
-        showAlert(pluginError->description());
-        co_return;
-    }
     detectClients();
     Q_EMIT changed();
     co_await reloadSessionsAndActivity();
     if (!self)
         co_return;
 
-    QString name = appId;
-    for (const auto &client : std::as_const(m_clients)) {
-        if (client.appId == appId) {
-            name = client.name;
-            break;
-        }
-    }
+    const QString name = clientName(appId);
     if (appId == u"claude-desktop"_s)
         m_setupGuideRequested = true;
     showBanner(name + u" configured — quit and reopen "_s + name
@@ -209,13 +253,33 @@ QCoro::Task<> ConnectionsState::install(QString appId)
 
 QCoro::Task<> ConnectionsState::uninstall(QString appId)
 {
-    if (const auto error = connectors::McpLocalInstaller(m_setup.clients).uninstall(appId)) {
-        showAlert(error->description());
+    const QPointer<ConnectionsState> self(this);
+    const connectors::ClientEnvironment clients = m_setup.clients;
+    const QString pluginTempDir = m_setup.pluginTempDir;
+    const QString failed = u"Could not remove Olvane from "_s + clientName(appId) + u": "_s;
+    const ActionContext::Work work = [self, clients, pluginTempDir, appId, failed]() -> QCoro::Task<ActionOutcome> {
+        if (const auto error = connectors::McpLocalInstaller(clients).uninstall(appId)) {
+            if (self)
+                self->showAlert(error->description());
+            co_return ActionOutcome::failure(failed + error->description());
+        }
+        connectors::PluginLocalInstaller(clients, pluginTempDir).uninstall(appId);
+        co_return ActionOutcome::success();
+    };
+    const bool removed = co_await change(appId, work);
+    if (!self || !removed)
         co_return;
-    }
-    connectors::PluginLocalInstaller(m_setup.clients, m_setup.pluginTempDir).uninstall(appId);
     detectClients();
     showBanner(u"Removed. Quit and reopen the client to apply the change."_s);
+}
+
+void ConnectionsState::actionEnded(const QString &key, const ActionOutcome &)
+{
+    // A page opened again finds the client's files as the earlier page's change left them.
+    if (!m_startedHere.remove(key)) {
+        detectClients();
+        Q_EMIT changed();
+    }
 }
 
 void ConnectionsState::showBanner(const QString &message)

@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QSet>
 
 #include <chrono>
 #include <optional>
@@ -42,12 +43,15 @@ const QList<ConnectorEntry> &moreConnectorEntries();
 QString mcpSnippet(const QString &baseUrl, const QString &token);
 
 // The usage row of a client: names compared without dashes, spaces and letter case, either one
-// containing the other; the first match wins.
+// containing the other; the first match wins. A row whose name is nothing but dashes and blanks
+// names no client.
 std::optional<model::McpClientUsage> usageFor(const model::McpSetupClientStatus &client,
                                               const QList<model::McpClientUsage> &usage);
 
 // The connections page: which AI clients are wired to the engine, writing and removing their
-// entries, the engine's live sessions, recent tool calls and each client's weekly usage.
+// entries, the engine's live sessions, recent tool calls and each client's weekly usage. Writing
+// and removing an entry are actions of the application: they finish whatever the user does next,
+// and a page opened again shows the client's card busy until they end.
 class ConnectionsState : public PageState
 {
     Q_OBJECT
@@ -84,15 +88,21 @@ public:
 
     QCoro::Task<> install(QString appId);
     QCoro::Task<> uninstall(QString appId);
+    // An entry of that client is being written or removed, whichever page started it.
+    bool isChanging(const QString &appId) const;
 
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
     void detectClients();
     QCoro::Task<> reloadSessionsAndActivity();
     void showBanner(const QString &message);
     void showAlert(const QString &message);
+    QString clientName(const QString &appId) const;
+    // Runs a change of a client's entry; answers whether it worked (false also when refused).
+    QCoro::Task<bool> change(const QString &appId, const ActionContext::Work &work);
 
     ConnectionsSetup m_setup;
     QList<model::McpSetupClientStatus> m_clients;
@@ -104,6 +114,7 @@ private:
     bool m_actionSuccess = false;
     std::optional<QString> m_alertError;
     bool m_setupGuideRequested = false;
+    QSet<QString> m_startedHere; // the actions this page started that run
 };
 
 } // namespace olvane::pages

@@ -197,7 +197,7 @@ QWidget *ConnectionsView::buildHooksSection(QWidget *parent)
     grid->setItemAlignment(Qt::AlignTop);
     const ConnectionsSetup &setup = m_state->setup();
     for (const connectors::HookClient client : connectors::allHookClients()) {
-        auto *card = new HooksSetupCard(client, setup.clients, setup.hookPreviewTimeout, grid);
+        auto *card = new HooksSetupCard(client, setup.clients, setup.hookPreviewTimeout, m_state->actions(), grid);
         m_hookCards.append(card);
         grid->addWidget(card);
     }
@@ -216,7 +216,7 @@ QWidget *ConnectionsView::buildWebAssistantsSection(QWidget *parent)
                                 "cloud required."_s,
                                 ui::TextRole::caption, ZEL::inkMid, section));
     const ConnectionsSetup &setup = m_state->setup();
-    m_tunnelBanner = new TunnelStatusBanner(setup.tunnelManager(), setup.scheduler, section);
+    m_tunnelBanner = new TunnelStatusBanner(setup.tunnelManager(), m_state->actions(), setup.scheduler, section);
     column->addWidget(m_tunnelBanner);
     auto *grid = new ui::AdaptiveGrid(cardColumnMin, Spacing::m, section);
     QPointer<ConnectionsState> state = m_state;
@@ -269,7 +269,7 @@ void ConnectionsView::presentPanels()
             return new QWidget;
         const ConnectionsSetup &setup = state->setup();
         return new WebAssistantsSetupSheet(state->baseUrl() + u"/mcp"_s, state->adminToken(), state->environment().api,
-                                           setup.tunnelManager(), setup.scheduler);
+                                           setup.tunnelManager(), state->actions(), setup.scheduler);
     });
     const ui::Binding<bool> alertShown([state] { return state && state->alertError().has_value(); },
                                        [state](const bool &shown) {
@@ -349,6 +349,7 @@ void ConnectionsView::refreshClients()
             m_clientGrid->addWidget(card);
         }
         card->setClient(client, m_state->usage(client), values);
+        card->setBusy(m_state->isChanging(client.appId));
     }
 }
 

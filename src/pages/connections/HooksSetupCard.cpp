@@ -51,11 +51,12 @@ QString hookClientTitle(HookClient client)
 }
 
 HooksCardState::HooksCardState(HookClient client, connectors::ClientEnvironment env, std::chrono::milliseconds previewTimeout,
-                               QObject *parent)
+                               ActionContext *actions, QObject *parent)
     : QObject(parent)
     , m_client(client)
     , m_env(std::move(env))
     , m_previewTimeout(previewTimeout)
+    , m_actions(actions)
 {
     m_detection = installer().detect(HookScope::Home, m_client);
 }
@@ -71,25 +72,34 @@ void HooksCardState::refresh()
     Q_EMIT changed();
 }
 
-template<typename Operation>
 void HooksCardState::change(Operation operation)
 {
-    m_errorMessage.reset();
-    const auto result = operation(installer());
-    if (!result)
-        m_errorMessage = result.error().description();
-    // Whatever happened, show the file as it is now.
-    refresh();
+    if (!m_actions)
+        return;
+    const QPointer<HooksCardState> self(this);
+    const connectors::HooksLocalInstaller hooks = installer();
+    const QString failed = u"Could not change the hooks of "_s + hookClientTitle(m_client) + u": "_s;
+    ActionContext::Work work = [self, hooks, operation = std::move(operation), failed]() -> QCoro::Task<ActionOutcome> {
+        const auto result = operation(hooks);
+        const std::optional<QString> error = result ? std::nullopt : std::optional(result.error().description());
+        if (self) {
+            self->m_errorMessage = error;
+            // Whatever happened, show the file as it is now.
+            self->refresh();
+        }
+        co_return error ? ActionOutcome::failure(failed + *error) : ActionOutcome::success();
+    };
+    m_actions->run(ActionStart{u"connections/hooks/"_s + connectors::hookClientRawValue(m_client), this}, std::move(work));
 }
 
 void HooksCardState::install()
 {
-    change([this](const connectors::HooksLocalInstaller &hooks) { return hooks.install(HookScope::Home, m_client); });
+    change([client = m_client](const connectors::HooksLocalInstaller &hooks) { return hooks.install(HookScope::Home, client); });
 }
 
 void HooksCardState::uninstall()
 {
-    change([this](const connectors::HooksLocalInstaller &hooks) { return hooks.uninstall(HookScope::Home, m_client); });
+    change([client = m_client](const connectors::HooksLocalInstaller &hooks) { return hooks.uninstall(HookScope::Home, client); });
 }
 
 void HooksCardState::runAction()
@@ -130,9 +140,9 @@ QCoro::Task<> HooksCardState::loadPreview()
 }
 
 HooksSetupCard::HooksSetupCard(HookClient client, connectors::ClientEnvironment env, std::chrono::milliseconds previewTimeout,
-                               QWidget *parent)
+                               ActionContext *actions, QWidget *parent)
     : Card(parent)
-    , m_state(new HooksCardState(client, std::move(env), previewTimeout, this))
+    , m_state(new HooksCardState(client, std::move(env), previewTimeout, actions, this))
 {
     auto *column = ui::column(this, Spacing::m, Spacing::all(cardInset));
     auto *header = ui::row(nullptr, Spacing::sm);

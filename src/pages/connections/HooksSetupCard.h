@@ -2,13 +2,17 @@
 
 #include "connectors/ClientEnvironment.h"
 #include "connectors/HooksLocalInstaller.h"
+#include "pages/environment/ActionContext.h"
 #include "ui/Card.h"
 #include "ui/Zel.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 class QScrollArea;
@@ -35,13 +39,14 @@ HookStatusLook hookStatusLook(connectors::HookStatus status);
 QString hookClientTitle(connectors::HookClient client);
 
 // The recall hooks of one client in the user's home settings: what they hold, turning them on,
-// updating and off, and a preview of what the session-start hook would inject now.
+// updating and off (actions of the application), and a preview of what the session-start hook
+// would inject now (a read of the card).
 class HooksCardState : public QObject
 {
     Q_OBJECT
 public:
     HooksCardState(connectors::HookClient client, connectors::ClientEnvironment env, std::chrono::milliseconds previewTimeout,
-                   QObject *parent = nullptr);
+                   ActionContext *actions, QObject *parent = nullptr);
 
     connectors::HookClient client() const { return m_client; }
     const connectors::HookDetection &detection() const { return m_detection; }
@@ -65,13 +70,15 @@ Q_SIGNALS:
     void changed();
 
 private:
+    using Operation = std::function<model::Result<bool, connectors::HooksInstallerError>(const connectors::HooksLocalInstaller &)>;
+
     connectors::HooksLocalInstaller installer() const;
-    template<typename Operation>
     void change(Operation operation);
 
     connectors::HookClient m_client;
     connectors::ClientEnvironment m_env;
     std::chrono::milliseconds m_previewTimeout;
+    QPointer<ActionContext> m_actions;
     connectors::HookDetection m_detection;
     bool m_showPreview = false;
     std::optional<QString> m_previewText;
@@ -85,7 +92,7 @@ class HooksSetupCard : public ui::Card
     Q_OBJECT
 public:
     HooksSetupCard(connectors::HookClient client, connectors::ClientEnvironment env, std::chrono::milliseconds previewTimeout,
-                   QWidget *parent = nullptr);
+                   ActionContext *actions, QWidget *parent = nullptr);
 
     HooksCardState *state() const { return m_state; }
     connections::StatusLine *statusLine() const { return m_status; }

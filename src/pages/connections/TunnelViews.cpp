@@ -64,9 +64,10 @@ TunnelLook tunnelLook(const TunnelState &state)
     return {};
 }
 
-TunnelStatusBanner::TunnelStatusBanner(engine::TunnelManager *tunnel, DelayScheduler scheduler, QWidget *parent)
+TunnelStatusBanner::TunnelStatusBanner(engine::TunnelManager *tunnel, ActionContext *actions, DelayScheduler scheduler, QWidget *parent)
     : Card(parent)
     , m_tunnel(tunnel)
+    , m_actions(actions)
 {
     setStroke(ZEL::hairline, 1.0, 0.5);
     auto *column = ui::column(this, Spacing::sm, Spacing::all(cardInset));
@@ -118,16 +119,21 @@ TunnelStatusBanner::TunnelStatusBanner(engine::TunnelManager *tunnel, DelaySched
 
 void TunnelStatusBanner::control()
 {
-    if (!m_tunnel)
+    if (!m_tunnel || !m_actions)
         return;
-    // The preference first: the supervisor's restart policy reads it.
-    if (m_tunnel->state().kind() == TunnelState::Kind::Running || m_tunnel->state().kind() == TunnelState::Kind::Starting) {
-        engine::writeFlag(tunnelEnabledPreference, false);
-        m_tunnel->stop(true);
-    } else {
-        engine::writeFlag(tunnelEnabledPreference, true);
-        m_tunnel->start();
-    }
+    const QPointer<engine::TunnelManager> tunnel = m_tunnel;
+    const TunnelState::Kind kind = m_tunnel->state().kind();
+    const bool on = kind != TunnelState::Kind::Running && kind != TunnelState::Kind::Starting;
+    ActionContext::Work work = [tunnel, on]() -> QCoro::Task<ActionOutcome> {
+        // The preference first: the supervisor's restart policy reads it.
+        engine::writeFlag(tunnelEnabledPreference, on);
+        if (tunnel && on)
+            tunnel->start();
+        else if (tunnel)
+            tunnel->stop(true);
+        co_return ActionOutcome::success();
+    };
+    m_actions->run(ActionStart{u"connections/tunnel"_s, this}, std::move(work));
 }
 
 void TunnelStatusBanner::refresh()

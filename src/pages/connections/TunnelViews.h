@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TunnelManager.h"
+#include "pages/environment/ActionContext.h"
 #include "pages/environment/SavedFlag.h"
 #include "ui/Card.h"
 #include "ui/Zel.h"
@@ -39,14 +40,16 @@ struct TunnelLook {
 };
 TunnelLook tunnelLook(const engine::TunnelState &state);
 
-// The public tunnel's state with its switch and, while it runs, the MCP address to paste.
+// The public tunnel's state with its switch and, while it runs, the MCP address to paste. Turning
+// it on or off is an action of the application: the wish is stored and the helper started or
+// stopped.
 class TunnelStatusBanner : public ui::Card
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds copiedFor{1600};
 
-    TunnelStatusBanner(engine::TunnelManager *tunnel, DelayScheduler scheduler, QWidget *parent = nullptr);
+    TunnelStatusBanner(engine::TunnelManager *tunnel, ActionContext *actions, DelayScheduler scheduler, QWidget *parent = nullptr);
 
     ui::ZelLabel *title() const { return m_title; }
     ui::ZelLabel *detail() const { return m_detail; }
@@ -65,6 +68,7 @@ private:
     void control();
 
     QPointer<engine::TunnelManager> m_tunnel;
+    QPointer<ActionContext> m_actions;
     ui::Swatch *m_dot;
     ui::ZelSpinner *m_spinner;
     ui::ZelLabel *m_title;

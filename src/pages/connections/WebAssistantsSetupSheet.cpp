@@ -139,7 +139,8 @@ QString fallbackInstructions()
 }
 
 WebAssistantsSetupSheet::WebAssistantsSetupSheet(const QString &mcpUrl, const QString &apiKey, api::ApiClient *api,
-                                                 engine::TunnelManager *tunnel, DelayScheduler scheduler, QWidget *parent)
+                                                 engine::TunnelManager *tunnel, ActionContext *actions, DelayScheduler scheduler,
+                                                 QWidget *parent)
     : GuideSheet(u"globe"_s, u"Connect web assistants"_s,
                  ui::platformWording(u"ChatGPT, Claude web and Perplexity connect from the vendor's cloud — not from this Mac. So unlike "
                                      "Claude Desktop or Cursor, they can't run a local binary or reach 127.0.0.1: they need a public HTTPS "
@@ -173,7 +174,7 @@ WebAssistantsSetupSheet::WebAssistantsSetupSheet(const QString &mcpUrl, const QS
     // Step 1: the tunnel.
     auto *step1 = new QWidget(this);
     auto *step1Column = ui::column(step1, Spacing::sm);
-    m_banner = new TunnelStatusBanner(tunnel, scheduler, step1);
+    m_banner = new TunnelStatusBanner(tunnel, actions, scheduler, step1);
     step1Column->addWidget(m_banner);
     auto *advanced = new DisclosureHeader(u"Advanced: run the tunnel manually or use your own domain"_s, ui::TextRole::caption, step1);
     step1Column->addWidget(advanced);

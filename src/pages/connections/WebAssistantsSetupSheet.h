@@ -2,10 +2,12 @@
 
 #include "engine/TunnelManager.h"
 #include "pages/connections/ConnectionsWidgets.h"
+#include "pages/environment/ActionContext.h"
 #include "pages/environment/SavedFlag.h"
 
-#include <QCoro/QCoroTask>
 #include <QPointer>
+
+#include <QCoro/QCoroTask>
 
 namespace olvane::api {
 class ApiClient;
@@ -36,8 +38,9 @@ public:
     static constexpr std::chrono::milliseconds copiedFor{2000};
     static constexpr QSize fixedSize{560, 680};
 
+    // actions runs the tunnel's switch.
     WebAssistantsSetupSheet(const QString &mcpUrl, const QString &apiKey, api::ApiClient *api, engine::TunnelManager *tunnel,
-                            DelayScheduler scheduler, QWidget *parent = nullptr);
+                            ActionContext *actions, DelayScheduler scheduler, QWidget *parent = nullptr);
 
     QString projectPrompt() const { return m_projectPrompt; }
     bool warningShown() const;

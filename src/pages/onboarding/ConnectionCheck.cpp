@@ -1,79 +1,61 @@
 #include "pages/onboarding/ConnectionCheck.h"
 
 #include "api/ApiClient.h"
-#include "api/RequestContext.h"
 #include "engine/KeychainStore.h"
 #include "model/MemoryRecords.h"
 #include "pages/onboarding/OnboardingState.h"
 
+#include <coroutine>
+
 namespace olvane::pages {
 
-ConnectionCheck *ConnectionCheck::start(api::ApiClient *client, QString url, QString token, QPointer<OnboardingState> wizard,
-                                        DelayScheduler scheduler)
-{
-    auto *check = new ConnectionCheck(client, std::move(url), std::move(token), std::move(wizard), std::move(scheduler));
-    check->attempt();
-    return check;
-}
+namespace {
 
-ConnectionCheck::ConnectionCheck(api::ApiClient *client, QString url, QString token, QPointer<OnboardingState> wizard,
-                                 DelayScheduler scheduler)
-    : QObject(client)
-    , m_client(client)
-    , m_url(std::move(url))
-    , m_token(std::move(token))
-    , m_wizard(std::move(wizard))
-    , m_scheduler(std::move(scheduler))
-{
-}
+// Suspends for a delay on the scheduler, so that a test's clock ends it at once when it moves on.
+struct Pause {
+    const DelayScheduler &scheduler;
+    std::chrono::milliseconds delay;
+    QObject *context;
 
-QCoro::Task<> ConnectionCheck::attempt()
-{
-    QPointer<ConnectionCheck> self(this);
-    // The application's request: leaving the wizard must not end it.
-    const api::RequestContext requests(m_client);
-    const auto health = co_await requests.get<model::HealthResponse>(QStringLiteral("/health"));
-    if (!self)
-        co_return;
-    if (health)
-        succeeded();
-    else
-        failedAttempt();
-}
-
-void ConnectionCheck::failedAttempt()
-{
-    // Whatever went wrong (no answer, 503, not a health record) counts as "not up yet".
-    m_scheduler(OnboardingState::retryPause, this, [this] {
-        if (++m_failures >= OnboardingState::maxAttempts)
-            end(m_token.isEmpty() ? OnboardingState::noTokenText : OnboardingState::engineNotStartedText);
-        else
-            attempt();
-    });
-}
-
-void ConnectionCheck::succeeded()
-{
-    if (m_token.isEmpty()) {
-        end(OnboardingState::noTokenText);
-        return;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        scheduler(delay, context, [waiting] { waiting.resume(); });
     }
-    engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, m_token);
-    engine::KeychainStore::setPref(api::ApiClient::baseUrlPreferenceKey, m_url);
-    if (m_wizard)
-        m_wizard->checkSucceeded();
-    m_scheduler(OnboardingState::advancePause, this, [this] {
-        if (m_wizard)
-            m_wizard->checkPauseEnded();
-        deleteLater();
-    });
-}
+    void await_resume() const noexcept { }
+};
 
-void ConnectionCheck::end(std::optional<QString> error)
+} // namespace
+
+QCoro::Task<ActionOutcome> checkConnection(api::RequestContext requests, QString url, QString token, QPointer<OnboardingState> wizard,
+                                           DelayScheduler scheduler, QObject *pauses)
 {
-    if (m_wizard)
-        m_wizard->checkFinished(std::move(error));
-    deleteLater();
+    // Whatever goes wrong (no answer, 503, not a health record) counts as "not up yet".
+    for (int failures = 0;;) {
+        const auto health = co_await requests.get<model::HealthResponse>(QStringLiteral("/health"));
+        if (health)
+            break;
+        co_await Pause{scheduler, OnboardingState::retryPause, pauses};
+        if (++failures >= OnboardingState::maxAttempts) {
+            const QString error = token.isEmpty() ? OnboardingState::noTokenText : OnboardingState::engineNotStartedText;
+            if (wizard)
+                wizard->checkFinished(error);
+            co_return ActionOutcome::failure(error);
+        }
+    }
+    if (token.isEmpty()) {
+        if (wizard)
+            wizard->checkFinished(OnboardingState::noTokenText);
+        co_return ActionOutcome::failure(OnboardingState::noTokenText);
+    }
+    engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, token);
+    engine::KeychainStore::setPref(api::ApiClient::baseUrlPreferenceKey, url);
+    if (wizard)
+        wizard->checkSucceeded();
+    co_await Pause{scheduler, OnboardingState::advancePause, pauses};
+    if (wizard)
+        wizard->checkPauseEnded();
+    co_return ActionOutcome::success(QStringLiteral("Connected to the engine at %1.").arg(url));
 }
 
 } // namespace olvane::pages

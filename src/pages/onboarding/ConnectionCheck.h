@@ -1,46 +1,24 @@
 #pragma once
 
+#include "api/RequestContext.h"
+#include "pages/environment/ActionContext.h"
 #include "pages/environment/SavedFlag.h"
 
-#include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <QCoro/QCoroTask>
-
-namespace olvane::api {
-class ApiClient;
-}
 
 namespace olvane::pages {
 
 class OnboardingState;
 
-// The wizard's wait for the local engine: up to ten health requests 0.7 s apart, then, with an
-// admin token, the connection saved. It belongs to the engine client, not the wizard, so the
-// connection is saved even when the wizard has ended meanwhile; the wizard only hears of it.
-class ConnectionCheck : public QObject
-{
-    Q_OBJECT
-public:
-    // Starts a check; it deletes itself when done, or goes with the client.
-    static ConnectionCheck *start(api::ApiClient *client, QString url, QString token, QPointer<OnboardingState> wizard,
-                                  DelayScheduler scheduler);
-
-private:
-    ConnectionCheck(api::ApiClient *client, QString url, QString token, QPointer<OnboardingState> wizard,
-                    DelayScheduler scheduler);
-
-    QCoro::Task<> attempt();
-    void failedAttempt();
-    void succeeded();
-    void end(std::optional<QString> error);
-
-    QPointer<api::ApiClient> m_client;
-    QString m_url;
-    QString m_token;
-    QPointer<OnboardingState> m_wizard;
-    DelayScheduler m_scheduler;
-    int m_failures = 0;
-};
+// The wizard's wait for the local engine: up to ten health requests (in requests) 0.7 s apart,
+// then, with an admin token, the connection saved and, 0.45 s later, the wizard moved on. It is
+// the work of an action of the application, so the connection is saved even when the wizard has
+// ended meanwhile; the wizard only hears of it. Its pauses are timed by scheduler and end with
+// pauses (which outlives the check).
+QCoro::Task<ActionOutcome> checkConnection(api::RequestContext requests, QString url, QString token, QPointer<OnboardingState> wizard,
+                                           DelayScheduler scheduler, QObject *pauses);
 
 } // namespace olvane::pages

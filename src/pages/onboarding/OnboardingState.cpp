@@ -7,30 +7,37 @@
 #include "engine/ServerManager.h"
 #include "pages/onboarding/ConnectionCheck.h"
 
-#include <QCoreApplication>
+#include <QFuture>
 #include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
 
 namespace olvane::pages {
 
 namespace {
 
-// Runs work on a pool thread and hands its result to apply on the main thread, unless the
-// receiver is gone by then.
-template<typename Work, typename Apply>
-void offMainThread(QObject *receiver, Work work, Apply apply)
+const QString actionPrefix = QStringLiteral("onboarding/");
+const QString checkAction = actionPrefix + QStringLiteral("connection-check");
+
+QString wireAction(const QString &appId)
 {
-    QThreadPool::globalInstance()->start([target = QPointer<QObject>(receiver), work = std::move(work),
-                                          apply = std::move(apply)]() mutable {
-        auto result = work();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [target = std::move(target), apply = std::move(apply), result = std::move(result)]() mutable {
-                if (target)
-                    apply(std::move(result));
-            },
-            Qt::QueuedConnection);
+    return actionPrefix + QStringLiteral("wire/") + appId;
+}
+
+// Runs work on a pool thread and completes on the main thread with its result.
+template <typename Result>
+QCoro::Task<Result> offMainThread(std::function<Result()> work)
+{
+    auto promise = std::make_shared<QPromise<Result>>();
+    QFuture<Result> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        promise->addResult(work());
+        promise->finish();
     });
+    co_return co_await future;
 }
 
 } // namespace
@@ -44,6 +51,30 @@ OnboardingState::OnboardingState(const PageEnvironment &environment, std::functi
 {
     if (const auto stored = engine::KeychainStore::getPref(api::ApiClient::baseUrlPreferenceKey))
         m_urlInput = *stored;
+    // A wizard shown again while an earlier one's check or wiring runs shows it running, then its end.
+    if (ActionContext *actions = m_environment.actions) {
+        QObject::connect(actions, &ActionContext::started, this, [this](const QString &key) {
+            if (key.startsWith(actionPrefix))
+                Q_EMIT changed();
+        });
+        QObject::connect(actions, &ActionContext::finished, this, [this](const QString &key, const ActionOutcome &outcome) {
+            if (!key.startsWith(actionPrefix))
+                return;
+            if (!m_startedHere.remove(key))
+                followedActionEnded(key, outcome);
+            Q_EMIT changed();
+        });
+    }
+}
+
+bool OnboardingState::isValidating() const
+{
+    return m_environment.actions && m_environment.actions->isRunning(checkAction);
+}
+
+bool OnboardingState::isConfiguring(const QString &appId) const
+{
+    return m_environment.actions && m_environment.actions->isRunning(wireAction(appId));
 }
 
 bool OnboardingState::isConfigured(const model::McpSetupClientStatus &client) const
@@ -63,7 +94,7 @@ void OnboardingState::setStep(Step step)
 
 void OnboardingState::stepAppeared()
 {
-    if (m_step == connect && !m_connected && !m_isValidating)
+    if (m_step == connect && !m_connected && !isValidating())
         validateAndAdvance();
     else if (m_step == assistants)
         detectClients();
@@ -93,16 +124,16 @@ void OnboardingState::connectPrimaryAction()
 {
     if (m_connected)
         advance();
-    else if (!m_isValidating)
+    else if (!isValidating())
         validateAndAdvance();
 }
 
 void OnboardingState::validateAndAdvance()
 {
     api::ApiClient *client = m_environment.api;
-    if (!client || m_isValidating)
+    ActionContext *actions = m_environment.actions;
+    if (!client || !actions || isValidating())
         return;
-    m_isValidating = true;
     m_connectError.reset();
     const QString url = m_urlInput.isEmpty() ? defaultUrl : m_urlInput;
     QString token;
@@ -110,10 +141,16 @@ void OnboardingState::validateAndAdvance()
         token = supervisor->adminToken();
     else
         token = engine::KeychainStore::getPref(api::ApiClient::adminTokenPreferenceKey).value_or(QString());
+    // Both take effect for the whole application at once, whatever the check finds.
     client->setBaseUrl(url);
     client->setAdminToken(token);
+    ActionContext::Work work = [requests = actions->requests(), url, token, wizard = QPointer<OnboardingState>(this),
+                                scheduler = m_setup.scheduler, pauses = QPointer<ActionContext>(actions)] {
+        return checkConnection(requests, url, token, wizard, scheduler, pauses);
+    };
+    m_startedHere.insert(checkAction);
+    actions->run(ActionStart{checkAction, this}, std::move(work));
     Q_EMIT changed();
-    ConnectionCheck::start(client, url, token, this, m_setup.scheduler);
 }
 
 void OnboardingState::checkSucceeded()
@@ -124,7 +161,6 @@ void OnboardingState::checkSucceeded()
 
 void OnboardingState::checkPauseEnded()
 {
-    m_isValidating = false;
     // Only a user still looking at the connect step is moved on; one who went elsewhere stays.
     if (m_step == connect)
         advance();
@@ -135,8 +171,21 @@ void OnboardingState::checkFinished(std::optional<QString> error)
 {
     m_connected = false;
     m_connectError = std::move(error);
-    m_isValidating = false;
     Q_EMIT changed();
+}
+
+void OnboardingState::followedActionEnded(const QString &key, const ActionOutcome &outcome)
+{
+    if (key == checkAction) {
+        m_connected = !outcome.failed;
+        m_connectError = outcome.failed ? std::optional(outcome.message) : std::nullopt;
+        // Moved on as after a check of its own.
+        if (m_connected && m_step == connect)
+            advance();
+    } else if (m_step == assistants) {
+        // The client's file as the earlier wizard left it.
+        detectClients();
+    }
 }
 
 QString OnboardingState::serverConfigPath() const
@@ -151,10 +200,19 @@ void OnboardingState::detectClients()
     const quint64 generation = ++m_detectGeneration;
     ++m_detecting;
     Q_EMIT changed();
-    offMainThread(
-        this,
-        [env = m_setup.clients, path = serverConfigPath()] { return connectors::McpLocalInstaller(env).detect(path); },
-        [this, generation](QList<model::McpSetupClientStatus> found) { clientsDetected(generation, std::move(found)); });
+    readClients(generation);
+}
+
+QCoro::Task<> OnboardingState::readClients(quint64 generation)
+{
+    const QPointer<OnboardingState> self(this);
+    const std::function<QList<model::McpSetupClientStatus>()> detect = [env = m_setup.clients, path = serverConfigPath()] {
+        return connectors::McpLocalInstaller(env).detect(path);
+    };
+    QCoro::Task<QList<model::McpSetupClientStatus>> reading = offMainThread(detect);
+    QList<model::McpSetupClientStatus> found = co_await std::move(reading);
+    if (self)
+        clientsDetected(generation, std::move(found));
 }
 
 void OnboardingState::clientsDetected(quint64 generation, QList<model::McpSetupClientStatus> found)
@@ -173,25 +231,33 @@ void OnboardingState::clientsDetected(quint64 generation, QList<model::McpSetupC
 
 void OnboardingState::configure(const model::McpSetupClientStatus &client)
 {
+    ActionContext *actions = m_environment.actions;
     const QString appId = client.appId;
-    if (m_configuring.contains(appId))
+    if (!actions || isConfiguring(appId))
         return;
-    m_configuring.insert(appId);
     m_installErrors.remove(appId);
+    const std::function<std::optional<QString>()> install = [env = m_setup.clients, appId,
+                                                             path = serverConfigPath()]() -> std::optional<QString> {
+        if (const auto error = connectors::McpLocalInstaller(env).install(appId, path))
+            return error->description();
+        return std::nullopt;
+    };
+    const QString failed = QStringLiteral("Could not connect %1: ").arg(client.name);
+    ActionContext::Work work = [self = QPointer<OnboardingState>(this), install, appId, failed]() -> QCoro::Task<ActionOutcome> {
+        QCoro::Task<std::optional<QString>> installing = offMainThread(install);
+        const std::optional<QString> error = co_await std::move(installing);
+        if (self)
+            self->installFinished(appId, error);
+        co_return error ? ActionOutcome::failure(failed + *error) : ActionOutcome::success();
+    };
+    const QString key = wireAction(appId);
+    m_startedHere.insert(key);
+    actions->run(ActionStart{key, this}, std::move(work));
     Q_EMIT changed();
-    offMainThread(
-        this,
-        [env = m_setup.clients, appId, path = serverConfigPath()]() -> std::optional<QString> {
-            if (const auto error = connectors::McpLocalInstaller(env).install(appId, path))
-                return error->description();
-            return std::nullopt;
-        },
-        [this, appId](std::optional<QString> error) { installFinished(appId, std::move(error)); });
 }
 
 void OnboardingState::installFinished(const QString &appId, std::optional<QString> error)
 {
-    m_configuring.remove(appId);
     if (error)
         m_installErrors.insert(appId, *error);
     else

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QSet>
 
+#include <QCoro/QCoroTask>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -24,7 +26,9 @@ struct OnboardingSetup {
 };
 
 // The first-run wizard without widgets: the current step, the connection check's outcome and
-// the AI clients found and wired. Views read it and call its actions; it emits changed().
+// the AI clients found and wired. Views read it and call its actions; it emits changed(). The
+// connection check (which saves the connection) and the wiring of a client are actions of the
+// application: they finish when the wizard ends, and a wizard shown again meanwhile follows them.
 class OnboardingState : public QObject
 {
     Q_OBJECT
@@ -45,12 +49,12 @@ public:
 
     Step step() const { return m_step; }
     QString urlInput() const { return m_urlInput; }
-    bool isValidating() const { return m_isValidating; }
+    bool isValidating() const;
     std::optional<QString> connectError() const { return m_connectError; }
     bool connected() const { return m_connected; }
     const QList<model::McpSetupClientStatus> &clients() const { return m_clients; }
     bool isDetecting() const { return m_detecting > 0; }
-    bool isConfiguring(const QString &appId) const { return m_configuring.contains(appId); }
+    bool isConfiguring(const QString &appId) const;
     bool isConfigured(const model::McpSetupClientStatus &client) const;
     const QSet<QString> &configured() const { return m_configured; }
     // Why the last installation of that client failed, as the installer put it; empty otherwise.
@@ -65,7 +69,7 @@ public:
     void validateAndAdvance();
     // Finds the AI clients installed on this computer (off the main thread).
     void detectClients();
-    // Wires one client to the engine (off the main thread).
+    // Wires one client to the engine (off the main thread); refused while that client is being wired.
     void configure(const model::McpSetupClientStatus &client);
     // "Enter Olvane": hands the end of the wizard to its caller.
     void finish();
@@ -88,20 +92,22 @@ Q_SIGNALS:
 private:
     void setStep(Step step);
     void stepAppeared();
+    QCoro::Task<> readClients(quint64 generation);
     void clientsDetected(quint64 generation, QList<model::McpSetupClientStatus> found);
     void installFinished(const QString &appId, std::optional<QString> error);
+    // A check or a wiring that another wizard started has ended.
+    void followedActionEnded(const QString &key, const ActionOutcome &outcome);
 
     PageEnvironment m_environment;
     std::function<void()> m_onFinish;
     OnboardingSetup m_setup;
     Step m_step = welcome;
     QString m_urlInput = defaultUrl;
-    bool m_isValidating = false;
     std::optional<QString> m_connectError;
     bool m_connected = false;
     QList<model::McpSetupClientStatus> m_clients;
-    QSet<QString> m_configuring;
     QSet<QString> m_configured;
+    QSet<QString> m_startedHere; // the actions this wizard started that run
     QMap<QString, QString> m_installErrors;
     quint64 m_detectGeneration = 0;
     int m_detecting = 0;

@@ -1,12 +1,14 @@
 #include "pages/settings/AssistantLlmSettings.h"
 
 #include "api/ApiClient.h"
+#include "pages/settings/SectionActions.h"
 
 namespace olvane::pages {
 
-AssistantLlmSettings::AssistantLlmSettings(api::ApiClient *api, DelayScheduler scheduler, QObject *parent)
+AssistantLlmSettings::AssistantLlmSettings(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : QObject(parent)
-    , m_api(api)
+    , m_api(environment.api)
+    , m_actions(environment.actions)
     , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
 {
     connect(m_saved, &SavedFlag::changed, this, &AssistantLlmSettings::changed);
@@ -47,9 +49,16 @@ void AssistantLlmSettings::resetToDefaults()
 
 void AssistantLlmSettings::save()
 {
-    if (m_api)
-        m_api->persistLlmConfig();
-    m_saved->raise();
+    const QPointer<api::ApiClient> client = m_api;
+    const QPointer<AssistantLlmSettings> self(this);
+    runSave(m_actions, this, QStringLiteral("settings/assistant/save"), [client, self] {
+        // The client holds the values as edited; they are what is stored.
+        if (client)
+            client->persistLlmConfig();
+        if (self)
+            self->m_saved->raise();
+        return ActionOutcome::success();
+    });
 }
 
 } // namespace olvane::pages

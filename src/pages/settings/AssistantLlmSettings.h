@@ -2,6 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "api/ModelProviders.h"
+#include "pages/environment/PageEnvironment.h"
 #include "pages/environment/SavedFlag.h"
 
 #include <QObject>
@@ -10,14 +11,15 @@
 namespace olvane::pages {
 
 // How the assistant reaches a model. The provider, key, model and base URL live in the shared
-// client, so an edit applies at once; saving only keeps them for the next launch.
+// client, so an edit applies at once; saving (an action of the application) only keeps them for
+// the next launch.
 class AssistantLlmSettings : public QObject
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds savedShownFor{1600};
 
-    AssistantLlmSettings(api::ApiClient *api, DelayScheduler scheduler, QObject *parent = nullptr);
+    AssistantLlmSettings(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent = nullptr);
 
     api::ApiClient *client() const { return m_api; }
     bool isSaved() const { return m_saved->isOn(); }
@@ -41,6 +43,7 @@ Q_SIGNALS:
 
 private:
     QPointer<api::ApiClient> m_api;
+    QPointer<ActionContext> m_actions;
     SavedFlag *m_saved;
 };
 

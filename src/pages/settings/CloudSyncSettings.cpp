@@ -3,12 +3,18 @@
 #include "api/ServicesApi.h"
 #include "engine/SyncCredentials.h"
 #include "engine/config/SyncConfigPatcher.h"
-#include "pages/environment/PageEnvironment.h"
+#include "pages/environment/PageState.h"
 #include "ui/LoadState.h"
 
 namespace olvane::pages {
 
 namespace {
+
+const QString actionPrefix = QStringLiteral("settings/cloud-sync/");
+const QString signInAction = actionPrefix + QStringLiteral("sign-in");
+const QString signOutAction = actionPrefix + QStringLiteral("sign-out");
+const QString saveAction = actionPrefix + QStringLiteral("save");
+const QString syncNowAction = actionPrefix + QStringLiteral("sync-now");
 
 QString cloudBaseUrl()
 {
@@ -17,24 +23,36 @@ QString cloudBaseUrl()
 
 } // namespace
 
-CloudSyncSettings::CloudSyncSettings(api::RequestContext requests, EngineControl *engine, DelayScheduler scheduler,
-                                     QObject *parent)
+CloudSyncSettings::CloudSyncSettings(PageState *page, DelayScheduler scheduler, QObject *parent)
     : QObject(parent)
-    , m_requests(std::move(requests))
-    , m_engine(engine)
+    , m_page(page)
+    , m_engine(page->environment().engine)
+    , m_actions(page->environment().actions)
     , m_signIn([] { return engine::CloudOAuthClient::connect(); })
-    , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
+    , m_saveStatus(new SaveStatus(savedShownFor, std::move(scheduler), this))
 {
-    connect(m_saved, &SavedFlag::changed, this, &CloudSyncSettings::changed);
+    connect(m_saveStatus, &SaveStatus::changed, this, &CloudSyncSettings::changed);
+    followSectionActions(m_actions, this, actionPrefix,
+                         [this](const QString &key, const std::optional<ActionOutcome> &ended) { actionChanged(key, ended); });
+}
+
+bool CloudSyncSettings::isConnecting() const
+{
+    return m_actions && m_actions->isRunning(signInAction);
+}
+
+bool CloudSyncSettings::isRunning() const
+{
+    return m_actions && m_actions->isRunning(syncNowAction);
 }
 
 void CloudSyncSettings::edit(const std::function<void(CloudSyncForm &)> &change)
 {
-    CloudSyncForm edited = *m_form;
+    CloudSyncForm edited = m_form;
     change(edited);
-    if (edited == *m_form)
+    if (edited == m_form)
         return;
-    *m_form = edited;
+    m_form = edited;
     Q_EMIT changed();
 }
 
@@ -46,7 +64,19 @@ void CloudSyncSettings::setStatus(const std::optional<model::SyncStatusResponse>
 
 void CloudSyncSettings::hydrate()
 {
-    *m_form = CloudSyncForm::fromFile();
+    m_form = CloudSyncForm::fromFile();
+    Q_EMIT changed();
+}
+
+void CloudSyncSettings::actionChanged(const QString &key, const std::optional<ActionOutcome> &ended)
+{
+    // A page opened again learns what an earlier one's action did; the one that started it was told.
+    if (ended && !m_startedHere.remove(key)) {
+        if (key == syncNowAction)
+            refreshStatus();
+        else if (key != saveAction)
+            hydrate();
+    }
     Q_EMIT changed();
 }
 
@@ -65,102 +95,123 @@ engine::SaveResult CloudSyncSettings::write(const CloudSyncForm &form, bool enab
 
 QCoro::Task<> CloudSyncSettings::connectAccount()
 {
-    if (m_connecting)
+    if (isConnecting() || !m_actions)
         co_return;
     m_connectError.reset();
-    m_connecting = true;
     Q_EMIT changed();
 
-    QPointer<CloudSyncSettings> self(this);
-    const std::shared_ptr<CloudSyncForm> form = m_form;
+    const QPointer<CloudSyncSettings> self(this);
+    const CloudSyncForm form = m_form;
     const QPointer<EngineControl> engine = m_engine;
-    std::optional<QString> signInFailure;
-    std::optional<QString> writeFailure;
-    engine::CloudTokens tokens;
-    try {
-        tokens = co_await m_signIn();
-        if (tokens.access.isEmpty())
-            throw engine::OAuthError::tokenFailed(QStringLiteral("empty access token"));
-    } catch (const engine::OAuthError &error) {
-        signInFailure = error.description();
-    } catch (const engine::CloudTransportError &error) {
-        signInFailure = error.message();
-    }
+    const SignIn signIn = m_signIn;
+    const ActionContext::Work work = [self, form, engine, signIn]() -> QCoro::Task<ActionOutcome> {
+        std::optional<QString> signInFailure;
+        engine::CloudTokens tokens;
+        try {
+            tokens = co_await signIn();
+            if (tokens.access.isEmpty())
+                throw engine::OAuthError::tokenFailed(QStringLiteral("empty access token"));
+        } catch (const engine::OAuthError &error) {
+            signInFailure = error.description();
+        } catch (const engine::CloudTransportError &error) {
+            signInFailure = error.message();
+        }
+        if (signInFailure) {
+            if (self) {
+                self->m_connectError = signInFailure;
+                Q_EMIT self->changed();
+            }
+            co_return ActionOutcome::failure(*signInFailure);
+        }
 
-    if (!signInFailure) {
         engine::SyncCredentials::storeSignIn(tokens);
-        form->connected = true;
-        form->enabled = true;
-        form->remoteUrl = cloudBaseUrl();
-        if (const engine::SaveResult failed = write(*form, true, form->remoteUrl))
-            writeFailure = failed->description();
-        else if (engine)
+        const QString remoteUrl = cloudBaseUrl();
+        const engine::SaveResult writeFailure = write(form, true, remoteUrl);
+        if (!writeFailure && engine)
             engine->restart();
-    }
-
-    if (!self)
-        co_return;
-    m_connectError = signInFailure;
-    // Signed in but not written: the section shows as connected, so the reason goes where
-    // that state shows it, beside "Save & restart", which tries the write again.
-    if (writeFailure)
-        m_error = writeFailure;
-    m_connecting = false;
-    Q_EMIT changed();
+        if (self) {
+            self->m_form.connected = true;
+            self->m_form.enabled = true;
+            self->m_form.remoteUrl = remoteUrl;
+            // Signed in but not written: the section shows as connected, so the reason goes where
+            // that state shows it, beside "Save & restart", which tries the write again.
+            if (writeFailure)
+                self->m_saveStatus->setError(writeFailure->description());
+            Q_EMIT self->changed();
+        }
+        if (writeFailure)
+            co_return ActionOutcome::failure(QStringLiteral("Signed in to the Olvane cloud, but could not switch sync on: ")
+                                             + writeFailure->description());
+        co_return ActionOutcome::success(QStringLiteral("Signed in to the Olvane cloud — sync is on."));
+    };
+    m_startedHere.insert(signInAction);
+    co_await performSectionAction(m_actions, this, signInAction, work, ActionSpan::lengthy);
 }
 
 void CloudSyncSettings::disconnectAccount()
 {
-    // Clears the three values at once; the revocations go on by themselves.
-    engine::SyncCredentials::disconnect();
-    m_form->connected = false;
-    m_form->enabled = false;
-    m_form->remoteUrl.clear();
-    // The engine must not go on syncing whatever the file says; a failed write is not reported.
-    engine::SyncConfigPatcher::writeMerged(engine::SyncSettings{});
-    if (m_engine)
-        m_engine->restart();
-    Q_EMIT changed();
+    const QPointer<CloudSyncSettings> self(this);
+    const std::function<void()> restart = engineRestart(m_engine);
+    m_startedHere.insert(signOutAction);
+    if (!runSave(m_actions, this, signOutAction, [self, restart] {
+            // Clears the three values at once; the revocations go on by themselves.
+            engine::SyncCredentials::disconnect();
+            // The engine must not go on syncing whatever the file says; a failed write is not reported.
+            engine::SyncConfigPatcher::writeMerged(engine::SyncSettings{});
+            restart();
+            if (self) {
+                self->m_form.connected = false;
+                self->m_form.enabled = false;
+                self->m_form.remoteUrl.clear();
+                Q_EMIT self->changed();
+            }
+            return ActionOutcome::success();
+        }))
+        m_startedHere.remove(signOutAction);
 }
 
 void CloudSyncSettings::save()
 {
-    m_error.reset();
-    const QString destination = normalizedSyncBaseUrl(m_form->remoteUrl.isEmpty() ? cloudBaseUrl() : m_form->remoteUrl);
-    if (const engine::SaveResult failed = write(*m_form, m_form->enabled, destination)) {
-        m_error = failed->description();
-        Q_EMIT changed();
-        return;
-    }
-    m_saved->raise();
-    if (m_engine)
-        m_engine->restart();
-    Q_EMIT changed();
+    const CloudSyncForm form = m_form;
+    const QString destination = normalizedSyncBaseUrl(form.remoteUrl.isEmpty() ? cloudBaseUrl() : form.remoteUrl);
+    runTableSave(
+        m_actions, m_saveStatus, saveAction, QStringLiteral("the cloud sync settings"),
+        [form, destination] { return write(form, form.enabled, destination); }, engineRestart(m_engine));
 }
 
 QCoro::Task<> CloudSyncSettings::syncNow()
 {
-    if (m_running)
+    if (isRunning() || !m_actions)
         co_return;
-    m_error.reset();
-    m_running = true;
-    Q_EMIT changed();
+    m_saveStatus->setError(std::nullopt);
 
-    QPointer<CloudSyncSettings> self(this);
-    const auto pass = co_await api::ServicesApi(m_requests).syncNow();
-    if (!self)
+    const QPointer<CloudSyncSettings> self(this);
+    const api::RequestContext requests = m_actions->requests();
+    const ActionContext::Work work = [self, requests]() -> QCoro::Task<ActionOutcome> {
+        const auto pass = co_await api::ServicesApi(requests).syncNow();
+        if (!pass) {
+            const QString reason = ui::humanMessage(pass.error());
+            if (self && pass.error().kind() != api::ApiError::Kind::Cancelled)
+                self->m_saveStatus->setError(reason);
+            co_return ActionOutcome::failure(QStringLiteral("Could not run a sync pass: ") + reason);
+        }
+        if (self)
+            co_await self->refreshStatus();
+        co_return ActionOutcome::success();
+    };
+    m_startedHere.insert(syncNowAction);
+    co_await performSectionAction(m_actions, this, syncNowAction, work);
+}
+
+QCoro::Task<> CloudSyncSettings::refreshStatus()
+{
+    const QPointer<CloudSyncSettings> self(this);
+    const api::RequestContext requests = m_page->requests();
+    const auto status = co_await api::ServicesApi(requests).syncStatus();
+    // A read the page abandoned leaves the legs as they were; any other failure clears them.
+    if (!self || (!status && status.error().kind() == api::ApiError::Kind::Cancelled))
         co_return;
-    if (!pass) {
-        if (pass.error().kind() != api::ApiError::Kind::Cancelled)
-            m_error = ui::humanMessage(pass.error());
-    } else {
-        const auto status = co_await api::ServicesApi(m_requests).syncStatus();
-        if (!self)
-            co_return;
-        m_status = status ? std::optional<model::SyncStatusResponse>(*status) : std::nullopt;
-    }
-    m_running = false;
-    Q_EMIT changed();
+    setStatus(status ? std::optional<model::SyncStatusResponse>(*status) : std::nullopt);
 }
 
 QString CloudSyncSettings::legLine(const std::optional<model::SyncStateSnapshot> &leg, const QString &verb, const QString &past)

@@ -5,23 +5,27 @@
 #include "engine/config/PatchError.h"
 #include "model/SyncRecords.h"
 #include "pages/settings/EngineTableForms.h"
-#include "pages/environment/SavedFlag.h"
+#include "pages/settings/SectionActions.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+
+#include <QCoro/QCoroTask>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 namespace olvane::pages {
 
 class EngineControl;
+class PageState;
 
 // Cloud sync: the [sync] table, the cloud sign-in whose tokens the engine is handed at launch,
 // a pass on request and the state of both legs. The engine reads the table and the token when
-// it starts, so a save, a sign-in and a sign-out each restart it.
+// it starts, so a save, a sign-in and a sign-out each restart it. All four are actions of the
+// application: they finish whatever the user does next, and a page opened again shows a sign-in
+// or a pass that is still running. The state of the legs is a read of the page that holds it.
 class CloudSyncSettings : public QObject
 {
     Q_OBJECT
@@ -29,29 +33,29 @@ public:
     static constexpr std::chrono::milliseconds savedShownFor{2400};
     using SignIn = std::function<QCoro::Task<engine::CloudTokens>()>;
 
-    CloudSyncSettings(api::RequestContext requests, EngineControl *engine, DelayScheduler scheduler,
-                      QObject *parent = nullptr);
+    // page holds this section and outlives it; its requests are the section's reads.
+    CloudSyncSettings(PageState *page, DelayScheduler scheduler, QObject *parent = nullptr);
 
     // The browser sign-in; tests replace it.
     void setSignIn(SignIn signIn) { m_signIn = std::move(signIn); }
 
-    const CloudSyncForm &form() const { return *m_form; }
+    const CloudSyncForm &form() const { return m_form; }
     // Applies a user's edit of the form.
     void edit(const std::function<void(CloudSyncForm &)> &change);
-    bool isConnecting() const { return m_connecting; }
+    bool isConnecting() const;
     // Why the last sign-in failed; cleared when the next one starts.
     const std::optional<QString> &connectError() const { return m_connectError; }
-    bool isSaved() const { return m_saved->isOn(); }
+    bool isSaved() const { return m_saveStatus->isSaved(); }
     // The last failed save, sync pass or table write after a sign-in; cleared by the next save or pass.
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &error() const { return m_saveStatus->error(); }
     const std::optional<model::SyncStatusResponse> &status() const { return m_status; }
     void setStatus(const std::optional<model::SyncStatusResponse> &status);
-    bool isRunning() const { return m_running; }
+    bool isRunning() const;
 
     // The form from the file and the stored token.
     void hydrate();
-    // Signs in through the browser, stores the tokens, switches sync on in the file and restarts
-    // the engine. It finishes also when the page is gone meanwhile, with the form as it last stood.
+    // Signs in through the browser, stores the tokens, switches sync on in the file with the form
+    // as it stood when the sign-in began, and restarts the engine.
     QCoro::Task<> connectAccount();
     // Forgets and revokes the tokens, writes the disabled defaults and restarts the engine.
     void disconnectAccount();
@@ -70,18 +74,19 @@ Q_SIGNALS:
 
 private:
     static engine::SaveResult write(const CloudSyncForm &form, bool enabled, const QString &remoteUrl);
+    // The state of both legs, read again in the page's requests.
+    QCoro::Task<> refreshStatus();
+    void actionChanged(const QString &key, const std::optional<ActionOutcome> &ended);
 
-    api::RequestContext m_requests;
+    PageState *m_page;
     QPointer<EngineControl> m_engine;
+    QPointer<ActionContext> m_actions;
     SignIn m_signIn;
-    // Shared with a sign-in in flight, which may outlive this object.
-    std::shared_ptr<CloudSyncForm> m_form = std::make_shared<CloudSyncForm>();
-    bool m_connecting = false;
+    CloudSyncForm m_form;
     std::optional<QString> m_connectError;
-    std::optional<QString> m_error;
     std::optional<model::SyncStatusResponse> m_status;
-    bool m_running = false;
-    SavedFlag *m_saved;
+    SaveStatus *m_saveStatus;
+    QSet<QString> m_startedHere; // the actions this section started that run
 };
 
 } // namespace olvane::pages

@@ -2,15 +2,24 @@
 
 #include "api/ApiClient.h"
 #include "engine/KeychainStore.h"
+#include "pages/settings/SectionActions.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 namespace olvane::pages {
 
-ConnectionSettings::ConnectionSettings(api::ApiClient *api, DelayScheduler scheduler, QObject *parent)
+namespace {
+
+const QString saveAction = QStringLiteral("settings/connection/save");
+const QString clearAction = QStringLiteral("settings/connection/clear");
+
+} // namespace
+
+ConnectionSettings::ConnectionSettings(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : QObject(parent)
-    , m_api(api)
+    , m_api(environment.api)
+    , m_actions(environment.actions)
     , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
 {
     connect(m_saved, &SavedFlag::changed, this, &ConnectionSettings::changed);
@@ -53,22 +62,36 @@ void ConnectionSettings::save()
         return;
     // Taken as typed: spaces and odd URLs fail later, on the requests, where they are reported.
     const QString url = m_urlInput.isEmpty() ? api::ApiClient::defaultBaseUrlText : m_urlInput;
-    if (m_api) {
-        m_api->setBaseUrl(url);
-        m_api->setAdminToken(m_tokenInput);
-    }
-    engine::KeychainStore::setPref(api::ApiClient::baseUrlPreferenceKey, url);
-    engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, m_tokenInput);
-    m_saved->raise();
+    const QString token = m_tokenInput;
+    const QPointer<api::ApiClient> client = m_api;
+    const QPointer<ConnectionSettings> self(this);
+    runSave(m_actions, this, saveAction, [client, self, url, token] {
+        if (client) {
+            client->setBaseUrl(url);
+            client->setAdminToken(token);
+        }
+        engine::KeychainStore::setPref(api::ApiClient::baseUrlPreferenceKey, url);
+        engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, token);
+        if (self)
+            self->m_saved->raise();
+        return ActionOutcome::success();
+    });
 }
 
 void ConnectionSettings::clear()
 {
-    if (m_api)
-        m_api->setAdminToken(QString());
-    m_tokenInput.clear();
-    engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, QString());
-    Q_EMIT changed();
+    const QPointer<api::ApiClient> client = m_api;
+    const QPointer<ConnectionSettings> self(this);
+    runSave(m_actions, this, clearAction, [client, self] {
+        if (client)
+            client->setAdminToken(QString());
+        engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, QString());
+        if (self) {
+            self->m_tokenInput.clear();
+            Q_EMIT self->changed();
+        }
+        return ActionOutcome::success();
+    });
 }
 
 void ConnectionSettings::copyToken() const

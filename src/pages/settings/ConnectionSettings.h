@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiClient.h"
+#include "pages/environment/PageEnvironment.h"
 #include "pages/environment/SavedFlag.h"
 
 #include <QObject>
@@ -10,14 +11,15 @@
 namespace olvane::pages {
 
 // How the application reaches the engine: the base URL and the admin token being edited, applied
-// to the running client and kept in the preferences (the token in the secret store) on save.
+// to the running client and kept in the preferences (the token in the secret store) on save. Saving
+// and clearing are actions of the application.
 class ConnectionSettings : public QObject
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds savedShownFor{1600};
 
-    ConnectionSettings(api::ApiClient *api, DelayScheduler scheduler, QObject *parent = nullptr);
+    ConnectionSettings(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent = nullptr);
 
     QString urlInput() const { return m_urlInput; }
     void setUrlInput(const QString &url);
@@ -45,6 +47,7 @@ Q_SIGNALS:
 
 private:
     QPointer<api::ApiClient> m_api;
+    QPointer<ActionContext> m_actions;
     QString m_urlInput;
     QString m_tokenInput;
     bool m_revealToken = false;

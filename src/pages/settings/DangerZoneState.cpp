@@ -2,16 +2,30 @@
 
 #include "api/ApiClient.h"
 #include "api/TenantsApi.h"
+#include "pages/settings/SectionActions.h"
 #include "ui/LoadState.h"
 
 #include <QPointer>
 
 namespace olvane::pages {
 
+namespace {
+
+const QString wipeAction = QStringLiteral("settings/danger-zone/wipe");
+
+} // namespace
+
 DangerZoneState::DangerZoneState(const PageEnvironment &environment, QObject *parent)
     : QObject(parent)
     , m_environment(environment)
 {
+    followSectionActions(environment.actions, this, wipeAction,
+                         [this](const QString &, const std::optional<ActionOutcome> &) { Q_EMIT changed(); });
+}
+
+bool DangerZoneState::isWiping() const
+{
+    return m_environment.actions && m_environment.actions->isRunning(wipeAction);
 }
 
 void DangerZoneState::setConfirmText(const QString &text)
@@ -24,29 +38,35 @@ void DangerZoneState::setConfirmText(const QString &text)
 
 QCoro::Task<> DangerZoneState::wipeAll()
 {
-    if (!canWipe())
+    if (!canWipe() || !m_environment.actions)
         co_return;
-    m_wiping = true;
     m_error.reset();
     m_status.reset();
     Q_EMIT changed();
 
-    QPointer<DangerZoneState> self(this);
-    QPointer<Outbox> outbox = m_environment.outbox;
-    const api::RequestContext application(m_environment.api);
-    const api::ApiResult<qint64> removed = co_await api::TenantsApi(application).wipeAllData();
-    if (removed && outbox)
-        outbox->dropPending();
-    if (!self)
-        co_return;
-    if (removed) {
-        m_status = QStringLiteral("Erased — %1 rows removed").arg(*removed);
-        m_confirmText.clear();
-    } else {
-        m_error = ui::humanMessage(removed.error());
-    }
-    m_wiping = false;
-    Q_EMIT changed();
+    const QPointer<DangerZoneState> self(this);
+    const QPointer<Outbox> outbox = m_environment.outbox;
+    const api::RequestContext requests = m_environment.actions->requests();
+    const ActionContext::Work work = [self, outbox, requests]() -> QCoro::Task<ActionOutcome> {
+        const api::ApiResult<qint64> removed = co_await api::TenantsApi(requests).wipeAllData();
+        if (!removed) {
+            const QString reason = ui::humanMessage(removed.error());
+            if (self) {
+                self->m_error = reason;
+                Q_EMIT self->changed();
+            }
+            co_return ActionOutcome::failure(QStringLiteral("Could not erase the engine's data: ") + reason);
+        }
+        if (outbox)
+            outbox->dropPending();
+        if (self) {
+            self->m_status = QStringLiteral("Erased — %1 rows removed").arg(*removed);
+            self->m_confirmText.clear();
+            Q_EMIT self->changed();
+        }
+        co_return ActionOutcome::success(QStringLiteral("Erased the engine's data — %1 rows removed.").arg(*removed));
+    };
+    co_await performSectionAction(m_environment.actions, this, wipeAction, work, ActionSpan::lengthy);
 }
 
 } // namespace olvane::pages

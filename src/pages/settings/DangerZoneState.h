@@ -11,7 +11,8 @@
 namespace olvane::pages {
 
 // Erasing all of the engine's data, guarded by typing "DELETE". The line of the last wipe stays
-// until the next one starts.
+// until the next one starts. The wipe is an action of the application: a page opened again while
+// it runs shows it running, and its end is told in the tray when nobody is left to show it.
 class DangerZoneState : public QObject
 {
     Q_OBJECT
@@ -24,12 +25,12 @@ public:
     void setConfirmText(const QString &text);
     const std::optional<QString> &status() const { return m_status; }
     const std::optional<QString> &error() const { return m_error; }
-    bool isWiping() const { return m_wiping; }
+    bool isWiping() const;
     // Only the exact word arms the button, and never while a wipe runs.
-    bool canWipe() const { return m_confirmText == confirmationWord && !m_wiping; }
+    bool canWipe() const { return m_confirmText == confirmationWord && !isWiping(); }
 
-    // The request belongs to the application: leaving the page does not stop it, and a success
-    // still empties the offline outbox, so a later flush cannot send erased conversations back.
+    // Leaving the page does not stop it, and a success still empties the offline outbox, so a
+    // later flush cannot send erased conversations back.
     QCoro::Task<> wipeAll();
 
 Q_SIGNALS:
@@ -40,7 +41,6 @@ private:
     QString m_confirmText;
     std::optional<QString> m_status;
     std::optional<QString> m_error;
-    bool m_wiping = false;
 };
 
 } // namespace olvane::pages

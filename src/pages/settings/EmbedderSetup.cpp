@@ -14,13 +14,14 @@ QString orDefault(const QString &value, const QString &fallback)
 
 } // namespace
 
-EmbedderSetup::EmbedderSetup(api::ApiClient *client, DelayScheduler scheduler, QObject *parent)
+EmbedderSetup::EmbedderSetup(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : QObject(parent)
-    , m_client(client)
-    , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
+    , m_client(environment.api)
+    , m_actions(environment.actions)
+    , m_status(new SaveStatus(savedShownFor, std::move(scheduler), this))
 {
-    connect(m_saved, &SavedFlag::changed, this, &EmbedderSetup::changed);
-    if (client) {
+    connect(m_status, &SaveStatus::changed, this, &EmbedderSetup::changed);
+    if (api::ApiClient *client = m_client) {
         m_backend = client->embedderBackend();
         connect(client, &api::ApiClient::embedderBackendChanged, this, [this] {
             // The client announces every assignment; only a different backend counts.
@@ -95,34 +96,35 @@ void EmbedderSetup::save()
 {
     if (!m_client)
         return;
-    m_error.reset();
-    engine::EmbedderSettings file = engine::EmbedderConfigPatcher::readCurrent();
     const api::EmbedderBackend backend = m_client->embedderBackend();
-    file.backend = api::rawValue(backend);
     const QString model = orDefault(m_client->embedderModel(), api::defaultModel(backend));
     const QString baseUrl = orDefault(m_client->embedderBaseUrl(), api::defaultBaseUrl(backend));
-    switch (backend) {
-    case api::EmbedderBackend::OpenAi:
-        file.openaiApiKey = m_client->embedderApiKey();
-        file.openaiModel = model;
-        file.openaiBaseURL = baseUrl;
-        break;
-    case api::EmbedderBackend::Fastembed:
-        file.fastembedModel = model;
-        break;
-    case api::EmbedderBackend::Ollama:
-        file.ollamaModel = model;
-        file.ollamaBaseURL = baseUrl;
-        break;
-    }
-    if (const engine::SaveResult failed = engine::EmbedderConfigPatcher::writeMerged(file)) {
-        m_error = failed->description();
-        Q_EMIT changed();
-        return;
-    }
-    m_client->persistEmbedderConfig();
-    m_saved->raise();
-    Q_EMIT changed();
+    const QString key = m_client->embedderApiKey();
+    const QPointer<api::ApiClient> client = m_client;
+    runTableSave(
+        m_actions, m_status, QStringLiteral("settings/embedder/save"), QStringLiteral("the embedder settings"),
+        [backend, model, baseUrl, key] {
+            engine::EmbedderSettings file = engine::EmbedderConfigPatcher::readCurrent();
+            file.backend = api::rawValue(backend);
+            switch (backend) {
+            case api::EmbedderBackend::OpenAi:
+                file.openaiApiKey = key;
+                file.openaiModel = model;
+                file.openaiBaseURL = baseUrl;
+                break;
+            case api::EmbedderBackend::Fastembed: file.fastembedModel = model; break;
+            case api::EmbedderBackend::Ollama:
+                file.ollamaModel = model;
+                file.ollamaBaseURL = baseUrl;
+                break;
+            }
+            return engine::EmbedderConfigPatcher::writeMerged(file);
+        },
+        // The client's own values, not the defaults written, are kept for the next launch.
+        [client] {
+            if (client)
+                client->persistEmbedderConfig();
+        });
 }
 
 } // namespace olvane::pages

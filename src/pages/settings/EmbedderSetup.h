@@ -1,7 +1,8 @@
 #pragma once
 
 #include "api/ModelProviders.h"
-#include "pages/environment/SavedFlag.h"
+#include "pages/environment/PageEnvironment.h"
+#include "pages/settings/SectionActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,19 +18,20 @@ namespace olvane::pages {
 // How the engine computes embeddings: the client's four embedder settings, shown as the
 // [embeddings] table has them. The table remembers every backend's model, base URL and key at
 // once; a save replaces only the chosen backend's and mirrors the client into the preferences.
-// The engine reads the table when it starts, so a save restarts nothing and asks for a restart.
+// The engine reads the table when it starts, so a save (an action of the application) restarts
+// nothing and asks for a restart.
 class EmbedderSetup : public QObject
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds savedShownFor{2400};
 
-    EmbedderSetup(api::ApiClient *client, DelayScheduler scheduler, QObject *parent = nullptr);
+    EmbedderSetup(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent = nullptr);
 
     api::ApiClient *client() const { return m_client; }
-    bool isSaved() const { return m_saved->isOn(); }
+    bool isSaved() const { return m_status->isSaved(); }
     // The sentence of the last failed save; only the next save clears it.
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &error() const { return m_status->error(); }
 
     // The client from the file: a backend the file names exactly (letter case included) becomes
     // the client's, then that backend's values are copied as stored. When the backend changed,
@@ -46,11 +48,11 @@ private:
     void backendChanged();
 
     QPointer<api::ApiClient> m_client;
+    QPointer<ActionContext> m_actions;
     api::EmbedderBackend m_backend = api::EmbedderBackend::Fastembed; // the one last handled
     bool m_hydrating = false;
     bool m_changedWhileHydrating = false;
-    std::optional<QString> m_error;
-    SavedFlag *m_saved;
+    SaveStatus *m_status;
 };
 
 } // namespace olvane::pages

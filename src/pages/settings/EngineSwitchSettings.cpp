@@ -2,7 +2,6 @@
 
 #include "engine/config/McpProfileConfigPatcher.h"
 #include "engine/config/ServerHostConfigPatcher.h"
-#include "pages/environment/PageEnvironment.h"
 
 namespace olvane::pages {
 
@@ -13,35 +12,40 @@ const QString loopbackOnly = QStringLiteral("127.0.0.1");
 
 } // namespace
 
-EngineSwitchSettings::EngineSwitchSettings(Reader read, Writer write, EngineControl *engine, DelayScheduler scheduler,
-                                           QObject *parent)
+EngineSwitchSettings::EngineSwitchSettings(QString key, QString what, Reader read, Writer write, const PageEnvironment &environment,
+                                           DelayScheduler scheduler, QObject *parent)
     : QObject(parent)
+    , m_key(std::move(key))
+    , m_what(std::move(what))
     , m_read(std::move(read))
     , m_write(std::move(write))
-    , m_engine(engine)
-    , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
+    , m_engine(environment.engine)
+    , m_actions(environment.actions)
+    , m_status(new SaveStatus(savedShownFor, std::move(scheduler), this))
 {
-    connect(m_saved, &SavedFlag::changed, this, &EngineSwitchSettings::changed);
+    connect(m_status, &SaveStatus::changed, this, &EngineSwitchSettings::changed);
 }
 
-EngineSwitchSettings *EngineSwitchSettings::lanAccess(EngineControl *engine, DelayScheduler scheduler, QObject *parent)
+EngineSwitchSettings *EngineSwitchSettings::lanAccess(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
 {
     return new EngineSwitchSettings(
+        QStringLiteral("settings/lan-access/save"), QStringLiteral("the LAN access setting"),
         [] { return engine::ServerHostConfigPatcher::readCurrentHost() == everyInterface; },
-        [](bool on) { return engine::ServerHostConfigPatcher::setHost(on ? everyInterface : loopbackOnly); }, engine,
+        [](bool on) { return engine::ServerHostConfigPatcher::setHost(on ? everyInterface : loopbackOnly); }, environment,
         std::move(scheduler), parent);
 }
 
-EngineSwitchSettings *EngineSwitchSettings::mcpAdvancedTools(EngineControl *engine, DelayScheduler scheduler, QObject *parent)
+EngineSwitchSettings *EngineSwitchSettings::mcpAdvancedTools(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
 {
     using engine::McpProfileConfigPatcher;
     return new EngineSwitchSettings(
+        QStringLiteral("settings/mcp-tools/save"), QStringLiteral("the MCP tools setting"),
         [] { return McpProfileConfigPatcher::readCurrent() == McpProfileConfigPatcher::Profile::Full; },
         [](bool on) {
             return McpProfileConfigPatcher::write(on ? McpProfileConfigPatcher::Profile::Full
                                                      : McpProfileConfigPatcher::Profile::Personal);
         },
-        engine, std::move(scheduler), parent);
+        environment, std::move(scheduler), parent);
 }
 
 void EngineSwitchSettings::setOn(bool on)
@@ -60,16 +64,9 @@ void EngineSwitchSettings::hydrate()
 
 void EngineSwitchSettings::save()
 {
-    m_error.reset();
-    if (const engine::SaveResult failed = m_write(m_on)) {
-        m_error = failed->description();
-        Q_EMIT changed();
-        return;
-    }
-    m_saved->raise();
-    if (m_engine)
-        m_engine->restart();
-    Q_EMIT changed();
+    const bool on = m_on;
+    runTableSave(
+        m_actions, m_status, m_key, m_what, [write = m_write, on] { return write(on); }, engineRestart(m_engine));
 }
 
 QString teammatesAddress(const QString &baseUrl, const std::optional<QString> &lanAddress)

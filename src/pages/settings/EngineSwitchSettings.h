@@ -1,7 +1,8 @@
 #pragma once
 
 #include "engine/config/PatchError.h"
-#include "pages/environment/SavedFlag.h"
+#include "pages/environment/PageEnvironment.h"
+#include "pages/settings/SectionActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -12,11 +13,10 @@
 
 namespace olvane::pages {
 
-class EngineControl;
-
 // One on/off setting of the engine's configuration file that the engine reads when it starts:
 // shown as the file has it at each appearance, written by "Save & restart", which then restarts
-// the engine. A failed write keeps the switch where the user put it and restarts nothing.
+// the engine; the save is an action of the application, under its key. A failed write keeps the
+// switch where the user put it and restarts nothing.
 class EngineSwitchSettings : public QObject
 {
     Q_OBJECT
@@ -26,19 +26,20 @@ public:
     using Reader = std::function<bool()>;
     using Writer = std::function<engine::SaveResult(bool on)>;
 
-    EngineSwitchSettings(Reader read, Writer write, EngineControl *engine, DelayScheduler scheduler,
+    // what names the setting in a sentence ("the LAN access setting").
+    EngineSwitchSettings(QString key, QString what, Reader read, Writer write, const PageEnvironment &environment, DelayScheduler scheduler,
                          QObject *parent = nullptr);
 
     // The LAN switch: host in [server] is "0.0.0.0" (every interface) or "127.0.0.1".
-    static EngineSwitchSettings *lanAccess(EngineControl *engine, DelayScheduler scheduler, QObject *parent);
+    static EngineSwitchSettings *lanAccess(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent);
     // The advanced MCP tools: tool_profile in [mcp] is "full" or "personal".
-    static EngineSwitchSettings *mcpAdvancedTools(EngineControl *engine, DelayScheduler scheduler, QObject *parent);
+    static EngineSwitchSettings *mcpAdvancedTools(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent);
 
     bool isOn() const { return m_on; }
     void setOn(bool on);
-    bool isSaved() const { return m_saved->isOn(); }
+    bool isSaved() const { return m_status->isSaved(); }
     // The sentence of the last failed save; only the next save clears it.
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &error() const { return m_status->error(); }
 
     void hydrate();
     void save();
@@ -47,12 +48,14 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QString m_key;
+    QString m_what;
     Reader m_read;
     Writer m_write;
     QPointer<EngineControl> m_engine;
+    QPointer<ActionContext> m_actions;
     bool m_on = false;
-    std::optional<QString> m_error;
-    SavedFlag *m_saved;
+    SaveStatus *m_status;
 };
 
 // The address teammates give their MCP client: the LAN address (or a placeholder when there is

@@ -4,11 +4,12 @@
 
 namespace olvane::pages {
 
-GatewaySettings::GatewaySettings(DelayScheduler scheduler, QObject *parent)
+GatewaySettings::GatewaySettings(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : QObject(parent)
-    , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
+    , m_actions(environment.actions)
+    , m_status(new SaveStatus(savedShownFor, std::move(scheduler), this))
 {
-    connect(m_saved, &SavedFlag::changed, this, &GatewaySettings::changed);
+    connect(m_status, &SaveStatus::changed, this, &GatewaySettings::changed);
 }
 
 void GatewaySettings::edit(const std::function<void(GatewayForm &)> &change)
@@ -29,24 +30,19 @@ void GatewaySettings::hydrate()
 
 void GatewaySettings::save()
 {
-    m_error.reset();
-    engine::ProxySettings settings = engine::ProxyConfigPatcher::readCurrent();
-    const engine::ProxySettings defaults;
-    settings.enabled = m_form.enabled;
-    settings.backendURL = m_form.backendUrl.isEmpty() ? defaults.backendURL : m_form.backendUrl;
-    settings.backendApiKey = m_form.apiKey;
-    settings.injectFormat = m_form.injectFormat;
-    settings.provider = m_form.provider;
-    settings.autoSaveMemories = m_form.autoSave;
-    settings.requestTimeoutSecs = parseWholeNumber(m_form.timeout).value_or(defaults.requestTimeoutSecs);
-    settings.maxRetries = parseWholeNumber(m_form.retries).value_or(defaults.maxRetries);
-    if (const engine::SaveResult failed = engine::ProxyConfigPatcher::writeMerged(settings)) {
-        m_error = failed->description();
-        Q_EMIT changed();
-        return;
-    }
-    m_saved->raise();
-    Q_EMIT changed();
+    runTableSave(m_actions, m_status, QStringLiteral("settings/gateway/save"), QStringLiteral("the gateway settings"), [form = m_form] {
+        engine::ProxySettings settings = engine::ProxyConfigPatcher::readCurrent();
+        const engine::ProxySettings defaults;
+        settings.enabled = form.enabled;
+        settings.backendURL = form.backendUrl.isEmpty() ? defaults.backendURL : form.backendUrl;
+        settings.backendApiKey = form.apiKey;
+        settings.injectFormat = form.injectFormat;
+        settings.provider = form.provider;
+        settings.autoSaveMemories = form.autoSave;
+        settings.requestTimeoutSecs = parseWholeNumber(form.timeout).value_or(defaults.requestTimeoutSecs);
+        settings.maxRetries = parseWholeNumber(form.retries).value_or(defaults.maxRetries);
+        return engine::ProxyConfigPatcher::writeMerged(settings);
+    });
 }
 
 } // namespace olvane::pages

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "pages/environment/PageEnvironment.h"
 #include "pages/settings/EngineTableForms.h"
-#include "pages/environment/SavedFlag.h"
+#include "pages/settings/SectionActions.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -11,21 +13,22 @@
 namespace olvane::pages {
 
 // The engine's LLM gateway: the [proxy] table as typed. Saving writes the file only; the engine
-// takes it at its next start, which the confirmation asks the user for.
+// takes it at its next start, which the confirmation asks the user for. Saving is an action of the
+// application.
 class GatewaySettings : public QObject
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds savedShownFor{2400};
 
-    explicit GatewaySettings(DelayScheduler scheduler, QObject *parent = nullptr);
+    GatewaySettings(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent = nullptr);
 
     const GatewayForm &form() const { return m_form; }
     // Applies a user's edit of the form.
     void edit(const std::function<void(GatewayForm &)> &change);
-    bool isSaved() const { return m_saved->isOn(); }
+    bool isSaved() const { return m_status->isSaved(); }
     // The sentence of the last failed save; only the next save clears it.
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &error() const { return m_status->error(); }
 
     // Every field from the file again; the confirmation and error line stay.
     void hydrate();
@@ -37,9 +40,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    QPointer<ActionContext> m_actions;
     GatewayForm m_form;
-    std::optional<QString> m_error;
-    SavedFlag *m_saved;
+    SaveStatus *m_status;
 };
 
 } // namespace olvane::pages

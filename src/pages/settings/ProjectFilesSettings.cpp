@@ -1,21 +1,49 @@
 #include "pages/settings/ProjectFilesSettings.h"
 
 #include "api/ServicesApi.h"
+#include "pages/environment/PageState.h"
+#include "pages/settings/SectionActions.h"
 #include "ui/LoadState.h"
-
-#include <QPointer>
 
 namespace olvane::pages {
 
-ProjectFilesSettings::ProjectFilesSettings(api::RequestContext requests, QObject *parent)
+namespace {
+
+const QString actionPrefix = QStringLiteral("settings/project-files/");
+const QString writeAction = actionPrefix + QStringLiteral("write");
+
+} // namespace
+
+ProjectFilesSettings::ProjectFilesSettings(PageState *page, QObject *parent)
     : QObject(parent)
-    , m_requests(std::move(requests))
+    , m_page(page)
+    , m_actions(page->environment().actions)
 {
+    followSectionActions(m_actions, this, actionPrefix, [this](const QString &key, const std::optional<ActionOutcome> &ended) {
+        if (ended) {
+            // A page opened again learns what an earlier one changed; the one that started it was told.
+            if (!m_startedHere && key != writeAction)
+                reloadSettings();
+            m_startedHere = false;
+        }
+        Q_EMIT changed();
+    });
 }
 
 void ProjectFilesSettings::setSettings(const std::optional<model::MaterializerSettings> &settings)
 {
     m_settings = settings;
+    Q_EMIT changed();
+}
+
+bool ProjectFilesSettings::isBusy() const
+{
+    return m_previewing || (m_actions && m_actions->isRunningUnder(actionPrefix));
+}
+
+void ProjectFilesSettings::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
     Q_EMIT changed();
 }
 
@@ -33,65 +61,115 @@ QList<model::MaterializerTarget> ProjectFilesSettings::targetsWithout(const QStr
     return targets;
 }
 
-void ProjectFilesSettings::begin()
-{
-    m_busy = true;
-    m_error.reset();
-    Q_EMIT changed();
-}
-
 QCoro::Task<> ProjectFilesSettings::addTarget(QString dir)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
     QList<model::MaterializerTarget> targets = targetsWithout(dir);
     targets.append({dir, {defaultFile}});
-    co_await save(true, std::move(targets));
+    co_await changeTargets(actionPrefix + QStringLiteral("add/") + dir, true, std::move(targets));
 }
 
 QCoro::Task<> ProjectFilesSettings::removeTarget(QString dir)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
-    co_await save(m_settings && m_settings->enabled, targetsWithout(dir));
+    co_await changeTargets(actionPrefix + QStringLiteral("remove/") + dir, m_settings && m_settings->enabled, targetsWithout(dir));
 }
 
-QCoro::Task<> ProjectFilesSettings::save(bool enabled, QList<model::MaterializerTarget> targets)
+QCoro::Task<> ProjectFilesSettings::changeTargets(QString key, bool enabled, QList<model::MaterializerTarget> targets)
 {
-    begin();
-    QPointer<ProjectFilesSettings> self(this);
-    const auto answer = co_await api::ServicesApi(m_requests).setMaterializerSettings(enabled, std::move(targets));
-    if (!self)
+    if (!m_actions)
         co_return;
-    if (answer) {
-        m_settings = *answer;
-        m_note = QStringLiteral("Saved. The background refresh picks this up when the server restarts — use “Refresh now” "
-                                "to write immediately.");
-        if (!answer->rejectedTargets.isEmpty())
-            m_error = QStringLiteral("Refused (inside the watched memory folder, which would re-ingest our own writes): ")
-                + answer->rejectedTargets.join(QStringLiteral(", "));
-    } else {
-        m_error = ui::humanMessage(answer.error());
-    }
-    m_busy = false;
-    Q_EMIT changed();
+    setError(std::nullopt);
+    const QPointer<ProjectFilesSettings> self(this);
+    const api::RequestContext requests = m_actions->requests();
+    const ActionContext::Work work = [self, requests, enabled, targets]() -> QCoro::Task<ActionOutcome> {
+        const auto answer = co_await api::ServicesApi(requests).setMaterializerSettings(enabled, targets);
+        if (!answer) {
+            const QString reason = ui::humanMessage(answer.error());
+            if (self)
+                self->setError(reason);
+            co_return ActionOutcome::failure(QStringLiteral("Could not change the project folders: ") + reason);
+        }
+        if (self) {
+            self->m_settings = *answer;
+            self->m_note = QStringLiteral("Saved. The background refresh picks this up when the server restarts — use "
+                                          "“Refresh now” to write immediately.");
+            self->setError(answer->rejectedTargets.isEmpty()
+                               ? std::nullopt
+                               : std::optional(QStringLiteral("Refused (inside the watched memory folder, which would "
+                                                              "re-ingest our own writes): ")
+                                               + answer->rejectedTargets.join(QStringLiteral(", "))));
+        }
+        co_return ActionOutcome::success();
+    };
+    m_startedHere = true;
+    co_await performSectionAction(m_actions, this, key, work);
 }
 
 QCoro::Task<> ProjectFilesSettings::run(bool dryRun)
 {
-    if (m_busy)
+    if (isBusy())
         co_return;
-    begin();
-    QPointer<ProjectFilesSettings> self(this);
-    const auto report = co_await api::ServicesApi(m_requests).materializeNow(dryRun);
+    if (dryRun)
+        co_await preview();
+    else
+        co_await writeNow();
+}
+
+QCoro::Task<> ProjectFilesSettings::preview()
+{
+    m_previewing = true;
+    setError(std::nullopt);
+    const QPointer<ProjectFilesSettings> self(this);
+    const api::RequestContext requests = m_page->requests();
+    const auto report = co_await api::ServicesApi(requests).materializeNow(true);
     if (!self)
         co_return;
+    m_previewing = false;
     if (report)
-        m_note = reportNote(*report, dryRun);
-    else
+        m_note = reportNote(*report, true);
+    // A preview the page abandoned (it left the screen) is no failure.
+    else if (report.error().kind() != api::ApiError::Kind::Cancelled)
         m_error = ui::humanMessage(report.error());
-    m_busy = false;
     Q_EMIT changed();
+}
+
+QCoro::Task<> ProjectFilesSettings::writeNow()
+{
+    if (!m_actions)
+        co_return;
+    setError(std::nullopt);
+    const QPointer<ProjectFilesSettings> self(this);
+    const api::RequestContext requests = m_actions->requests();
+    const ActionContext::Work work = [self, requests]() -> QCoro::Task<ActionOutcome> {
+        const auto report = co_await api::ServicesApi(requests).materializeNow(false);
+        if (!report) {
+            const QString reason = ui::humanMessage(report.error());
+            if (self)
+                self->setError(reason);
+            co_return ActionOutcome::failure(QStringLiteral("Could not write the project files: ") + reason);
+        }
+        const QString note = reportNote(*report, false);
+        if (self) {
+            self->m_note = note;
+            Q_EMIT self->changed();
+        }
+        co_return ActionOutcome::success(QStringLiteral("Project files: ") + note);
+    };
+    m_startedHere = true;
+    // Told in the tray when the page is gone: the files are written in the user's projects.
+    co_await performSectionAction(m_actions, this, writeAction, work, ActionSpan::lengthy);
+}
+
+QCoro::Task<> ProjectFilesSettings::reloadSettings()
+{
+    const QPointer<ProjectFilesSettings> self(this);
+    const api::RequestContext requests = m_page->requests();
+    const auto settings = co_await api::ServicesApi(requests).materializerSettings();
+    if (self && settings)
+        setSettings(*settings);
 }
 
 QString ProjectFilesSettings::reportNote(const model::MaterializeReport &report, bool dryRun)

@@ -56,7 +56,7 @@ QWidget *sectionContent(Section section, SettingsState &state, const PageEnviron
     case Section::webAccess: return new WebAccessSection(state.webAccess(), environment.api);
     case Section::files: return new FilesSection(environment.desktop);
     case Section::dangerZone: return new DangerZoneSection(state.dangerZone());
-    case Section::about: return new AboutSection;
+    case Section::about: return new AboutSection(environment.actions);
     case Section::cloudSync: return new CloudSyncSection(state.cloudSync());
     case Section::lan: return new LanAccessSection(state.lanAccess(), environment.api);
     case Section::mcpTools: return new McpToolsSection(state.mcpTools());

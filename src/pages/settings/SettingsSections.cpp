@@ -6,6 +6,7 @@
 #include "pages/settings/AssistantLlmSettings.h"
 #include "pages/settings/ConnectionSettings.h"
 #include "pages/settings/DangerZoneState.h"
+#include "pages/settings/SectionActions.h"
 #include "pages/settings/SettingsKit.h"
 #include "pages/settings/WebAccessSettings.h"
 #include "ui/Buttons.h"
@@ -19,11 +20,12 @@
 #include "ui/TextRoles.h"
 #include "ui/ZelLabel.h"
 
-#include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
 
 namespace olvane::pages {
 
@@ -378,7 +380,7 @@ void DangerZoneSection::refresh()
 
 // ---- About --------------------------------------------------------------------------------------
 
-AboutSection::AboutSection(QWidget *parent)
+AboutSection::AboutSection(ActionContext *actions, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = ui::column(this, ui::Spacing::sm);
@@ -410,8 +412,13 @@ AboutSection::AboutSection(QWidget *parent)
     onboardingRow->addWidget(replay);
     column->addWidget(onboarding);
 
-    // False, not absent: the dashboard watches the key and shows the wizard while it is false.
-    connect(replay, &QAbstractButton::clicked, this, [] { engine::writeFlag(onboardedKey, false); });
+    connect(replay, &QAbstractButton::clicked, this, [this, actions = QPointer<ActionContext>(actions)] {
+        runSave(actions, this, QStringLiteral("settings/about/replay-onboarding"), [] {
+            // False, not absent: the dashboard watches the key and shows the wizard while it is false.
+            engine::writeFlag(onboardedKey, false);
+            return ActionOutcome::success();
+        });
+    });
 }
 
 } // namespace olvane::pages

@@ -16,6 +16,7 @@ class QLabel;
 
 namespace olvane::pages {
 
+class ActionContext;
 class AssistantLlmSettings;
 class ConnectionSettings;
 class DangerZoneState;
@@ -125,7 +126,8 @@ class AboutSection : public QWidget
 public:
     static inline const QString onboardedKey = QStringLiteral("zel.onboarding.done");
 
-    explicit AboutSection(QWidget *parent = nullptr);
+    // "Show onboarding again" is an action of the application.
+    explicit AboutSection(ActionContext *actions, QWidget *parent = nullptr);
 };
 
 } // namespace olvane::pages

@@ -18,16 +18,18 @@ namespace olvane::pages {
 
 SettingsState::SettingsState(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : PageState(environment, Loading::onEveryShow, Reconnect::ignore, parent)
-    , m_connection(new ConnectionSettings(environment.api, scheduler, this))
-    , m_assistant(new AssistantLlmSettings(environment.api, scheduler, this))
-    , m_webAccess(new WebAccessSettings(environment.engine, scheduler, this))
+    , m_connection(new ConnectionSettings(environment, scheduler, this))
+    , m_assistant(new AssistantLlmSettings(environment, scheduler, this))
+    , m_webAccess(new WebAccessSettings(environment, scheduler, this))
     , m_dangerZone(new DangerZoneState(environment, this))
-    , m_cloudSync(new CloudSyncSettings(requests(), environment.engine, scheduler, this))
-    , m_lanAccess(EngineSwitchSettings::lanAccess(environment.engine, scheduler, this))
-    , m_mcpTools(EngineSwitchSettings::mcpAdvancedTools(environment.engine, scheduler, this))
-    , m_projectFiles(new ProjectFilesSettings(requests(), this))
-    , m_gateway(new GatewaySettings(scheduler, this))
-    , m_embedder(new EmbedderSetup(environment.api, scheduler, this))
+    // These two read as well: they take the page's requests as each read starts, since a hidden
+    // page ends its requests and takes new ones.
+    , m_cloudSync(new CloudSyncSettings(this, scheduler, this))
+    , m_lanAccess(EngineSwitchSettings::lanAccess(environment, scheduler, this))
+    , m_mcpTools(EngineSwitchSettings::mcpAdvancedTools(environment, scheduler, this))
+    , m_projectFiles(new ProjectFilesSettings(this, this))
+    , m_gateway(new GatewaySettings(environment, scheduler, this))
+    , m_embedder(new EmbedderSetup(environment, scheduler, this))
 {
 }
 

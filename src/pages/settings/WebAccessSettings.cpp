@@ -1,7 +1,6 @@
 #include "pages/settings/WebAccessSettings.h"
 
 #include "engine/config/OAuthConfigPatcher.h"
-#include "pages/environment/PageEnvironment.h"
 
 namespace olvane::pages {
 
@@ -17,12 +16,13 @@ QString trimSpacesAndTabs(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-WebAccessSettings::WebAccessSettings(EngineControl *engine, DelayScheduler scheduler, QObject *parent)
+WebAccessSettings::WebAccessSettings(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : QObject(parent)
-    , m_engine(engine)
-    , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
+    , m_engine(environment.engine)
+    , m_actions(environment.actions)
+    , m_status(new SaveStatus(savedShownFor, std::move(scheduler), this))
 {
-    connect(m_saved, &SavedFlag::changed, this, &WebAccessSettings::changed);
+    connect(m_status, &SaveStatus::changed, this, &WebAccessSettings::changed);
 }
 
 void WebAccessSettings::setEnabled(bool enabled)
@@ -70,19 +70,17 @@ void WebAccessSettings::hydrate()
 
 void WebAccessSettings::save()
 {
-    m_error.reset();
-    engine::OAuthSettings settings = engine::OAuthConfigPatcher::readCurrent();
-    settings.enabled = m_enabled;
-    settings.issuer = trimSpacesAndTabs(m_issuer);
-    if (const engine::SaveResult failed = engine::OAuthConfigPatcher::writeMerged(settings)) {
-        m_error = failed->description();
-        Q_EMIT changed();
-        return;
-    }
-    m_saved->raise();
-    if (m_engine)
-        m_engine->restart();
-    Q_EMIT changed();
+    const bool enabled = m_enabled;
+    const QString issuer = trimSpacesAndTabs(m_issuer);
+    runTableSave(
+        m_actions, m_status, QStringLiteral("settings/web-access/save"), QStringLiteral("the web access settings"),
+        [enabled, issuer] {
+            engine::OAuthSettings settings = engine::OAuthConfigPatcher::readCurrent();
+            settings.enabled = enabled;
+            settings.issuer = issuer;
+            return engine::OAuthConfigPatcher::writeMerged(settings);
+        },
+        engineRestart(m_engine));
 }
 
 } // namespace olvane::pages

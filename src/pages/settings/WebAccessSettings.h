@@ -1,6 +1,7 @@
 #pragma once
 
-#include "pages/environment/SavedFlag.h"
+#include "pages/environment/PageEnvironment.h"
+#include "pages/settings/SectionActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,8 +11,6 @@
 
 namespace olvane::pages {
 
-class EngineControl;
-
 // OAuth for web assistants on the engine's /mcp endpoint: the [oauth] table's switch and public
 // issuer URL. Saving writes the table and restarts the engine so that it reads it.
 class WebAccessSettings : public QObject
@@ -20,15 +19,15 @@ class WebAccessSettings : public QObject
 public:
     static constexpr std::chrono::milliseconds savedShownFor{2400};
 
-    WebAccessSettings(EngineControl *engine, DelayScheduler scheduler, QObject *parent = nullptr);
+    WebAccessSettings(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent = nullptr);
 
     bool enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
     QString issuer() const { return m_issuer; }
     void setIssuer(const QString &issuer);
-    bool isSaved() const { return m_saved->isOn(); }
+    bool isSaved() const { return m_status->isSaved(); }
     // The sentence of the last failed save; only the next save clears it.
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &error() const { return m_status->error(); }
 
     // The issuer names this computer ("127.0.0.1", "localhost" or "0.0.0.0", as written).
     bool issuerLooksLocal() const;
@@ -38,7 +37,8 @@ public:
     // Both fields from the file again; the error line stays.
     void hydrate();
     // Writes the table with the trimmed issuer, the other keys as the file has them, then
-    // restarts the engine. A failed write keeps the edits and restarts nothing.
+    // restarts the engine, as an action of the application. A failed write keeps the edits and
+    // restarts nothing.
     void save();
 
 Q_SIGNALS:
@@ -46,10 +46,10 @@ Q_SIGNALS:
 
 private:
     QPointer<EngineControl> m_engine;
+    QPointer<ActionContext> m_actions;
     bool m_enabled = false;
     QString m_issuer;
-    std::optional<QString> m_error;
-    SavedFlag *m_saved;
+    SaveStatus *m_status;
 };
 
 // Spaces and tabs removed from both ends; line breaks stay.

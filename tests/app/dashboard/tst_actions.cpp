@@ -3,7 +3,9 @@
 #include "app/dashboard/actions/ImportActions.h"
 #include "app/dashboard/actions/LibraryActions.h"
 #include "app/dashboard/actions/MemoriesActions.h"
+#include "app/dashboard/actions/ConnectionsActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
+#include "app/dashboard/actions/SettingsActions.h"
 #include "pages/PageFakes.h"
 #include "pages/environment/PageView.h"
 #include "support/HttpPeer.h"
@@ -11,6 +13,7 @@
 #include "ui/UiResources.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -30,6 +33,8 @@ QList<ActionCase> allCases()
     cases += importActions();
     cases += libraryActions();
     cases += memoriesActions();
+    cases += settingsActions();
+    cases += connectionsActions();
     return cases;
 }
 
@@ -72,6 +77,8 @@ private Q_SLOTS:
         ui::initResources();
         QVERIFY(m_home.isValid());
         test::useTemporaryUserFolders(m_home.path());
+        // The engine's data folder and the AI clients' files are the home folder's.
+        qputenv("HOME", QFile::encodeName(m_home.path()));
     }
 
     void actionFinishes_data()
@@ -112,8 +119,10 @@ private Q_SLOTS:
         waitForLoads(page);
 
         rig.peer->clearRequests();
+        // An action that writes a file may end before start() returns; it still started.
+        QSignalSpy started(rig.actions.get(), &pages::ActionContext::started);
         action.start(page, rig);
-        QVERIFY2(!rig.actions->isIdle(), "the action did not start");
+        QVERIFY2(!started.isEmpty(), "the action did not start");
 
         switch (departure) {
         case Departure::otherPage:

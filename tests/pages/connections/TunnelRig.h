@@ -62,6 +62,7 @@ struct TunnelRig {
     QTemporaryDir dir;
     std::unique_ptr<engine::TunnelManager> tunnel;
     ManualScheduler timers;
+    pages::ActionContext actions{nullptr}; // the switch's; it sends no request
 };
 
 } // namespace olvane::pagetest

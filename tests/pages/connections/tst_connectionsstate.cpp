@@ -171,7 +171,12 @@ private Q_SLOTS:
         QTest::newRow("Claude matches code") << "claude-code" << QStringList{u"Claude"_s} << "Claude";
         QTest::newRow("name contains key") << "cursor" << QStringList{u"cursor-vscode"_s} << "cursor-vscode";
         QTest::newRow("first match wins") << "codex" << QStringList{u"Codex CLI"_s, u"codex"_s} << "Codex CLI";
-        QTest::newRow("no relation") << "windsurf" << QStringList{u"Cursor"_s, u"Hermes"_s} << QString();
+        QTest::newRow("no relation") << "windsurf" << QStringList{u"Cursor"_s, u"Hermes"_s} << u"<none>"_s;
+        // Every key contains the empty name: such a row names no client.
+        QTest::newRow("empty name before the client's")
+            << "claude-desktop" << QStringList{QString(), u"Claude Desktop"_s} << "Claude Desktop";
+        QTest::newRow("dashes and blanks only") << "cursor" << QStringList{u" - -"_s, u"Cursor"_s} << "Cursor";
+        QTest::newRow("only an empty name") << "windsurf" << QStringList{u"--"_s} << u"<none>"_s;
     }
     void usageMatching()
     {
@@ -182,7 +187,7 @@ private Q_SLOTS:
         for (const QString &name : rows)
             report.append(usage(name, 1, 1));
         const auto found = pages::usageFor(client(appId, true, false, u"x"_s), report);
-        QCOMPARE(found ? found->clientName : QString(), matched);
+        QCOMPARE(found ? found->clientName : u"<none>"_s, matched);
     }
 
     void moreConnectorsList()
@@ -327,6 +332,47 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(r.t.homePath(u".cursor/plugins/local/olvane"_s)));
         QCOMPARE(state.actionMessage(), u"Removed. Quit and reopen the client to apply the change."_s);
         QVERIFY(r.rig.peer->requests().isEmpty());
+    }
+
+    // Writing a client's entry belongs to the application: the page that started it may go. A page
+    // opened meanwhile shows the client busy and refuses a second change of it; when the first ends
+    // it finds the files as written, or the tray says why it failed.
+    void aClientChangeOutlivesItsPage_data()
+    {
+        QTest::addColumn<QByteArray>("cli");
+        QTest::addColumn<QStringList>("notifications");
+        QTest::addColumn<bool>("pluginWritten");
+        const QByteArray slow = "#!/bin/sh\nsleep 0.3\n";
+        QTest::newRow("written") << ConnectionsRig::exportingCli().replace("#!/bin/sh\n", slow) << QStringList() << true;
+        QTest::newRow("export fails") << slow + "echo 'no config' >&2\nexit 1\n"
+                                      << QStringList{u"Could not configure Cursor: Could not generate the plugin package: no config"_s}
+                                      << false;
+    }
+    void aClientChangeOutlivesItsPage()
+    {
+        QFETCH(QByteArray, cli);
+        QFETCH(QStringList, notifications);
+        QFETCH(bool, pluginWritten);
+        ConnectionsRig r;
+        r.setCli(cli);
+        r.serveTypicalEngine();
+        auto first = std::make_unique<ConnectionsState>(r.rig.env(), r.setup());
+        QCoro::waitFor(first->reload());
+        auto install = first->install(u"cursor"_s);
+        QVERIFY(first->isChanging(u"cursor"_s));
+        first.reset();
+
+        ConnectionsState again(r.rig.env(), r.setup());
+        QCoro::waitFor(again.reload());
+        QVERIFY(again.isChanging(u"cursor"_s));
+        QCoro::waitFor(again.uninstall(u"cursor"_s)); // refused while the install runs
+        QVERIFY(QFileInfo::exists(r.t.homePath(u".cursor/mcp.json"_s)));
+        QCoro::waitFor(std::move(install));
+        QTRY_VERIFY(!again.isChanging(u"cursor"_s));
+        QCOMPARE(find(again.clients(), u"cursor"_s)->configStatus, u"configuredcorrectly"_s);
+        QCOMPARE(QFileInfo::exists(r.t.homePath(u".cursor/plugins/local/olvane/plugin.json"_s)), pluginWritten);
+        QCOMPARE(r.rig.actions->notifications, notifications);
+        QVERIFY(!again.actionMessage() && !again.alertError()); // those belonged to the page that went
     }
 
     void bannerTimers()

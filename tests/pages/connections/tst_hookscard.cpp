@@ -33,7 +33,7 @@ struct HooksRig {
     QString settings(HookClient client = HookClient::ClaudeCode) const { return *hooks().settingsPath(HookScope::Home, client); }
     std::unique_ptr<HooksSetupCard> card(HookClient client = HookClient::ClaudeCode, std::chrono::milliseconds timeout = std::chrono::seconds(5))
     {
-        auto card = std::make_unique<HooksSetupCard>(client, t.env, timeout);
+        auto card = std::make_unique<HooksSetupCard>(client, t.env, timeout, &actions);
         card->resize(340, 500);
         card->show();
         return card;
@@ -48,6 +48,7 @@ struct HooksRig {
         t.writeFile(settings(client), QJsonDocument(root).toJson());
     }
     test::ConnectorTestEnvironment t;
+    pages::ActionContext actions{nullptr}; // runs the cards' changes; they send no request
 };
 
 } // namespace

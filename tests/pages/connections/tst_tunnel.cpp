@@ -88,7 +88,7 @@ private Q_SLOTS:
     void notInstalledOffersNoButton()
     {
         TunnelRig t;
-        TunnelStatusBanner banner(t.tunnel.get(), t.timers.scheduler());
+        TunnelStatusBanner banner(t.tunnel.get(), &t.actions, t.timers.scheduler());
         banner.show();
         QCOMPARE(banner.title()->text(), u"Web access tunnel — not available"_s);
         QVERIFY(!banner.controlButton()->isVisibleTo(&banner));
@@ -99,7 +99,7 @@ private Q_SLOTS:
     {
         TunnelRig t(TunnelRig::Helper::printsUrl);
         engine::writeFlag(pages::tunnelEnabledPreference, false);
-        TunnelStatusBanner banner(t.tunnel.get(), t.timers.scheduler());
+        TunnelStatusBanner banner(t.tunnel.get(), &t.actions, t.timers.scheduler());
         banner.show();
         watchPreference(t.tunnel.get(), &banner);
         QCOMPARE(banner.controlButton()->text(), u"Turn on"_s);
@@ -131,7 +131,7 @@ private Q_SLOTS:
     void failureRetriesAndStopWhileStarting()
     {
         TunnelRig t(TunnelRig::Helper::silent, std::chrono::milliseconds(200));
-        TunnelStatusBanner banner(t.tunnel.get(), t.timers.scheduler());
+        TunnelStatusBanner banner(t.tunnel.get(), &t.actions, t.timers.scheduler());
         banner.resize(400, 200);
         banner.show();
         banner.controlButton()->click();

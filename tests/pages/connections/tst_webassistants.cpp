@@ -40,7 +40,7 @@ class WebAssistantsTest : public QObject
     std::unique_ptr<WebAssistantsSetupSheet> sheet(PageRig &rig, TunnelRig &t, const QString &key = u"s3cret-token"_s)
     {
         auto s = std::make_unique<WebAssistantsSetupSheet>(u"http://127.0.0.1:8080/mcp"_s, key, rig.api.get(), t.tunnel.get(),
-                                                           t.timers.scheduler());
+                                                           rig.actions.get(), t.timers.scheduler());
         s->show();
         return s;
     }

@@ -1,12 +1,14 @@
-#include "pages/onboarding/OnboardingFixture.h"
-
 #include "engine/BuildFlavour.h"
 #include "engine/EngineHome.h"
 #include "engine/ServerManager.h"
+#include "pages/onboarding/OnboardingFixture.h"
+#include "pages/onboarding/OnboardingView.h"
 #include "support/TestSupport.h"
 
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace olvane;
@@ -191,6 +193,116 @@ private Q_SLOTS:
         QCOMPARE(storedPref(tokenKey), u"tok"_s);
         r.clock.advance(450ms); // the move on finds no wizard
         QCOMPARE(r.clock.pendingCount(), 0);
+    }
+
+    // The wizard's two actions under the rule every page's actions follow: started, then the wizard
+    // ends (the dashboard replaces it) or the window is hidden and shown. Each finishes, is not
+    // started twice meanwhile, and a wizard shown afterwards shows what it did, or the tray says
+    // why it failed.
+    void actionsFinishWhateverTheUserDoesNext_data()
+    {
+        QTest::addColumn<bool>("check");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<bool>("wizardEnds");
+        for (const bool wizardEnds : {true, false}) {
+            const char *departure = wizardEnds ? "wizard ends" : "window hidden and shown";
+            QTest::addRow("connection check / %s", departure) << true << false << wizardEnds;
+            QTest::addRow("wiring a client / %s", departure) << false << false << wizardEnds;
+            QTest::addRow("failed wiring / %s", departure) << false << true << wizardEnds;
+        }
+    }
+    void actionsFinishWhateverTheUserDoesNext()
+    {
+        QFETCH(bool, check);
+        QFETCH(bool, fails);
+        QFETCH(bool, wizardEnds);
+        engine::KeychainStore::setPref(tokenKey, u"tok"_s);
+        WizardRig r;
+        r.installThreeClients();
+        if (fails)
+            r.removeMcpBinary();
+        r.serveHealth(test::HttpResponse::json(healthBody).after(200ms));
+        const QString url = r.rig.peer->baseUrl().toString();
+        const auto wizard = [&r](QWidget *window) {
+            auto *view = new pages::OnboardingView(
+                r.rig.env(), [] {}, r.setup(), window);
+            window->layout()->addWidget(view);
+            return view;
+        };
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore gate;
+        const auto restorePool = qScopeGuard([pool, &gate, threads = pool->maxThreadCount()] {
+            gate.release();
+            pool->waitForDone();
+            pool->setMaxThreadCount(threads);
+        });
+        QWidget window;
+        new QVBoxLayout(&window);
+        window.resize(900, 640);
+        QPointer<pages::OnboardingView> view = wizard(&window);
+        r.rememberUrl(QString());
+        window.show();
+
+        const auto running = [&](pages::OnboardingView *shown) {
+            return check ? shown->state()->isValidating() : shown->state()->isConfiguring(u"codex"_s);
+        };
+        if (check) {
+            view->state()->advance();
+        } else {
+            view->state()->detectClients();
+            QTRY_COMPARE(view->state()->clients().size(), 3);
+            // The pool's one thread is held, so the installation waits until the user has moved on.
+            pool->setMaxThreadCount(1);
+            pool->start([&gate] { gate.acquire(); });
+            view->state()->configure(view->state()->clients().at(1));
+        }
+        QVERIFY(running(view));
+        if (wizardEnds) {
+            delete view;
+            settle();
+            view = wizard(&window);
+        } else {
+            window.hide();
+            settle();
+            window.show();
+        }
+        QVERIFY(running(view));
+        // A second start meanwhile is refused: entering the connect step again, "Retry", "Connect".
+        if (check) {
+            if (wizardEnds)
+                view->state()->advance();
+            QCOMPARE(view->state()->step(), OnboardingState::connect);
+            view->state()->connectPrimaryAction();
+        } else {
+            view->state()->configure(model::McpSetupClientStatus{u"codex"_s, u"ChatGPT"_s, true, false, QString(), QString()});
+            gate.release();
+        }
+
+        if (check) {
+            QTRY_COMPARE(storedPref(urlKey), url);
+            r.clock.advance(OnboardingState::advancePause);
+        }
+        QTRY_VERIFY(!running(view));
+        QVERIFY(r.rig.actions->isIdle());
+        QCOMPARE(r.healthRequests(), check ? 1 : 0);
+        if (check) {
+            QCOMPARE(storedPref(tokenKey), u"tok"_s);
+            QVERIFY(view->state()->connected());
+            QCOMPARE(view->state()->step(), OnboardingState::assistants);
+        } else {
+            view->state()->detectClients();
+            QTRY_COMPARE(view->state()->clients().size(), 3);
+            QCOMPARE(view->state()->isConfigured(view->state()->clients().at(1)), !fails);
+        }
+        const QStringList told = r.rig.actions->notifications;
+        if (fails && wizardEnds) {
+            QCOMPARE(told.size(), 1);
+            QVERIFY2(told.first().startsWith(u"Could not connect ChatGPT: MCP binary not found at "_s), qPrintable(told.first()));
+        } else {
+            QVERIFY2(told.isEmpty(), qPrintable(told.join(u'\n')));
+            if (fails)
+                QVERIFY(!view->state()->installError(u"codex"_s).isEmpty());
+        }
     }
 
     void assistantsRecapCountsEarlierAndNewWiring()

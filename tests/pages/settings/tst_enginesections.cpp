@@ -131,7 +131,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, answer);
         QFETCH(QString, line);
-        pages::ProjectFilesSettings files{api::RequestContext()};
+        pages::PageState page({});
+        pages::ProjectFilesSettings files(&page);
         files.setSettings(settingsFrom(answer));
         QCOMPARE(files.statusLine(), line);
     }
@@ -144,7 +145,8 @@ private Q_SLOTS:
         rig.peer->route("PUT", "/v1/settings/materializer", [](const test::HttpRequest &request) {
             return HttpResponse::json(request.body);
         });
-        pages::ProjectFilesSettings files(api::RequestContext(rig.api.get()));
+        pages::PageState page(rig.env());
+        pages::ProjectFilesSettings files(&page);
         files.setSettings(settingsFrom(twoTargets));
         QCoro::waitFor(files.addTarget(u"/home/ana/site"_s));
         QCOMPARE(json(rig.peer->lastRequest().body),
@@ -162,7 +164,8 @@ private Q_SLOTS:
         PageRig rig;
         rig.peer->route("PUT", "/v1/settings/materializer",
                         HttpResponse::json(R"({"enabled":true,"targets":[],"rejected_targets":["/mem/a","/mem/b"]})"));
-        pages::ProjectFilesSettings files(api::RequestContext(rig.api.get()));
+        pages::PageState page(rig.env());
+        pages::ProjectFilesSettings files(&page);
         QCoro::waitFor(files.addTarget(u"/mem/a"_s));
         QVERIFY(files.note()->startsWith(u"Saved."_s));
         QCOMPARE(files.error(), std::optional(u"Refused (inside the watched memory folder, which would re-ingest our own writes): "
@@ -202,7 +205,8 @@ private Q_SLOTS:
         rig.peer->route("PUT", "/v1/settings/materializer", [](const test::HttpRequest &request) {
             return HttpResponse::json(request.body).after(300ms);
         });
-        pages::ProjectFilesSettings files(api::RequestContext(rig.api.get()));
+        pages::PageState page(rig.env());
+        pages::ProjectFilesSettings files(&page);
         QStringList chosen{u"/home/ana/new"_s};
         pages::ProjectFilesSection card(&files, [&chosen](QWidget *) -> QCoro::Task<std::optional<QString>> {
             co_await QCoro::sleepFor(10ms);
@@ -275,7 +279,8 @@ private Q_SLOTS:
     void cloudSyncStates()
     {
         PageRig rig;
-        pages::CloudSyncSettings sync(api::RequestContext(rig.api.get()), rig.engine.get(), pages::mainLoopScheduler());
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         sync.setSignIn([]() -> QCoro::Task<engine::CloudTokens> {
             co_await QCoro::sleepFor(200ms);
             co_return engine::CloudTokens{u"at"_s, u"rt"_s, QDateTime::currentDateTimeUtc().addSecs(3600)};
@@ -344,7 +349,8 @@ private Q_SLOTS:
     {
         PageRig rig;
         rig.peer->route("POST", "/v1/sync/now", HttpResponse::text("no remote configured", 500));
-        pages::CloudSyncSettings sync(api::RequestContext(rig.api.get()), rig.engine.get(), pages::mainLoopScheduler());
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         sync.edit([](pages::CloudSyncForm &form) { form.enabled = true; });
         pages::CloudSyncSection card(&sync);
         card.show();
@@ -360,7 +366,7 @@ private Q_SLOTS:
         PageRig rig;
         rig.api->setBaseUrl(u"http://127.0.0.1:9090/"_s);
         std::unique_ptr<pages::EngineSwitchSettings> lan(
-            pages::EngineSwitchSettings::lanAccess(rig.engine.get(), pages::mainLoopScheduler(), nullptr));
+            pages::EngineSwitchSettings::lanAccess(rig.env(), pages::mainLoopScheduler(), nullptr));
         pages::LanAccessSection card(lan.get(), rig.api.get());
         card.show();
         QVERIFY(!shows(&card, u"Teammates connect their MCP client to:"_s));
@@ -377,7 +383,7 @@ private Q_SLOTS:
     {
         PageRig rig;
         std::unique_ptr<pages::EngineSwitchSettings> mcp(
-            pages::EngineSwitchSettings::mcpAdvancedTools(rig.engine.get(), pages::mainLoopScheduler(), nullptr));
+            pages::EngineSwitchSettings::mcpAdvancedTools(rig.env(), pages::mainLoopScheduler(), nullptr));
         pages::McpToolsSection card(mcp.get());
         card.show();
         const QString hint = u"After saving, restart the connected assistant (Claude Desktop, Cursor, …) for it to pick up the new tool list."_s;

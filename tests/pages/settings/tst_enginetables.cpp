@@ -1,10 +1,10 @@
 #include "SettingsFixture.h"
-#include "pages/PageFakes.h"
-
 #include "api/ApiClient.h"
 #include "engine/CloudOAuthClient.h"
 #include "engine/KeychainStore.h"
 #include "engine/SyncCredentials.h"
+#include "pages/PageFakes.h"
+#include "pages/environment/PageState.h"
 #include "pages/settings/CloudSyncSettings.h"
 #include "pages/settings/EmbedderSetup.h"
 #include "pages/settings/EngineSwitchSettings.h"
@@ -229,9 +229,9 @@ private Q_SLOTS:
         settingstest::writeConfig(otherTables);
         PageRig rig;
         ManualClock clock;
-        std::unique_ptr<pages::EngineSwitchSettings> lan(pages::EngineSwitchSettings::lanAccess(rig.engine.get(), clock.scheduler(), nullptr));
+        std::unique_ptr<pages::EngineSwitchSettings> lan(pages::EngineSwitchSettings::lanAccess(rig.env(), clock.scheduler(), nullptr));
         std::unique_ptr<pages::EngineSwitchSettings> mcp(
-            pages::EngineSwitchSettings::mcpAdvancedTools(rig.engine.get(), clock.scheduler(), nullptr));
+            pages::EngineSwitchSettings::mcpAdvancedTools(rig.env(), clock.scheduler(), nullptr));
         lan->hydrate();
         mcp->hydrate();
         QVERIFY(!lan->isOn() && !mcp->isOn());
@@ -271,7 +271,7 @@ private Q_SLOTS:
     {
         PageRig rig;
         std::unique_ptr<pages::EngineSwitchSettings> lan(
-            pages::EngineSwitchSettings::lanAccess(rig.engine.get(), pages::mainLoopScheduler(), nullptr));
+            pages::EngineSwitchSettings::lanAccess(rig.env(), pages::mainLoopScheduler(), nullptr));
         lan->setOn(true);
         {
             settingstest::BlockedDataFolder blocked;
@@ -292,7 +292,7 @@ private Q_SLOTS:
         settingstest::writeConfig("[proxy]\nenabled = true\nbackend_url = \"https://llm.corp/v1\"\nbackend_api_key = \"sk-1\"\n"
                                   "inject_format = \"json\"\nprovider = \"gemini\"\nrequest_timeout_secs = 30\nmax_retries = 5\n"
                                   "auto_save_memories = false\n");
-        pages::GatewaySettings gateway(pages::mainLoopScheduler());
+        pages::GatewaySettings gateway({}, pages::mainLoopScheduler());
         gateway.hydrate();
         QCOMPARE(gateway.form(), (pages::GatewayForm{true, u"https://llm.corp/v1"_s, u"sk-1"_s, u"json"_s, u"gemini"_s, false, u"30"_s,
                                                       u"5"_s}));
@@ -316,7 +316,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(int, timeout);
         QFETCH(int, retries);
-        pages::GatewaySettings gateway(pages::mainLoopScheduler());
+        PageRig rig;
+        pages::GatewaySettings gateway(rig.env(), pages::mainLoopScheduler());
         gateway.edit([&](pages::GatewayForm &form) {
             form.timeout = typed;
             form.retries = typed;
@@ -345,7 +346,7 @@ private Q_SLOTS:
         settingstest::writeConfig(otherTables + config);
         PageRig rig;
         ManualClock clock;
-        pages::GatewaySettings gateway(clock.scheduler());
+        pages::GatewaySettings gateway(rig.env(), clock.scheduler());
         gateway.hydrate();
         QCOMPARE(gateway.form().provider, u"vertex"_s);
         gateway.edit([](pages::GatewayForm &form) {
@@ -371,7 +372,8 @@ private Q_SLOTS:
 
     void gatewaySaveFailureKeepsTheForm()
     {
-        pages::GatewaySettings gateway(pages::mainLoopScheduler());
+        PageRig rig;
+        pages::GatewaySettings gateway(rig.env(), pages::mainLoopScheduler());
         gateway.edit([](pages::GatewayForm &form) { form.backendUrl = u"https://typed"_s; });
         {
             settingstest::BlockedDataFolder blocked;
@@ -421,7 +423,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         PageRig rig;
         rig.api->setEmbedderBackend(before);
-        pages::EmbedderSetup setup(rig.api.get(), pages::mainLoopScheduler());
+        pages::EmbedderSetup setup(rig.env(), pages::mainLoopScheduler());
         rig.api->setEmbedderApiKey(u"typed-key"_s);
         settingstest::writeConfig(config);
         setup.hydrate();
@@ -436,7 +438,7 @@ private Q_SLOTS:
     {
         settingstest::writeConfig("[embeddings]\nbackend = \"fastembed\"\nopenai_api_key = \"sk-file\"\nollama_model = \"mxbai\"\n");
         PageRig rig;
-        pages::EmbedderSetup setup(rig.api.get(), pages::mainLoopScheduler());
+        pages::EmbedderSetup setup(rig.env(), pages::mainLoopScheduler());
         setup.hydrate();
         rig.api->setEmbedderModel(u"unsaved"_s);
         rig.api->setEmbedderBackend(api::EmbedderBackend::OpenAi);
@@ -481,7 +483,7 @@ private Q_SLOTS:
 
         PageRig rig;
         ManualClock clock;
-        pages::EmbedderSetup setup(rig.api.get(), clock.scheduler());
+        pages::EmbedderSetup setup(rig.env(), clock.scheduler());
         setup.hydrate();
         rig.api->setEmbedderBackend(backend);
         rig.api->setEmbedderModel(QString());
@@ -510,7 +512,7 @@ private Q_SLOTS:
     void embedderSaveFailureWritesNoPreferences()
     {
         PageRig rig;
-        pages::EmbedderSetup setup(rig.api.get(), pages::mainLoopScheduler());
+        pages::EmbedderSetup setup(rig.env(), pages::mainLoopScheduler());
         KeychainStore::setPref(u"olvane.embedderModel"_s, QString());
         rig.api->setEmbedderModel(u"typed-model"_s);
         {
@@ -531,7 +533,8 @@ private Q_SLOTS:
                                                  "interval_secs = 90\nspaces = [\"work\"]\n");
         PageRig rig;
         ManualClock clock;
-        pages::CloudSyncSettings sync(api::RequestContext(rig.api.get()), rig.engine.get(), clock.scheduler());
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, clock.scheduler());
         sync.hydrate();
         QCOMPARE(sync.form().intervalMins, u"1"_s);
         sync.edit([](pages::CloudSyncForm &form) {
@@ -564,7 +567,8 @@ private Q_SLOTS:
     void cloudSyncSaveFailureRestartsNothing()
     {
         PageRig rig;
-        pages::CloudSyncSettings sync(api::RequestContext(rig.api.get()), rig.engine.get(), pages::mainLoopScheduler());
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         sync.edit([](pages::CloudSyncForm &form) { form.intervalMins = u"30"_s; });
         {
             settingstest::BlockedDataFolder blocked;
@@ -580,7 +584,8 @@ private Q_SLOTS:
     void signInStoresWritesAndRestarts()
     {
         PageRig rig;
-        pages::CloudSyncSettings sync(api::RequestContext(rig.api.get()), rig.engine.get(), pages::mainLoopScheduler());
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         sync.edit([](pages::CloudSyncForm &form) {
             form.enabled = true;
             form.intervalMins = u"5"_s;
@@ -608,7 +613,8 @@ private Q_SLOTS:
     void signInFailures()
     {
         PageRig rig;
-        pages::CloudSyncSettings sync(api::RequestContext(rig.api.get()), rig.engine.get(), pages::mainLoopScheduler());
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         sync.setSignIn([]() -> QCoro::Task<engine::CloudTokens> { co_return engine::CloudTokens{QString(), u"rt"_s, {}}; });
         QCoro::waitFor(sync.connectAccount());
         QCOMPARE(sync.connectError(), std::optional(u"Could not finish sign-in: empty access token"_s));
@@ -628,7 +634,8 @@ private Q_SLOTS:
     void signInWhoseWriteFails()
     {
         PageRig rig;
-        pages::CloudSyncSettings sync(api::RequestContext(rig.api.get()), rig.engine.get(), pages::mainLoopScheduler());
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         {
             settingstest::BlockedDataFolder blocked;
             QCoro::waitFor(sync.connectAccount());
@@ -648,8 +655,8 @@ private Q_SLOTS:
     void signInOutlivesThePage()
     {
         PageRig rig;
-        auto sync = std::make_unique<pages::CloudSyncSettings>(api::RequestContext(rig.api.get()), rig.engine.get(),
-                                                              pages::mainLoopScheduler());
+        pages::PageState page(rig.env());
+        auto sync = std::make_unique<pages::CloudSyncSettings>(&page, pages::mainLoopScheduler());
         sync->edit([](pages::CloudSyncForm &form) { form.pullEnabled = true; });
         auto signIn = sync->connectAccount();
         sync.reset();
@@ -662,7 +669,8 @@ private Q_SLOTS:
     void disconnectForgetsRevokesAndWritesTheDefaults()
     {
         PageRig rig;
-        pages::CloudSyncSettings sync(api::RequestContext(rig.api.get()), rig.engine.get(), pages::mainLoopScheduler());
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         QCoro::waitFor(sync.connectAccount());
         sync.edit([](pages::CloudSyncForm &form) {
             form.intervalMins = u"7"_s;
@@ -694,7 +702,8 @@ private Q_SLOTS:
         PageRig rig;
         rig.peer->route("POST", "/v1/sync/now", HttpResponse::json("{}"));
         rig.peer->route("GET", "/v1/sync/status", HttpResponse::json(R"({"state":{"last_status":"ok","pushed_total":9,"last_pushed":2}})"));
-        pages::CloudSyncSettings sync(api::RequestContext(rig.api.get()), rig.engine.get(), pages::mainLoopScheduler());
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         auto pass = sync.syncNow();
         QVERIFY(sync.isRunning());
         QCoro::waitFor(std::move(pass));

@@ -89,7 +89,7 @@ private Q_SLOTS:
         client.setLlmModel(model);
         client.setLlmBaseUrl(baseUrl);
         client.setLlmApiKey(u"sk-keep"_s);
-        pages::AssistantLlmSettings settings(&client, pages::mainLoopScheduler());
+        pages::AssistantLlmSettings settings(pages::PageEnvironment{&client}, pages::mainLoopScheduler());
         settings.chooseProvider(to);
         QCOMPARE(client.llmProvider(), to);
         QCOMPARE(client.llmModel(), expectedModel);
@@ -100,7 +100,7 @@ private Q_SLOTS:
     void rowsShownPerProvider()
     {
         api::ApiClient client;
-        pages::AssistantLlmSettings settings(&client, pages::mainLoopScheduler());
+        pages::AssistantLlmSettings settings(pages::PageEnvironment{&client}, pages::mainLoopScheduler());
         pages::AssistantLlmSection section(&settings);
         section.show();
         struct Row {
@@ -127,9 +127,10 @@ private Q_SLOTS:
     {
         KeychainStore::setPref(u"olvane.llmBaseURL"_s, u"stale"_s);
         KeychainStore::setPref(u"olvane.secret.transcriptionApiKey"_s, u"stale"_s);
-        api::ApiClient client;
+        PageRig rig;
+        api::ApiClient &client = *rig.api;
         ManualClock clock;
-        pages::AssistantLlmSettings settings(&client, clock.scheduler());
+        pages::AssistantLlmSettings settings(rig.env(), clock.scheduler());
         settings.chooseProvider(LlmProvider::OpenAi);
         client.setLlmModel(u"custom"_s);
         client.setLlmApiKey(u"sk-1"_s);
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(QString, issuer);
         QFETCH(QString, warning);
-        pages::WebAccessSettings settings(nullptr, pages::mainLoopScheduler());
+        pages::WebAccessSettings settings({}, pages::mainLoopScheduler());
         settings.setEnabled(enabled);
         settings.setIssuer(issuer);
         QCOMPARE(settings.warning().value_or(QString()), warning);
@@ -196,7 +197,7 @@ private Q_SLOTS:
                                   "signing_key_seed_base64 = \"c2VlZA==\"\nconsent_url = \"https://c\"\n# dropped\n");
         PageRig rig;
         ManualClock clock;
-        pages::WebAccessSettings settings(rig.engine.get(), clock.scheduler());
+        pages::WebAccessSettings settings(rig.env(), clock.scheduler());
         settings.hydrate();
         settings.setEnabled(true);
         settings.setIssuer(u"  https://tunnel.example/a\"b\\c/ \t"_s);
@@ -221,7 +222,7 @@ private Q_SLOTS:
     {
         settingstest::writeConfig("[server]\nport = 8080\n");
         PageRig rig;
-        pages::WebAccessSettings settings(rig.engine.get(), pages::mainLoopScheduler());
+        pages::WebAccessSettings settings(rig.env(), pages::mainLoopScheduler());
         settings.setIssuer(u"https://t.example"_s);
         settings.save();
         const QJsonObject oauth = oauthTable();
@@ -242,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the data folder should be
         blocker.close();
         PageRig rig;
-        pages::WebAccessSettings settings(rig.engine.get(), pages::mainLoopScheduler());
+        pages::WebAccessSettings settings(rig.env(), pages::mainLoopScheduler());
         settings.setEnabled(true);
         settings.setIssuer(u"https://typed"_s);
         settings.save();
@@ -342,7 +343,7 @@ private Q_SLOTS:
         QSettings().setValue(u"zel.onboarding.done"_s, true);
         QSettings().setValue(u"zel.hasEverLaunched"_s, true);
         PageRig rig;
-        pages::AboutSection about;
+        pages::AboutSection about(rig.actions.get());
         findButton(&about, u"Show onboarding again"_s)->click();
         QVERIFY(QSettings().contains(u"zel.onboarding.done"_s));
         QCOMPARE(QSettings().value(u"zel.onboarding.done"_s).toBool(), false);

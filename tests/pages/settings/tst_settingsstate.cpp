@@ -1,12 +1,12 @@
 #include "SettingsFixture.h"
-#include "pages/PageFakes.h"
-
 #include "api/ApiClient.h"
 #include "engine/KeychainStore.h"
+#include "pages/PageFakes.h"
 #include "pages/settings/CloudSyncSettings.h"
 #include "pages/settings/ConnectionSettings.h"
 #include "pages/settings/EngineSwitchSettings.h"
 #include "pages/settings/GatewaySettings.h"
+#include "pages/settings/ProjectFilesSettings.h"
 #include "pages/settings/SettingsState.h"
 
 #include <QClipboard>
@@ -202,6 +202,80 @@ ollama_base_url = "http://box:11434"
         QVERIFY(!state.failure());
     }
 
+    // Hidden once (the window closed to the tray, the onboarding replayed), the page ends its
+    // requests and takes new ones: what the sections do afterwards still reaches the engine.
+    void sectionsWorkAfterThePageWasHidden()
+    {
+        using State = pages::SettingsState;
+        struct Case {
+            const char *name;
+            QByteArray method;
+            QByteArray target;
+            std::function<QCoro::Task<>(State &)> run;
+            std::function<bool(State &)> done;
+        };
+        const QList<Case> cases{
+            {"Sync now", "POST", "/v1/sync/now", [](State &s) { return s.cloudSync()->syncNow(); },
+             [](State &s) { return s.syncStatus() && s.syncStatus()->state->pushedTotal == 9; }},
+            {"Add project folder", "PUT", "/v1/settings/materializer", [](State &s) { return s.projectFiles()->addTarget(u"/q"_s); },
+             [](State &s) { return s.materializer() && s.materializer()->targets.size() == 2; }},
+            {"Remove", "PUT", "/v1/settings/materializer", [](State &s) { return s.projectFiles()->removeTarget(u"/p"_s); },
+             [](State &s) { return s.materializer() && s.materializer()->targets.isEmpty(); }},
+            {"Preview", "POST", "/v1/materialize", [](State &s) { return s.projectFiles()->run(true); },
+             [](State &s) { return s.projectFiles()->note() == u"Would write 2, unchanged 0, refused 0."_s; }},
+            {"Refresh now", "POST", "/v1/materialize", [](State &s) { return s.projectFiles()->run(false); },
+             [](State &s) { return s.projectFiles()->note() == u"Wrote 2, unchanged 0, refused 0."_s; }},
+        };
+        for (const Case &c : cases) {
+            PageRig rig;
+            routeRecords(*rig.peer);
+            auto passes = std::make_shared<int>(0);
+            rig.peer->route("POST", "/v1/sync/now", [passes](const test::HttpRequest &) {
+                ++*passes;
+                return HttpResponse::json("{}");
+            });
+            rig.peer->route("GET", "/v1/sync/status", [passes](const test::HttpRequest &) {
+                return HttpResponse::json(*passes ? R"({"state":{"last_status":"ok","pushed_total":9}})" : syncStatus);
+            });
+            rig.peer->route("PUT", "/v1/settings/materializer",
+                            [](const test::HttpRequest &request) { return HttpResponse::json(request.body); });
+            rig.peer->route("POST", "/v1/materialize", HttpResponse::json(R"({"written":2,"unchanged":0,"refused":0})"));
+            State state(rig.env());
+            state.shown();
+            QTRY_VERIFY(state.materializer());
+            state.hidden();
+            state.shown();
+            QTRY_VERIFY(!state.isLoading());
+            rig.peer->clearRequests();
+
+            QCoro::waitFor(c.run(state));
+            QVERIFY2(c.done(state), c.name);
+            QVERIFY2(!state.cloudSync()->error() && !state.projectFiles()->error(), c.name);
+            QCOMPARE(rig.peer->requests(c.method, c.target).size(), 1);
+        }
+    }
+
+    // A page opened again while a pass that an earlier one started runs shows it running, then
+    // reads the legs again when it ends.
+    void aPageOpenedAgainFollowsARunningPass()
+    {
+        PageRig rig;
+        routeRecords(*rig.peer);
+        rig.peer->route("POST", "/v1/sync/now", HttpResponse::json("{}").after(200ms));
+        auto first = std::make_unique<pages::SettingsState>(rig.env());
+        first->cloudSync()->syncNow();
+        QVERIFY(rig.peer->waitForRequests(1));
+        first.reset();
+
+        pages::SettingsState again(rig.env());
+        QVERIFY(again.cloudSync()->isRunning());
+        rig.peer->route("GET", "/v1/sync/status", HttpResponse::json(R"({"state":{"last_status":"ok","pushed_total":11}})"));
+        QTRY_VERIFY(!again.cloudSync()->isRunning());
+        QTRY_VERIFY(again.syncStatus());
+        QCOMPARE(again.syncStatus()->state->pushedTotal, 11);
+        QVERIFY(rig.actions->notifications.isEmpty()); // a brief pass that worked is not told
+    }
+
     // A load the page abandons (it was destroyed) writes nothing anywhere.
     void abandonedLoadsTouchNothing()
     {
@@ -234,7 +308,7 @@ ollama_base_url = "http://box:11434"
         QFETCH(QString, appliedToken);
         PageRig rig;
         ManualClock clock;
-        pages::ConnectionSettings connection(rig.api.get(), clock.scheduler());
+        pages::ConnectionSettings connection(rig.env(), clock.scheduler());
         connection.setUrlInput(url);
         QVERIFY(!connection.canSave() && !connection.canCopy());
         connection.setTokenInput(token);
@@ -268,7 +342,7 @@ ollama_base_url = "http://box:11434"
     {
         PageRig rig;
         ManualClock clock;
-        pages::ConnectionSettings connection(rig.api.get(), clock.scheduler());
+        pages::ConnectionSettings connection(rig.env(), clock.scheduler());
         connection.setTokenInput(u"t"_s);
         connection.save();
         clock.advance(1000ms);
@@ -282,7 +356,7 @@ ollama_base_url = "http://box:11434"
     void revealKeepsTheTypedToken()
     {
         PageRig rig;
-        pages::ConnectionSettings connection(rig.api.get(), pages::mainLoopScheduler());
+        pages::ConnectionSettings connection(rig.env(), pages::mainLoopScheduler());
         connection.toggleReveal();
         connection.setTokenInput(u"abc"_s);
         connection.toggleReveal();
