@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/ShownTexts.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
 
@@ -163,15 +164,10 @@ inline QByteArray detailJson(const PageFixture &page, const QJsonArray &sections
                     {QStringLiteral("provenance"), provenanceList}});
 }
 
-// Visible, non-empty label texts under root, in the order the widgets were made.
+// Visible, non-empty texts under root, in the order the widgets were made.
 inline QStringList textsIn(const QWidget *root)
 {
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(root) && !label->text().isEmpty())
-            texts.append(label->text());
-    }
-    return texts;
+    return pagetest::shownTexts(root);
 }
 
 // Where screenshots for people go: $OLVANE_BUILD_DIR/screenshots/pages.
