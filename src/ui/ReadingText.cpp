@@ -78,16 +78,17 @@ bool endsParagraph(QChar c)
     return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar(0xFDD0) || c == QChar(0xFDD1);
 }
 
-// Where the piece of a paragraph that starts at start ends: after pieceLength characters, moved
-// back to just after a space when there is one close by, and never inside a character.
+// Where the piece of a paragraph that starts at start ends: after at most pieceLength code
+// units, just after a space when there is one close by, and never inside a character.
 qsizetype pieceEnd(QStringView text, qsizetype start)
 {
-    const qsizetype cut = start + model::graphemeCutPosition(text.sliced(start), ReadingText::pieceLength);
-    for (qsizetype at = cut - 1; at > cut - pieceSlack && at > start; --at) {
-        if (text.at(at) == u' ' && at + 1 < text.size() && !text.at(at + 1).isMark())
+    const qsizetype target = start + ReadingText::pieceLength;
+    for (qsizetype at = target - 1; at > target - pieceSlack && at > start; --at) {
+        if (text.at(at) == u' ' && model::graphemeBoundaryAtOrBefore(text, at + 1) == at + 1)
             return at + 1;
     }
-    return cut;
+    const qsizetype cut = model::graphemeBoundaryAtOrBefore(text, target);
+    return cut > start ? cut : target;
 }
 
 } // namespace
@@ -99,7 +100,7 @@ ReadingText::ReadingText(const QString &accessibleName, const TextStyle &role, c
     setAccessibleName(accessibleName);
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    setFocusPolicy(Qt::StrongFocus);
+    setFocusPolicy(Qt::ClickFocus);
     setTabChangesFocus(true);
     setUndoRedoEnabled(false);
     setFrameShape(QFrame::NoFrame);
@@ -133,6 +134,9 @@ void ReadingText::setText(const QString &text)
     m_source = text;
     m_scrolls = text.size() > growLimit;
     setVerticalScrollBarPolicy(m_scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // Like a selectable label, a grown text takes the keyboard once clicked; one that scrolls
+    // itself is also a stop of the Tab key, so the keyboard can scroll it.
+    setFocusPolicy(m_scrolls ? Qt::StrongFocus : Qt::ClickFocus);
     forgetMeasures();
     // A text that scrolls itself lays out only what it shows; one that grows, all of it, and a
     // widget not yet laid out would do that unchecked when it is first shown: it gets its text
@@ -239,12 +243,6 @@ QMimeData *ReadingText::createMimeDataFromSelection() const
     auto *data = new QMimeData;
     data->setText(textBetween(cursor.selectionStart(), cursor.selectionEnd()));
     return data;
-}
-
-void ReadingText::setColour(const ZelToken &colour)
-{
-    m_colour = colour;
-    applyColour();
 }
 
 void ReadingText::setFitsWidth(bool fits)

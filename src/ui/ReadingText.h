@@ -10,14 +10,15 @@ namespace olvane::ui {
 
 // Engine text to be read whole: a page body, a proposal, a memory's content, a reply. Plain text
 // in a role and a token colour, wrapped between words (anywhere inside a word longer than a
-// line), selectable by mouse and keyboard, never editable, and never cut.
+// line), selectable by mouse and keyboard (once clicked, like a selectable label; a text that
+// scrolls itself is also a stop of the Tab key), never editable, and never cut.
 //
 // Inside a page's scroll area it is as tall as its text, so the page scrolls. Growing needs the
 // whole text laid out at every width the layout asks about, so a text longer than growLimit
 // characters takes scrollHeight() instead and scrolls itself: Qt then lays out only the
 // paragraphs it shows, and a megabyte stays responsive. Such a text shows a paragraph longer
-// than pieceLength in pieces, each starting on a line of its own, since Qt lays out a paragraph
-// whole; text() and copying join the pieces again.
+// than pieceLength (UTF-16 units) in pieces, each starting on a line of its own, since Qt lays
+// out a paragraph whole; text() and copying join the pieces again.
 //
 // A grown text is laid out whole whenever it gets a new width. All texts together lay out new
 // text a few milliseconds per pass of the event loop: a page of many long texts shows them at an
@@ -40,7 +41,6 @@ public:
     void setText(const QString &text);
     // The text as shown, line breaks as "\n".
     QString text() const;
-    void setColour(const ZelToken &colour);
     // As wide as its longest line when there is room for it, rather than as wide as it may be.
     void setFitsWidth(bool fits);
     // A fixed height for a long text's own view, in place of the enclosing scroll area's.

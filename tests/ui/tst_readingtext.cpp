@@ -81,11 +81,15 @@ private Q_SLOTS:
         ReadingText *reading = page.text;
         QTRY_COMPARE(reading->text(), text);
         QCOMPARE(reading->scrollsItself(), scrolls);
+        // A text that scrolls itself is a Tab stop, so the keyboard can scroll it.
+        QCOMPARE(bool(reading->focusPolicy() & Qt::TabFocus), scrolls);
         if (scrolls) {
             QCOMPARE(reading->height(), page.area.viewport()->height());
             QVERIFY(reading->verticalScrollBar()->maximum() > 0);
             QVERIFY(!showsItsEnd(reading));
-            reading->verticalScrollBar()->setValue(reading->verticalScrollBar()->maximum());
+            // Read to the end from the keyboard.
+            reading->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(reading, Qt::Key_End, Qt::ControlModifier);
         } else {
             QTRY_VERIFY(reading->isSettled());
             QTRY_COMPARE(reading->height(), reading->heightForWidth(reading->width()));
@@ -115,7 +119,7 @@ private Q_SLOTS:
         ScrolledPage page(text);
         page.area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page.area));
-        QCOMPARE(page.text->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(page.text->focusPolicy(), Qt::ClickFocus);
         page.text->setFocus();
         QTest::keyClicks(page.text, u"typed"_s);
         QTest::keyClick(page.text, Qt::Key_Backspace);
@@ -147,9 +151,9 @@ private Q_SLOTS:
         QString expected = text;
         expected.replace(u"\r\n"_s, u"\n"_s);
         QCOMPARE(reading.text(), expected);
-        QVERIFY(reading.document()->blockCount() > olvane::model::graphemeCount(text) / ReadingText::pieceLength);
+        QVERIFY(reading.document()->blockCount() > text.size() / ReadingText::pieceLength);
         for (QTextBlock block = reading.document()->begin(); block.isValid(); block = block.next()) {
-            QVERIFY(olvane::model::graphemeCount(block.text()) <= ReadingText::pieceLength);
+            QVERIFY(block.text().size() <= ReadingText::pieceLength);
             // A piece never starts inside a character.
             QVERIFY(block.text().isEmpty() || (!block.text().front().isLowSurrogate() && !block.text().front().isMark()));
         }
