@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PageProposalRecords.h"
+#include "model/PageRecords.h"
 #include "pages/ShownTexts.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
@@ -38,6 +40,18 @@ struct PageFixture {
     std::optional<QString> derivedKind;
     bool pinned;
 };
+
+// The record the library hands the detail panel for a page.
+inline model::Page pageRecord(const PageFixture &fixture)
+{
+    model::Page page;
+    page.id = fixture.id;
+    page.path = fixture.path;
+    page.title = fixture.title;
+    page.kind = fixture.kind;
+    page.derivedKind = fixture.derivedKind;
+    return page;
+}
 
 inline QJsonObject wire(const PageFixture &p)
 {
@@ -115,6 +129,12 @@ inline QJsonObject wire(const ProposalFixture &p)
     if (p.baseCommit)
         proposal.insert(QStringLiteral("base_commit"), *p.baseCommit);
     return proposal;
+}
+
+// The proposal as the client decodes the engine's answer.
+inline model::PageProposal decoded(const ProposalFixture &fixture)
+{
+    return *model::decodeJson<model::PageProposal>(QJsonDocument(wire(fixture)).toJson(QJsonDocument::Compact));
 }
 
 inline QByteArray proposalsJson(const QList<ProposalFixture> &proposals)

@@ -33,18 +33,6 @@ namespace {
 
 const PageFixture planPage{u"p1"_s, u"notes/plan"_s, u"derived"_s, 0, u"Launch plan"_s, u"project"_s, false};
 
-model::Page pageRecord(const PageFixture &fixture)
-{
-    model::Page page;
-    page.id = fixture.id;
-    page.path = fixture.path;
-    page.title = fixture.title;
-    page.kind = fixture.kind;
-    page.derivedKind = fixture.derivedKind;
-    return page;
-}
-
-
 QStringList sentencesOf(const QList<ProvenanceSpanRow *> &rows)
 {
     QStringList sentences;

@@ -24,28 +24,17 @@ using Build = std::function<QWidget *(pagetest::PageRig &, const QString &text)>
 
 const PageFixture planPage{u"p1"_s, u"notes/plan"_s, u"derived"_s, 0, u"Launch plan"_s, u"project"_s, false};
 
-model::Page pageRecord()
-{
-    model::Page page;
-    page.id = planPage.id;
-    page.path = planPage.path;
-    page.title = planPage.title;
-    page.kind = planPage.kind;
-    return page;
-}
-
 QWidget *detailWith(pagetest::PageRig &rig, const QByteArray &reply)
 {
     rig.peer->route("GET", "/v1/pages/notes/plan", HttpResponse::json(reply));
-    return new pages::PageDetailView(pageRecord(), rig.api.get());
+    return new pages::PageDetailView(pageRecord(planPage), rig.api.get());
 }
 
 QWidget *proposalWith(pagetest::PageRig &rig, const QJsonObject &change)
 {
     ProposalFixture fixture{u"pr1"_s};
     fixture.changes.append(change);
-    const auto proposal = model::decodeJson<model::PageProposal>(QJsonDocument(wire(fixture)).toJson());
-    return new pages::ProposalReviewCard(*proposal, api::RequestContext(rig.api.get()), []() -> QCoro::Task<> { co_return; });
+    return new pages::ProposalReviewCard(decoded(fixture), api::RequestContext(rig.api.get()), []() -> QCoro::Task<> { co_return; });
 }
 
 ui::ReadingText *readingView(const QWidget *root, const QString &name)
