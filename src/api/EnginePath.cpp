@@ -1,5 +1,6 @@
 #include "api/EnginePath.h"
 
+#include <QStringList>
 #include <QUrl>
 
 namespace olvane::api {
@@ -11,11 +12,25 @@ EnginePath::EnginePath(QLatin1StringView fixed)
 
 namespace {
 
+// The characters a path segment may carry as they are besides the unreserved ones (RFC 3986's
+// sub-delimiters and ":" and "@", less ";", which some servers read as a parameter).
+const QByteArray segmentReadable = QByteArrayLiteral("!$&'()*+,=:@");
+
+bool isStep(QStringView segment)
+{
+    return segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..");
+}
+
+ApiError notASegment(const QString &value)
+{
+    return ApiError::badUrl(QStringLiteral("\u201C%1\u201D cannot name an item in a server address.").arg(value));
+}
+
 // "", "." and ".." cannot be one segment: the path would change its route.
 ApiResult<QString> encodedSegment(const QString &value, const QByteArray &keep)
 {
-    if (value.isEmpty() || value == QLatin1String(".") || value == QLatin1String(".."))
-        return ApiError::badUrl(QStringLiteral("\u201C%1\u201D cannot name an item in a server address.").arg(value));
+    if (isStep(value))
+        return notASegment(value);
     return QString::fromLatin1(QUrl::toPercentEncoding(value, keep));
 }
 
@@ -29,7 +44,18 @@ ApiResult<QString> EnginePath::encodeSegment(const QString &value)
 
 ApiResult<QString> EnginePath::encodeNameSegment(const QString &value)
 {
-    return encodedSegment(value, QByteArrayLiteral("!$&'()*+,=:@"));
+    return encodedSegment(value, segmentReadable);
+}
+
+ApiResult<QString> EnginePath::encodePathSegments(const QString &value)
+{
+    QStringList encoded;
+    for (const QStringView segment : QStringView(value).split(QLatin1Char('/'))) {
+        if (isStep(segment))
+            return notASegment(value);
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(segment.toString(), segmentReadable)));
+    }
+    return encoded.join(QLatin1Char('/'));
 }
 
 QString EnginePath::encodeQueryValue(const QString &value)
@@ -45,6 +71,11 @@ EnginePath &EnginePath::segment(const QString &value)
 EnginePath &EnginePath::nameSegment(const QString &value)
 {
     return appendSegment(encodeNameSegment(value));
+}
+
+EnginePath &EnginePath::pathSegments(const QString &value)
+{
+    return appendSegment(encodePathSegments(value));
 }
 
 EnginePath &EnginePath::appendSegment(const ApiResult<QString> &encoded)

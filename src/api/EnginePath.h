@@ -10,7 +10,8 @@ namespace olvane::api {
 // A value becomes exactly one path segment or one query value, percent-encoded, so no
 // identifier or search text can change which route the request reaches. An identifier
 // that cannot be a segment ("", "." or "..") makes the path unusable; the request then
-// fails with a BadUrl error before anything is sent.
+// fails with a BadUrl error before anything is sent. A page's path is the one value that
+// travels as several segments (pathSegments), each under the same rule.
 class EnginePath
 {
 public:
@@ -22,6 +23,10 @@ public:
     // segment may carry as they are (":", "@", "!", "$", "&", "'", "(", ")", "*", "+", ",", "=")
     // stay readable, so "project:acme" travels unchanged; "/" still becomes %2F.
     EnginePath &nameSegment(const QString &value);
+    // Appends "/" and a path of several segments, the slashes between them kept and each segment
+    // encoded like a name ("notes/a b" -> "notes/a%20b", "a?b#c" -> "a%3Fb%23c"). A path with an
+    // empty, "." or ".." segment ("a//b", "/a", "a/../b") is refused, never sent as a path step.
+    EnginePath &pathSegments(const QString &value);
     // Appends fixed route text ("/history").
     EnginePath &literal(QLatin1StringView fixed);
     // Appends "?name=value" or "&name=value", the value fully encoded.
@@ -34,6 +39,7 @@ public:
     // The encodings on their own, for pages that build a path for request().
     static ApiResult<QString> encodeSegment(const QString &value);
     static ApiResult<QString> encodeNameSegment(const QString &value);
+    static ApiResult<QString> encodePathSegments(const QString &value);
     static QString encodeQueryValue(const QString &value);
 
 private:

@@ -41,13 +41,14 @@ QCoro::Task<ApiResult<PageSyncResponse>> LibraryApi::syncPages() const
     return fetch<PageSyncResponse>(u"/v1/pages/sync"_s, QByteArrayLiteral("POST"));
 }
 
-QCoro::Task<ApiResult<PageDetail>> LibraryApi::page(QString id, bool provenance) const
+QCoro::Task<ApiResult<PageDetail>> LibraryApi::page(QString path, bool provenance) const
 {
-    EnginePath path("/v1/pages"_L1);
-    path.segment(id);
+    // A page is addressed by its path, whose slashes are the engine's own route steps.
+    EnginePath target("/v1/pages"_L1);
+    target.pathSegments(path);
     if (provenance)
-        path.queryBool("provenance"_L1, true);
-    return fetch<PageDetail>(path.result(), QByteArrayLiteral("GET"));
+        target.queryBool("provenance"_L1, true);
+    return fetch<PageDetail>(target.result(), QByteArrayLiteral("GET"));
 }
 
 QCoro::Task<ApiResult<QList<PageProposal>>> LibraryApi::pageProposals(QString status) const

@@ -29,7 +29,8 @@ public:
     // The same list with the engine's count.
     QCoro::Task<ApiResult<model::PageListResponse>> listPages() const;
     QCoro::Task<ApiResult<model::PageSyncResponse>> syncPages() const;
-    QCoro::Task<ApiResult<model::PageDetail>> page(QString id, bool provenance) const;
+    // GET /v1/pages/<path>: the page's path with its slashes kept, each segment encoded.
+    QCoro::Task<ApiResult<model::PageDetail>> page(QString path, bool provenance) const;
     QCoro::Task<ApiResult<QList<model::PageProposal>>> pageProposals(QString status) const;
     // Success also when the engine answers with no body at all (204).
     QCoro::Task<ApiResult<void>> approvePageProposal(QString id, std::optional<QString> content) const;

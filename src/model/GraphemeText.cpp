@@ -78,6 +78,25 @@ qsizetype graphemeCutPosition(QStringView text, qsizetype count)
     return position;
 }
 
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype position)
+{
+    const QStringView looked = addressable(text);
+    if (position <= 0)
+        return 0;
+    if (position >= looked.size())
+        return looked.size();
+    UBreakIterator *breaks = characterBreaks(looked);
+    if (!breaks) // without ICU's data: at least never between the halves of a pair
+        return looked.at(position).isLowSurrogate() && looked.at(position - 1).isHighSurrogate() ? position - 1 : position;
+    // ICU moves a position between the halves of a pair to the pair's start first.
+    if (looked.at(position).isLowSurrogate() && looked.at(position - 1).isHighSurrogate())
+        --position;
+    if (ubrk_isBoundary(breaks, int32_t(position)))
+        return position;
+    const int32_t before = ubrk_preceding(breaks, int32_t(position));
+    return before == UBRK_DONE ? 0 : before;
+}
+
 QString leadingGraphemes(const QString &text, qsizetype count)
 {
     const qsizetype cut = graphemeCutPosition(text, count);

@@ -16,6 +16,11 @@ qsizetype graphemeCount(QStringView text);
 // halves of a surrogate pair.
 qsizetype graphemeCutPosition(QStringView text, qsizetype count);
 
+// The position (in UTF-16 units) of the last boundary between user-perceived characters at or
+// before position; 0 and the text's length are boundaries. ICU looks only around the position,
+// so this costs the same anywhere in a long text.
+qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype position);
+
 // The first count user-perceived characters (extended grapheme clusters) of text; a cut
 // never splits a character.
 QString leadingGraphemes(const QString &text, qsizetype count);

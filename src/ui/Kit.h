@@ -20,8 +20,10 @@
 // Values
 //   State<T>, Binding<T>         a value a page owns, and the handle a control reads and writes it through
 // Text and symbols
-//   ZelLabel                     plain text in a token colour
+//   ZelLabel                     plain text in a token colour, cut at kLabelTextLimit characters (labelText)
 //   ElidedLabel                  one line cut with an ellipsis to its width (a list row's text)
+//   ReadingText                  engine text to read whole (a page body, a proposal, a memory, a reply): never cut,
+//                                selectable, wrapped; grows in a page's scroll area, scrolls itself past growLimit
 //   SymbolImage                  a tinted symbol; Symbols::paint when painting by hand
 //   SectionLabel                 the upper-case caption with its square badge over a section
 // Surfaces
@@ -50,7 +52,8 @@
 //   ZelSpinner                   something is running
 //   humanMessage(error)          the one wording of a failure for people
 // Lists
-//   RowDelegate                  the base of every list row painter (hover and selection fills, kept text layouts)
+//   RowDelegate                  the base of every list row painter (hover and selection fills, kept text layouts,
+//                                one-line drawText and wrapping drawWrappedText)
 //   RecordListView               the list those rows are painted in (kit look; click, Return or Space activates a row)
 //   FooterListModel              a list model whose records end in a "Load more" row
 //   RecordListModel<Record>      the item model of a list of engine records, rows kept by id
@@ -106,6 +109,7 @@
 #include "ui/Painting.h"
 #include "ui/PlainScroll.h"
 #include "ui/Pointer.h"
+#include "ui/ReadingText.h"
 #include "ui/RecordListModel.h"
 #include "ui/RecordListView.h"
 #include "ui/RowDelegate.h"

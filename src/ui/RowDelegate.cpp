@@ -1,8 +1,12 @@
 #include "ui/RowDelegate.h"
 
+#include "ui/ZelLabel.h"
+
 #include <QFontMetricsF>
 #include <QListView>
 #include <QPainter>
+
+#include <cmath>
 
 namespace olvane::ui {
 
@@ -39,6 +43,7 @@ qreal RowDelegate::listRowWidth(const QStyleOptionViewItem &option)
 void RowDelegate::clearTextCache()
 {
     m_layouts.clear();
+    m_wrapped.clear();
     m_layoutsBuilt = 0;
 }
 
@@ -59,6 +64,51 @@ void RowDelegate::drawText(QPainter &painter, const QPointF &topLeft, qreal widt
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawStaticText(topLeft, *layout);
+}
+
+const QTextLayout &RowDelegate::wrappedLayout(qreal width, const QString &text, const QFont &font) const
+{
+    width = std::max<qreal>(width, 1);
+    const QString key = font.key() + QChar(0x1F) + QString::number(qRound(width)) + QChar(0x1F) + text;
+    if (const QTextLayout *kept = m_wrapped.object(key))
+        return *kept;
+    QString prepared = labelText(text);
+    prepared.replace(u'\n', QChar::LineSeparator);
+    auto *layout = new QTextLayout(prepared, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    m_wrapped.insert(key, layout);
+    ++m_layoutsBuilt;
+    return *layout;
+}
+
+qreal RowDelegate::heightOf(const QTextLayout &layout, const QFont &font)
+{
+    return std::max(std::ceil(layout.boundingRect().height()), std::ceil(QFontMetricsF(font).height()));
+}
+
+qreal RowDelegate::wrappedTextHeight(qreal width, const QString &text, const QFont &font) const
+{
+    return heightOf(wrappedLayout(width, text, font), font);
+}
+
+qreal RowDelegate::drawWrappedText(QPainter &painter, const QPointF &topLeft, qreal width, const QString &text, const QFont &font,
+                                   const QColor &colour) const
+{
+    const QTextLayout &layout = wrappedLayout(width, text, font);
+    painter.setPen(colour);
+    layout.draw(&painter, topLeft);
+    return heightOf(layout, font);
 }
 
 } // namespace olvane::ui

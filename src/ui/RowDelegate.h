@@ -5,13 +5,14 @@
 #include <QCache>
 #include <QStaticText>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 namespace olvane::ui {
 
 // The base of every painter of list rows: it fills a hovered row with the kit's hover fill and a
 // selected one with the selection fill, then lets the subclass paint the row. Texts drawn through
-// drawText keep their elided layout between paints, so scrolling a long list lays out each
-// visible text once.
+// drawText and drawWrappedText keep their layout between paints, so scrolling a long list lays
+// out each visible text once.
 class RowDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
@@ -42,11 +43,21 @@ protected:
     // One line of plain text from topLeft, cut with an ellipsis to width.
     void drawText(QPainter &painter, const QPointF &topLeft, qreal width, const QString &text, const QFont &font,
                   const QColor &colour) const;
+    // Plain text from topLeft in as many lines of at most width as it needs, broken between words
+    // (inside a word longer than a line); like a label, it is cut at the kit's limit first. Returns
+    // its height, which wrappedTextHeight gives beforehand for a row's size.
+    qreal drawWrappedText(QPainter &painter, const QPointF &topLeft, qreal width, const QString &text, const QFont &font,
+                          const QColor &colour) const;
+    qreal wrappedTextHeight(qreal width, const QString &text, const QFont &font) const;
 
 private:
+    const QTextLayout &wrappedLayout(qreal width, const QString &text, const QFont &font) const;
+    static qreal heightOf(const QTextLayout &layout, const QFont &font);
+
     int m_rowHeight;
     bool m_paintsHover = true;
     mutable QCache<QString, QStaticText> m_layouts{2000};
+    mutable QCache<QString, QTextLayout> m_wrapped{2000};
     mutable int m_layoutsBuilt = 0;
 };
 

@@ -204,6 +204,47 @@ private Q_SLOTS:
         QCOMPARE(peer.requestCount(), 0);
     }
 
+    // A page path's slashes are route steps, so a step that would move along the route ("." or
+    // "..") or an empty one is refused whole; a dot inside a segment is only a character.
+    void pagePathSteps_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("target"); // empty: refused, nothing sent
+
+        QTest::newRow("dot-dot segment") << QStringLiteral("notes/../admin") << QByteArray();
+        QTest::newRow("leading dot-dot") << QStringLiteral("../x") << QByteArray();
+        QTest::newRow("whole dot") << QStringLiteral(".") << QByteArray();
+        QTest::newRow("dot segment at the end") << QStringLiteral("notes/.") << QByteArray();
+        QTest::newRow("empty segment") << QStringLiteral("notes//plan") << QByteArray();
+        QTest::newRow("leading slash") << QStringLiteral("/notes") << QByteArray();
+        QTest::newRow("trailing slash") << QStringLiteral("notes/") << QByteArray();
+        QTest::newRow("empty path") << QString() << QByteArray();
+        QTest::newRow("dots inside a segment") << QStringLiteral("v1.2/...x/a..") << QByteArray("/v1/pages/v1.2/...x/a..");
+        QTest::newRow("encoded dots stay encoded") << QStringLiteral("%2E%2E/x") << QByteArray("/v1/pages/%252E%252E/x");
+        QTest::newRow("readable sub-delimiters") << QStringLiteral("people/o'neil:a+b") << QByteArray("/v1/pages/people/o'neil:a+b");
+    }
+
+    void pagePathSteps()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, target);
+
+        HttpPeer peer;
+        peer.setFallback([](const HttpRequest &) { return HttpResponse::text("no such page", 404); });
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString());
+        const ApiResult<olvane::model::PageDetail> result = run(LibraryApi(&api).page(path, false));
+        QVERIFY(!result);
+        if (target.isEmpty()) {
+            QCOMPARE(result.error().kind(), ApiError::Kind::BadUrl);
+            QTest::qWait(50);
+            QCOMPARE(peer.requestCount(), 0);
+        } else {
+            QCOMPARE(result.error().status(), 404);
+            QCOMPARE(peer.lastRequest().target, target);
+        }
+    }
+
     void transportFailures()
     {
         HttpPeer peer;

@@ -98,6 +98,13 @@ private Q_SLOTS:
             QVERIFY2(graphemeCount(row.text) == row.ends.size(), where.constData());
             for (qsizetype k = 0; k < row.ends.size(); ++k)
                 QVERIFY2(graphemeCutPosition(row.text, k + 1) == row.ends.at(k), where.constData());
+            // From any position, back to the end of the last whole cluster before it.
+            for (qsizetype position = 0; position <= row.text.size(); ++position) {
+                qsizetype expected = 0;
+                for (const qsizetype end : row.ends)
+                    expected = end <= position ? end : expected;
+                QVERIFY2(graphemeBoundaryAtOrBefore(row.text, position) == expected, where.constData());
+            }
         }
         if (skipped > 0)
             qInfo("%d rows skipped: their code points are newer than ICU's Unicode %s", skipped, qPrintable(icuUnicodeVersion()));
@@ -136,6 +143,11 @@ private Q_SLOTS:
         const QString text = QString(20000, QLatin1Char('a')) + QStringLiteral("\U0001F600").repeated(30000);
         QCOMPARE(graphemeCount(text), qsizetype(50000));
         QCOMPARE(graphemeCutPosition(text, 20001), qsizetype(20002));
+        // Flags pair up from the start of their run, however far back it starts.
+        const QString flags = QStringLiteral("x") + QStringLiteral("\U0001F1F3\U0001F1F4").repeated(5000);
+        QCOMPARE(graphemeBoundaryAtOrBefore(flags, flags.size() - 2), flags.size() - 4);
+        QCOMPARE(graphemeBoundaryAtOrBefore(flags, flags.size() - 4), flags.size() - 4);
+        QCOMPARE(graphemeBoundaryAtOrBefore(text, 20003), qsizetype(20002));
     }
 };
 

@@ -61,6 +61,21 @@ QString screenshotFolder(const QString &area)
     return folder;
 }
 
+QString readingProse(qsizetype length)
+{
+    const QString paragraph =
+        QStringLiteral("Dana prefers written updates <b>not bold</b> & reviews them in the morning \U0001F600. "
+                       "averyveryverylongwordwithoutanybreakthatmustwrapsomewhereinsideitself, then more words follow. ");
+    QString text;
+    for (int n = 0; text.size() < length; ++n)
+        text += paragraph + (n % 2 ? QStringLiteral("\n") : QStringLiteral("\n\n"));
+    text.truncate(length);
+    // Never half an emoji at the end.
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.back() = QLatin1Char('.');
+    return text;
+}
+
 bool processAlive(qint64 pid)
 {
     if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)

@@ -32,6 +32,10 @@ void useTemporaryUserFolders(const QString &root);
 // $OLVANE_BUILD_DIR/screenshots/<area>, created if missing: pictures of the views for people to look at.
 QString screenshotFolder(const QString &area = QStringLiteral("pages"));
 
+// Exactly length characters of plain-text paragraphs with markup characters, emoji and a word
+// longer than a line, for checking that a view shows text whole and as it is.
+QString readingProse(qsizetype length);
+
 // True while a process with that id exists (a zombie counts until it is reaped).
 bool processAlive(qint64 pid);
 

@@ -52,10 +52,4 @@ DiffGroupModel::DiffGroupModel(QObject *parent)
 {
 }
 
-MemoryResultModel::MemoryResultModel(QObject *parent)
-    : RecordListModel([](const model::MemoryUnit &memory) { return memory.id; },
-                     [](const model::MemoryUnit &memory) { return memory.content; }, parent)
-{
-}
-
 } // namespace olvane::pages

@@ -40,11 +40,4 @@ public:
     explicit DiffGroupModel(QObject *parent = nullptr);
 };
 
-// The memories a time travel search found, in the engine's order.
-class MemoryResultModel : public ui::RecordListModel<model::MemoryUnit>
-{
-public:
-    explicit MemoryResultModel(QObject *parent = nullptr);
-};
-
 } // namespace olvane::pages

@@ -7,11 +7,9 @@
 #include "ui/SmallViews.h"
 #include "ui/Symbols.h"
 #include "ui/TextRoles.h"
-#include "ui/ZelLabel.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -40,10 +38,9 @@ constexpr int opColumn = 60;
 constexpr int changeGap = 8;
 constexpr int changeLineGap = 2;
 
-// The diff and result rows.
+// The diff rows.
 constexpr int boxPadding = 10;
 constexpr int boxLineGap = 4;
-constexpr ui::TextStyle contentStyle{12};
 
 QFont font(const ui::TextStyle &style)
 {
@@ -53,45 +50,6 @@ QFont font(const ui::TextStyle &style)
 qreal lineHeight(const ui::TextStyle &style)
 {
     return std::ceil(QFontMetricsF(style.font()).height());
-}
-
-// Lays text out in lines of at most width, breaking between words where it can. Engine text
-// is cut first, so a huge value cannot hold up painting.
-QTextLayout *layOut(QTextLayout &layout, const QString &text, const QFont &textFont, qreal width)
-{
-    QString prepared = ui::labelText(text);
-    prepared.replace(u'\n', QChar::LineSeparator);
-    layout.setText(prepared);
-    layout.setFont(textFont);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    return &layout;
-}
-
-qreal wrappedHeight(const QString &text, const QFont &textFont, qreal width)
-{
-    QTextLayout layout;
-    layOut(layout, text, textFont, width);
-    return std::max(std::ceil(layout.boundingRect().height()), std::ceil(QFontMetricsF(textFont).height()));
-}
-
-qreal drawWrapped(QPainter &painter, const QPointF &topLeft, const QString &text, const QFont &textFont, qreal width,
-                  const QColor &colour)
-{
-    QTextLayout layout;
-    layOut(layout, text, textFont, width);
-    painter.setPen(colour);
-    layout.draw(&painter, topLeft);
-    return std::max(std::ceil(layout.boundingRect().height()), std::ceil(QFontMetricsF(textFont).height()));
 }
 
 qreal advance(const QString &text, const QFont &textFont)
@@ -176,8 +134,8 @@ QSize ChangeRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     const auto *model = ChangeListModel::of(index);
     if (!model)
         return {int(rowWidth), 0};
-    const qreal summary = wrappedHeight(model->recordAt(index.row()).summary(), font(ui::TextRole::callout),
-                                        changeSummaryWidth(rowWidth));
+    const qreal summary =
+        wrappedTextHeight(changeSummaryWidth(rowWidth), model->recordAt(index.row()).summary(), font(ui::TextRole::callout));
     const qreal text = lineHeight(ui::TextRole::monoSmall) + changeLineGap + summary;
     return {int(rowWidth), int(2 * changePaddingV + text + ruleHeight)};
 }
@@ -198,8 +156,8 @@ void ChangeRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
     const qreal width = changeSummaryWidth(rect.width());
     drawText(painter, QPointF(x, top), std::max<qreal>(width, 1), audit::shortId(delta.memoryId, audit::memoryIdLength),
              mono, ZEL::inkGhost.resolve(view));
-    drawWrapped(painter, QPointF(x, top + lineHeight(ui::TextRole::monoSmall) + changeLineGap), delta.summary(),
-                font(ui::TextRole::callout), width, ZEL::ink.resolve(view));
+    drawWrappedText(painter, QPointF(x, top + lineHeight(ui::TextRole::monoSmall) + changeLineGap), width, delta.summary(),
+                    font(ui::TextRole::callout), ZEL::ink.resolve(view));
     closeRow(painter, option);
 }
 
@@ -217,7 +175,7 @@ QSize DiffGroupDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
         return {int(rowWidth), 0};
     qreal height = 2 * boxPadding + lineHeight(ui::TextRole::monoCaption) + ruleHeight;
     for (const model::MemoryDelta &delta : model->recordAt(index.row()).deltas)
-        height += boxLineGap + wrappedHeight(delta.summary(), font(ui::TextRole::callout), rowWidth - 2 * boxPadding);
+        height += boxLineGap + wrappedTextHeight(rowWidth - 2 * boxPadding, delta.summary(), font(ui::TextRole::callout));
     return {int(rowWidth), int(height)};
 }
 
@@ -245,43 +203,8 @@ void DiffGroupDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
     y += headerHeight;
     for (const model::MemoryDelta &delta : group.deltas) {
         y += boxLineGap;
-        y += drawWrapped(painter, QPointF(x, y), delta.summary(), font(ui::TextRole::callout), width,
-                         ZEL::inkMid.resolve(view));
+        y += drawWrappedText(painter, QPointF(x, y), width, delta.summary(), font(ui::TextRole::callout), ZEL::inkMid.resolve(view));
     }
-    closeRow(painter, option);
-}
-
-MemoryResultDelegate::MemoryResultDelegate(QObject *parent)
-    : ui::RowDelegate(0, parent)
-{
-    setPaintsHover(false);
-}
-
-QSize MemoryResultDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    const qreal rowWidth = listRowWidth(option);
-    const auto *model = MemoryResultModel::of(index);
-    if (!model)
-        return {int(rowWidth), 0};
-    const qreal content = wrappedHeight(model->recordAt(index.row()).content, font(contentStyle), rowWidth - 2 * boxPadding);
-    return {int(rowWidth), int(2 * boxPadding + content + boxLineGap + lineHeight(ui::TextRole::monoSmall) + ruleHeight)};
-}
-
-void MemoryResultDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    const auto *model = MemoryResultModel::of(index);
-    if (!model)
-        return;
-    const model::MemoryUnit &memory = model->recordAt(index.row());
-    const QWidget *view = option.widget;
-    const QRectF rect = option.rect;
-    const qreal x = rect.left() + boxPadding;
-    const qreal width = std::max<qreal>(rect.width() - 2 * boxPadding, 1);
-    qreal y = rect.top() + boxPadding;
-    y += drawWrapped(painter, QPointF(x, y), memory.content, font(contentStyle), width, ZEL::ink.resolve(view));
-    y += boxLineGap;
-    drawText(painter, QPointF(x, y), width, audit::memoryMeta(memory), font(ui::TextRole::monoSmall),
-             ZEL::inkGhost.resolve(view));
     closeRow(painter, option);
 }
 

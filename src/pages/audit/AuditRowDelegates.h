@@ -42,16 +42,4 @@ protected:
     void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-// One memory found by time travel: its whole content, wrapped, over its type, space and creation time.
-class MemoryResultDelegate : public ui::RowDelegate
-{
-    Q_OBJECT
-public:
-    explicit MemoryResultDelegate(QObject *parent = nullptr);
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-
-protected:
-    void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-};
-
 } // namespace olvane::pages

@@ -17,11 +17,17 @@ namespace {
 constexpr qreal boxStroke = 0.6;
 }
 
-ListBox outlinedList(QAbstractItemModel *model, QAbstractItemDelegate *delegate, QWidget *parent)
+ui::Card *outlinedBox(QWidget *parent)
 {
     auto *box = new ui::Card(parent);
     box->setFill(ZEL::bgSurface);
     box->setStroke(ZEL::hairline, 1.0, boxStroke);
+    return box;
+}
+
+ListBox outlinedList(QAbstractItemModel *model, QAbstractItemDelegate *delegate, QWidget *parent)
+{
+    auto *box = outlinedBox(parent);
     auto *list = new ui::FullHeightListView(box);
     // Rows wrap their text, so their heights differ and follow the width.
     list->setUniformItemSizes(false);

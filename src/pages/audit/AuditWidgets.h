@@ -13,7 +13,10 @@ class ZelLabel;
 
 namespace olvane::pages::audit {
 
-// The outlined surface box the audit views list changes and memories in, as tall as its rows.
+// The outlined surface box the audit views list changes and memories in.
+ui::Card *outlinedBox(QWidget *parent);
+
+// That box around a list of changes, as tall as its rows.
 struct ListBox {
     ui::Card *box;
     ui::FullHeightListView *list;

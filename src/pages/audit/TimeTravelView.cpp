@@ -1,12 +1,10 @@
 #include "pages/audit/TimeTravelView.h"
 
-#include "pages/audit/AuditListModel.h"
-#include "pages/audit/AuditRowDelegates.h"
 #include "pages/audit/AuditWidgets.h"
+#include "pages/audit/MemoryResultRow.h"
 #include "ui/AsyncButton.h"
 #include "ui/Card.h"
 #include "ui/Fields.h"
-#include "ui/FullHeightListView.h"
 #include "ui/PlainScroll.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -103,10 +101,11 @@ TimeTravelView::TimeTravelView(const PageEnvironment &environment, QWidget *pare
     m_area->addWidget(m_noMatch);
     auto *found = new QWidget;
     auto *foundColumn = ui::column(found, 0);
-    m_results = new MemoryResultModel(this);
-    const audit::ListBox box = audit::outlinedList(m_results, new MemoryResultDelegate, found);
-    box.list->setAccessibleName(tr("Memories found"));
-    foundColumn->addWidget(box.box);
+    ui::Card *box = audit::outlinedBox(found);
+    box->setAccessibleName(tr("Memories found"));
+    // Inside the stroke, so rows never paint over the outline.
+    m_rows = ui::column(box, 0, QMargins(1, 1, 1, 1));
+    foundColumn->addWidget(box);
     foundColumn->addStretch(1);
     m_list = ui::plainScroll(found, m_area);
     m_area->addWidget(m_list);
@@ -120,6 +119,14 @@ TimeTravelView::TimeTravelView(const PageEnvironment &environment, QWidget *pare
 QWidget *TimeTravelView::resultPane() const
 {
     return m_area->currentWidget();
+}
+
+QList<MemoryResultRow *> TimeTravelView::resultRows() const
+{
+    QList<MemoryResultRow *> rows;
+    for (int i = 0; i < m_rows->count(); ++i)
+        rows.append(static_cast<MemoryResultRow *>(m_rows->itemAt(i)->widget()));
+    return rows;
 }
 
 void TimeTravelView::refresh()
@@ -138,7 +145,14 @@ void TimeTravelView::refresh()
 
     if (m_state->resultsRevision() != m_shownRevision) {
         m_shownRevision = m_state->resultsRevision();
-        m_results->setRecords(m_state->results());
+        // Each search brings its own memories: the rows are made anew.
+        while (QLayoutItem *item = m_rows->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        QWidget *box = m_rows->parentWidget();
+        for (const model::MemoryUnit &memory : m_state->results())
+            m_rows->addWidget(new MemoryResultRow(memory, box));
     }
     if (!m_state->results().isEmpty())
         m_area->setCurrentWidget(m_list);

@@ -6,6 +6,7 @@
 class QDateTimeEdit;
 class QLineEdit;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace olvane::ui {
 class AsyncButton;
@@ -14,7 +15,7 @@ class ZelLabel;
 
 namespace olvane::pages {
 
-class MemoryResultModel;
+class MemoryResultRow;
 
 // The time travel tab: the query, the local date and time to search at and the Query button,
 // the red line of the last failure, then the memories found, "No memories matched…" after a
@@ -30,7 +31,8 @@ public:
     QDateTimeEdit *picker() const { return m_picker; }
     ui::AsyncButton *queryButton() const { return m_button; }
     ui::ZelLabel *errorLine() const { return m_error; }
-    MemoryResultModel *results() const { return m_results; }
+    // One row per memory found, in the engine's order.
+    QList<MemoryResultRow *> resultRows() const;
     QWidget *resultPane() const;
     QWidget *nothingPane() const { return m_nothing; }
     QWidget *noMatchPane() const { return m_noMatch; }
@@ -48,7 +50,7 @@ private:
     QWidget *m_nothing = nullptr;
     QWidget *m_noMatch = nullptr;
     QWidget *m_list = nullptr;
-    MemoryResultModel *m_results = nullptr;
+    QVBoxLayout *m_rows = nullptr;
     quint64 m_shownRevision = 0;
 };
 

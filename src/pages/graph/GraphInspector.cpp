@@ -3,6 +3,7 @@
 #include "pages/graph/GraphEngine.h"
 #include "pages/graph/GraphFilters.h"
 #include "ui/Buttons.h"
+#include "ui/ReadingText.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -22,6 +23,8 @@ using Kind = GraphSelection::Kind;
 
 namespace {
 
+constexpr TextStyle memoryHeadline{13};
+constexpr TextStyle nameHeadline{14, QFont::Medium};
 constexpr int chipHorizontalPadding = 5;
 constexpr int chipVerticalPadding = 1;
 
@@ -214,19 +217,18 @@ void InspectorPanel::rebuildBody(const GraphSelection &selection)
     body->setAutoFillBackground(false);
     auto *stack = column(body, Spacing::sm);
 
-    const auto headline = [&](const QString &text, const QFont &font) {
-        auto *label = new ZelLabel(text, font, ZEL::inkSoft, body);
-        label->setWordWrap(true);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        stack->addWidget(label);
+    const auto headline = [&](const QString &text, const TextStyle &style) {
+        m_headline = new ReadingText(kindTitle(selection.kind), style, ZEL::inkSoft, body);
+        m_headline->setObjectName(QStringLiteral("headline"));
+        m_headline->setText(text);
+        stack->addWidget(m_headline);
         stack->addWidget(new Rule(Qt::Horizontal, ZEL::hairlineSoft, body));
-        m_headlineText = text;
     };
 
     // Chosen by the record the node carries, not by its kind.
     if (selection.memory) {
         const model::MemoryUnit &memory = *selection.memory;
-        headline(memory.content, systemFont(13));
+        headline(memory.content, memoryHeadline);
         addFact(body, QStringLiteral("Type"), memory.memoryType, ZEL::memoryTypeColor(memory.memoryType).resolve(this));
         addFact(body, QStringLiteral("Space"), memory.space, ZEL::spaceColor(memory.space).resolve(this));
         addFact(body, QStringLiteral("Lifecycle"), memory.lifecycle, std::nullopt);
@@ -242,12 +244,12 @@ void InspectorPanel::rebuildBody(const GraphSelection &selection)
         }
     } else if (selection.entity) {
         const model::Entity &entity = *selection.entity;
-        headline(entity.name, systemFont(14, QFont::Medium));
+        headline(entity.name, nameHeadline);
         addFact(body, QStringLiteral("Entity type"), entity.entityType, GraphEngine::entityColor(entity.entityType));
         addFact(body, QStringLiteral("Connections"), QString::number(selection.degree), std::nullopt);
         addFact(body, QStringLiteral("ID"), graphfilter::shortId(entity.id), std::nullopt);
     } else {
-        headline(selection.label, systemFont(14, QFont::Medium));
+        headline(selection.label, nameHeadline);
         addFact(body, selection.kind == Kind::Tag ? QStringLiteral("Tag") : QStringLiteral("Node"), selection.label, std::nullopt);
         addFact(body, QStringLiteral("Connections"), QString::number(selection.degree), std::nullopt);
     }
@@ -255,9 +257,16 @@ void InspectorPanel::rebuildBody(const GraphSelection &selection)
 
     delete m_scroll->takeWidget();
     m_body = body;
+    // A headline laid out after it was placed changes the body's height: the panel follows.
+    m_body->installEventFilter(this);
     m_scroll->setWidget(body);
     // The scroll area fills what it holds; the panel's own surface shows through.
     body->setAutoFillBackground(false);
+}
+
+QString InspectorPanel::headline() const
+{
+    return m_headline ? m_headline->text() : QString();
 }
 
 void InspectorPanel::fitBody()
@@ -265,12 +274,27 @@ void InspectorPanel::fitBody()
     if (!m_body)
         return;
     const int bodyWidth = panelWidth - 2 * padding;
+    const int cap = bodyCap(m_availableHeight);
+    if (m_headline->scrollsItself()) {
+        // A text too long to grow scrolls in what the cap leaves beside the facts, so the body
+        // itself needs no second scroll bar.
+        m_body->layout()->activate();
+        const int rest = m_body->layout()->heightForWidth(bodyWidth) - m_headline->heightForWidth(bodyWidth);
+        m_headline->setScrollHeight(std::max(ReadingText::minScrollHeight, cap - rest));
+    }
     m_body->layout()->activate();
     const int natural = m_body->layout()->hasHeightForWidth() ? m_body->layout()->heightForWidth(bodyWidth) : m_body->sizeHint().height();
-    const int height = std::min(natural, bodyCap(m_availableHeight));
+    const int height = std::min(natural, cap);
     m_scroll->setFixedHeight(height);
     m_scroll->setVerticalScrollBarPolicy(natural > height ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     adjustSize();
+}
+
+bool InspectorPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+        fitBody();
+    return QWidget::eventFilter(watched, event);
 }
 
 void InspectorPanel::paintEvent(QPaintEvent *)

@@ -12,6 +12,10 @@
 class QScrollArea;
 class QHBoxLayout;
 
+namespace olvane::ui {
+class ReadingText;
+}
+
 namespace olvane::pages {
 
 // A memory's tags as small square chips, one per cell, in as many columns as the width holds
@@ -61,7 +65,8 @@ public:
     QString title() const { return m_titleText; }
     // Label and value of each fact row, in order, labels as shown.
     const QList<QPair<QString, QString>> &facts() const { return m_facts; }
-    QString headline() const { return m_headlineText; }
+    // The headline as shown, whole.
+    QString headline() const;
     // The tags shown as chips; empty when the memory has none (no caption then).
     const QStringList &tagChips() const { return m_tags; }
     int bodyHeight() const;
@@ -70,6 +75,7 @@ public:
     static int bodyCap(int availableHeight) { return std::max(availableHeight - 96, 140); }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
@@ -85,7 +91,7 @@ private:
     QHBoxLayout *m_header;
     int m_availableHeight = 0;
     QString m_titleText;
-    QString m_headlineText;
+    ui::ReadingText *m_headline = nullptr;
     QList<QPair<QString, QString>> m_facts;
     QStringList m_tags;
 };

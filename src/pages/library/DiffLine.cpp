@@ -1,5 +1,6 @@
 #include "pages/library/DiffLine.h"
 
+#include "ui/ReadingText.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
 #include "ui/ZelLabel.h"
@@ -15,16 +16,22 @@ constexpr qreal washOpacity = 0.07;
 constexpr int paddingV = 5;
 } // namespace
 
-DiffLine::DiffLine(const QString &marker, const QString &text, const ui::ZelToken &tint, QWidget *parent)
+DiffLine::DiffLine(const QString &marker, const QString &text, const ui::ZelToken &tint, const QString &accessibleName, QWidget *parent)
     : ui::Card(parent)
     , m_marker(marker)
-    , m_text(text)
+    , m_text(new ui::ReadingText(accessibleName, textStyle, ui::ZEL::inkSoft, this))
 {
     setFill(tint, washOpacity);
     setEdgeless();
     auto *row = ui::row(this, ui::Spacing::xs, ui::Spacing::sides(ui::Spacing::s, paddingV));
     row->addWidget(ui::label(markerStyle, marker, tint, this), 0, Qt::AlignTop);
-    row->addWidget(ui::selectableLabel(textStyle, text, ui::ZEL::inkSoft, this), 1);
+    m_text->setText(text);
+    row->addWidget(m_text, 1);
+}
+
+QString DiffLine::text() const
+{
+    return m_text->text();
 }
 
 } // namespace olvane::pages

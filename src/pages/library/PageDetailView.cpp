@@ -7,6 +7,7 @@
 #include "ui/ErrorPane.h"
 #include "ui/LoadState.h"
 #include "ui/Modal.h"
+#include "ui/ReadingText.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace olvane::pages {
@@ -35,6 +37,7 @@ constexpr qreal closeSide = 22;
 constexpr int loadingMinHeight = 160;
 constexpr int sectionGap = 5;
 constexpr int headerGap = 4;
+constexpr qsizetype sectionBatch = 8;
 
 } // namespace
 
@@ -131,11 +134,11 @@ void PageDetailView::rebuildSections()
     // A new answer brings new rows: their sources start collapsed again.
     auto *inner = new QWidget;
     m_blocks = ui::column(inner, Spacing::l, Spacing::all(Spacing::l));
-    for (const model::PageSection &section : detail.sections)
-        m_blocks->addWidget(sectionBlock(detail, section, inner));
+    m_sectionsShown = 0;
     if (detail.sections.isEmpty()) {
-        auto *content = ui::selectableLabel(bodyStyle, detail.content, ZEL::inkSoft, inner);
+        auto *content = new ui::ReadingText(tr("Page content"), bodyStyle, ZEL::inkSoft, inner);
         content->setObjectName(u"pageContent"_s);
+        content->setText(detail.content);
         m_blocks->addWidget(content);
     }
     if (m_state->page().kind == "derived"_L1) {
@@ -152,6 +155,24 @@ void PageDetailView::rebuildSections()
     scroll->setWidget(inner);
     // setWidget turns the fill on; the panel's own background shows through.
     inner->setAutoFillBackground(false);
+    addSections();
+}
+
+void PageDetailView::addSections()
+{
+    // A page of many sections comes a batch per pass of the event loop, so none holds it up long.
+    const model::PageDetail &detail = *m_state->detail();
+    QWidget *inner = m_blocks->parentWidget();
+    const qsizetype end = std::min(m_sectionsShown + sectionBatch, detail.sections.size());
+    for (; m_sectionsShown < end; ++m_sectionsShown)
+        m_blocks->insertWidget(int(m_sectionsShown), sectionBlock(detail, detail.sections.at(m_sectionsShown), inner));
+    if (m_sectionsShown < detail.sections.size()) {
+        const quint64 revision = m_shownRevision;
+        QTimer::singleShot(0, this, [this, revision] {
+            if (revision == m_shownRevision && m_state->detail())
+                addSections();
+        });
+    }
 }
 
 QWidget *PageDetailView::sectionBlock(const model::PageDetail &detail, const model::PageSection &section, QWidget *parent)
@@ -168,8 +189,9 @@ QWidget *PageDetailView::sectionBlock(const model::PageDetail &detail, const mod
 
     const QList<model::SentenceSpan> spans = detail.spans(section.id);
     if (spans.isEmpty()) {
-        auto *body = ui::selectableLabel(bodyStyle, section.body, ZEL::inkSoft, block);
+        auto *body = new ui::ReadingText(section.heading, bodyStyle, ZEL::inkSoft, block);
         body->setObjectName(u"sectionBody"_s);
+        body->setText(section.body);
         column->addWidget(body);
         return block;
     }

@@ -39,6 +39,7 @@ protected:
 private:
     QWidget *buildHeader();
     void rebuildSections();
+    void addSections();
     QWidget *sectionBlock(const model::PageDetail &detail, const model::PageSection &section, QWidget *parent);
     void refresh();
 
@@ -50,6 +51,7 @@ private:
     QVBoxLayout *m_blocks = nullptr;
     QWidget *m_emptyPane = nullptr;
     quint64 m_shownRevision = 0;
+    qsizetype m_sectionsShown = 0;
 };
 
 } // namespace olvane::pages

@@ -23,7 +23,8 @@ PageListView::PageListView(PageListModel *model, QWidget *parent)
     setItemDelegate(new PageRowDelegate(this));
     // The open page is marked by the model; the view's own selection would paint a second fill.
     setSelectionMode(QAbstractItemView::NoSelection);
-    setUniformItemSizes(true);
+    // Long titles and paths wrap, so rows differ in height.
+    setUniformItemSizes(false);
     setResizeMode(QListView::Adjust);
     setSpacing(PageRowDelegate::listSpacing);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -33,6 +34,8 @@ PageListView::PageListView(PageListModel *model, QWidget *parent)
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) { Q_EMIT rowTapped(index.row()); });
+    // A renamed page, or the open one's heavier title, may wrap over another number of lines.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this] { scheduleDelayedItemsLayout(); });
 }
 
 void PageListView::keyPressEvent(QKeyEvent *event)

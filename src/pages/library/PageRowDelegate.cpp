@@ -42,10 +42,6 @@ PageRowDelegate::PageRowDelegate(QObject *parent)
     : ui::RowDelegate(0, parent)
 {
     setPaintsHover(false);
-    const qreal titleLine = std::max({QFontMetricsF(titleFont(true)).height(),
-                                      QFontMetricsF(badgeStyle.font()).height() + 2 * badgePaddingV,
-                                      ui::Symbols::sideForPointSize(pinPoints)});
-    m_rowHeight = int(std::ceil(paddingV + titleLine + lineGap + QFontMetricsF(pathStyle.font()).height() + paddingV));
 }
 
 QFont PageRowDelegate::titleFont(bool open)
@@ -53,12 +49,31 @@ QFont PageRowDelegate::titleFont(bool open)
     return (open ? openTitleStyle : titleStyle).font();
 }
 
-QSize PageRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+PageRowDelegate::Layout PageRowDelegate::layOut(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    int width = option.rect.width();
-    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
-        width = view->viewport()->width() - 2 * listSpacing;
-    return {std::max(width, 1), m_rowHeight};
+    Layout layout;
+    const QFont title = titleFont(index.data(PageListModel::OpenRole).toBool());
+    const QFontMetricsF badgeMetrics(badgeStyle.font());
+    const qreal rowWidth = listRowWidth(option);
+    layout.textWidth = std::max<qreal>(1, rowWidth - 2 * paddingH - iconColumn - gap);
+    const QString badge = index.data(PageListModel::BadgeRole).toString();
+    layout.badgeWidth = std::ceil(badgeMetrics.horizontalAdvance(badge)) + 2 * badgePaddingH;
+    const bool pinned = index.data(PageListModel::PinnedRole).toBool();
+    const qreal trailing = titleGap + layout.badgeWidth + (pinned ? titleGap + ui::Symbols::sideForPointSize(pinPoints) : 0);
+    // The title keeps to its own width on one line and wraps in what the badge and pin leave.
+    const QString titleText = index.data(Qt::DisplayRole).toString();
+    const qreal room = std::max<qreal>(1, layout.textWidth - trailing);
+    layout.titleWidth = std::min(std::ceil(QFontMetricsF(title).horizontalAdvance(titleText)) + 1, room);
+    layout.titleHeight = wrappedTextHeight(layout.titleWidth, titleText, title);
+    layout.titleBlock = std::max({layout.titleHeight, badgeMetrics.height() + 2 * badgePaddingV, ui::Symbols::sideForPointSize(pinPoints)});
+    layout.pathHeight = wrappedTextHeight(layout.textWidth, index.data(PageListModel::PathRole).toString(), pathStyle.font());
+    layout.height = int(std::ceil(paddingV + layout.titleBlock + lineGap + layout.pathHeight + paddingV));
+    return layout;
+}
+
+QSize PageRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    return {std::max(int(listRowWidth(option)), 1), layOut(option, index).height};
 }
 
 void PageRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -75,50 +90,36 @@ void PageRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &op
         painter.drawRect(rect.adjusted(half, half, -half, -half));
     }
 
-    const QFont title = titleFont(open);
+    const Layout layout = layOut(option, index);
     const QFont badgeFont = badgeStyle.font();
-    const QFont pathFont = pathStyle.font();
-    const QFontMetricsF titleMetrics(title);
     const QFontMetricsF badgeMetrics(badgeFont);
-    const qreal titleLine = std::max({titleMetrics.height(), badgeMetrics.height() + 2 * badgePaddingV,
-                                      ui::Symbols::sideForPointSize(pinPoints)});
-    const qreal textBlock = titleLine + lineGap + QFontMetricsF(pathFont).height();
-    const qreal top = rect.top() + (rect.height() - textBlock) / 2;
+    const qreal top = rect.top() + paddingV;
     const qreal textLeft = rect.left() + paddingH + iconColumn + gap;
-    const qreal textRight = rect.right() - paddingH;
 
     const qreal iconSide = ui::Symbols::sideForPointSize(iconPoints);
-    ui::Symbols::paint(&painter,
-                       QRectF(rect.left() + paddingH + (iconColumn - iconSide) / 2, top + (titleLine - iconSide) / 2,
-                              iconSide, iconSide),
-                       index.data(PageListModel::IconRole).toString(), (open ? ZEL::ink : ZEL::inkMid).resolve(view));
+    ui::Symbols::paint(
+        &painter,
+        QRectF(rect.left() + paddingH + (iconColumn - iconSide) / 2, top + (layout.titleBlock - iconSide) / 2, iconSide, iconSide),
+        index.data(PageListModel::IconRole).toString(), (open ? ZEL::ink : ZEL::inkMid).resolve(view));
 
-    // The badge and pin follow the title, which gives up room to them when the row is narrow.
-    const QString badge = index.data(PageListModel::BadgeRole).toString();
-    const bool pinned = index.data(PageListModel::PinnedRole).toBool();
-    const qreal badgeWidth = std::ceil(badgeMetrics.horizontalAdvance(badge)) + 2 * badgePaddingH;
-    const qreal pinSide = ui::Symbols::sideForPointSize(pinPoints);
-    const qreal trailing = titleGap + badgeWidth + (pinned ? titleGap + pinSide : 0);
-    const QString titleText = index.data(Qt::DisplayRole).toString();
-    const qreal titleWidth = std::max<qreal>(
-        1, std::min(std::ceil(titleMetrics.horizontalAdvance(titleText)) + 1, textRight - textLeft - trailing));
-    drawText(painter, QPointF(textLeft, top + (titleLine - titleMetrics.height()) / 2), titleWidth, titleText, title,
-             ZEL::inkSoft.resolve(view));
-
-    qreal x = textLeft + titleWidth + titleGap;
-    const QRectF badgeRect(x, top + (titleLine - badgeMetrics.height() - 2 * badgePaddingV) / 2, badgeWidth,
+    // The badge and pin follow the title and sit in the middle of its lines.
+    drawWrappedText(painter, QPointF(textLeft, top + (layout.titleBlock - layout.titleHeight) / 2), layout.titleWidth,
+                    index.data(Qt::DisplayRole).toString(), titleFont(open), ZEL::inkSoft.resolve(view));
+    qreal x = textLeft + layout.titleWidth + titleGap;
+    const QRectF badgeRect(x, top + (layout.titleBlock - badgeMetrics.height() - 2 * badgePaddingV) / 2, layout.badgeWidth,
                            badgeMetrics.height() + 2 * badgePaddingV);
     painter.fillRect(badgeRect, ZEL::bgPill.resolve(view));
-    drawText(painter, QPointF(badgeRect.left() + badgePaddingH, badgeRect.top() + badgePaddingV), badgeWidth, badge,
-             badgeFont, ZEL::inkMid.resolve(view));
-    x += badgeWidth;
-    if (pinned) {
-        ui::Symbols::paint(&painter, QRectF(x + titleGap, top + (titleLine - pinSide) / 2, pinSide, pinSide),
-                           u"pin.fill"_s, ZEL::inkMid.resolve(view));
+    drawText(painter, QPointF(badgeRect.left() + badgePaddingH, badgeRect.top() + badgePaddingV), layout.badgeWidth,
+             index.data(PageListModel::BadgeRole).toString(), badgeFont, ZEL::inkMid.resolve(view));
+    x += layout.badgeWidth;
+    if (index.data(PageListModel::PinnedRole).toBool()) {
+        const qreal pinSide = ui::Symbols::sideForPointSize(pinPoints);
+        ui::Symbols::paint(&painter, QRectF(x + titleGap, top + (layout.titleBlock - pinSide) / 2, pinSide, pinSide), u"pin.fill"_s,
+                           ZEL::inkMid.resolve(view));
     }
 
-    drawText(painter, QPointF(textLeft, top + titleLine + lineGap), std::max<qreal>(1, textRight - textLeft),
-             index.data(PageListModel::PathRole).toString(), pathFont, ZEL::inkMid.resolve(view));
+    drawWrappedText(painter, QPointF(textLeft, top + layout.titleBlock + lineGap), layout.textWidth,
+                    index.data(PageListModel::PathRole).toString(), pathStyle.font(), ZEL::inkMid.resolve(view));
 
     // The row the keyboard is on.
     if ((option.state & QStyle::State_HasFocus) && view && view->hasFocus())

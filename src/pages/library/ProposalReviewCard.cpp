@@ -111,8 +111,8 @@ void ProposalReviewCard::buildBody(const model::PageProposal &proposal)
     m_diff = new QWidget(this);
     auto *rows = ui::column(m_diff, Spacing::xs);
     if (!change->oldText.isEmpty())
-        rows->addWidget(new DiffLine(u"\u2212"_s, change->oldText, ZEL::errorRed, m_diff));
-    rows->addWidget(new DiffLine(u"+"_s, change->newText, ZEL::okGreen, m_diff));
+        rows->addWidget(new DiffLine(u"\u2212"_s, change->oldText, ZEL::errorRed, tr("Current text"), m_diff));
+    rows->addWidget(new DiffLine(u"+"_s, change->newText, ZEL::okGreen, tr("Proposed text"), m_diff));
     column->addWidget(m_diff);
 
     // The editor's own frame gives way to the card's hairline.

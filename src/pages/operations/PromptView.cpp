@@ -7,6 +7,7 @@
 #include "ui/LoadState.h"
 #include "ui/PlainScroll.h"
 #include "ui/Pointer.h"
+#include "ui/ReadingText.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -104,8 +105,9 @@ QWidget *PromptView::baseSection(QWidget *parent)
     auto *box = new ui::Card(section);
     box->setFill(ZEL::bgSurface);
     box->setStroke(ZEL::hairline, 1.0, 0.6);
-    m_base = ui::selectableLabel(ui::TextRole::monoCaption, m_state->baseInstructions(), ZEL::ink, box);
+    m_base = new ui::ReadingText(u"Base instructions"_s, ui::TextRole::monoCaption, ZEL::ink, box);
     m_base->setObjectName(u"baseInstructions"_s);
+    m_base->setText(m_state->baseInstructions());
     ui::column(box, 0, all(boxInset))->addWidget(m_base);
     column->addWidget(box);
     return section;

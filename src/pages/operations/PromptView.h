@@ -8,6 +8,7 @@ class QPlainTextEdit;
 namespace olvane::ui {
 class AsyncButton;
 class Card;
+class ReadingText;
 class SymbolImage;
 class ZelButton;
 class ZelLabel;
@@ -40,7 +41,7 @@ private:
     ui::Card *m_banner = nullptr;
     ui::SymbolImage *m_bannerSymbol = nullptr;
     ui::ZelLabel *m_bannerText = nullptr;
-    ui::ZelLabel *m_base = nullptr;
+    ui::ReadingText *m_base = nullptr;
     ui::ZelLabel *m_unsaved = nullptr;
     QWidget *m_readFailure = nullptr;
     ui::ZelLabel *m_readFailureText = nullptr;

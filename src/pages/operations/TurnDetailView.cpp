@@ -3,6 +3,7 @@
 #include "pages/operations/GatewayTurnFormat.h"
 #include "ui/Card.h"
 #include "ui/FocusRing.h"
+#include "ui/ReadingText.h"
 #include "ui/Rule.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -31,26 +32,21 @@ constexpr ui::TextStyle modelStyle{11, QFont::Normal, true};
 constexpr ui::TextStyle roleStyle{9, QFont::Normal, true, 0.5};
 constexpr ui::TextStyle emojiStyle{18};
 constexpr qreal busyOpacity = 0.5;
-// Messages are shown whole up to this length; a longer one would hold up the layout.
-constexpr qsizetype messageLimit = 20000;
+// A model name is one line, shown whole up to this length.
+constexpr qsizetype modelLimit = 20000;
 
-// A message panel: the role over the text, stretched to the pane's width.
-ui::Card *bubble(const QString &role, bool isUser, ui::ZelLabel *&text, QWidget *parent)
+// A message panel: the role over the whole text, stretched to the pane's width.
+ui::Card *bubble(const QString &role, bool isUser, ui::ReadingText *&text, QWidget *parent)
 {
     auto *card = new ui::Card(parent);
     card->setFill(isUser ? ZEL::bgPanel : ZEL::bgPage);
     card->setEdgeless();
     auto *column = ui::column(card, bubbleGap, ui::Spacing::all(bubbleInset));
     column->addWidget(ui::label(roleStyle, role.toUpper(), isUser ? ZEL::runBlue : ZEL::okGreen, card));
-    text = ui::selectableLabel(ui::TextRole::body, {}, ZEL::ink, card);
+    text = new ui::ReadingText(role, ui::TextRole::body, ZEL::ink, card);
     text->setObjectName(isUser ? u"userMessage"_s : u"assistantResponse"_s);
     column->addWidget(text);
     return card;
-}
-
-void setMessage(ui::ZelLabel *label, const QString &text)
-{
-    label->QLabel::setText(ui::labelText(text, messageLimit));
 }
 
 } // namespace
@@ -143,9 +139,9 @@ TurnDetailView::TurnDetailView(QWidget *parent)
     m_correction->setEdgeless();
     auto *correctionColumn = ui::column(m_correction, bubbleGap, ui::Spacing::all(bubbleInset));
     correctionColumn->addWidget(ui::label(ui::TextRole::monoCaption, u"Correction"_s, ZEL::inkGhost, m_correction));
-    m_correctionText = ui::label(ui::TextRole::body, {}, ZEL::ink, m_correction);
+    m_correctionText = new ui::ReadingText(u"Correction"_s, ui::TextRole::body, ZEL::ink, m_correction);
     m_correctionText->setObjectName(u"correctionText"_s);
-    m_correctionText->setWordWrap(true);
+    m_correctionText->setFitsWidth(true);
     correctionColumn->addWidget(m_correctionText);
     auto *correctionRow = ui::row(nullptr, 0, QMargins(paneInset, 0, paneInset, 0));
     correctionRow->addWidget(m_correction);
@@ -163,14 +159,14 @@ void TurnDetailView::setTurn(const model::ProxyTurnRecord &turn, const std::opti
 {
     const bool other = turn.turnId != m_turn.turnId;
     m_turn = turn;
-    m_model->QLabel::setText(ui::labelText(turn.model, messageLimit));
+    m_model->QLabel::setText(ui::labelText(turn.model, modelLimit));
     const QString cost = TurnFormat::detailCost(turn.estimatedCostUsd);
     m_cost->setText(cost);
     m_cost->setVisible(!cost.isEmpty());
-    setMessage(m_userText, turn.userMessage);
-    setMessage(m_assistantText, turn.assistantResponse);
+    m_userText->setText(turn.userMessage);
+    m_assistantText->setText(turn.assistantResponse);
     m_correction->setVisible(turn.correction.has_value());
-    setMessage(m_correctionText, turn.correction.value_or(QString()));
+    m_correctionText->setText(turn.correction.value_or(QString()));
 
     const bool busy = ratingInFlight && *ratingInFlight == turn.turnId;
     for (TurnRateButton *button : {m_up, m_down}) {

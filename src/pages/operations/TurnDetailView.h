@@ -9,6 +9,7 @@
 
 namespace olvane::ui {
 class Card;
+class ReadingText;
 class ZelLabel;
 } // namespace olvane::ui
 
@@ -62,10 +63,10 @@ private:
     ui::ZelLabel *m_cost;
     TurnRateButton *m_up;
     TurnRateButton *m_down;
-    ui::ZelLabel *m_userText;
-    ui::ZelLabel *m_assistantText;
+    ui::ReadingText *m_userText;
+    ui::ReadingText *m_assistantText;
     ui::Card *m_correction;
-    ui::ZelLabel *m_correctionText;
+    ui::ReadingText *m_correctionText;
 };
 
 } // namespace olvane::pages

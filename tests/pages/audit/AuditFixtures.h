@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/ShownTexts.h"
 #include "support/HttpPeer.h"
 
 #include <QJsonArray>
@@ -92,14 +93,10 @@ inline QByteArray listJson(const QJsonArray &items)
     return QJsonDocument(items).toJson(QJsonDocument::Compact);
 }
 
-// The text of the first visible label under root that has it, for "is this shown" checks.
+// Whether a visible label or reading view under root shows text.
 inline bool showsText(const QWidget *root, const QString &text)
 {
-    for (const QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(root) && label->text() == text)
-            return true;
-    }
-    return false;
+    return pagetest::shownTexts(root).contains(text);
 }
 
 } // namespace olvane::audittest

@@ -123,7 +123,7 @@ private Q_SLOTS:
         auto *travel = qobject_cast<pages::TimeTravelView *>(view.tab());
         QTest::keyClicks(travel->queryField(), u"x"_s);
         travel->queryButton()->click();
-        QTRY_COMPARE(travel->results()->rowCount(), 1);
+        QTRY_COMPARE(travel->resultRows().size(), 1);
 
         view.state()->setMode(Mode::diff);
         diff = qobject_cast<pages::DiffView *>(view.tab());
@@ -234,7 +234,7 @@ private Q_SLOTS:
             auto *travel = qobject_cast<pages::TimeTravelView *>(view.tab());
             travel->state()->setQuery(u"release process"_s);
             travel->queryButton()->click();
-            QTRY_COMPARE(travel->results()->rowCount(), 3);
+            QTRY_COMPARE(travel->resultRows().size(), 3);
             QTRY_VERIFY(travel->queryButton()->isEnabled());
             pagetest::settle();
             QVERIFY(view.grab().save(folder + u"/audit-timetravel"_s + suffix));

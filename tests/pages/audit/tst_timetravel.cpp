@@ -1,17 +1,15 @@
 #include "pages/PageFakes.h"
 #include "pages/audit/AuditFixtures.h"
-
-#include "pages/audit/AuditFormat.h"
-#include "pages/audit/AuditListModel.h"
+#include "pages/audit/MemoryResultRow.h"
 #include "pages/audit/TimeTravelView.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
+#include "ui/ReadingText.h"
 #include "ui/UiResources.h"
 #include "ui/ZelLabel.h"
 
-#include <QAbstractItemModelTester>
 #include <QDateTimeEdit>
 #include <QLineEdit>
-
 #include <QtTest>
 
 #include <ctime>
@@ -123,7 +121,6 @@ private Q_SLOTS:
     void resultArea()
     {
         TimeTravelView view(m_rig->env());
-        QAbstractItemModelTester tester(view.results(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         view.resize(800, 500);
         view.show();
         view.state()->setQuery(u"deploys"_s);
@@ -150,18 +147,34 @@ private Q_SLOTS:
         QTRY_VERIFY(view.queryButton()->isEnabled());
         view.queryButton()->click();
         QTRY_COMPARE(view.resultPane(), view.resultsPane());
-        QCOMPARE(view.results()->rowCount(), 2);
-        QCOMPARE(view.results()->recordAt(0).id, u"m2"_s); // the engine's order
-        QCOMPARE(pages::audit::memoryMeta(view.results()->recordAt(1)),
-                 u"procedural \u00B7 org \u00B7 2026-03-01T08:00:00.125Z"_s);
+        QList<pages::MemoryResultRow *> rows = view.resultRows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.at(0)->memory().id, u"m2"_s); // the engine's order
+        QCOMPARE(rows.at(0)->content()->text(), u"Deploys need two approvals.\n\nSince March."_s);
+        QCOMPARE(rows.at(1)->meta()->text(), u"procedural \u00B7 org \u00B7 2026-03-01T08:00:00.125Z"_s);
 
         m_rig->peer->route("GET", searchPath, HttpResponse::drop());
         QTRY_VERIFY(view.queryButton()->isEnabled());
         view.queryButton()->click();
         QTRY_VERIFY(view.errorLine()->isVisible());
         QCOMPARE(view.resultPane(), view.resultsPane());
-        QCOMPARE(view.results()->rowCount(), 2);
+        QCOMPARE(view.resultRows(), rows);
         QVERIFY(!view.queryButton()->isShowingError());
+    }
+
+    // A memory far past a label's limit is shown in full.
+    void longContentShownWhole()
+    {
+        const QString content = test::readingProse(50000);
+        m_rig->peer->route("GET", searchPath, HttpResponse::json(listJson({memory(u"m1"_s, content)})));
+        TimeTravelView view(m_rig->env());
+        view.resize(800, 500);
+        view.show();
+        view.state()->setQuery(u"deploys"_s);
+        view.queryButton()->click();
+        QTRY_COMPARE(view.resultRows().size(), 1);
+        QVERIFY(view.resultRows().at(0)->content()->isVisibleTo(&view));
+        QCOMPARE(view.resultRows().at(0)->content()->text(), content);
     }
 
 private:

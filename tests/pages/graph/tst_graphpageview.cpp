@@ -5,15 +5,16 @@
 #include "pages/graph/GraphLegend.h"
 #include "pages/graph/GraphSidebar.h"
 #include "pages/graph/KnowledgeGalaxyView.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/Buttons.h"
 #include "ui/Fields.h"
 #include "ui/Inputs.h"
 #include "ui/Overlay.h"
+#include "ui/ReadingText.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
-#include "support/TestSupport.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -335,6 +336,24 @@ private Q_SLOTS:
             QVERIFY(natural > expected);
             QCOMPARE(panel.bodyHeight(), expected);
         }
+    }
+
+    // A memory too long to grow is whole in a headline that scrolls itself in what the cap
+    // leaves beside the facts, so the body needs no scroll bar of its own.
+    void inspectorLongMemory()
+    {
+        const QString text = test::readingProse(30000);
+        InspectorPanel panel([] {});
+        panel.setAvailableHeight(600);
+        panel.setSelection(memorySelection(memory(u"m"_s, {u"garden"_s}, 0.5, false, {}, text)));
+        panel.show();
+        QCOMPARE(panel.headline(), text);
+        auto *headline = panel.findChild<ui::ReadingText *>(u"headline"_s);
+        QVERIFY(headline->scrollsItself());
+        QCOMPARE(panel.bodyHeight(), InspectorPanel::bodyCap(600));
+        QVERIFY(headline->height() < panel.bodyHeight());
+        QCOMPARE(panel.findChild<QScrollArea *>()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(headline->verticalScrollBar()->maximum() > 0);
     }
 
     void flowTagColumns_data()

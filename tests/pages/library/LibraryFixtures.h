@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/PageProposalRecords.h"
+#include "model/PageRecords.h"
+#include "pages/ShownTexts.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
 
@@ -37,6 +40,18 @@ struct PageFixture {
     std::optional<QString> derivedKind;
     bool pinned;
 };
+
+// The record the library hands the detail panel for a page.
+inline model::Page pageRecord(const PageFixture &fixture)
+{
+    model::Page page;
+    page.id = fixture.id;
+    page.path = fixture.path;
+    page.title = fixture.title;
+    page.kind = fixture.kind;
+    page.derivedKind = fixture.derivedKind;
+    return page;
+}
 
 inline QJsonObject wire(const PageFixture &p)
 {
@@ -116,6 +131,12 @@ inline QJsonObject wire(const ProposalFixture &p)
     return proposal;
 }
 
+// The proposal as the client decodes the engine's answer.
+inline model::PageProposal decoded(const ProposalFixture &fixture)
+{
+    return *model::decodeJson<model::PageProposal>(QJsonDocument(wire(fixture)).toJson(QJsonDocument::Compact));
+}
+
 inline QByteArray proposalsJson(const QList<ProposalFixture> &proposals)
 {
     QJsonArray array;
@@ -163,15 +184,10 @@ inline QByteArray detailJson(const PageFixture &page, const QJsonArray &sections
                     {QStringLiteral("provenance"), provenanceList}});
 }
 
-// Visible, non-empty label texts under root, in the order the widgets were made.
+// Visible, non-empty texts under root, in the order the widgets were made.
 inline QStringList textsIn(const QWidget *root)
 {
-    QStringList texts;
-    for (const QLabel *label : root->findChildren<QLabel *>()) {
-        if (label->isVisibleTo(root) && !label->text().isEmpty())
-            texts.append(label->text());
-    }
-    return texts;
+    return pagetest::shownTexts(root);
 }
 
 // Where screenshots for people go: $OLVANE_BUILD_DIR/screenshots/pages.

@@ -1,6 +1,5 @@
 #include "pages/PageFakes.h"
 #include "pages/library/LibraryFixtures.h"
-
 #include "pages/library/LibraryFormat.h"
 #include "pages/library/PageBadge.h"
 #include "pages/library/PageDetailView.h"
@@ -8,14 +7,15 @@
 #include "ui/Buttons.h"
 #include "ui/ErrorPane.h"
 #include "ui/Modal.h"
+#include "ui/ReadingText.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
-
 #include <QtTest>
 
 #include <cmath>
@@ -32,18 +32,6 @@ using test::HttpResponse;
 namespace {
 
 const PageFixture planPage{u"p1"_s, u"notes/plan"_s, u"derived"_s, 0, u"Launch plan"_s, u"project"_s, false};
-
-model::Page pageRecord(const PageFixture &fixture)
-{
-    model::Page page;
-    page.id = fixture.id;
-    page.path = fixture.path;
-    page.title = fixture.title;
-    page.kind = fixture.kind;
-    page.derivedKind = fixture.derivedKind;
-    return page;
-}
-
 
 QStringList sentencesOf(const QList<ProvenanceSpanRow *> &rows)
 {
@@ -122,11 +110,11 @@ private Q_SLOTS:
             provenance(u"s1"_s, 3, u"Third."_s, 0.9, std::nullopt, u"0123456789ab"_s),
             provenance(u"s1"_s, 1, u"First."_s, 0.875, u"strong source"_s, u"abc"_s),
         };
-        m_rig->peer->route("GET", "/v1/pages/notes%2Fplan", HttpResponse::json(detailJson(planPage, sections, provenanceList)));
+        m_rig->peer->route("GET", "/v1/pages/notes/plan", HttpResponse::json(detailJson(planPage, sections, provenanceList)));
         PageDetailView view(pageRecord(planPage), m_rig->api.get());
         view.show();
         QTRY_VERIFY(!view.state()->isLoading());
-        QCOMPARE(m_rig->peer->lastRequest().target, QByteArray("/v1/pages/notes%2Fplan?provenance=true"));
+        QCOMPARE(m_rig->peer->lastRequest().target, QByteArray("/v1/pages/notes/plan?provenance=true"));
 
         const QList<ProvenanceSpanRow *> rows = view.spanRows();
         QCOMPARE(sentencesOf(rows), (QStringList{u"First."_s, u"Third."_s, u"Fifth."_s}));
@@ -169,33 +157,32 @@ private Q_SLOTS:
         QFETCH(bool, note);
         PageFixture page = planPage;
         page.kind = kind;
-        m_rig->peer->route("GET", "/v1/pages/notes%2Fplan",
+        m_rig->peer->route("GET", "/v1/pages/notes/plan",
                            HttpResponse::json(detailJson(page, {}, QJsonValue::Null, u"All of the page in one text."_s)));
         PageDetailView view(pageRecord(page), m_rig->api.get());
         view.show();
         QTRY_VERIFY(!view.state()->isLoading());
-        QVERIFY(view.findChild<QLabel *>(u"pageContent"_s)->isVisibleTo(&view));
-        QCOMPARE(view.findChild<QLabel *>(u"pageContent"_s)->text(), u"All of the page in one text."_s);
+        QVERIFY(view.findChild<ui::ReadingText *>(u"pageContent"_s)->isVisibleTo(&view));
+        QCOMPARE(view.findChild<ui::ReadingText *>(u"pageContent"_s)->text(), u"All of the page in one text."_s);
         QCOMPARE(view.findChild<QLabel *>(u"derivedNote"_s) != nullptr, note);
     }
 
     // null provenance counts as none: every section shows its body.
     void nullProvenanceShowsBodies()
     {
-        m_rig->peer->route("GET", "/v1/pages/notes%2Fplan",
-                           HttpResponse::json(detailJson(planPage, {section(u"s1"_s, u"Goals"_s, u"Ship in March."_s)},
-                                                         QJsonValue::Null)));
+        m_rig->peer->route("GET", "/v1/pages/notes/plan",
+                           HttpResponse::json(detailJson(planPage, {section(u"s1"_s, u"Goals"_s, u"Ship in March."_s)}, QJsonValue::Null)));
         PageDetailView view(pageRecord(planPage), m_rig->api.get());
         view.show();
         QTRY_VERIFY(!view.state()->isLoading());
         QVERIFY(view.spanRows().isEmpty());
-        QCOMPARE(view.findChild<QLabel *>(u"sectionBody"_s)->text(), u"Ship in March."_s);
-        QVERIFY(!view.findChild<QLabel *>(u"pageContent"_s));
+        QCOMPARE(view.findChild<ui::ReadingText *>(u"sectionBody"_s)->text(), u"Ship in March."_s);
+        QVERIFY(!view.findChild<ui::ReadingText *>(u"pageContent"_s));
     }
 
     void failureThenRetry()
     {
-        m_rig->peer->route("GET", "/v1/pages/notes%2Fplan", HttpResponse::text("no such page", 404));
+        m_rig->peer->route("GET", "/v1/pages/notes/plan", HttpResponse::text("no such page", 404));
         PageDetailView view(pageRecord(planPage), m_rig->api.get());
         view.show();
         QVERIFY(view.state()->isLoading()); // the first frame already spins
@@ -204,8 +191,7 @@ private Q_SLOTS:
         QVERIFY(pane);
         QCOMPARE(pane->message(), u"HTTP 404: no such page"_s);
 
-        m_rig->peer->route("GET", "/v1/pages/notes%2Fplan",
-                           HttpResponse::json(detailJson(planPage, {}, QJsonArray{})).after(80ms));
+        m_rig->peer->route("GET", "/v1/pages/notes/plan", HttpResponse::json(detailJson(planPage, {}, QJsonArray{})).after(80ms));
         QAbstractButton *retry = nullptr;
         for (QAbstractButton *button : pane->findChildren<QAbstractButton *>())
             if (button->text() == u"Retry"_s)
@@ -219,7 +205,7 @@ private Q_SLOTS:
 
     void headerShowsThePage()
     {
-        m_rig->peer->route("GET", "/v1/pages/notes%2Fplan", HttpResponse::json(detailJson(planPage, {}, QJsonArray{})));
+        m_rig->peer->route("GET", "/v1/pages/notes/plan", HttpResponse::json(detailJson(planPage, {}, QJsonArray{})));
         PageDetailView view(pageRecord(planPage), m_rig->api.get());
         QCOMPARE(view.findChild<pages::PageBadge *>()->text(), u"PROJECT"_s);
         QCOMPARE(view.findChild<QLabel *>(u"pagePath"_s)->text(), u"notes/plan"_s);
@@ -230,8 +216,7 @@ private Q_SLOTS:
     // Closing the panel mid-load aborts its request; the late answer writes nowhere.
     void closedMidLoad()
     {
-        m_rig->peer->route("GET", "/v1/pages/notes%2Fplan",
-                           HttpResponse::json(detailJson(planPage, {}, QJsonArray{})).after(150ms));
+        m_rig->peer->route("GET", "/v1/pages/notes/plan", HttpResponse::json(detailJson(planPage, {}, QJsonArray{})).after(150ms));
         auto *view = new PageDetailView(pageRecord(planPage), m_rig->api.get());
         view->show();
         QVERIFY(m_rig->peer->waitForRequests(1));
@@ -256,8 +241,7 @@ private Q_SLOTS:
             provenance(u"role"_s, 2, u"Since December she also leads the onboarding revamp."_s, 0.875,
                        u"Lee handed the onboarding revamp over to Dana on 2 December."_s, u"b77e01"_s),
         };
-        m_rig->peer->route("GET", "/v1/pages/people%2Fdana-whitfield",
-                           HttpResponse::json(detailJson(dana, sections, provenanceList)));
+        m_rig->peer->route("GET", "/v1/pages/people/dana-whitfield", HttpResponse::json(detailJson(dana, sections, provenanceList)));
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             PageDetailView view(pageRecord(dana), m_rig->api.get());
@@ -267,6 +251,39 @@ private Q_SLOTS:
             view.spanRows().first()->setExpanded(true);
             pagetest::settle();
             QVERIFY(view.grab().save(folder + u"/library-detail"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
+    // Pictures of a long page read to its end: a section too long to grow scrolls itself, the page
+    // around it scrolls to the derived note.
+    void longBodyScreenshots()
+    {
+        const QString folder = olvane::test::screenshotFolder();
+        QString log;
+        for (int day = 1; log.size() < 30000; ++day)
+            log += u"Day %1. The release branch was cut in the morning and Dana reviewed the onboarding checklist; "
+                   u"two approvals came in before lunch, the staging database was migrated without a hitch, and "
+                   u"the team agreed to keep the old export job running until the new one has a week of clean runs.\n\n"_s.arg(day);
+        log += u"Last line of the log: the launch is on."_s;
+        const QJsonArray sections{section(u"goals"_s, u"Goals"_s, u"Ship the onboarding revamp in March."_s, 12),
+                                  section(u"log"_s, u"Daily log"_s, log, int(log.size() / 4))};
+        m_rig->peer->route("GET", "/v1/pages/notes/plan", HttpResponse::json(detailJson(planPage, sections, QJsonArray{})));
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            PageDetailView view(pageRecord(planPage), m_rig->api.get());
+            view.resize(680, 560);
+            view.show();
+            QTRY_VERIFY(!view.state()->isLoading());
+            pagetest::settle();
+            auto *scroll = qobject_cast<QScrollArea *>(view.contentView());
+            auto *body = view.findChildren<ui::ReadingText *>(u"sectionBody"_s).last();
+            QVERIFY(body->scrollsItself());
+            QCOMPARE(body->text(), log);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+            pagetest::settle();
+            QVERIFY(view.grab().save(folder + u"/library-detail-long-end"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
     }

@@ -1,13 +1,15 @@
 #include "pages/PageFakes.h"
+#include "pages/library/DiffLine.h"
 #include "pages/library/LibraryFixtures.h"
-
 #include "pages/library/PageDetailView.h"
 #include "pages/library/PageListModel.h"
 #include "pages/library/PageListView.h"
-#include "pages/library/ProposalReviewCard.h"
+#include "pages/library/PageRowDelegate.h"
 #include "pages/library/PagesView.h"
+#include "pages/library/ProposalReviewCard.h"
 #include "pages/library/ProvenanceSpanRow.h"
 #include "pages/library/ReviewQueueView.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/ErrorPane.h"
 #include "ui/Inputs.h"
@@ -15,14 +17,13 @@
 #include "ui/Modal.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QVBoxLayout>
-
 #include <QtTest>
 
 using namespace olvane;
@@ -305,6 +306,34 @@ private Q_SLOTS:
         QCOMPARE(pixelAt(1), pixelAt(0));
     }
 
+    // A long title and path wrap over as many lines as they need, at whatever width the list has.
+    void longTitleRowGrows()
+    {
+        const QString title = QString(u"Quarterly planning notes for the onboarding revamp "_s).repeated(6).left(300);
+        const QString path = u"projects/"_s + QString(u"onboarding-revamp-"_s).repeated(8);
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"notes/short"_s, u"authored"_s, 0, u"Short"_s}, {u"2"_s, path, u"authored"_s, 1, title}});
+        PagesView view(m_rig->env());
+        view.resize(520, 600);
+        view.show();
+        QTRY_COMPARE(view.listModel()->rowCount(), 2);
+        pagetest::settle();
+        const auto rowHeight = [&](int row) { return view.list()->visualRect(view.listModel()->index(row)).height(); };
+        const int oneLine = rowHeight(0);
+        const int lineHeight = QFontMetrics(pages::PageRowDelegate::titleFont(false)).height();
+        // 300 characters of 13 pt text in under 500 pixels: several lines.
+        const int narrow = rowHeight(1);
+        QVERIFY2(narrow >= oneLine + 4 * lineHeight, qPrintable(u"%1 vs %2"_s.arg(narrow).arg(oneLine)));
+        // The rows do not overlap: the second starts below the first.
+        QVERIFY(view.list()->visualRect(view.listModel()->index(1)).top() >= view.list()->visualRect(view.listModel()->index(0)).bottom());
+
+        QVERIFY(view.grab().save(olvane::test::screenshotFolder() + u"/library-list-long-title-light.png"_s));
+
+        view.resize(1000, 600);
+        QTRY_VERIFY(rowHeight(1) < narrow);
+        QVERIFY(rowHeight(1) > oneLine);
+        QCOMPARE(rowHeight(0), oneLine);
+    }
+
     void listModelIsSound()
     {
         pages::PageListModel model;
@@ -354,6 +383,45 @@ private Q_SLOTS:
         pagetest::settle();
     }
 
+    // Pictures of a proposal that rewrites a long page, read to its end in the review queue.
+    void longProposalScreenshots()
+    {
+        const QString folder = olvane::test::screenshotFolder();
+        QString before;
+        QString after;
+        for (int step = 1; step <= 14; ++step) {
+            const QString common = u"Step %1: the release manager checks the changelog, tags the build and posts the "
+                                   u"notes in the release channel."_s.arg(step);
+            before += common + u"\n"_s;
+            after += common + (step % 3 ? u"\n"_s : u" Two approvals are needed before the tag is pushed.\n"_s);
+        }
+        before += u"Rollbacks go through the on-call engineer."_s;
+        after += u"Rollbacks go through the on-call engineer, who records them in the incident log."_s;
+        ProposalFixture proposal{u"pr9"_s, u"Deploys need two approvals"_s, u"Stated twice in recent conversations."_s,
+                                 u"topics/release-process"_s, u"a1b2c3d4e5f6"_s};
+        proposal.changes.append(change(before, after));
+        serveLibrary(*m_rig->peer, realisticPages(), {proposal});
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            PagesView view(m_rig->env());
+            view.resize(900, 560);
+            view.show();
+            QTRY_VERIFY(!view.state()->isLoading());
+            view.filterControl()->select(3);
+            QTRY_COMPARE(view.reviewQueue()->cards().size(), 1);
+            pagetest::settle();
+            const QList<pages::DiffLine *> lines = view.reviewQueue()->cards().first()->findChildren<pages::DiffLine *>();
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(lines.at(0)->text(), before);
+            QCOMPARE(lines.at(1)->text(), after);
+            QScrollBar *bar = view.reviewQueue()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            pagetest::settle();
+            QVERIFY(view.grab().save(folder + u"/library-proposal-long"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/library-*.png.
     void screenshots()
     {
@@ -363,14 +431,13 @@ private Q_SLOTS:
             ui::Appearance::instance().setOverride(dark);
             serveLibrary(*m_rig->peer, realisticPages(), realisticProposals());
             m_rig->peer->route(
-                "GET", "/v1/pages/people%2Fdana-whitfield",
+                "GET", "/v1/pages/people/dana-whitfield",
                 HttpResponse::json(detailJson(
                     realisticPages().first(),
                     {section(u"role"_s, u"Role"_s, QString(), 86),
                      section(u"style"_s, u"Working style"_s, u"Prefers short written updates over meetings."_s, 24)},
                     QJsonArray{provenance(u"role"_s, 1, u"Dana works on the billing team."_s, 0.93,
-                                          u"Dana said she has been on billing since she joined in 2023."_s,
-                                          u"3f9a1c2e77b04d1a"_s),
+                                          u"Dana said she has been on billing since she joined in 2023."_s, u"3f9a1c2e77b04d1a"_s),
                                provenance(u"role"_s, 2, u"Since December she also leads the onboarding revamp."_s, 0.875,
                                           u"Lee handed the onboarding revamp over to Dana on 2 December."_s)})));
             {

@@ -28,14 +28,6 @@ using test::HttpResponse;
 
 namespace {
 
-model::PageProposal decoded(const ProposalFixture &fixture)
-{
-    const QByteArray json = QJsonDocument(wire(fixture)).toJson(QJsonDocument::Compact);
-    const auto proposal = model::decodeJson<model::PageProposal>(json);
-    return *proposal;
-}
-
-
 QStringList diffMarkers(const ProposalReviewCard &card)
 {
     QStringList markers;

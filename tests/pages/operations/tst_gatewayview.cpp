@@ -1,4 +1,5 @@
 #include "pages/ManualClock.h"
+#include "pages/ShownTexts.h"
 #include "pages/operations/GatewayFixtures.h"
 #include "pages/operations/GatewayReviewView.h"
 #include "pages/operations/GatewayTurnFormat.h"
@@ -8,6 +9,7 @@
 #include "ui/Card.h"
 #include "ui/LoadState.h"
 #include "ui/Motion.h"
+#include "ui/ReadingText.h"
 #include "ui/RecordListView.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
@@ -31,10 +33,7 @@ namespace {
 
 bool showsText(const QWidget &root, const QString &text)
 {
-    for (const auto *label : root.findChildren<QLabel *>())
-        if (label->isVisibleTo(&root) && label->text() == text)
-            return true;
-    return false;
+    return pagetest::shownTexts(&root).contains(text);
 }
 
 void clickRow(GatewayReviewView &view, int row)
@@ -209,6 +208,34 @@ private Q_SLOTS:
     }
 
     // Leaving the page while its first page, a next page and a rating are on their way.
+    // The user's message, the answer and the correction are shown whole, however long.
+    void detailShowsWholeTexts_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::newRow("user message") << u"userMessage"_s;
+        QTest::newRow("answer") << u"assistantResponse"_s;
+        QTest::newRow("correction") << u"correctionText"_s;
+    }
+    void detailShowsWholeTexts()
+    {
+        QFETCH(QString, view);
+        const QString text = test::readingProse(50000);
+        model::ProxyTurnRecord turn;
+        turn.turnId = u"g-1"_s;
+        turn.model = u"gpt-4o"_s;
+        turn.userMessage = view == u"userMessage"_s ? text : u"Which customers asked for SSO?"_s;
+        turn.assistantResponse = view == u"assistantResponse"_s ? text : u"Acme and Globex."_s;
+        turn.correction = view == u"correctionText"_s ? std::optional(text) : std::optional(u"Only Acme."_s);
+        pages::TurnDetailView detail;
+        detail.resize(700, 600);
+        detail.setTurn(turn, std::nullopt);
+        detail.show();
+        settle();
+        auto *shown = detail.findChild<ui::ReadingText *>(view);
+        QVERIFY(shown && shown->isVisibleTo(&detail));
+        QCOMPARE(shown->text(), text);
+    }
+
     void leavingMidLoadIsClean()
     {
         PageRig rig;

@@ -1,17 +1,19 @@
 #include "pages/ManualClock.h"
 #include "pages/PageFakes.h"
-#include "support/HttpPeer.h"
-
+#include "pages/ShownTexts.h"
 #include "pages/operations/PromptView.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
+#include "ui/ReadingText.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
-#include "support/TestSupport.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPlainTextEdit>
-
 #include <QtTest>
 
 using namespace olvane;
@@ -39,11 +41,7 @@ void serve(test::HttpPeer &peer, const HttpResponse &custom)
 
 QStringList visibleTexts(const QWidget &root)
 {
-    QStringList texts;
-    for (const auto *label : root.findChildren<ui::ZelLabel *>())
-        if (label->isVisibleTo(&root))
-            texts.append(label->text());
-    return texts;
+    return pagetest::shownTexts(&root);
 }
 
 ui::AsyncButton *saveButton(const QWidget &root)
@@ -134,6 +132,23 @@ private Q_SLOTS:
     }
 
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/prompt-*.png.
+    // Base instructions far past a label's limit are shown whole, as the engine sent them.
+    void longBaseShownWhole()
+    {
+        PageRig rig;
+        const QString base = test::readingProse(50000);
+        rig.peer->route("GET", "/v1/mcp/instructions", HttpResponse::json(R"({"custom_instructions":""})"));
+        rig.peer->route("GET", "/v1/mcp/instructions?transport=stdio&include_custom=false",
+                        HttpResponse::json(QJsonDocument(QJsonObject{{u"mcp_instructions"_s, base}}).toJson()));
+        PromptView view(rig.env());
+        view.resize(900, 1000);
+        view.show();
+        QTRY_VERIFY(!view.state()->isLoading());
+        auto *shown = view.findChild<ui::ReadingText *>(u"baseInstructions"_s);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->text(), base.trimmed());
+    }
+
     void screenshots()
     {
         const QString folder = olvane::test::screenshotFolder();

@@ -1,0 +1,108 @@
+#include "pages/PageFakes.h"
+#include "pages/library/LibraryFixtures.h"
+#include "pages/library/PageDetailView.h"
+#include "pages/library/ProposalReviewCard.h"
+#include "ui/Modal.h"
+#include "ui/ReadingText.h"
+#include "ui/UiResources.h"
+
+#include <QJsonDocument>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <functional>
+
+using namespace olvane;
+using namespace olvane::librarytest;
+using namespace Qt::Literals::StringLiterals;
+using test::HttpResponse;
+
+namespace {
+
+// Makes the view that shows text in the reading view it names.
+using Build = std::function<QWidget *(pagetest::PageRig &, const QString &text)>;
+
+const PageFixture planPage{u"p1"_s, u"notes/plan"_s, u"derived"_s, 0, u"Launch plan"_s, u"project"_s, false};
+
+QWidget *detailWith(pagetest::PageRig &rig, const QByteArray &reply)
+{
+    rig.peer->route("GET", "/v1/pages/notes/plan", HttpResponse::json(reply));
+    return new pages::PageDetailView(pageRecord(planPage), rig.api.get());
+}
+
+QWidget *proposalWith(pagetest::PageRig &rig, const QJsonObject &change)
+{
+    ProposalFixture fixture{u"pr1"_s};
+    fixture.changes.append(change);
+    return new pages::ProposalReviewCard(decoded(fixture), api::RequestContext(rig.api.get()), []() -> QCoro::Task<> { co_return; });
+}
+
+ui::ReadingText *readingView(const QWidget *root, const QString &name)
+{
+    for (ui::ReadingText *text : root->findChildren<ui::ReadingText *>())
+        if (text->accessibleName() == name)
+            return text;
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Build)
+
+class ReadingViewsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { ui::initResources(); }
+    void init() { m_rig = std::make_unique<pagetest::PageRig>(); }
+    void cleanup()
+    {
+        ui::ZELModalCenter::shared().setItems({});
+        pagetest::settle();
+        m_rig.reset();
+    }
+
+    // Engine text far past a label's limit is shown whole, as it is, and can be read to its end.
+    void wholeText_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<QString>("view");
+        QTest::newRow("page content") << Build([](pagetest::PageRig &rig, const QString &text) {
+            return detailWith(rig, detailJson(planPage, {}, QJsonValue::Null, text));
+        }) << u"Page content"_s;
+        QTest::newRow("section body") << Build([](pagetest::PageRig &rig, const QString &text) {
+            return detailWith(rig, detailJson(planPage, {section(u"s1"_s, u"Goals"_s, text)}, QJsonArray{}));
+        }) << u"Goals"_s;
+        QTest::newRow("proposal's current text")
+            << Build([](pagetest::PageRig &rig, const QString &text) { return proposalWith(rig, change(text, u"Short."_s)); })
+            << u"Current text"_s;
+        QTest::newRow("proposal's proposed text")
+            << Build([](pagetest::PageRig &rig, const QString &text) { return proposalWith(rig, change(u"Short."_s, text)); })
+            << u"Proposed text"_s;
+    }
+    void wholeText()
+    {
+        QFETCH(Build, build);
+        QFETCH(QString, view);
+        const QString text = test::readingProse(50000);
+        std::unique_ptr<QWidget> shown(build(*m_rig, text));
+        shown->resize(680, 520);
+        shown->show();
+        QTRY_VERIFY(readingView(shown.get(), view));
+        ui::ReadingText *reading = readingView(shown.get(), view);
+        QVERIFY(reading->isVisibleTo(shown.get()));
+        QCOMPARE(reading->text(), text);
+        QScrollBar *bar = reading->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTextCursor end(reading->document());
+        end.movePosition(QTextCursor::End);
+        QVERIFY(reading->viewport()->rect().contains(reading->cursorRect(end)));
+    }
+
+private:
+    std::unique_ptr<pagetest::PageRig> m_rig;
+};
+
+QTEST_MAIN(ReadingViewsTest)
+#include "tst_readingviews.moc"
