@@ -7,6 +7,7 @@
 #include "ui/Headers.h"
 #include "ui/LoadState.h"
 #include "ui/Modal.h"
+#include "ui/RelativeTimeRefresh.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 
@@ -124,6 +125,7 @@ QWidget *WebhooksView::listFor(const WebhooksState::Endpoints &endpoints)
     list->viewport()->setAutoFillBackground(false);
     list->setMouseTracking(true);
     m_delegate->attachActionMenu(list);
+    new ui::RelativeTimeRefresh(list); // "Last:" ages
     m_list = list;
     return holder;
 }
