@@ -84,7 +84,7 @@ QCoro::Task<void> NewWebhookState::save()
     const QString url = team::trimSpacesAndTabs(m_url);
     const QString secret = team::trimSpacesAndTabs(m_secret);
     const QStringList events = eventsToSend();
-    const team::ButtonFailure failure;
+    const ButtonFailure failure;
     const ActionContext::Work work = [self, owner, requests, url, secret, events, failure]() -> QCoro::Task<ActionOutcome> {
         const auto reply = co_await api::ServicesApi(requests).createWebhook(url, secret, events);
         if (!reply) {

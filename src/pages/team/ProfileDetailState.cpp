@@ -150,7 +150,7 @@ QCoro::Task<void> ProfileDetailState::saveTrait()
     const QString value = team::trimSpacesAndTabs(m_editValue);
     const double confidence = m_editConfidence;
     const QString source = m_editSource;
-    const team::ButtonFailure failure;
+    const ButtonFailure failure;
     const ActionContext::Work work = [self, owner, requests, userId, key, value, confidence, source,
                                       failure]() -> QCoro::Task<ActionOutcome> {
         auto saved = co_await api::LibraryApi(requests).saveTrait(userId, key, value, confidence, source);

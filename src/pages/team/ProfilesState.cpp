@@ -98,7 +98,7 @@ QCoro::Task<void> ProfilesState::createProfile()
         co_return;
     const QPointer<ProfilesState> self(this);
     const api::RequestContext requests = actionRequests();
-    const team::ButtonFailure failure;
+    const ButtonFailure failure;
     const ActionContext::Work work = [requests, userId, failure]() -> QCoro::Task<ActionOutcome> {
         auto saved = co_await api::LibraryApi(requests).saveTrait(userId, seedKey, seedValue, seedConfidence, seedSource);
         if (!saved) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/environment/ActionContext.h"
+#include "pages/environment/ButtonFailure.h"
 #include "pages/environment/SavedFlag.h"
 
 #include <QObject>
@@ -9,8 +10,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <exception>
-#include <memory>
 #include <optional>
 
 namespace olvane::pages {
@@ -31,23 +30,6 @@ bool keyConcerns(const QString &key, const QString &record);
 bool runPaneAction(const PageState &pane, QObject *owner, const QString &key, ActionContext::Work work);
 QCoro::Task<std::optional<ActionOutcome>> performPaneAction(const PageState &pane, QObject *owner, const QString &key,
                                                             const ActionContext::Work &work);
-
-// The engine's error of an action, kept for the button that started it, whose alert shows the
-// error's own description; the action's outcome words it for the tray.
-class ButtonFailure
-{
-public:
-    void keep(std::exception_ptr error) const { *m_error = std::move(error); }
-    // Throws what was kept, if anything.
-    void rethrow() const
-    {
-        if (*m_error)
-            std::rethrow_exception(*m_error);
-    }
-
-private:
-    std::shared_ptr<std::exception_ptr> m_error = std::make_shared<std::exception_ptr>();
-};
 
 // The short report of an action over a page's list (shown in a ui::ActionBanner): what a test or a
 // delete did, or what an action of a detail pane that has closed since could not do. Each message

@@ -172,7 +172,7 @@ QCoro::Task<void> TenantDetailState::saveEdit()
     const model::Tenant tenant = m_tenant;
     const QString name = m_editName;
     const QString slug = m_editSlug;
-    const team::ButtonFailure failure;
+    const ButtonFailure failure;
     const ActionContext::Work work = [self, owner, requests, tenant, name, slug, failure]() -> QCoro::Task<ActionOutcome> {
         auto saved = co_await api::TenantsApi(requests).updateTenant(tenant.id, name, slug, tenant.plan);
         if (!saved) {
@@ -266,7 +266,7 @@ QCoro::Task<void> TenantDetailState::addMember()
     const api::RequestContext requests = actionRequests();
     const model::Tenant tenant = m_tenant;
     const QString role = m_newMemberRole;
-    const team::ButtonFailure failure;
+    const ButtonFailure failure;
     const ActionContext::Work work = [self, owner, requests, tenant, userId, role, failure]() -> QCoro::Task<ActionOutcome> {
         auto added = co_await api::TenantsApi(requests).upsertMember(tenant.id, userId, role);
         if (!added) {
@@ -441,7 +441,7 @@ QCoro::Task<void> TenantDetailState::createKey()
     const QString name = m_newKeyName;
     const QString role = m_newKeyRole;
     const QString profile = m_newKeyProfile;
-    const team::ButtonFailure failure;
+    const ButtonFailure failure;
     // The key text travels from the work to the sheet only through the pane.
     const ActionContext::Work work = [self, owner, requests, tenant, name, role, profile, failure]() -> QCoro::Task<ActionOutcome> {
         auto created = co_await api::TenantsApi(requests).createKey(tenant.id, name, role, std::optional<QString>(profile));

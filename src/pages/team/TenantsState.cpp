@@ -102,7 +102,7 @@ QCoro::Task<void> TenantsState::createTenant()
     const api::RequestContext requests = actionRequests();
     const QString name = m_newName;
     const QString slug = m_newSlug;
-    const team::ButtonFailure failure;
+    const ButtonFailure failure;
     const ActionContext::Work work = [requests, name, slug, failure]() -> QCoro::Task<ActionOutcome> {
         auto created = co_await api::TenantsApi(requests).createTenant(name, slug, createdPlan);
         if (!created) {
