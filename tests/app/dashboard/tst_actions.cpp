@@ -1,6 +1,7 @@
 #include "app/dashboard/PageFactory.h"
 #include "app/dashboard/actions/ActionCase.h"
 #include "app/dashboard/actions/OperationsActions.h"
+#include "app/dashboard/actions/TeamActions.h"
 #include "pages/PageFakes.h"
 #include "pages/environment/PageView.h"
 #include "support/HttpPeer.h"
@@ -24,6 +25,7 @@ QList<ActionCase> allCases()
 {
     QList<ActionCase> cases;
     cases += operationsActions();
+    cases += teamActions();
     return cases;
 }
 
@@ -106,8 +108,11 @@ private Q_SLOTS:
         waitForLoads(page);
 
         rig.peer->clearRequests();
+        QSignalSpy started(rig.actions.get(), &pages::ActionContext::started);
         action.start(page, rig);
-        QVERIFY2(!rig.actions->isIdle(), "the action did not start");
+        QVERIFY2(!started.isEmpty(), "the action did not start");
+        if (!action.endsAtOnce)
+            QVERIFY2(!rig.actions->isIdle(), "the action ended before the user could move on");
 
         switch (departure) {
         case Departure::otherPage:
