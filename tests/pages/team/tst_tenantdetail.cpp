@@ -1,6 +1,7 @@
 #include "pages/team/TeamFixtures.h"
 
 #include "pages/team/NewKeySheet.h"
+#include "pages/team/TeamActions.h"
 #include "pages/team/TenantDetailView.h"
 #include "pages/team/TenantsView.h"
 #include "support/TestSupport.h"
@@ -425,6 +426,9 @@ private Q_SLOTS:
             QTest::qWait(100);
             page.setFocus();
             QVERIFY(page.grab().save(folder + u"/tenants-detail"_s + suffix));
+            // What a pane that has closed could not do, over the list.
+            page.state()->note()->flash(u"Could not delete tenant globex: HTTP 409: tenant busy"_s, false);
+            QVERIFY(page.grab().save(folder + u"/tenants-note"_s + suffix));
 
             m_rig->peer->route("POST", "/admin/tenants/t-1/keys",
                                HttpResponse::json(json(createdKey(u"olv_live_4f9a2c7e1b8d3a6f0e5c9b2d7a1f4e8c"_s))));
