@@ -59,6 +59,7 @@
 //   RecordListModel<Record>      the item model of a list of engine records, rows kept by id
 //   ActionRowDelegate            a row painter whose rows end in borderless controls ("Revoke", a trash symbol)
 //   FullHeightListView           a list inside a scrolling page, as tall as its rows
+//   RelativeTimeRefresh          repaints a list's painted relative times ("hace 5m") every 30 s while it is on screen
 //   plainScroll(content)         the frameless, focus-less vertical scroll area of a page or panel
 // Small views
 //   StatsCard, LifecycleBadge, RelativeTimeText, ZELLogoPill, SendPill, AppGlyphTile
@@ -112,6 +113,7 @@
 #include "ui/ReadingText.h"
 #include "ui/RecordListModel.h"
 #include "ui/RecordListView.h"
+#include "ui/RelativeTimeRefresh.h"
 #include "ui/RowDelegate.h"
 #include "ui/Rule.h"
 #include "ui/SaveDialog.h"

@@ -9,6 +9,7 @@
 #include "ui/Headers.h"
 #include "ui/Overlay.h"
 #include "ui/RecordListView.h"
+#include "ui/RelativeTimeRefresh.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -88,6 +89,7 @@ EntitiesView::EntitiesView(const PageEnvironment &environment, QWidget *parent)
     m_table->setAccessibleName(tr("Entities"));
     m_table->setModel(m_tableModel);
     m_table->setItemDelegate(new EntityRowDelegate(m_table));
+    new ui::RelativeTimeRefresh(m_table);
     connect(m_table, &ui::RecordListView::rowActivated, this,
             [this](int row) { m_state->toggleSelection(m_tableModel->entityAt(row).id); });
     tableColumn->addWidget(m_table, 1);

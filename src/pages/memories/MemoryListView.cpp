@@ -2,7 +2,7 @@
 
 #include "pages/memories/MemoryListModel.h"
 #include "pages/memories/MemoryRowDelegate.h"
-#include "ui/SmallViews.h"
+#include "ui/RelativeTimeRefresh.h"
 
 #include <QKeyEvent>
 #include <QMenu>
@@ -45,6 +45,7 @@ MemoryListView::MemoryListView(MemoryListModel *model, QWidget *parent)
     connect(model, &QAbstractItemModel::rowsInserted, this, &MemoryListView::followFooterLoading);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &MemoryListView::followFooterLoading);
     connect(model, &QAbstractItemModel::modelReset, this, &MemoryListView::followFooterLoading);
+    new ui::RelativeTimeRefresh(this);
 }
 
 void MemoryListView::activateRow(int row)
@@ -107,28 +108,17 @@ void MemoryListView::followFooterLoading()
 void MemoryListView::showEvent(QShowEvent *event)
 {
     QListView::showEvent(event);
-    if (!m_ageTimer)
-        m_ageTimer = startTimer(ui::RelativeTimeText::refreshIntervalMs());
     followFooterLoading();
 }
 
 void MemoryListView::hideEvent(QHideEvent *event)
 {
     QListView::hideEvent(event);
-    if (m_ageTimer) {
-        killTimer(m_ageTimer);
-        m_ageTimer = 0;
-    }
     followFooterLoading();
 }
 
 void MemoryListView::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_ageTimer) {
-        // Only what is on screen is painted again.
-        viewport()->update();
-        return;
-    }
     if (event->timerId() == m_spinnerTimer) {
         m_spinnerPhase = std::fmod(m_spinnerPhase + 1.0 / 8, 1.0);
         m_delegate->setSpinnerPhase(m_spinnerPhase);

@@ -10,8 +10,9 @@ class MemoryListModel;
 class MemoryRowDelegate;
 
 // The list of memory rows: a click or Return on a row taps it, the context menu's "Delete" asks
-// to delete the memory the menu was opened on, Delete or Backspace is the list's delete command, and the "Load more" row loads
-// more. Relative ages are repainted every 30 s, only for the rows on screen.
+// to delete the memory the menu was opened on, Delete or Backspace is the list's delete command,
+// and the "Load more" row loads more. Relative ages are repainted every 30 s, only for the rows on
+// screen (ui::RelativeTimeRefresh).
 class MemoryListView : public QListView
 {
     Q_OBJECT
@@ -40,7 +41,6 @@ private:
 
     MemoryListModel *m_model;
     MemoryRowDelegate *m_delegate;
-    int m_ageTimer = 0;
     int m_spinnerTimer = 0;
     qreal m_spinnerPhase = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "model/OrderedJson.h"
+#include "pages/environment/ButtonFailure.h"
 #include "pages/operations/WeightSuggestionRows.h"
 #include "ui/LoadState.h"
 
@@ -36,6 +37,9 @@ std::runtime_error exportFailure(const QString &sentence)
     return std::runtime_error(sentence.toStdString());
 }
 
+const QString exportAction = u"finetune/export"_s;
+const QString applyAction = u"finetune/apply"_s;
+
 std::optional<QString> filterValue(const QString &choice)
 {
     return choice == u"any"_s ? std::nullopt : std::optional(choice);
@@ -66,6 +70,7 @@ FineTuningState::FineTuningState(const PageEnvironment &environment, QObject *pa
     , m_suggestions(new WeightSuggestionListModel([](const auto &s) { return s.memoryType; }, suggestionSummary, this))
     , m_biases(new WeightBiasListModel([](const auto &b) { return b.memoryType; }, biasSummary, this))
 {
+    followActions(u"finetune/"_s);
 }
 
 void FineTuningState::setSamples(qint64 samples)
@@ -185,88 +190,110 @@ QCoro::Task<> FineTuningState::load()
     setFailure(std::nullopt);
 }
 
+bool FineTuningState::isExporting() const
+{
+    return isActionRunning(exportAction);
+}
+
+bool FineTuningState::isApplying() const
+{
+    return isActionRunning(applyAction);
+}
+
 QCoro::Task<> FineTuningState::exportDataset()
 {
-    QPointer<FineTuningState> self(this);
+    const QPointer<FineTuningState> self(this);
     m_exportError.reset();
     m_exportedCount.reset();
     Q_EMIT changed();
+    if (!m_chooseSaveFile || isExporting())
+        co_return;
 
-    auto answer = co_await api::GatewayApi(requests()).finetuneSample(sampleFilter());
-    if (!self)
-        co_return;
-    if (!answer) {
-        if (isCancelled(answer.error()))
-            co_return;
-        throw answer.error();
-    }
-    DatasetLines dataset = datasetLines(answer.value());
-    switch (dataset.outcome) {
-    case DatasetLines::Outcome::failed:
-        throw exportFailure(dataset.failure);
-    case DatasetLines::Outcome::wrongShape:
-        m_exportError = wrongShapeText;
-        Q_EMIT changed();
-        co_return;
-    case DatasetLines::Outcome::lines:
-        co_await writeDataset(std::move(dataset.lines));
-    }
-}
-
-QCoro::Task<> FineTuningState::writeDataset(QList<QByteArray> lines)
-{
-    if (!m_chooseSaveFile)
-        co_return;
-    QPointer<FineTuningState> self(this);
+    // The place is asked first: the export then runs on its own, whatever the user does next.
     const ui::SaveFileChooser choose = m_chooseSaveFile;
-    // The name follows the format chosen by the time the dialog opens.
     const std::optional<QString> path = co_await choose(proposedFileName());
     if (!self || !path)
         co_return;
-    QSaveFile file(*path);
-    const QByteArray text = lines.join('\n');
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw exportFailure(u"Cannot write %1: %2"_s.arg(*path, file.errorString()));
-    m_exportedCount = lines.size();
-    Q_EMIT changed();
+    const api::RequestContext requests = actionRequests();
+    const api::FinetuneSampleFilter filter = sampleFilter();
+    const QString file = *path;
+    const ButtonFailure failure;
+    const ActionContext::Work work = [self, requests, filter, file, failure]() -> QCoro::Task<ActionOutcome> {
+        const auto fail = [&failure](std::exception_ptr error, const QString &reason) {
+            failure.keep(std::move(error));
+            return ActionOutcome::failure(u"Could not export the dataset: "_s + reason);
+        };
+        auto answer = co_await api::GatewayApi(requests).finetuneSample(filter);
+        if (!answer)
+            co_return fail(std::make_exception_ptr(answer.error()), ui::humanMessage(answer.error()));
+        const DatasetLines dataset = datasetLines(answer.value());
+        if (dataset.outcome == DatasetLines::Outcome::failed)
+            co_return fail(std::make_exception_ptr(exportFailure(dataset.failure)), dataset.failure);
+        if (dataset.outcome == DatasetLines::Outcome::wrongShape) {
+            if (self) {
+                self->m_exportError = wrongShapeText;
+                Q_EMIT self->changed();
+            }
+            co_return ActionOutcome::failure(u"Could not export the dataset: "_s + wrongShapeText);
+        }
+        QSaveFile out(file);
+        const QByteArray text = dataset.lines.join('\n');
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+            const QString sentence = u"Cannot write %1: %2"_s.arg(file, out.errorString());
+            co_return fail(std::make_exception_ptr(exportFailure(sentence)), sentence);
+        }
+        if (self) {
+            self->m_exportedCount = dataset.lines.size();
+            Q_EMIT self->changed();
+        }
+        co_return ActionOutcome::success(u"Exported %1 samples to %2."_s.arg(dataset.lines.size()).arg(file));
+    };
+    const auto outcome = co_await performAction(exportAction, work, ActionSpan::lengthy);
+    if (self && outcome)
+        failure.rethrow();
 }
 
 QCoro::Task<> FineTuningState::applyAll()
 {
-    if (m_applying)
-        co_return;
-    QPointer<FineTuningState> self(this);
-    const api::RequestContext requests = this->requests();
-    m_applying = true;
-    Q_EMIT changed();
-    const auto finish = [&] {
-        m_applying = false;
-        Q_EMIT changed();
+    const QPointer<FineTuningState> self(this);
+    const api::RequestContext requests = actionRequests();
+    const ButtonFailure failure;
+    const ActionContext::Work work = [self, requests, failure]() -> QCoro::Task<ActionOutcome> {
+        auto applied = co_await api::GatewayApi(requests).applyFinetuneWeightSuggestions(1.0);
+        if (!applied) {
+            failure.keep(std::make_exception_ptr(applied.error()));
+            co_return ActionOutcome::failure(u"Could not apply the weight suggestions: "_s + ui::humanMessage(applied.error()));
+        }
+        if (self) {
+            self->m_biases->setRecords(applied.value());
+            Q_EMIT self->changed();
+        }
+        co_return ActionOutcome::success();
     };
-
-    auto applied = co_await api::GatewayApi(requests).applyFinetuneWeightSuggestions(1.0);
-    if (!self)
+    m_appliedHere = !isApplying();
+    const auto outcome = co_await performAction(applyAction, work);
+    if (!self || !outcome)
         co_return;
-    if (!applied) {
-        finish();
-        if (!isCancelled(applied.error()))
-            throw applied.error();
-        co_return;
-    }
-    m_biases->setRecords(applied.value());
-    Q_EMIT changed();
+    failure.rethrow();
 
-    auto suggestions = co_await api::GatewayApi(requests).finetuneWeightSuggestions();
+    // The suggestions the engine has left: a read of this page.
+    auto suggestions = co_await api::GatewayApi(this->requests()).finetuneWeightSuggestions();
     if (!self)
         co_return;
     if (!suggestions) {
-        finish();
         if (!isCancelled(suggestions.error()))
             throw suggestions.error();
         co_return;
     }
     m_suggestions->setRecords(suggestions.value());
-    finish();
+    Q_EMIT changed();
+}
+
+void FineTuningState::actionEnded(const QString &key, const ActionOutcome &outcome)
+{
+    // A page opened again while an earlier one applied loads the biases and suggestions now in force.
+    if (key == applyAction && !std::exchange(m_appliedHere, false) && !outcome.failed)
+        reload();
 }
 
 } // namespace olvane::pages

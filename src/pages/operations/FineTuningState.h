@@ -23,6 +23,10 @@ using WeightBiasListModel = ui::RecordListModel<model::FinetuneWeightBias>;
 //
 // The three figures load together or not at all; a failed load shows only while nothing has been
 // loaded yet, so a failed reload keeps the page as it was.
+//
+// The export and "Apply all" are actions: they take the filters (and the file chosen) when they
+// start and finish when the page is left or the window hidden; a page opened again shows them
+// running. An export that ends with the page gone is told in the tray.
 class FineTuningState : public PageState
 {
     Q_OBJECT
@@ -66,13 +70,15 @@ public:
     // What the last finished export left beside its button.
     const std::optional<qint64> &exportedCount() const { return m_exportedCount; }
     const std::optional<QString> &exportError() const { return m_exportError; }
-    bool isApplying() const { return m_applying; }
+    bool isExporting() const;
+    bool isApplying() const;
 
     // Where the dataset is saved; the view hands the window-modal dialog, tests an answer.
     void setSaveFileChooser(ui::SaveFileChooser chooser) { m_chooseSaveFile = std::move(chooser); }
 
-    // Asks the engine for samples with the filters of this moment, then for a place to save them.
-    // A failure is thrown, for the button's alert; a cancelled dialog is not a failure.
+    // Asks where to save, then the engine for samples with the filters of the moment it was
+    // pressed, and writes them there. A failure is thrown, for the button's alert; a cancelled
+    // dialog is not a failure.
     QCoro::Task<> exportDataset();
     // Applies the engine's suggestions at the full rate: the biases become the ones it answers,
     // then the suggestions are read again. A failure is thrown, for the button's alert.
@@ -80,10 +86,9 @@ public:
 
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
-    QCoro::Task<> writeDataset(QList<QByteArray> lines);
-
     qint64 m_samples = 200;
     QString m_format = formats.first();
     QString m_memoryType = memoryTypes.first();
@@ -96,7 +101,7 @@ private:
     WeightBiasListModel *m_biases;
     std::optional<qint64> m_exportedCount;
     std::optional<QString> m_exportError;
-    bool m_applying = false;
+    bool m_appliedHere = false; // this page started the apply that runs
     ui::SaveFileChooser m_chooseSaveFile;
 };
 

@@ -125,6 +125,18 @@ FineTuningView::FineTuningView(FineTuningState *state, QWidget *parent)
     refresh();
 }
 
+FineTuningView::~FineTuningView()
+{
+    // A field with the focus ends its editing while the widgets go, after this object is gone.
+    disconnect(m_samples, nullptr, this, nullptr);
+}
+
+void FineTuningView::commitSamples()
+{
+    if (!m_state->setSamplesText(m_samples->text()))
+        m_samples->setText(QString::number(m_state->samples()));
+}
+
 QWidget *FineTuningView::header(QWidget *parent)
 {
     auto *band = new QWidget(parent);
@@ -156,13 +168,18 @@ QWidget *FineTuningView::exportSection(QWidget *parent)
     rows->addWidget(filterRows(card));
 
     auto *actions = ui::row(nullptr, Spacing::s);
-    QPointer<FineTuningState> state(m_state);
-    auto *exportButton = new ui::AsyncButton([state]() -> QCoro::Task<void> {
-        if (state)
-            co_await state->exportDataset();
-    }, u"Export JSONL…"_s, u"square.and.arrow.down"_s, ui::ZELPrimary{}, card);
-    exportButton->setObjectName(u"export"_s);
-    actions->addWidget(exportButton, 0, Qt::AlignVCenter);
+    const QPointer<FineTuningView> self(this);
+    m_export = new ui::AsyncButton(
+        [self]() -> QCoro::Task<void> {
+            if (!self)
+                co_return;
+            // The count the field shows is the one sent, whether or not its editing has finished.
+            self->commitSamples();
+            co_await self->m_state->exportDataset();
+        },
+        u"Export JSONL…"_s, u"square.and.arrow.down"_s, ui::ZELPrimary{}, card);
+    m_export->setObjectName(u"export"_s);
+    actions->addWidget(m_export, 0, Qt::AlignVCenter);
     m_exported = ui::label(ui::TextRole::monoCaption, {}, ZEL::okGreen, card);
     m_exportError = ui::label(ui::TextRole::monoCaption, {}, ZEL::errorRed, card);
     actions->addWidget(m_exported, 0, Qt::AlignVCenter);
@@ -205,11 +222,8 @@ QWidget *FineTuningView::filterRows(QWidget *parent)
     m_samples->setAccessibleName(u"Samples"_s);
     auto *samplesField = ui::zelField(m_samples, true);
     samplesField->setFixedWidth(samplesWidth);
-    // Committed on Return or when the field loses focus; text that is no whole number is put back.
-    connect(m_samples, &QLineEdit::editingFinished, this, [this] {
-        if (!m_state->setSamplesText(m_samples->text()))
-            m_samples->setText(QString::number(m_state->samples()));
-    });
+    // Committed on Return, when the field loses focus and when an export starts.
+    connect(m_samples, &QLineEdit::editingFinished, this, &FineTuningView::commitSamples);
     second->addWidget(labelled(u"Samples"_s, samplesField, box), 0, Qt::AlignVCenter);
 
     auto *importance = new QWidget;
@@ -279,8 +293,10 @@ void FineTuningView::refresh()
     m_exportError->setText(m_state->exportError().value_or(QString()));
     m_exportError->setVisible(m_state->exportError().has_value());
 
+    // A page opened again while its export or apply runs shows it running.
+    m_export->setAllowed(!m_state->isExporting());
     const bool hasSuggestions = m_state->suggestions()->rowCount() > 0;
-    m_applyAll->setAllowed(hasSuggestions);
+    m_applyAll->setAllowed(hasSuggestions && !m_state->isApplying());
     m_noSuggestions->setVisible(!hasSuggestions);
     m_suggestionCard->setVisible(hasSuggestions);
     const bool hasBiases = m_state->biases()->rowCount() > 0;

@@ -25,6 +25,7 @@ public:
     explicit FineTuningView(const PageEnvironment &environment, QWidget *parent = nullptr);
     // Tests hand a state with their own save-file answer.
     explicit FineTuningView(FineTuningState *state, QWidget *parent = nullptr);
+    ~FineTuningView() override;
 
     FineTuningState *state() const { return m_state; }
 
@@ -34,6 +35,8 @@ private:
     QWidget *filterRows(QWidget *parent);
     QWidget *suggestionsSection(QWidget *parent);
     QWidget *biasSection(QWidget *parent);
+    // Hands "Samples" as it reads now to the state; text that is no whole number is put back.
+    void commitSamples();
     void refresh();
 
     FineTuningState *m_state;
@@ -43,6 +46,7 @@ private:
     ui::ZelLabel *m_importance = nullptr;
     ui::ZelLabel *m_exported = nullptr;
     ui::ZelLabel *m_exportError = nullptr;
+    ui::AsyncButton *m_export = nullptr;
     ui::AsyncButton *m_applyAll = nullptr;
     QWidget *m_noSuggestions = nullptr;
     ui::Card *m_suggestionCard = nullptr;

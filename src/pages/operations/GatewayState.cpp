@@ -7,9 +7,12 @@
 
 namespace olvane::pages {
 
+using namespace Qt::Literals::StringLiterals;
 using model::ProxyTurnRecord;
 
 namespace {
+
+const QString ratingPrefix = u"gateway/rate/"_s;
 
 bool cancelled(const api::ApiError &error)
 {
@@ -21,7 +24,26 @@ bool cancelled(const api::ApiError &error)
 GatewayState::GatewayState(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::reload, parent)
     , m_scheduler(std::move(scheduler))
-{ }
+{
+    followActions(ratingPrefix);
+}
+
+bool GatewayState::isRating(const QString &turnId) const
+{
+    return isActionRunning(ratingPrefix + turnId);
+}
+
+std::optional<QString> GatewayState::ratingInFlight() const
+{
+    return m_selected && isRating(m_selected->turnId) ? std::optional(m_selected->turnId) : std::nullopt;
+}
+
+void GatewayState::actionEnded(const QString &key, const ActionOutcome &outcome)
+{
+    // A page opened again while an earlier one's rating ran shows the rating the engine now holds.
+    if (!m_started.remove(key) && !outcome.failed)
+        reload();
+}
 
 QCoro::Task<> GatewayState::load()
 {
@@ -82,27 +104,34 @@ void GatewayState::select(const ProxyTurnRecord &turn)
 
 QCoro::Task<> GatewayState::submitFeedback(QString turnId, qint64 rating)
 {
-    const api::RequestContext requests = this->requests();
-    QPointer<GatewayState> self(this);
-    m_ratingInFlight = turnId;
-    Q_EMIT changed();
-    auto sent = co_await api::GatewayApi(requests).submitTurnFeedback(turnId, rating, std::nullopt);
-    if (!self)
-        co_return;
-    if (sent) {
-        const auto listed =
-            std::find_if(m_turns.begin(), m_turns.end(), [&](const ProxyTurnRecord &turn) { return turn.turnId == turnId; });
-        if (listed != m_turns.end()) {
-            listed->rating = rating;
-            if (m_selected && m_selected->turnId == turnId)
-                m_selected = *listed;
+    const QPointer<GatewayState> self(this);
+    const api::RequestContext requests = actionRequests();
+    const ActionContext::Work work = [self, requests, turnId, rating]() -> QCoro::Task<ActionOutcome> {
+        auto sent = co_await api::GatewayApi(requests).submitTurnFeedback(turnId, rating, std::nullopt);
+        if (!sent) {
+            const QString reason = ui::humanMessage(sent.error());
+            if (self)
+                self->flashFeedbackError(reason);
+            co_return ActionOutcome::failure(u"Could not rate the turn: "_s + reason);
         }
-    } else if (!cancelled(sent.error())) {
-        m_ratingInFlight.reset();
-        flashFeedbackError(ui::humanMessage(sent.error()));
-        co_return;
+        if (self)
+            self->applyRating(turnId, rating);
+        co_return ActionOutcome::success();
+    };
+    const QString key = ratingPrefix + turnId;
+    if (!isActionRunning(key))
+        m_started.insert(key);
+    co_await performAction(key, work);
+}
+
+void GatewayState::applyRating(const QString &turnId, qint64 rating)
+{
+    const auto listed = std::find_if(m_turns.begin(), m_turns.end(), [&](const ProxyTurnRecord &turn) { return turn.turnId == turnId; });
+    if (listed != m_turns.end()) {
+        listed->rating = rating;
+        if (m_selected && m_selected->turnId == turnId)
+            m_selected = *listed;
     }
-    m_ratingInFlight.reset();
     Q_EMIT changed();
 }
 

@@ -5,6 +5,7 @@
 #include "pages/environment/SavedFlag.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -19,6 +20,8 @@ namespace olvane::pages {
 // fetched for a list that a reload has since replaced is dropped, so it never appends turns
 // counted from the old list's end. A failed first page is the page's error only while nothing
 // is listed; failed next pages and ratings show in the toast, whose timers are never cancelled.
+// A rating is an action: it reaches the engine when the page is left or the window hidden, a
+// failure with the page gone is told in the tray, and a page opened again loads once it ends.
 class GatewayState : public PageState
 {
     Q_OBJECT
@@ -39,8 +42,10 @@ public:
     bool canLoadMore() const { return m_canLoadMore; }
     bool loadingMore() const { return m_loadingMore; }
     const std::optional<QString> &feedbackError() const { return m_feedbackError; }
-    // The turn whose rating request runs; its rating buttons are busy.
-    const std::optional<QString> &ratingInFlight() const { return m_ratingInFlight; }
+    // Whether a rating of the turn runs; its rating buttons are busy.
+    bool isRating(const QString &turnId) const;
+    // The selected turn while its rating runs.
+    std::optional<QString> ratingInFlight() const;
     // The page shows its own spinner and error state in the list column.
     bool hasContent() const override { return true; }
 
@@ -54,9 +59,14 @@ public:
 
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
+    // The engine accepted a rating: the listed turn and the shown copy take it.
+    void applyRating(const QString &turnId, qint64 rating);
+
     DelayScheduler m_scheduler;
+    QSet<QString> m_started; // ratings this page started and has not seen end
     Turns m_turns;
     std::optional<model::ProxyTurnRecord> m_selected;
     bool m_loadingFirstPage = false;
@@ -64,7 +74,6 @@ private:
     bool m_canLoadMore = false;
     bool m_loadingMore = false;
     std::optional<QString> m_feedbackError;
-    std::optional<QString> m_ratingInFlight;
     // Counts the lists a first page started afresh; a next page asked for an older one is dropped.
     int m_listGeneration = 0;
 };

@@ -4,6 +4,7 @@
 #include "api/ModelProviders.h"
 #include "engine/EngineHome.h"
 #include "engine/config/LocalLlmConfigPatcher.h"
+#include "pages/operations/EngineRestart.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +14,12 @@ namespace olvane::pages {
 
 using namespace Qt::Literals::StringLiterals;
 using engine::LocalLlmConfigPatcher;
+
+namespace {
+
+const QString saveAction = u"models/local-llm"_s;
+
+} // namespace
 
 LocalModelSetup LocalModelSetup::standard(const QString &homePath)
 {
@@ -69,13 +76,22 @@ QCoro::Task<> ModelManagerState::load()
 void ModelManagerState::persist()
 {
     m_models->setActivePath(m_modelPath);
-    if (const engine::SaveResult error = LocalLlmConfigPatcher::write(m_enabled, m_modelPath, m_setup.configPath)) {
-        m_patchError = error->description();
-    } else {
-        m_patchError.reset();
-        m_needsRestart = true;
-    }
     Q_EMIT changed();
+    const QPointer<ModelManagerState> self(this);
+    const bool enabled = m_enabled;
+    const QString model = m_modelPath;
+    const QString configPath = m_setup.configPath;
+    // Written on the main thread: the action has ended when this returns.
+    runAction(saveAction, [self, enabled, model, configPath]() -> QCoro::Task<ActionOutcome> {
+        const engine::SaveResult error = LocalLlmConfigPatcher::write(enabled, model, configPath);
+        if (self) {
+            self->m_patchError = error ? std::optional(error->description()) : std::nullopt;
+            self->m_needsRestart = self->m_needsRestart || !error;
+            Q_EMIT self->changed();
+        }
+        co_return error ? ActionOutcome::failure(u"Could not save the local model settings: "_s + error->description())
+                        : ActionOutcome::success();
+    });
 }
 
 void ModelManagerState::setLocalLlmEnabled(bool on)
@@ -110,8 +126,7 @@ QCoro::Task<> ModelManagerState::chooseModel()
 
 void ModelManagerState::restartNow()
 {
-    if (EngineControl *engine = environment().engine)
-        engine->restart();
+    restartEngine(environment(), this);
     m_needsRestart = false;
     Q_EMIT changed();
 }

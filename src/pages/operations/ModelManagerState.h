@@ -27,6 +27,8 @@ struct LocalModelSetup {
 // The Models page: the [local_llm] table of the engine's configuration (the switch and the
 // model), whether llama-server is installed, the GGUF files of the models folder and the
 // embedding backend the settings chose. It reads files only, never the engine's API.
+// Saving the table and restarting the engine are actions of the application's: they take the
+// values of the moment and run to their end on the main thread.
 class ModelManagerState : public PageState
 {
     Q_OBJECT

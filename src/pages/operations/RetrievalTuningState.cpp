@@ -1,7 +1,9 @@
 #include "pages/operations/RetrievalTuningState.h"
 
-#include "api/ApiClient.h"
 #include "engine/NumberText.h"
+#include "pages/operations/EngineRestart.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -62,10 +64,10 @@ std::optional<QString> RetrievalTuningState::sumWarning(const Tuning &tuning)
     return u"Weights sum to %1 — the importance formula expects ≈1.0."_s.arg(engine::fixedText(sum, 2));
 }
 
-RetrievalTuningState::RetrievalTuningState(QString configPath, QPointer<api::ApiClient> api, QObject *parent)
+RetrievalTuningState::RetrievalTuningState(QString configPath, const PageEnvironment &environment, QObject *parent)
     : QObject(parent)
     , m_configPath(std::move(configPath))
-    , m_api(std::move(api))
+    , m_environment(environment)
 { }
 
 double RetrievalTuningState::value(Field field) const
@@ -96,22 +98,35 @@ void RetrievalTuningState::resetToDefaults()
 
 void RetrievalTuningState::save()
 {
-    if (const engine::SaveResult error = engine::RetrievalConfigPatcher::write(m_tuning, m_configPath)) {
-        // A file that is not UTF-8 text is left untouched; to the user it is one they cannot write.
-        m_saveError = error->kind() == engine::PatchError::Kind::Unreadable ? engine::PatchError::unwritable(error->path()).description()
-                                                                            : error->description();
-    } else {
-        m_dirty = false;
-        m_saveError.reset();
-        m_needsRestart = true;
-    }
-    Q_EMIT changed();
+    ActionContext *actions = m_environment.actions;
+    if (!actions)
+        return;
+    const QPointer<RetrievalTuningState> self(this);
+    const Tuning tuning = m_tuning;
+    const QString configPath = m_configPath;
+    // Written on the main thread: the action has ended when this returns.
+    actions->run(
+        ActionStart{u"workers/retrieval-tuning"_s, this, ActionSpan::brief}, [self, tuning, configPath]() -> QCoro::Task<ActionOutcome> {
+            std::optional<QString> failure;
+            if (const engine::SaveResult error = engine::RetrievalConfigPatcher::write(tuning, configPath)) {
+                // A file that is not UTF-8 text is left untouched; to the user it is one they cannot write.
+                failure = error->kind() == engine::PatchError::Kind::Unreadable
+                    ? engine::PatchError::unwritable(error->path()).description()
+                    : error->description();
+            }
+            if (self) {
+                self->m_saveError = failure;
+                self->m_dirty = self->m_dirty && failure.has_value();
+                self->m_needsRestart = self->m_needsRestart || !failure;
+                Q_EMIT self->changed();
+            }
+            co_return failure ? ActionOutcome::failure(u"Could not save the retrieval tuning: "_s + *failure) : ActionOutcome::success();
+        });
 }
 
 void RetrievalTuningState::restartNow()
 {
-    if (m_api)
-        m_api->restartServer();
+    restartEngine(m_environment, this);
     m_needsRestart = false;
     Q_EMIT changed();
 }

@@ -1,21 +1,19 @@
 #pragma once
 
 #include "engine/config/RetrievalConfigPatcher.h"
+#include "pages/environment/PageEnvironment.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <optional>
 
-namespace olvane::api {
-class ApiClient;
-}
-
 namespace olvane::pages {
 
 // The retrieval tuning of the workers page: the six values of the engine's configuration file
-// shown on sliders, saved back in place, and the restart that makes the engine read them.
+// shown on sliders, saved back in place, and the restart that makes the engine read them. The
+// save and the restart are actions of the application's (environment.actions), run to their end
+// on the main thread with the values of the moment.
 class RetrievalTuningState : public QObject
 {
     Q_OBJECT
@@ -39,7 +37,7 @@ public:
     // "Weights sum to …" while the sum is off by more than sumTolerance; absent otherwise.
     static std::optional<QString> sumWarning(const Tuning &tuning);
 
-    RetrievalTuningState(QString configPath, QPointer<api::ApiClient> api, QObject *parent = nullptr);
+    RetrievalTuningState(QString configPath, const PageEnvironment &environment, QObject *parent = nullptr);
 
     const QString &configPath() const { return m_configPath; }
     const Tuning &tuning() const { return m_tuning; }
@@ -56,7 +54,7 @@ public:
     void resetToDefaults();
     // Writes the six keys into the file, everything else in it kept.
     void save();
-    // Asks the supervisor for a restart and drops the prompt at once; the outcome is not awaited.
+    // Asks the engine control for a restart and drops the prompt at once; the outcome is not awaited.
     void restartNow();
 
 Q_SIGNALS:
@@ -64,7 +62,7 @@ Q_SIGNALS:
 
 private:
     QString m_configPath;
-    QPointer<api::ApiClient> m_api;
+    PageEnvironment m_environment;
     Tuning m_tuning;
     bool m_dirty = false;
     std::optional<QString> m_saveError;

@@ -38,7 +38,7 @@ QString WorkersState::statusWord(WorkerStatus status)
 
 WorkersState::WorkersState(const PageEnvironment &environment, const QString &configPath, QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::reload, parent)
-    , m_tuning(new RetrievalTuningState(configPath, environment.api, this))
+    , m_tuning(new RetrievalTuningState(configPath, environment, this))
     , m_preview(new SearchPreviewState(this))
 {
     connect(m_tuning, &RetrievalTuningState::changed, this, &PageState::changed);

@@ -47,10 +47,9 @@ void syncText(QLineEdit *field, const QString &text)
 
 } // namespace
 
-NewWebhookSheet::NewWebhookSheet(QPointer<api::ApiClient> api, std::function<void()> onSave, QWidget *parent)
+NewWebhookSheet::NewWebhookSheet(ActionContext *actions, QPointer<WebhooksState> owner, QWidget *parent)
     : QWidget(parent)
-    , m_state(new NewWebhookState(std::move(api), this))
-    , m_onSave(std::move(onSave))
+    , m_state(new NewWebhookState(actions, std::move(owner), this))
     , m_notifier(new ui::Notifier(this))
 {
     setObjectName(u"newWebhookSheet"_s);
@@ -150,11 +149,7 @@ NewWebhookSheet::NewWebhookSheet(QPointer<api::ApiClient> api, std::function<voi
     column->addWidget(footer);
 
     connect(m_state, &NewWebhookState::changed, this, &NewWebhookSheet::refresh);
-    connect(m_state, &NewWebhookState::created, this, [this] {
-        if (m_onSave)
-            m_onSave();
-        ui::zelDismiss(this)();
-    });
+    connect(m_state, &NewWebhookState::created, this, [this] { ui::zelDismiss(this)(); });
     refresh();
 }
 
@@ -177,7 +172,7 @@ void NewWebhookSheet::refresh()
     syncText(m_secret, m_state->secret());
     m_error->setText(m_state->error().value_or(QString()));
     m_error->setVisible(m_state->error().has_value());
-    m_create->setAllowed(m_state->canSave());
+    m_create->setAllowed(m_state->canSave() && !m_state->isSaving());
     m_notifier->notify();
 }
 

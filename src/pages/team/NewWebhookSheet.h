@@ -1,11 +1,7 @@
 #pragma once
 
-#include "api/ApiClient.h"
-
 #include <QPointer>
 #include <QWidget>
-
-#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -18,7 +14,9 @@ class ZelButton;
 
 namespace olvane::pages {
 
+class ActionContext;
 class NewWebhookState;
+class WebhooksState;
 
 // The panel in which the user registers a webhook: endpoint URL, signing secret (masked until
 // revealed) and the events to subscribe to. It closes once the engine accepted the endpoint;
@@ -30,7 +28,8 @@ public:
     static constexpr QSize panelSize{520, 480};
     static constexpr qreal maxWidth = 520;
 
-    NewWebhookSheet(QPointer<api::ApiClient> api, std::function<void()> onSave, QWidget *parent = nullptr);
+    // owner is the webhooks page that opened the sheet; it loads its list again once a create ends well.
+    explicit NewWebhookSheet(ActionContext *actions, QPointer<WebhooksState> owner = {}, QWidget *parent = nullptr);
 
     NewWebhookState *state() const { return m_state; }
     QLineEdit *urlField() const { return m_url; }
@@ -47,7 +46,6 @@ private:
     void refresh();
 
     NewWebhookState *m_state;
-    std::function<void()> m_onSave;
     ui::Notifier *m_notifier;
     QLineEdit *m_url = nullptr;
     QLineEdit *m_secret = nullptr;

@@ -1,7 +1,9 @@
 #include "pages/team/NewWebhookState.h"
 
 #include "api/ServicesApi.h"
+#include "pages/team/TeamActions.h"
 #include "pages/team/TeamFormat.h"
+#include "pages/team/WebhooksState.h"
 #include "ui/LoadState.h"
 
 namespace olvane::pages {
@@ -9,10 +11,20 @@ namespace olvane::pages {
 using namespace Qt::Literals::StringLiterals;
 using model::WebhookEventType;
 
-NewWebhookState::NewWebhookState(QPointer<api::ApiClient> api, QObject *parent)
+NewWebhookState::NewWebhookState(ActionContext *actions, QPointer<WebhooksState> owner, QObject *parent)
     : QObject(parent)
-    , m_api(std::move(api))
+    , m_actions(actions)
+    , m_owner(std::move(owner))
 {
+    if (actions) {
+        connect(actions, &ActionContext::started, this, &NewWebhookState::changed);
+        connect(actions, &ActionContext::finished, this, &NewWebhookState::changed);
+    }
+}
+
+bool NewWebhookState::isSaving() const
+{
+    return m_actions && m_actions->isRunning(WebhooksState::createKey());
 }
 
 void NewWebhookState::setUrl(const QString &url)
@@ -64,17 +76,36 @@ QCoro::Task<void> NewWebhookState::save()
         m_error.reset();
         Q_EMIT changed();
     }
-    QPointer<NewWebhookState> self(this);
-    // The application's request: closing the sheet does not take back an endpoint already sent.
-    const auto reply = co_await api::ServicesApi(api::RequestContext(m_api))
-                             .createWebhook(team::trimSpacesAndTabs(m_url), team::trimSpacesAndTabs(m_secret), eventsToSend());
-    if (!self)
+    if (!m_actions)
         co_return;
-    if (!reply) {
-        m_error = ui::humanMessage(reply.error());
-        Q_EMIT changed();
-        throw reply.error();
-    }
+    const QPointer<NewWebhookState> self(this);
+    const QPointer<WebhooksState> owner = m_owner;
+    const api::RequestContext requests = m_actions->requests();
+    const QString url = team::trimSpacesAndTabs(m_url);
+    const QString secret = team::trimSpacesAndTabs(m_secret);
+    const QStringList events = eventsToSend();
+    const ButtonFailure failure;
+    const ActionContext::Work work = [self, owner, requests, url, secret, events, failure]() -> QCoro::Task<ActionOutcome> {
+        const auto reply = co_await api::ServicesApi(requests).createWebhook(url, secret, events);
+        if (!reply) {
+            failure.keep(std::make_exception_ptr(reply.error()));
+            const QString reason = ui::humanMessage(reply.error());
+            const QString sentence = u"Could not create the webhook "_s + url + u": "_s + reason;
+            if (self) {
+                self->m_error = reason;
+                Q_EMIT self->changed();
+            } else if (owner) {
+                owner->flash(sentence, false);
+            }
+            co_return ActionOutcome::failure(sentence);
+        }
+        co_return ActionOutcome::success();
+    };
+    const ActionStart start{WebhooksState::createKey(), owner ? static_cast<QObject *>(owner.data()) : this, ActionSpan::brief};
+    const auto outcome = co_await m_actions->perform(start, work);
+    if (!self || !outcome)
+        co_return;
+    failure.rethrow();
     Q_EMIT created();
 }
 

@@ -1,27 +1,34 @@
 #pragma once
 
-#include "api/ApiClient.h"
 #include "model/ProfileRecords.h"
+#include "pages/environment/ActionContext.h"
 
-#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 namespace olvane::pages {
 
+class WebhooksState;
+
 // The new-webhook form without pixels: URL, signing secret and events. The secret lives only
-// here, is sent once and is never written anywhere else; it goes with this object.
+// here and in the create that sends it once; it is never written anywhere.
+//
+// The create is an action of the application's: it finishes when the sheet or the page goes.
+// The sheet shows how it ended while it is open, the webhooks page (owner) a failure once the
+// sheet has closed, the tray once both are gone.
 class NewWebhookState : public QObject
 {
     Q_OBJECT
 public:
     static inline const QString initialUrl = QStringLiteral("https://");
 
-    explicit NewWebhookState(QPointer<api::ApiClient> api, QObject *parent = nullptr);
+    explicit NewWebhookState(ActionContext *actions, QPointer<WebhooksState> owner = {}, QObject *parent = nullptr);
 
     const QString &url() const { return m_url; }
     const QString &secret() const { return m_secret; }
@@ -42,13 +49,15 @@ public:
     // Sends the form with URL and secret trimmed of spaces and tabs. On failure the wording for
     // people shows in error() and the engine's error is thrown for the button's alert.
     QCoro::Task<void> save();
+    bool isSaving() const;
 
 Q_SIGNALS:
     void changed();
     void created();
 
 private:
-    QPointer<api::ApiClient> m_api;
+    QPointer<ActionContext> m_actions;
+    QPointer<WebhooksState> m_owner;
     QString m_url = initialUrl;
     QString m_secret;
     QSet<model::WebhookEventType> m_selected{model::WebhookEventType::memoryCreated};

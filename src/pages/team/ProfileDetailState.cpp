@@ -1,6 +1,8 @@
 #include "pages/team/ProfileDetailState.h"
 
 #include "api/LibraryApi.h"
+#include "pages/team/ProfilesState.h"
+#include "pages/team/TeamActions.h"
 #include "pages/team/TeamFormat.h"
 #include "ui/LoadState.h"
 
@@ -8,7 +10,15 @@
 
 namespace olvane::pages {
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
+
+// An action on one user's traits ("team/delete-trait/ana/tone").
+QString traitAction(const QString &action, const QString &userId, const QString &record = {})
+{
+    return team::actionKey(action, record.isNull() ? QStringList{userId} : QStringList{userId, record});
+}
 
 bool cancelled(const api::ApiError &error)
 {
@@ -23,10 +33,26 @@ const QStringList &ProfileDetailState::sources()
     return list;
 }
 
-ProfileDetailState::ProfileDetailState(const PageEnvironment &environment, QString userId, QObject *parent)
+ProfileDetailState::ProfileDetailState(const PageEnvironment &environment, QString userId, QPointer<ProfilesState> owner, QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::ignore, parent)
     , m_userId(std::move(userId))
+    , m_owner(std::move(owner))
 {
+    followActions(u"team/"_s);
+}
+
+QCoro::Task<std::optional<ActionOutcome>> ProfileDetailState::perform(const QString &key, const ActionContext::Work &work)
+{
+    if (!isActionRunning(key))
+        m_started.insert(key);
+    return team::performPaneAction(*this, m_owner, key, work);
+}
+
+void ProfileDetailState::actionEnded(const QString &key, const ActionOutcome &)
+{
+    // A pane made again while an earlier one's action ran learns what it did.
+    if (!m_started.remove(key) && team::keyConcerns(key, m_userId))
+        reload();
 }
 
 QCoro::Task<> ProfileDetailState::load()
@@ -107,44 +133,81 @@ QCoro::Task<> ProfileDetailState::reloadTraits(api::RequestContext requests)
     Q_EMIT changed();
 }
 
+bool ProfileDetailState::isSavingTrait() const
+{
+    return isActionRunning(traitAction(u"save-trait"_s, m_userId));
+}
+
 QCoro::Task<void> ProfileDetailState::saveTrait()
 {
     m_saveError.reset();
     Q_EMIT changed();
+    const QPointer<ProfileDetailState> self(this);
+    const QPointer<ProfilesState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const QString userId = m_userId;
     const QString key = team::trimSpacesAndTabs(m_editKey);
     const QString value = team::trimSpacesAndTabs(m_editValue);
-    const api::RequestContext requests = this->requests();
-    QPointer<ProfileDetailState> self(this);
-    auto saved = co_await api::LibraryApi(requests).saveTrait(m_userId, key, value, m_editConfidence, m_editSource);
-    if (!self)
+    const double confidence = m_editConfidence;
+    const QString source = m_editSource;
+    const ButtonFailure failure;
+    const ActionContext::Work work = [self, owner, requests, userId, key, value, confidence, source,
+                                      failure]() -> QCoro::Task<ActionOutcome> {
+        auto saved = co_await api::LibraryApi(requests).saveTrait(userId, key, value, confidence, source);
+        if (!saved) {
+            failure.keep(std::make_exception_ptr(saved.error()));
+            const QString sentence = u"Could not save trait "_s + key + u" of "_s + userId + u": "_s + ui::humanMessage(saved.error());
+            if (self) {
+                self->m_saveError = saved.error().description();
+                Q_EMIT self->changed();
+            } else if (owner) {
+                owner->note()->flash(sentence, false);
+            }
+            co_return ActionOutcome::failure(sentence);
+        }
+        co_return ActionOutcome::success();
+    };
+    const auto outcome = co_await perform(traitAction(u"save-trait"_s, userId), work);
+    if (!self || !outcome)
         co_return;
-    if (!saved) {
-        m_saveError = saved.error().description();
-        Q_EMIT changed();
-        throw saved.error();
-    }
+    failure.rethrow();
     m_showAddTrait = false;
     m_editKey.clear();
     m_editValue.clear();
     m_editConfidence = defaultConfidence;
     m_traitsError.reset();
     Q_EMIT changed();
-    co_await reloadTraits(requests);
+    co_await reloadTraits(this->requests());
 }
 
 QCoro::Task<> ProfileDetailState::deleteTrait(model::UserTrait trait)
 {
-    const api::RequestContext requests = this->requests();
-    QPointer<ProfileDetailState> self(this);
-    auto deleted = co_await api::LibraryApi(requests).deleteTrait(m_userId, trait.key);
-    if (!self)
-        co_return;
-    if (deleted)
-        m_traitsError.reset();
-    else if (!cancelled(deleted.error()))
-        m_traitsError = ui::humanMessage(deleted.error());
-    Q_EMIT changed();
-    co_await reloadTraits(requests);
+    const QPointer<ProfileDetailState> self(this);
+    const QPointer<ProfilesState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const QString userId = m_userId;
+    const ActionContext::Work work = [self, owner, requests, userId, trait]() -> QCoro::Task<ActionOutcome> {
+        auto deleted = co_await api::LibraryApi(requests).deleteTrait(userId, trait.key);
+        std::optional<ActionOutcome> outcome;
+        if (!deleted) {
+            const QString reason = ui::humanMessage(deleted.error());
+            const QString sentence = u"Could not delete trait "_s + trait.key + u" of "_s + userId + u": "_s + reason;
+            if (self) {
+                self->m_traitsError = reason;
+                Q_EMIT self->changed();
+            } else if (owner) {
+                owner->note()->flash(sentence, false);
+            }
+            outcome = ActionOutcome::failure(sentence);
+        } else if (self) {
+            self->m_traitsError.reset();
+            Q_EMIT self->changed();
+        }
+        if (self)
+            co_await self->reloadTraits(self->requests());
+        co_return outcome.value_or(ActionOutcome::success());
+    };
+    co_await perform(traitAction(u"delete-trait"_s, userId, trait.key), work);
 }
 
 } // namespace olvane::pages

@@ -68,8 +68,8 @@ QString sourceLabel(const QString &source)
 
 } // namespace
 
-ProfileDetailView::ProfileDetailView(const PageEnvironment &environment, QString userId, QWidget *parent)
-    : PageView(new ProfileDetailState(environment, std::move(userId)), parent)
+ProfileDetailView::ProfileDetailView(const PageEnvironment &environment, QString userId, QPointer<ProfilesState> owner, QWidget *parent)
+    : PageView(new ProfileDetailState(environment, std::move(userId), std::move(owner)), parent)
     , m_state(static_cast<ProfileDetailState *>(pageState()))
     , m_formNotifier(new ui::Notifier(this))
 {
@@ -235,7 +235,7 @@ void ProfileDetailView::refresh()
     m_confidence->setText(QString::number(m_state->editConfidence(), 'f', 2));
     m_saveError->setText(m_state->saveError().value_or(QString()));
     m_saveError->setVisible(m_state->saveError().has_value());
-    m_saveButton->setAllowed(m_state->canSave());
+    m_saveButton->setAllowed(m_state->canSave() && !m_state->isSavingTrait());
     m_formNotifier->notify();
 
     m_traits->setRecords(m_state->traits());

@@ -25,7 +25,8 @@ class ProfileDetailView : public PageView
 {
     Q_OBJECT
 public:
-    ProfileDetailView(const PageEnvironment &environment, QString userId, QWidget *parent = nullptr);
+    // owner is the profiles page that shows the pane (none for a pane on its own).
+    ProfileDetailView(const PageEnvironment &environment, QString userId, QPointer<ProfilesState> owner = {}, QWidget *parent = nullptr);
 
     ProfileDetailState *state() const { return m_state; }
     ui::FullHeightListView *traitList() const { return m_traitList; }

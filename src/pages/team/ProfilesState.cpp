@@ -1,6 +1,7 @@
 #include "pages/team/ProfilesState.h"
 
 #include "api/LibraryApi.h"
+#include "pages/team/TeamActions.h"
 #include "pages/team/TeamFormat.h"
 #include "ui/LoadState.h"
 
@@ -8,14 +9,30 @@
 
 namespace olvane::pages {
 
-ProfilesState::ProfilesState(const PageEnvironment &environment, QObject *parent)
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString createKey = team::actionKey(u"create-profile"_s, {});
+
+} // namespace
+
+ProfilesState::ProfilesState(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::reload, parent)
+    , m_note(new team::ActionNote(noteShownFor, std::move(scheduler), this))
 {
+    connect(m_note, &team::ActionNote::changed, this, &PageState::changed);
+    followActions(createKey);
+}
+
+bool ProfilesState::createBusy() const
+{
+    return m_createBusy || isActionRunning(createKey);
 }
 
 bool ProfilesState::canCreate() const
 {
-    return !m_createBusy && !team::trimSpacesAndTabs(m_newUserId).isEmpty();
+    return !createBusy() && !team::trimSpacesAndTabs(m_newUserId).isEmpty();
 }
 
 void ProfilesState::setLimit(int limit)
@@ -77,20 +94,25 @@ QCoro::Task<> ProfilesState::load()
 QCoro::Task<void> ProfilesState::createProfile()
 {
     const QString userId = team::trimSpacesAndTabs(m_newUserId);
-    if (userId.isEmpty() || m_createBusy)
+    if (userId.isEmpty() || createBusy())
         co_return;
-    const api::RequestContext requests = this->requests();
-    QPointer<ProfilesState> self(this);
-    m_createBusy = true;
-    Q_EMIT changed();
-    auto saved = co_await api::LibraryApi(requests).saveTrait(userId, seedKey, seedValue, seedConfidence, seedSource);
-    if (!self)
+    const QPointer<ProfilesState> self(this);
+    const api::RequestContext requests = actionRequests();
+    const ButtonFailure failure;
+    const ActionContext::Work work = [requests, userId, failure]() -> QCoro::Task<ActionOutcome> {
+        auto saved = co_await api::LibraryApi(requests).saveTrait(userId, seedKey, seedValue, seedConfidence, seedSource);
+        if (!saved) {
+            failure.keep(std::make_exception_ptr(saved.error()));
+            co_return ActionOutcome::failure(u"Could not create profile "_s + userId + u": "_s + ui::humanMessage(saved.error()));
+        }
+        co_return ActionOutcome::success();
+    };
+    m_createdHere = true;
+    const auto outcome = co_await performAction(createKey, work);
+    if (!self || !outcome)
         co_return;
-    if (!saved) {
-        m_createBusy = false;
-        Q_EMIT changed();
-        throw saved.error();
-    }
+    failure.rethrow();
+    m_createBusy = true; // until the new profile is picked
     m_showNewProfile = false;
     m_newUserId.clear();
     Q_EMIT changed();
@@ -102,6 +124,13 @@ QCoro::Task<void> ProfilesState::createProfile()
     m_selected = listed ? std::optional(userId) : std::nullopt;
     m_createBusy = false;
     Q_EMIT changed();
+}
+
+void ProfilesState::actionEnded(const QString &, const ActionOutcome &outcome)
+{
+    // The page that created it loads and picks the profile itself; another one loads now.
+    if (!std::exchange(m_createdHere, false) && !outcome.failed)
+        reload();
 }
 
 } // namespace olvane::pages

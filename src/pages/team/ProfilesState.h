@@ -2,6 +2,7 @@
 
 #include "model/ProfileRecords.h"
 #include "pages/environment/PageState.h"
+#include "pages/environment/SavedFlag.h"
 
 #include <QList>
 #include <QString>
@@ -10,11 +11,17 @@
 
 namespace olvane::pages {
 
+namespace team {
+class ActionNote;
+}
+
 // The profiles page without pixels: the engine's profiles up to a limit, the user id picked for
 // the detail pane, and the form that creates a profile by saving a seed trait for a new user id.
 //
 // Loads overlap (stepper presses, the engine coming back, refresh); only the most recently started
 // one writes profiles and error, so a late answer for an earlier limit never replaces the list.
+// A create is an action: a page opened again while it runs shows it running and loads when it
+// ends. An action of a detail pane that has closed since tells its failure here, over the list.
 class ProfilesState : public PageState
 {
     Q_OBJECT
@@ -26,8 +33,9 @@ public:
     static inline const QString seedValue = QStringLiteral("macos-app"); // a wire value the engine knows
     static constexpr double seedConfidence = 1.0;
     static inline const QString seedSource = QStringLiteral("explicit");
+    static constexpr std::chrono::milliseconds noteShownFor{6000};
 
-    explicit ProfilesState(const PageEnvironment &environment, QObject *parent = nullptr);
+    explicit ProfilesState(const PageEnvironment &environment, DelayScheduler scheduler = mainLoopScheduler(), QObject *parent = nullptr);
 
     const QList<model::UserProfile> &profiles() const { return m_profiles; }
     const std::optional<QString> &selected() const { return m_selected; }
@@ -37,7 +45,8 @@ public:
 
     bool showNewProfile() const { return m_showNewProfile; }
     const QString &newUserId() const { return m_newUserId; }
-    bool createBusy() const { return m_createBusy; }
+    // From the start of a create until it has loaded and picked the new profile.
+    bool createBusy() const;
     bool canCreate() const;
 
     // A changed limit loads again; the same value does nothing.
@@ -51,10 +60,16 @@ public:
     // the list, bounded by the limit, does not hold it). Throws the engine's ApiError.
     QCoro::Task<void> createProfile();
 
+    // What an action of a closed detail pane could not do, over the list for a few seconds.
+    team::ActionNote *note() const { return m_note; }
+
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
+    team::ActionNote *m_note;
+    bool m_createdHere = false; // this page started the create that runs
     QList<model::UserProfile> m_profiles;
     std::optional<QString> m_selected;
     int m_limit = 50;

@@ -1,7 +1,9 @@
 #include "pages/team/ProfilesView.h"
 
+#include "pages/team/TeamActions.h"
 #include "pages/team/TeamFormat.h"
 #include "pages/team/TeamLayout.h"
+#include "ui/ActionBanner.h"
 #include "ui/AsyncButton.h"
 #include "ui/Buttons.h"
 #include "ui/Card.h"
@@ -32,7 +34,11 @@ constexpr int listMinimum = 290;
 } // namespace
 
 ProfilesView::ProfilesView(const PageEnvironment &environment, QWidget *parent)
-    : PageView(new ProfilesState(environment), parent)
+    : ProfilesView(environment, mainLoopScheduler(), parent)
+{ }
+
+ProfilesView::ProfilesView(const PageEnvironment &environment, DelayScheduler scheduler, QWidget *parent)
+    : PageView(new ProfilesState(environment, std::move(scheduler)), parent)
     , m_state(static_cast<ProfilesState *>(pageState()))
     , m_environment(environment)
     , m_limitNotifier(new ui::Notifier(this))
@@ -111,7 +117,9 @@ void ProfilesView::buildListColumn(QWidget *column)
     connect(m_list, &QListView::clicked, this, pick);
     connect(m_list, &QListView::activated, this, pick);
     m_listArea->addWidget(m_list);
-    layout->addWidget(m_listArea, 1);
+    auto *listWithBanner = new team::UnderActionBanner(m_listArea, column);
+    m_banner = listWithBanner->banner();
+    layout->addWidget(listWithBanner, 1);
 }
 
 QWidget *ProfilesView::buildForm(QWidget *parent)
@@ -154,6 +162,7 @@ void ProfilesView::refresh()
     team::syncText(m_userIdField, m_state->newUserId());
     m_createButton->setText(m_state->createBusy() ? u"Creating..."_s : u"Create"_s);
     m_createButton->setAllowed(m_state->canCreate());
+    m_banner->show(m_state->note()->message(), m_state->note()->success());
 
     m_delegate->setSelectedId(m_state->selected().value_or(QString()));
     m_model->setRecords(m_state->profiles());
@@ -187,7 +196,7 @@ void ProfilesView::showDetail()
         return;
     if (m_detail)
         m_detail->deleteLater();
-    m_detail = new ProfileDetailView(m_environment, *selected, m_detailArea);
+    m_detail = new ProfileDetailView(m_environment, *selected, m_state, m_detailArea);
     m_detailArea->addWidget(m_detail);
     m_detailArea->setCurrentWidget(m_detail);
 }

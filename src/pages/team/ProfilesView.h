@@ -13,6 +13,7 @@ class QListView;
 class QStackedWidget;
 
 namespace olvane::ui {
+class ActionBanner;
 class AsyncButton;
 class ZelButton;
 class ZelLabel;
@@ -27,12 +28,15 @@ class ProfilesView : public PageView
     Q_OBJECT
 public:
     explicit ProfilesView(const PageEnvironment &environment, QWidget *parent = nullptr);
+    // Tests hand in their own clock for the banner.
+    ProfilesView(const PageEnvironment &environment, DelayScheduler scheduler, QWidget *parent = nullptr);
 
     ProfilesState *state() const { return m_state; }
     QListView *list() const { return m_list; }
     ProfileListModel *model() const { return m_model; }
     ProfileDetailView *detail() const { return m_detail; }
     ui::AsyncButton *createButton() const { return m_createButton; }
+    ui::ActionBanner *actionBanner() const { return m_banner; }
 
 private:
     void buildListColumn(QWidget *column);
@@ -50,6 +54,7 @@ private:
     QLineEdit *m_userIdField = nullptr;
     ui::AsyncButton *m_createButton = nullptr;
     QStackedWidget *m_listArea = nullptr;
+    ui::ActionBanner *m_banner = nullptr;
     QWidget *m_errorPane = nullptr;
     QString m_errorShown;
     QWidget *m_emptyPane = nullptr;

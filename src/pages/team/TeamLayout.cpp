@@ -1,5 +1,6 @@
 #include "pages/team/TeamLayout.h"
 
+#include "ui/ActionBanner.h"
 #include "ui/Buttons.h"
 #include "ui/Fields.h"
 #include "ui/Rule.h"
@@ -8,6 +9,7 @@
 #include "ui/TextRoles.h"
 #include "ui/ZelLabel.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@ namespace ZEL = ui::ZEL;
 namespace {
 
 constexpr ui::TextStyle columnTitleStyle{20, QFont::Normal, false, 0, true};
+constexpr int bannerLift = 16;
 
 // A widget filled with one token.
 class Filled : public QWidget
@@ -131,6 +134,21 @@ void syncText(QLineEdit *field, const QString &text)
 {
     if (field->text() != text)
         field->setText(text);
+}
+
+UnderActionBanner::UnderActionBanner(QWidget *content, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *stack = new QGridLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(content, 0, 0);
+    auto *holder = new QWidget(this);
+    holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *column = ui::column(holder, 0, QMargins(0, 0, 0, bannerLift));
+    m_banner = new ui::ActionBanner(holder);
+    column->addStretch(1);
+    column->addWidget(m_banner, 0, Qt::AlignHCenter);
+    stack->addWidget(holder, 0, 0);
 }
 
 } // namespace olvane::pages::team

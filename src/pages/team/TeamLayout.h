@@ -8,8 +8,9 @@
 class QHBoxLayout;
 
 namespace olvane::ui {
+class ActionBanner;
 class ZelButton;
-}
+} // namespace olvane::ui
 
 namespace olvane::pages::team {
 
@@ -58,6 +59,19 @@ public:
 
 private:
     QWidget *m_label;
+};
+
+// content with a ui::ActionBanner laid over its bottom, centred (the banner takes no clicks, so
+// the list under it stays usable). The banner is made here; see banner().
+class UnderActionBanner : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit UnderActionBanner(QWidget *content, QWidget *parent = nullptr);
+    ui::ActionBanner *banner() const { return m_banner; }
+
+private:
+    ui::ActionBanner *m_banner;
 };
 
 // Sets a field's text only when it differs, so the cursor stays where the user left it.

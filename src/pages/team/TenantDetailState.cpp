@@ -2,13 +2,16 @@
 
 #include "api/LibraryApi.h"
 #include "api/TenantsApi.h"
+#include "pages/team/TeamActions.h"
 #include "pages/team/TeamFormat.h"
+#include "pages/team/TenantsState.h"
 #include "ui/LoadState.h"
 
 #include <QPointer>
 
 namespace olvane::pages {
 
+using namespace Qt::Literals::StringLiterals;
 using model::ApiKeyMetadata;
 using model::TenantMember;
 
@@ -21,10 +24,13 @@ bool cancelled(const api::ApiError &error)
 
 } // namespace
 
-TenantDetailState::TenantDetailState(const PageEnvironment &environment, model::Tenant tenant, QObject *parent)
+TenantDetailState::TenantDetailState(const PageEnvironment &environment, model::Tenant tenant, QPointer<TenantsState> owner,
+                                     QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::ignore, parent)
     , m_tenant(std::move(tenant))
+    , m_owner(std::move(owner))
 {
+    followActions(u"team/"_s);
 }
 
 TenantDetailState::~TenantDetailState()
@@ -120,32 +126,97 @@ void TenantDetailState::toggleEdit()
     Q_EMIT changed();
 }
 
+QString TenantDetailState::keyOf(const QString &action, const QString &record) const
+{
+    return team::actionKey(action, record.isNull() ? QStringList{m_tenant.id} : QStringList{m_tenant.id, record});
+}
+
+QCoro::Task<std::optional<ActionOutcome>> TenantDetailState::perform(const QString &key, const ActionContext::Work &work)
+{
+    if (!isActionRunning(key))
+        m_started.insert(key);
+    return team::performPaneAction(*this, m_owner, key, work);
+}
+
+ActionOutcome TenantDetailState::failed(const QPointer<TenantDetailState> &self, const QPointer<TenantsState> &owner,
+                                        std::optional<QString> TenantDetailState::*line, const QString &sentence, const QString &reason)
+{
+    if (self)
+        self->setError(self.data()->*line, reason);
+    else if (owner)
+        owner->note()->flash(sentence, false);
+    return ActionOutcome::failure(sentence);
+}
+
+void TenantDetailState::actionEnded(const QString &key, const ActionOutcome &)
+{
+    // A pane made again while an earlier one's action ran learns what it did.
+    if (m_started.remove(key) || !team::keyConcerns(key, m_tenant.id))
+        return;
+    if (!key.startsWith(team::actionKey(u"delete-tenant"_s, {})))
+        reload();
+    else
+        Q_EMIT changed();
+}
+
+bool TenantDetailState::isSavingEdit() const
+{
+    return isActionRunning(keyOf(u"rename-tenant"_s));
+}
+
 QCoro::Task<void> TenantDetailState::saveEdit()
 {
-    const api::RequestContext requests = this->requests();
-    QPointer<TenantDetailState> self(this);
-    auto saved = co_await api::TenantsApi(requests).updateTenant(m_tenant.id, m_editName, m_editSlug, m_tenant.plan);
-    if (!self)
+    const QPointer<TenantDetailState> self(this);
+    const QPointer<TenantsState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const model::Tenant tenant = m_tenant;
+    const QString name = m_editName;
+    const QString slug = m_editSlug;
+    const ButtonFailure failure;
+    const ActionContext::Work work = [self, owner, requests, tenant, name, slug, failure]() -> QCoro::Task<ActionOutcome> {
+        auto saved = co_await api::TenantsApi(requests).updateTenant(tenant.id, name, slug, tenant.plan);
+        if (!saved) {
+            failure.keep(std::make_exception_ptr(saved.error()));
+            const QString reason = ui::humanMessage(saved.error());
+            const QString sentence = u"Could not rename tenant "_s + tenant.slug + u": "_s + reason;
+            if (!self && owner)
+                owner->note()->flash(sentence, false);
+            co_return ActionOutcome::failure(sentence);
+        }
+        co_return ActionOutcome::success();
+    };
+    const auto outcome = co_await perform(keyOf(u"rename-tenant"_s), work);
+    if (!self || !outcome)
         co_return;
-    if (!saved)
-        throw saved.error();
+    failure.rethrow();
     m_isEditing = false;
     m_headerError.reset();
     Q_EMIT changed();
-    Q_EMIT tenantUpdated();
+}
+
+bool TenantDetailState::isDeleting() const
+{
+    return isActionRunning(keyOf(u"delete-tenant"_s));
 }
 
 QCoro::Task<> TenantDetailState::deleteTenant()
 {
-    const api::RequestContext requests = this->requests();
-    QPointer<TenantDetailState> self(this);
-    auto deleted = co_await api::TenantsApi(requests).deleteTenant(m_tenant.id);
-    if (!self)
-        co_return;
-    if (!deleted && cancelled(deleted.error()))
-        co_return;
-    setError(m_headerError, deleted ? std::nullopt : std::optional(ui::humanMessage(deleted.error())));
-    Q_EMIT tenantUpdated();
+    const QPointer<TenantDetailState> self(this);
+    const QPointer<TenantsState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const model::Tenant tenant = m_tenant;
+    const ActionContext::Work work = [self, owner, requests, tenant]() -> QCoro::Task<ActionOutcome> {
+        auto deleted = co_await api::TenantsApi(requests).deleteTenant(tenant.id);
+        if (!deleted) {
+            const QString reason = ui::humanMessage(deleted.error());
+            co_return failed(self, owner, &TenantDetailState::m_headerError, u"Could not delete tenant "_s + tenant.slug + u": "_s + reason,
+                             reason);
+        }
+        if (self)
+            self->setError(self->m_headerError, std::nullopt);
+        co_return ActionOutcome::success();
+    };
+    co_await perform(keyOf(u"delete-tenant"_s), work);
 }
 
 // Members
@@ -180,94 +251,139 @@ QCoro::Task<> TenantDetailState::reloadMembers(api::RequestContext requests)
     Q_EMIT changed();
 }
 
+bool TenantDetailState::isAddingMember() const
+{
+    return isActionRunning(keyOf(u"add-member"_s));
+}
+
 QCoro::Task<void> TenantDetailState::addMember()
 {
     const QString userId = team::trimSpacesAndTabs(m_newMemberId);
     if (userId.isEmpty())
         co_return;
-    const api::RequestContext requests = this->requests();
-    QPointer<TenantDetailState> self(this);
-    auto added = co_await api::TenantsApi(requests).upsertMember(m_tenant.id, userId, m_newMemberRole);
-    if (!self)
+    const QPointer<TenantDetailState> self(this);
+    const QPointer<TenantsState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const model::Tenant tenant = m_tenant;
+    const QString role = m_newMemberRole;
+    const ButtonFailure failure;
+    const ActionContext::Work work = [self, owner, requests, tenant, userId, role, failure]() -> QCoro::Task<ActionOutcome> {
+        auto added = co_await api::TenantsApi(requests).upsertMember(tenant.id, userId, role);
+        if (!added) {
+            failure.keep(std::make_exception_ptr(added.error()));
+            const QString sentence =
+                u"Could not add member "_s + userId + u" to tenant "_s + tenant.slug + u": "_s + ui::humanMessage(added.error());
+            if (!self && owner)
+                owner->note()->flash(sentence, false);
+            co_return ActionOutcome::failure(sentence);
+        }
+        co_return ActionOutcome::success();
+    };
+    const auto outcome = co_await perform(keyOf(u"add-member"_s), work);
+    if (!self || !outcome)
         co_return;
-    if (!added)
-        throw added.error();
+    failure.rethrow();
     m_newMemberId.clear();
     m_newMemberRole = defaultMemberRole;
     m_removalNote.reset();
     m_membersError.reset();
     Q_EMIT changed();
-    co_await reloadMembers(requests);
+    co_await reloadMembers(this->requests());
 }
 
 QCoro::Task<> TenantDetailState::changeMemberRole(TenantMember member, QString role)
 {
     if (role == member.role)
         co_return;
-    const api::RequestContext requests = this->requests();
-    QPointer<TenantDetailState> self(this);
-    auto changedRole = co_await api::TenantsApi(requests).updateMemberRole(m_tenant.id, member.userId, role);
-    if (!self)
-        co_return;
-    if (changedRole)
-        m_membersError.reset();
-    else if (!cancelled(changedRole.error()))
-        m_membersError = ui::humanMessage(changedRole.error());
-    Q_EMIT changed();
-    co_await reloadMembers(requests);
+    const QPointer<TenantDetailState> self(this);
+    const QPointer<TenantsState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const model::Tenant tenant = m_tenant;
+    const ActionContext::Work work = [self, owner, requests, tenant, member, role]() -> QCoro::Task<ActionOutcome> {
+        auto changedRole = co_await api::TenantsApi(requests).updateMemberRole(tenant.id, member.userId, role);
+        std::optional<ActionOutcome> outcome;
+        if (!changedRole) {
+            const QString reason = ui::humanMessage(changedRole.error());
+            outcome =
+                failed(self, owner, &TenantDetailState::m_membersError,
+                       u"Could not change the role of "_s + member.userId + u" in tenant "_s + tenant.slug + u": "_s + reason, reason);
+        } else if (self) {
+            self->setError(self->m_membersError, std::nullopt);
+        }
+        if (self)
+            co_await self->reloadMembers(self->requests());
+        co_return outcome.value_or(ActionOutcome::success());
+    };
+    co_await perform(keyOf(u"member-role"_s, member.userId), work);
+}
+
+bool TenantDetailState::isMinting(const QString &userId) const
+{
+    return isActionRunning(keyOf(u"mint-key"_s, userId));
+}
+
+bool TenantDetailState::isRemoving(const QString &userId) const
+{
+    return isActionRunning(keyOf(u"remove-member"_s, userId));
 }
 
 QCoro::Task<> TenantDetailState::mintKey(TenantMember member)
 {
-    const QString userId = member.userId;
-    if (m_minting.contains(userId))
-        co_return;
-    const api::RequestContext requests = this->requests();
-    QPointer<TenantDetailState> self(this);
-    m_minting.insert(userId);
-    Q_EMIT changed();
-    auto minted = co_await api::TenantsApi(requests).createMemberKey(m_tenant.id, userId, std::nullopt);
-    if (!self)
-        co_return;
-    m_minting.remove(userId);
-    if (!minted) {
-        if (!cancelled(minted.error()))
-            m_membersError = ui::humanMessage(minted.error());
-        Q_EMIT changed();
-        co_return;
-    }
-    m_membersError.reset();
-    showCreatedKey(minted->key);
-    co_await reloadKeys(requests);
-    if (!self)
-        co_return;
-    co_await reloadMembers(requests);
+    const QPointer<TenantDetailState> self(this);
+    const QPointer<TenantsState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const model::Tenant tenant = m_tenant;
+    const ActionContext::Work work = [self, owner, requests, tenant, member]() -> QCoro::Task<ActionOutcome> {
+        auto minted = co_await api::TenantsApi(requests).createMemberKey(tenant.id, member.userId, std::nullopt);
+        if (!minted) {
+            const QString reason = ui::humanMessage(minted.error());
+            co_return failed(self, owner, &TenantDetailState::m_membersError,
+                             u"Could not mint a key for "_s + member.userId + u" in tenant "_s + tenant.slug + u": "_s + reason, reason);
+        }
+        if (!self) {
+            // The key text is shown once, in the pane: it is not written anywhere else.
+            const QString sentence = u"A key was minted for "_s + member.userId + u" in tenant "_s + tenant.slug
+                + u", but the tenant was closed before it could be shown. Revoke it and mint another."_s;
+            if (owner)
+                owner->note()->flash(sentence, false);
+            co_return ActionOutcome::failure(sentence);
+        }
+        self->m_membersError.reset();
+        self->showCreatedKey(minted->key);
+        co_await self->reloadKeys(self->requests());
+        if (self)
+            co_await self->reloadMembers(self->requests());
+        co_return ActionOutcome::success();
+    };
+    co_await perform(keyOf(u"mint-key"_s, member.userId), work);
 }
 
 QCoro::Task<> TenantDetailState::removeMember(TenantMember member)
 {
-    const QString userId = member.userId;
-    if (m_removing.contains(userId))
-        co_return;
-    const api::RequestContext requests = this->requests();
-    QPointer<TenantDetailState> self(this);
-    m_removing.insert(userId);
-    Q_EMIT changed();
-    auto removed = co_await api::TenantsApi(requests).removeMember(m_tenant.id, userId);
-    if (!self)
-        co_return;
-    m_removing.remove(userId);
-    if (removed) {
-        m_membersError.reset();
-        if (removed->activeKeysStillValid >= 1)
-            m_removalNote = team::removalNoteText(removed->userId, removed->activeKeysStillValid);
-        else
-            m_removalNote.reset();
-    } else if (!cancelled(removed.error())) {
-        m_membersError = ui::humanMessage(removed.error());
-    }
-    Q_EMIT changed();
-    co_await reloadMembers(requests);
+    const QPointer<TenantDetailState> self(this);
+    const QPointer<TenantsState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const model::Tenant tenant = m_tenant;
+    const ActionContext::Work work = [self, owner, requests, tenant, member]() -> QCoro::Task<ActionOutcome> {
+        auto removed = co_await api::TenantsApi(requests).removeMember(tenant.id, member.userId);
+        std::optional<ActionOutcome> outcome;
+        if (!removed) {
+            const QString reason = ui::humanMessage(removed.error());
+            outcome = failed(self, owner, &TenantDetailState::m_membersError,
+                             u"Could not remove member "_s + member.userId + u" from tenant "_s + tenant.slug + u": "_s + reason, reason);
+        } else if (self) {
+            self->m_membersError.reset();
+            if (removed->activeKeysStillValid >= 1)
+                self->m_removalNote = team::removalNoteText(removed->userId, removed->activeKeysStillValid);
+            else
+                self->m_removalNote.reset();
+            Q_EMIT self->changed();
+        }
+        if (self)
+            co_await self->reloadMembers(self->requests());
+        co_return outcome.value_or(ActionOutcome::success());
+    };
+    co_await perform(keyOf(u"remove-member"_s, member.userId), work);
 }
 
 // API keys
@@ -311,43 +427,79 @@ QCoro::Task<> TenantDetailState::reloadKeys(api::RequestContext requests)
     Q_EMIT changed();
 }
 
+bool TenantDetailState::isCreatingKey() const
+{
+    return isActionRunning(keyOf(u"create-key"_s));
+}
+
 QCoro::Task<void> TenantDetailState::createKey()
 {
-    const api::RequestContext requests = this->requests();
-    QPointer<TenantDetailState> self(this);
-    auto created = co_await api::TenantsApi(requests).createKey(m_tenant.id, m_newKeyName, m_newKeyRole,
-                                                                std::optional<QString>(m_newKeyProfile));
-    if (!self)
+    const QPointer<TenantDetailState> self(this);
+    const QPointer<TenantsState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const model::Tenant tenant = m_tenant;
+    const QString name = m_newKeyName;
+    const QString role = m_newKeyRole;
+    const QString profile = m_newKeyProfile;
+    const ButtonFailure failure;
+    // The key text travels from the work to the sheet only through the pane.
+    const ActionContext::Work work = [self, owner, requests, tenant, name, role, profile, failure]() -> QCoro::Task<ActionOutcome> {
+        auto created = co_await api::TenantsApi(requests).createKey(tenant.id, name, role, std::optional<QString>(profile));
+        if (!created) {
+            failure.keep(std::make_exception_ptr(created.error()));
+            const QString sentence =
+                u"Could not create key "_s + name + u" in tenant "_s + tenant.slug + u": "_s + ui::humanMessage(created.error());
+            if (!self && owner)
+                owner->note()->flash(sentence, false);
+            co_return ActionOutcome::failure(sentence);
+        }
+        if (!self) {
+            const QString sentence = u"Key "_s + name + u" was created in tenant "_s + tenant.slug
+                + u", but the tenant was closed before it could be shown. Revoke it and create another."_s;
+            if (owner)
+                owner->note()->flash(sentence, false);
+            co_return ActionOutcome::failure(sentence);
+        }
+        self->m_newKeyName.clear();
+        self->m_newKeyProfile.clear();
+        self->m_newKeyRole = defaultKeyRole;
+        self->m_keysError.reset();
+        self->showCreatedKey(created->key);
+        co_return ActionOutcome::success();
+    };
+    const auto outcome = co_await perform(keyOf(u"create-key"_s), work);
+    if (!self || !outcome)
         co_return;
-    if (!created)
-        throw created.error();
-    m_newKeyName.clear();
-    m_newKeyProfile.clear();
-    m_newKeyRole = defaultKeyRole;
-    m_keysError.reset();
-    showCreatedKey(created->key);
-    co_await reloadKeys(requests);
+    failure.rethrow();
+    co_await reloadKeys(this->requests());
+}
+
+bool TenantDetailState::isRevoking(const QString &keyId) const
+{
+    return isActionRunning(keyOf(u"revoke-key"_s, keyId));
 }
 
 QCoro::Task<> TenantDetailState::revokeKey(ApiKeyMetadata key)
 {
-    const QString keyId = key.id;
-    if (m_revoking.contains(keyId))
-        co_return;
-    const api::RequestContext requests = this->requests();
-    QPointer<TenantDetailState> self(this);
-    m_revoking.insert(keyId);
-    Q_EMIT changed();
-    auto revoked = co_await api::TenantsApi(requests).revokeKey(m_tenant.id, keyId);
-    if (!self)
-        co_return;
-    m_revoking.remove(keyId);
-    if (revoked)
-        m_keysError.reset();
-    else if (!cancelled(revoked.error()))
-        m_keysError = ui::humanMessage(revoked.error());
-    Q_EMIT changed();
-    co_await reloadKeys(requests);
+    const QPointer<TenantDetailState> self(this);
+    const QPointer<TenantsState> owner = m_owner;
+    const api::RequestContext requests = actionRequests();
+    const model::Tenant tenant = m_tenant;
+    const ActionContext::Work work = [self, owner, requests, tenant, key]() -> QCoro::Task<ActionOutcome> {
+        auto revoked = co_await api::TenantsApi(requests).revokeKey(tenant.id, key.id);
+        std::optional<ActionOutcome> outcome;
+        if (!revoked) {
+            const QString reason = ui::humanMessage(revoked.error());
+            outcome = failed(self, owner, &TenantDetailState::m_keysError,
+                             u"Could not revoke key "_s + key.name + u" of tenant "_s + tenant.slug + u": "_s + reason, reason);
+        } else if (self) {
+            self->setError(self->m_keysError, std::nullopt);
+        }
+        if (self)
+            co_await self->reloadKeys(self->requests());
+        co_return outcome.value_or(ActionOutcome::success());
+    };
+    co_await perform(keyOf(u"revoke-key"_s, key.id), work);
 }
 
 QCoro::Task<> TenantDetailState::selectKey(ApiKeyMetadata key)

@@ -5,12 +5,15 @@
 #include "pages/environment/PageState.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
 #include <optional>
 
 namespace olvane::pages {
+
+class TenantsState;
 
 // One tenant's detail without pixels: its usage, the rename and the deletion, its members and
 // its API keys with their access logs, and the key shown once after a creation or a mint.
@@ -19,6 +22,12 @@ namespace olvane::pages {
 // (humanMessage) as the one red line of its section; that section's next successful action or
 // load clears it. The reloads that follow an action still run. The full text of a new key lives
 // only in newCreatedKey, is never logged, and is wiped when the key sheet closes.
+//
+// Its writes are actions: they take the form's values when they start and finish when another row
+// is picked, the page is left or the window hidden. The pane shows how one ended while it exists;
+// once it is gone, the list page it was made by shows a failure over its list, and when that is
+// gone too the tray does. A pane made again for the same tenant shows a running action as running
+// and loads again when it ends.
 class TenantDetailState : public PageState
 {
     Q_OBJECT
@@ -28,7 +37,9 @@ public:
     static inline const QString defaultMemberRole = QStringLiteral("member");
     static inline const QString defaultKeyRole = QStringLiteral("read_write");
 
-    TenantDetailState(const PageEnvironment &environment, model::Tenant tenant, QObject *parent = nullptr);
+    // owner is the tenants page that shows this pane; its list outlives the pane.
+    TenantDetailState(const PageEnvironment &environment, model::Tenant tenant, QPointer<TenantsState> owner = {},
+                      QObject *parent = nullptr);
     ~TenantDetailState() override;
 
     const model::Tenant &tenant() const { return m_tenant; }
@@ -47,8 +58,10 @@ public:
     void toggleEdit();
     // Sends the typed name and slug with the tenant's plan; throws the engine's ApiError.
     QCoro::Task<void> saveEdit();
-    // The confirmed deletion. Its failure is the header's red line; the owner reloads either way.
+    bool isSavingEdit() const;
+    // The confirmed deletion. Its failure is the header's red line; the list reloads either way.
     QCoro::Task<> deleteTenant();
+    bool isDeleting() const;
 
     // Members.
     const QList<model::TenantMember> &members() const { return m_members; }
@@ -60,11 +73,12 @@ public:
     void setNewMemberId(const QString &userId);
     void setNewMemberRole(const QString &role);
     QCoro::Task<void> addMember(); // throws the engine's ApiError
+    bool isAddingMember() const;
     QCoro::Task<> changeMemberRole(model::TenantMember member, QString role);
     QCoro::Task<> mintKey(model::TenantMember member);
     QCoro::Task<> removeMember(model::TenantMember member);
-    bool isMinting(const QString &userId) const { return m_minting.contains(userId); }
-    bool isRemoving(const QString &userId) const { return m_removing.contains(userId); }
+    bool isMinting(const QString &userId) const;
+    bool isRemoving(const QString &userId) const;
 
     // API keys and their logs.
     const QList<model::ApiKeyMetadata> &keys() const { return m_keys; }
@@ -79,8 +93,9 @@ public:
     void setNewKeyRole(const QString &role);
     void setNewKeyProfile(const QString &userId);
     QCoro::Task<void> createKey(); // throws the engine's ApiError
+    bool isCreatingKey() const;
     QCoro::Task<> revokeKey(model::ApiKeyMetadata key);
-    bool isRevoking(const QString &keyId) const { return m_revoking.contains(keyId); }
+    bool isRevoking(const QString &keyId) const;
     const std::optional<model::ApiKeyMetadata> &selectedKey() const { return m_selectedKey; }
     const QList<model::ApiKeyLogEntry> &keyLogs() const { return m_keyLogs; }
     const std::optional<QString> &logsError() const { return m_logsError; }
@@ -96,14 +111,19 @@ public:
     // Closes the sheet and wipes the key text from memory.
     void closeNewKey();
 
-Q_SIGNALS:
-    // The tenant was renamed, or a deletion was attempted: the owner reloads its list.
-    void tenantUpdated();
-
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
+    // The key of one of this tenant's actions ("team/mint-key/t-1/ana").
+    QString keyOf(const QString &action, const QString &record = {}) const;
+    // Runs an action of this pane (awaitable), remembering that this pane started it.
+    QCoro::Task<std::optional<ActionOutcome>> perform(const QString &key, const ActionContext::Work &work);
+    // An action failed: this pane shows reason in the section's red line while it exists, the
+    // list page the whole sentence once the pane has gone.
+    static ActionOutcome failed(const QPointer<TenantDetailState> &self, const QPointer<TenantsState> &owner,
+                                std::optional<QString> TenantDetailState::*line, const QString &sentence, const QString &reason);
     // Reloads after an action; a failure keeps the list and, unless the section already shows
     // the action's failure, becomes its red line.
     QCoro::Task<> reloadMembers(api::RequestContext requests);
@@ -113,6 +133,8 @@ private:
     void setError(std::optional<QString> &field, std::optional<QString> value);
 
     model::Tenant m_tenant;
+    QPointer<TenantsState> m_owner;
+    QSet<QString> m_started; // actions this pane started and has not seen end
     std::optional<model::TenantUsage> m_usage;
     std::optional<QString> m_usageError;
     std::optional<QString> m_headerError;
@@ -125,8 +147,6 @@ private:
     std::optional<QString> m_removalNote;
     QString m_newMemberId;
     QString m_newMemberRole = defaultMemberRole;
-    QSet<QString> m_minting;
-    QSet<QString> m_removing;
 
     QList<model::ApiKeyMetadata> m_keys;
     std::optional<QString> m_keysError;
@@ -134,7 +154,6 @@ private:
     QString m_newKeyName;
     QString m_newKeyRole = defaultKeyRole;
     QString m_newKeyProfile;
-    QSet<QString> m_revoking;
     std::optional<model::ApiKeyMetadata> m_selectedKey;
     QList<model::ApiKeyLogEntry> m_keyLogs;
     QString m_keyLogsFor;

@@ -13,6 +13,7 @@
 #include "ui/Modal.h"
 #include "ui/Overlay.h"
 #include "ui/PlainScroll.h"
+#include "ui/RelativeTimeRefresh.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -72,8 +73,8 @@ ui::FullHeightListView *inlineList(QAbstractItemModel *model, QAbstractItemDeleg
 
 } // namespace
 
-TenantDetailView::TenantDetailView(const PageEnvironment &environment, model::Tenant tenant, QWidget *parent)
-    : PageView(new TenantDetailState(environment, std::move(tenant)), parent)
+TenantDetailView::TenantDetailView(const PageEnvironment &environment, model::Tenant tenant, QPointer<TenantsState> owner, QWidget *parent)
+    : PageView(new TenantDetailState(environment, std::move(tenant), std::move(owner)), parent)
     , m_state(static_cast<TenantDetailState *>(pageState()))
 {
     setObjectName(u"tenantDetail"_s);
@@ -123,10 +124,10 @@ QWidget *TenantDetailView::buildHeader(QWidget *parent)
     m_saveButton = new ui::AsyncButton([this]() -> QCoro::Task<void> { co_await m_state->saveEdit(); }, u"Save"_s, QString(),
                                        ui::ZELPrimary{}, header);
     top->addWidget(m_saveButton, 0, Qt::AlignTop);
-    auto *remove = new ui::ZelButton(u"Delete"_s, ui::ZELSecondary{}, header);
-    remove->setObjectName(u"deleteTenant"_s);
-    connect(remove, &QAbstractButton::clicked, this, &TenantDetailView::askToDelete);
-    top->addWidget(remove, 0, Qt::AlignTop);
+    m_deleteButton = new ui::ZelButton(u"Delete"_s, ui::ZELSecondary{}, header);
+    m_deleteButton->setObjectName(u"deleteTenant"_s);
+    connect(m_deleteButton, &QAbstractButton::clicked, this, &TenantDetailView::askToDelete);
+    top->addWidget(m_deleteButton, 0, Qt::AlignTop);
     column->addLayout(top);
 
     m_renameRow = new QWidget(header);
@@ -278,6 +279,7 @@ QWidget *TenantDetailView::buildKeys(QWidget *parent)
     m_logs = newKeyLogListModel(this);
     auto *logList = inlineList(m_logs, new KeyLogRowDelegate(this), m_logsBlock);
     logList->setObjectName(u"logList"_s);
+    new ui::RelativeTimeRefresh(logList);
     logsColumn->addWidget(listCard(logList, m_logsBlock));
     column->addWidget(m_logsBlock);
     m_logsError = new team::ErrorLine(section);
@@ -329,6 +331,9 @@ void TenantDetailView::refresh()
     m_slug->setText(tenant.slug);
     m_editButton->setText(m_state->isEditing() ? u"Cancel"_s : u"Edit"_s);
     m_saveButton->setVisible(m_state->isEditing());
+    // A pane made again while its action runs shows it running.
+    m_saveButton->setAllowed(!m_state->isSavingEdit());
+    m_deleteButton->setEnabled(!m_state->isDeleting());
     m_renameRow->setVisible(m_state->isEditing());
     team::syncText(m_editName, m_state->editName());
     team::syncText(m_editSlug, m_state->editSlug());
@@ -344,7 +349,7 @@ void TenantDetailView::refresh()
     m_usageError->setMessage(m_state->usageError());
 
     team::syncText(m_memberId, m_state->newMemberId());
-    m_addMember->setAllowed(m_state->canAddMember());
+    m_addMember->setAllowed(m_state->canAddMember() && !m_state->isAddingMember());
     m_members->setRecords(m_state->members());
     m_members->refreshRows();
     m_noMembers->setVisible(m_state->members().isEmpty());
@@ -354,7 +359,7 @@ void TenantDetailView::refresh()
     m_removalNote->setVisible(m_state->removalNote().has_value());
 
     team::syncText(m_keyName, m_state->newKeyName());
-    m_createKey->setAllowed(!m_state->newKeyName().isEmpty());
+    m_createKey->setAllowed(!m_state->newKeyName().isEmpty() && !m_state->isCreatingKey());
     const QStringList options = m_state->profileOptions();
     if (options != m_profileOptionsShown) {
         m_profileOptionsShown = options;

@@ -34,7 +34,9 @@ class TenantDetailView : public PageView
 {
     Q_OBJECT
 public:
-    TenantDetailView(const PageEnvironment &environment, model::Tenant tenant, QWidget *parent = nullptr);
+    // owner is the tenants page that shows the pane (none for a pane on its own).
+    TenantDetailView(const PageEnvironment &environment, model::Tenant tenant, QPointer<TenantsState> owner = {},
+                     QWidget *parent = nullptr);
     ~TenantDetailView() override;
 
     TenantDetailState *state() const { return m_state; }
@@ -64,6 +66,7 @@ private:
     ui::ZelLabel *m_slug = nullptr;
     ui::ZelButton *m_editButton = nullptr;
     ui::AsyncButton *m_saveButton = nullptr;
+    ui::ZelButton *m_deleteButton = nullptr;
     team::ErrorLine *m_headerError = nullptr;
     QWidget *m_renameRow = nullptr;
     QLineEdit *m_editName = nullptr;

@@ -1,16 +1,33 @@
 #include "pages/team/TenantsState.h"
 
 #include "api/TenantsApi.h"
+#include "pages/team/TeamActions.h"
+#include "ui/LoadState.h"
 
 #include <QPointer>
 
 namespace olvane::pages {
 
+using namespace Qt::Literals::StringLiterals;
 using model::Tenant;
 
-TenantsState::TenantsState(const PageEnvironment &environment, QObject *parent)
+namespace {
+
+const QString createKey = team::actionKey(u"create-tenant"_s, {});
+
+} // namespace
+
+TenantsState::TenantsState(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::ignore, parent)
+    , m_note(new team::ActionNote(noteShownFor, std::move(scheduler), this))
 {
+    connect(m_note, &team::ActionNote::changed, this, &PageState::changed);
+    followActions(u"team/"_s);
+}
+
+bool TenantsState::isCreating() const
+{
+    return isActionRunning(createKey);
 }
 
 void TenantsState::setNewName(const QString &name)
@@ -51,11 +68,6 @@ void TenantsState::select(const Tenant &tenant)
     Q_EMIT changed();
 }
 
-void TenantsState::tenantChanged()
-{
-    reload();
-}
-
 QCoro::Task<> TenantsState::load()
 {
     const api::RequestContext requests = this->requests();
@@ -86,15 +98,41 @@ QCoro::Task<> TenantsState::load()
 
 QCoro::Task<void> TenantsState::createTenant()
 {
-    const api::RequestContext requests = this->requests();
-    QPointer<TenantsState> self(this);
-    auto created = co_await api::TenantsApi(requests).createTenant(m_newName, m_newSlug, createdPlan);
-    if (!self)
+    const QPointer<TenantsState> self(this);
+    const api::RequestContext requests = actionRequests();
+    const QString name = m_newName;
+    const QString slug = m_newSlug;
+    const ButtonFailure failure;
+    const ActionContext::Work work = [requests, name, slug, failure]() -> QCoro::Task<ActionOutcome> {
+        auto created = co_await api::TenantsApi(requests).createTenant(name, slug, createdPlan);
+        if (!created) {
+            failure.keep(std::make_exception_ptr(created.error()));
+            co_return ActionOutcome::failure(u"Could not create tenant "_s + slug + u": "_s + ui::humanMessage(created.error()));
+        }
+        co_return ActionOutcome::success();
+    };
+    m_createdHere = !isCreating();
+    const auto outcome = co_await performAction(createKey, work);
+    if (!self || !outcome)
         co_return;
-    if (!created)
-        throw created.error();
+    failure.rethrow();
     resetForm();
     co_await reload();
+}
+
+void TenantsState::actionEnded(const QString &key, const ActionOutcome &outcome)
+{
+    if (key == createKey) {
+        // The page that created it loads once the form is reset; another one loads now.
+        if (!std::exchange(m_createdHere, false) && !outcome.failed)
+            reload();
+        return;
+    }
+    // A deleted tenant leaves the list; a failed deletion leaves it where it was.
+    const bool deletion = key.startsWith(team::actionKey(u"delete-tenant"_s, {}) + u'/');
+    const bool rename = key.startsWith(team::actionKey(u"rename-tenant"_s, {}) + u'/');
+    if (deletion || (rename && !outcome.failed))
+        reload();
 }
 
 } // namespace olvane::pages

@@ -1,8 +1,10 @@
 #include "pages/team/TenantsView.h"
 
+#include "pages/team/TeamActions.h"
 #include "pages/team/TeamFormat.h"
 #include "pages/team/TeamLayout.h"
 #include "pages/team/TenantDetailView.h"
+#include "ui/ActionBanner.h"
 #include "ui/AsyncButton.h"
 #include "ui/Buttons.h"
 #include "ui/Rule.h"
@@ -31,7 +33,11 @@ constexpr int listMinimum = 280;
 } // namespace
 
 TenantsView::TenantsView(const PageEnvironment &environment, QWidget *parent)
-    : PageView(new TenantsState(environment), parent)
+    : TenantsView(environment, mainLoopScheduler(), parent)
+{ }
+
+TenantsView::TenantsView(const PageEnvironment &environment, DelayScheduler scheduler, QWidget *parent)
+    : PageView(new TenantsState(environment, std::move(scheduler)), parent)
     , m_state(static_cast<TenantsState *>(pageState()))
     , m_environment(environment)
 {
@@ -103,7 +109,9 @@ QWidget *TenantsView::buildListColumn(QWidget *column)
     connect(m_list, &QListView::clicked, this, pick);
     connect(m_list, &QListView::activated, this, pick);
     m_listArea->addWidget(m_list);
-    layout->addWidget(m_listArea, 1);
+    auto *listWithBanner = new team::UnderActionBanner(m_listArea, column);
+    m_banner = listWithBanner->banner();
+    layout->addWidget(listWithBanner, 1);
     return column;
 }
 
@@ -140,7 +148,8 @@ void TenantsView::refresh()
     m_form->setVisible(m_state->showCreate());
     team::syncText(m_nameField, m_state->newName());
     team::syncText(m_slugField, m_state->newSlug());
-    m_createButton->setAllowed(m_state->canCreate());
+    m_createButton->setAllowed(m_state->canCreate() && !m_state->isCreating());
+    m_banner->show(m_state->note()->message(), m_state->note()->success());
 
     m_delegate->setSelectedId(m_state->selected() ? m_state->selected()->id : QString());
     m_model->setRecords(m_state->tenants());
@@ -177,8 +186,7 @@ void TenantsView::showDetail()
     }
     if (m_detail)
         m_detail->deleteLater();
-    m_detail = new TenantDetailView(m_environment, *selected, m_detailArea);
-    connect(m_detail->state(), &TenantDetailState::tenantUpdated, m_state, &TenantsState::tenantChanged);
+    m_detail = new TenantDetailView(m_environment, *selected, m_state, m_detailArea);
     m_detailArea->addWidget(m_detail);
     m_detailArea->setCurrentWidget(m_detail);
 }

@@ -12,6 +12,7 @@ class QListView;
 class QStackedWidget;
 
 namespace olvane::ui {
+class ActionBanner;
 class AsyncButton;
 class ZelButton;
 class ZelLabel;
@@ -28,12 +29,15 @@ class TenantsView : public PageView
     Q_OBJECT
 public:
     explicit TenantsView(const PageEnvironment &environment, QWidget *parent = nullptr);
+    // Tests hand in their own clock for the banner.
+    TenantsView(const PageEnvironment &environment, DelayScheduler scheduler, QWidget *parent = nullptr);
 
     TenantsState *state() const { return m_state; }
     QListView *list() const { return m_list; }
     TenantListModel *model() const { return m_model; }
     // The detail pane of the picked tenant, if any.
     TenantDetailView *detail() const { return m_detail; }
+    ui::ActionBanner *actionBanner() const { return m_banner; }
 
 private:
     QWidget *buildListColumn(QWidget *column);
@@ -50,6 +54,7 @@ private:
     QLineEdit *m_slugField = nullptr;
     ui::AsyncButton *m_createButton = nullptr;
     QStackedWidget *m_listArea = nullptr;
+    ui::ActionBanner *m_banner = nullptr;
     QWidget *m_errorPane = nullptr;
     QWidget *m_emptyPane = nullptr;
     QListView *m_list = nullptr;

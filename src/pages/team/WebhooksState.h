@@ -7,12 +7,17 @@
 #include "ui/LoadState.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
 #include <optional>
 
 namespace olvane::pages {
+
+namespace team {
+class ActionNote;
+}
 
 // The webhooks page without pixels: the registered endpoints, the test and delete actions and
 // the short-lived banner that reports them.
@@ -21,6 +26,10 @@ namespace olvane::pages {
 // the place of the list (the error state with "Retry"); a failed test or delete keeps the list
 // and shows the red banner. Each banner message starts its own timer and no timer is cancelled,
 // so a timer clears whatever message shows when it fires.
+//
+// A test, a delete and a create are actions: they finish when the page is left or the window
+// hidden, and tell a failure in the tray when the page is gone. A page opened again while one runs
+// loads again when it ends.
 class WebhooksState : public PageState
 {
     Q_OBJECT
@@ -39,8 +48,8 @@ public:
     // The page shows its own spinner and error state under its header.
     bool hasContent() const override { return true; }
 
-    const std::optional<QString> &actionMessage() const { return m_actionMessage; }
-    bool actionSuccess() const { return m_actionSuccess; }
+    const std::optional<QString> &actionMessage() const;
+    bool actionSuccess() const;
 
     // The new-webhook sheet is shown while true.
     ui::Binding<bool> showNew() const { return m_showNew.binding(); }
@@ -50,8 +59,12 @@ public:
 
     // Fires a test event named after the endpoint's first subscription, then reloads.
     QCoro::Task<> test(model::WebhookEndpoint endpoint);
+    bool isTesting(const QString &endpointId) const;
     // "Delete" in the confirmation: deletes that endpoint, then reloads.
     QCoro::Task<> deleteEndpoint(model::WebhookEndpoint endpoint);
+    bool isDeleting(const QString &endpointId) const;
+    // The key of the new-webhook sheet's create; the list loads again once one has ended well.
+    static const QString &createKey();
     // Shows the banner; it goes after bannerShownFor, whatever shows by then.
     void flash(const QString &message, bool success);
 
@@ -61,15 +74,16 @@ Q_SIGNALS:
 
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
     void setEndpoints(ui::Loadable<Endpoints> endpoints);
+    QCoro::Task<std::optional<ActionOutcome>> perform(const QString &key, const ActionContext::Work &work);
 
 private:
-    DelayScheduler m_scheduler;
     ui::Loadable<Endpoints> m_endpoints;
-    std::optional<QString> m_actionMessage;
-    bool m_actionSuccess = true;
+    team::ActionNote *m_note;
+    QSet<QString> m_started; // actions this page started and has not seen end
     ui::State<bool> m_showNew{false};
     ui::State<std::optional<model::WebhookEndpoint>> m_pendingDelete;
 };

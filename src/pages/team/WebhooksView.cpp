@@ -1,16 +1,17 @@
 #include "pages/team/WebhooksView.h"
 
 #include "pages/team/NewWebhookSheet.h"
+#include "pages/team/TeamLayout.h"
 #include "ui/ActionBanner.h"
 #include "ui/Buttons.h"
 #include "ui/Dialogs.h"
 #include "ui/Headers.h"
 #include "ui/LoadState.h"
 #include "ui/Modal.h"
+#include "ui/RelativeTimeRefresh.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 
-#include <QGridLayout>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -22,7 +23,6 @@ using model::WebhookEndpoint;
 namespace {
 
 constexpr qreal confirmWidth = 380;
-constexpr int bannerLift = 16;
 
 } // namespace
 
@@ -52,37 +52,24 @@ WebhooksView::WebhooksView(const PageEnvironment &environment, DelayScheduler sc
     column->addWidget(new ui::ZELPageHeader(u"Webhooks"_s, {refreshButton, newButton}, page));
 
     // The banner lies over the bottom of the list, not under it.
-    auto *area = new QWidget(page);
-    auto *stack = new QGridLayout(area);
-    stack->setContentsMargins(0, 0, 0, 0);
     m_content = new ui::LoadableContent<WebhooksState::Endpoints>(
         m_state->endpoints(),
         [state] {
             if (state)
                 state->reload();
         },
-        [this](const WebhooksState::Endpoints &endpoints) { return listFor(endpoints); }, area);
-    stack->addWidget(m_content, 0, 0);
-    auto *bannerHolder = new QWidget(area);
-    bannerHolder->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *bannerColumn = ui::column(bannerHolder, 0, QMargins(0, 0, 0, bannerLift));
-    m_banner = new ui::ActionBanner(bannerHolder);
-    bannerColumn->addStretch(1);
-    bannerColumn->addWidget(m_banner, 0, Qt::AlignHCenter);
-    stack->addWidget(bannerHolder, 0, 0);
+        [this](const WebhooksState::Endpoints &endpoints) { return listFor(endpoints); });
+    auto *area = new team::UnderActionBanner(m_content, page);
+    m_banner = area->banner();
     column->addWidget(area, 1);
     setContent(page, BannerPlacement::none);
 
     connect(m_delegate, &ui::ActionRowDelegate::actionTriggered, this,
             [this](int row, const QString &id, const QRect &) { onAction(row, id); });
 
-    const QPointer<api::ApiClient> api(environment.api);
-    ui::zelModal(this, m_state->showNew(), NewWebhookSheet::maxWidth, [api, state]() -> QWidget * {
-        return new NewWebhookSheet(api, [state] {
-            if (state)
-                state->reload();
-        });
-    });
+    const QPointer<ActionContext> actions(environment.actions);
+    ui::zelModal(this, m_state->showNew(), NewWebhookSheet::maxWidth,
+                 [actions, state]() -> QWidget * { return new NewWebhookSheet(actions, state); });
     ui::zelModal<WebhookEndpoint>(this, m_state->pendingDelete(), confirmWidth, [state](const WebhookEndpoint &endpoint) {
         const auto pending = state->pendingDelete();
         // The endpoint is taken here, before answering clears what is pending.
@@ -124,6 +111,7 @@ QWidget *WebhooksView::listFor(const WebhooksState::Endpoints &endpoints)
     list->viewport()->setAutoFillBackground(false);
     list->setMouseTracking(true);
     m_delegate->attachActionMenu(list);
+    new ui::RelativeTimeRefresh(list); // "Last:" ages
     m_list = list;
     return holder;
 }

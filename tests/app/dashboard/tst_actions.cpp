@@ -6,6 +6,7 @@
 #include "app/dashboard/actions/ConnectionsActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
 #include "app/dashboard/actions/SettingsActions.h"
+#include "app/dashboard/actions/TeamActions.h"
 #include "pages/PageFakes.h"
 #include "pages/environment/PageView.h"
 #include "support/HttpPeer.h"
@@ -35,6 +36,7 @@ QList<ActionCase> allCases()
     cases += memoriesActions();
     cases += settingsActions();
     cases += connectionsActions();
+    cases += teamActions();
     return cases;
 }
 
@@ -123,6 +125,8 @@ private Q_SLOTS:
         QSignalSpy started(rig.actions.get(), &pages::ActionContext::started);
         action.start(page, rig);
         QVERIFY2(!started.isEmpty(), "the action did not start");
+        if (!action.endsAtOnce)
+            QVERIFY2(!rig.actions->isIdle(), "the action ended before the user could move on");
 
         switch (departure) {
         case Departure::otherPage:

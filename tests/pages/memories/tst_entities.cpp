@@ -143,6 +143,32 @@ private Q_SLOTS:
         QCOMPARE(pages::EntityRowDelegate::shortId(u"123e4567-e89b-12d3-a456-426614174000"_s), u"123e4567"_s);
     }
 
+    // The "created" ages keep counting while the table is on screen.
+    void createdAgesMoveOn()
+    {
+        QDateTime now(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
+        ui::RelativeTimeText::setClock([&now] { return now; });
+        ui::RelativeTimeText::setRefreshInterval(30);
+        {
+            EntitiesView view(m_rig->env());
+            view.resize(900, 600);
+            view.show();
+            QTRY_COMPARE(view.tableModel()->rowCount(), 40);
+            auto *delegate = static_cast<ui::RowDelegate *>(view.table()->itemDelegate());
+            // Painted, and no longer laid out afresh (a first layout can paint twice).
+            auto steady = [&, last = -1]() mutable {
+                const int built = delegate->layoutsBuilt();
+                return built > 0 && std::exchange(last, built) == built;
+            };
+            QTRY_VERIFY(steady());
+            const int painted = delegate->layoutsBuilt();
+            now = now.addDays(2); // every age is two days older
+            QTRY_VERIFY_WITH_TIMEOUT(delegate->layoutsBuilt() > painted, 2000);
+        }
+        ui::RelativeTimeText::setRefreshInterval(ui::RelativeTimeText::refreshMs);
+        ui::RelativeTimeText::setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC); });
+    }
+
     // A click highlights a row, a second click clears it; a hidden selection leaves every row unfilled.
     void selection()
     {

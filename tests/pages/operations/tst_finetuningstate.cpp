@@ -99,7 +99,8 @@ private Q_SLOTS:
         PageRig rig;
         rig.peer->route("GET", "/v1/finetune/sample", HttpResponse::json("[]"));
         FineTuningState state(rig.env());
-        SaveAnswer answer;
+        QTemporaryDir dir;
+        SaveAnswer answer{dir.filePath(u"set.jsonl"_s), {}};
         state.setSaveFileChooser(answer.chooser());
         change(state);
         QCOMPARE(exportAndCatch(state), std::nullopt);
@@ -177,17 +178,32 @@ private Q_SLOTS:
         QCOMPARE(state.exportedCount(), std::optional<qint64>(0));
     }
 
-    void objectAnswerShowsTheShapeTextWithoutADialog()
+    void objectAnswerShowsTheShapeTextAndWritesNothing()
     {
         PageRig rig;
         rig.peer->route("GET", "/v1/finetune/sample", HttpResponse::json(R"({"samples": []})"));
         FineTuningState state(rig.env());
-        SaveAnswer save{u"/nonexistent/never.jsonl"_s, {}};
+        QTemporaryDir dir;
+        SaveAnswer save{dir.filePath(u"never.jsonl"_s), {}};
         state.setSaveFileChooser(save.chooser());
         QCOMPARE(exportAndCatch(state), std::nullopt);
-        QVERIFY(save.offered.isEmpty());
+        QVERIFY(!QFile::exists(*save.path));
         QCOMPARE(state.exportError(), std::optional(u"Unexpected response shape from server."_s));
         QCOMPARE(state.exportedCount(), std::nullopt);
+    }
+
+    // The place is asked before anything is sent: a cancelled dialog sends nothing.
+    void cancelledDialogSendsNothing()
+    {
+        PageRig rig;
+        rig.peer->route("GET", "/v1/finetune/sample", HttpResponse::json("[]"));
+        FineTuningState state(rig.env());
+        SaveAnswer save;
+        state.setSaveFileChooser(save.chooser());
+        QCOMPARE(exportAndCatch(state), std::nullopt);
+        QCOMPARE(save.offered, QStringList{u"olvane_finetune_default.jsonl"_s});
+        QVERIFY(rig.peer->requests("GET", "/v1/finetune/sample").isEmpty());
+        QVERIFY(rig.actions->isIdle());
     }
 
     void cancellingTheDialogClearsThePreviousText()
@@ -238,7 +254,7 @@ private Q_SLOTS:
         rig.peer->route("GET", "/v1/finetune/sample", response);
         writeFile(path, "kept");
         QCOMPARE(exportAndCatch(state), std::optional(alert));
-        QCOMPARE(save.offered.size(), 1); // no place is asked for what cannot be written
+        QCOMPARE(save.offered.size(), 2);
         QCOMPARE(readAll(path), QByteArray("kept"));
         QCOMPARE(state.exportedCount(), std::nullopt);
         QCOMPARE(state.exportError(), std::nullopt);

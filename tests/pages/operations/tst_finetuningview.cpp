@@ -147,7 +147,7 @@ private Q_SLOTS:
         QTest::mouseClick(exportButton, Qt::LeftButton);
         QTRY_VERIFY(visibleTexts(*page.view).contains(u"Unexpected response shape from server."_s));
         QVERIFY(!visibleTexts(*page.view).contains(u"Exported 0 samples"_s));
-        QCOMPARE(save.offered.size(), 1);
+        QCOMPARE(save.offered.size(), 2);
 
         rig.peer->route("GET", "/v1/finetune/sample", HttpResponse::text("boom", 500));
         QTRY_VERIFY(exportButton->isEnabled());
@@ -182,6 +182,59 @@ private Q_SLOTS:
         QVERIFY(!texts.join(u'\n').contains(u"gone"_s));
     }
 
+    // "Export JSONL…" reads "Samples" as it stands when pressed: neither Return nor leaving the
+    // field is needed. Text that is no whole number goes back to the count that is sent.
+    void exportTakesTheTypedSampleCount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a count") << u"7"_s << u"n_samples=7&"_s << u"7"_s;
+        QTest::newRow("not a count") << u"7x"_s << u"n_samples=200&"_s << u"200"_s;
+    }
+    void exportTakesTheTypedSampleCount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        QFETCH(QString, shown);
+        PageRig rig;
+        finetunetest::serveLoad(*rig.peer);
+        rig.peer->route("GET", "/v1/finetune/sample", HttpResponse::json("[]"));
+        QTemporaryDir dir;
+        SaveAnswer save{dir.filePath(u"out.jsonl"_s), {}};
+        ShownPage page(rig, &save);
+        page.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.view.get()));
+        auto *samples = page.view->findChild<QLineEdit *>(u"samples"_s);
+        samples->setFocus();
+        samples->selectAll();
+        QTest::keyClicks(samples, typed);
+        QTest::mouseClick(button(*page.view, u"export"_s), Qt::LeftButton);
+        QVERIFY(samples->hasFocus()); // the button takes no focus from a click
+        QTRY_COMPARE(rig.peer->requests("GET", "/v1/finetune/sample").size(), 1);
+        QVERIFY(rig.peer->requests("GET", "/v1/finetune/sample").first().target.contains(sent.toUtf8()));
+        QCOMPARE(samples->text(), shown);
+    }
+
+    // Under AddressSanitizer: the field's end of editing, sent as the page is destroyed, reaches
+    // nothing of the page.
+    void leavingWithTheFocusInSamples()
+    {
+        PageRig rig;
+        finetunetest::serveLoad(*rig.peer);
+        {
+            ShownPage page(rig);
+            page.view->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(page.view.get()));
+            auto *samples = page.view->findChild<QLineEdit *>(u"samples"_s);
+            samples->setFocus();
+            QTest::keyClicks(samples, u"5"_s);
+            QVERIFY(samples->hasFocus());
+        }
+        settle();
+        QVERIFY(rig.peer->requests("GET", "/v1/finetune/sample").isEmpty());
+    }
+
     // Under AddressSanitizer: nothing touches the page after it is gone.
     void leavingMidLoadOrMidExportIsClean()
     {
@@ -196,6 +249,7 @@ private Q_SLOTS:
         }
         QTest::qWait(300);
 
+        // The export goes on without the page and tells the tray how it ended.
         finetunetest::serveLoad(*rig.peer);
         rig.peer->route("GET", "/v1/finetune/sample", HttpResponse::json("[{\"a\":1}]").after(200ms));
         SaveAnswer save{u"/nonexistent/never.jsonl"_s, {}};
@@ -204,8 +258,9 @@ private Q_SLOTS:
             QTest::mouseClick(button(*page.view, u"export"_s), Qt::LeftButton);
             QTRY_COMPARE(rig.peer->requests("GET", "/v1/finetune/sample").size(), 1);
         }
-        QTest::qWait(300);
-        QVERIFY(save.offered.isEmpty());
+        QTRY_VERIFY(rig.actions->isIdle());
+        QCOMPARE(rig.actions->notifications.size(), 1);
+        QVERIFY(rig.actions->notifications.first().startsWith(u"Could not export the dataset: Cannot write /nonexistent/never.jsonl"_s));
     }
 
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/finetuning-*.png.

@@ -4,6 +4,7 @@
 #include "engine/EngineHome.h"
 #include "engine/ServerManager.h"
 #include "engine/config/RetrievalConfigPatcher.h"
+#include "pages/environment/EngineAdapters.h"
 #include "pages/operations/RetrievalTuningState.h"
 #include "support/TestSupport.h"
 
@@ -67,6 +68,19 @@ const QByteArray handWritten = "# my engine\n"
                                "[embeddings]\n"
                                "backend = \"fastembed\"\n";
 
+// What the workers page hands its tuning: the application's action context and an engine
+// control over the client's supervisor.
+struct TuningEnvironment {
+    explicit TuningEnvironment(api::ApiClient *client = nullptr)
+        : actions(client)
+        , engine(client)
+    { }
+    pages::PageEnvironment env() { return {nullptr, nullptr, nullptr, nullptr, &engine, nullptr, &actions}; }
+
+    pages::ActionContext actions;
+    pages::SupervisorControl engine;
+};
+
 } // namespace
 
 class RetrievalTuningTest : public QObject
@@ -88,7 +102,8 @@ private Q_SLOTS:
     void fileValuesAreShownAndTheTuningStartsClean()
     {
         writeConfig(handWritten);
-        RetrievalTuningState tuning(configPath(), nullptr);
+        TuningEnvironment environment;
+        RetrievalTuningState tuning(configPath(), environment.env());
         QCOMPARE(tuning.tuning(), Tuning()); // the defaults until the file is read
         tuning.readFile();
         QCOMPARE(tuning.tuning(), (Tuning{0.333, 0.25, 0.30, 0.15, 0.20, 0.10}));
@@ -120,7 +135,8 @@ private Q_SLOTS:
     void slidersSnapToTheirStepAndAlwaysMarkTheTuningEdited()
     {
         writeConfig(handWritten);
-        RetrievalTuningState tuning(configPath(), nullptr);
+        TuningEnvironment environment;
+        RetrievalTuningState tuning(configPath(), environment.env());
         tuning.readFile();
         // Back to the value it had: still an edit.
         tuning.setValue(Field::frequency, 0.25);
@@ -144,7 +160,8 @@ private Q_SLOTS:
     void saveWritesTheSixKeysInPlace()
     {
         writeConfig(handWritten);
-        RetrievalTuningState tuning(configPath(), nullptr);
+        TuningEnvironment environment;
+        RetrievalTuningState tuning(configPath(), environment.env());
         tuning.readFile();
         tuning.setValue(Field::confirmations, 0.15);
         QVERIFY(!tuning.needsRestart());
@@ -172,7 +189,8 @@ private Q_SLOTS:
 
     void resetThenSaveIntoAMissingFileWritesTheDefaults()
     {
-        RetrievalTuningState tuning(configPath(), nullptr);
+        TuningEnvironment environment;
+        RetrievalTuningState tuning(configPath(), environment.env());
         tuning.readFile();
         QVERIFY(!tuning.isDirty());
         tuning.resetToDefaults(); // already the defaults: still enables saving
@@ -197,7 +215,8 @@ private Q_SLOTS:
     // the next successful save clears the error.
     void failedSaveKeepsEverythingAndSaysWhere()
     {
-        RetrievalTuningState tuning(configPath(), nullptr);
+        TuningEnvironment environment;
+        RetrievalTuningState tuning(configPath(), environment.env());
         tuning.setValue(Field::frequency, 0.4);
         tuning.save();
         QVERIFY(tuning.needsRestart());
@@ -226,7 +245,8 @@ private Q_SLOTS:
     {
         const QByteArray latin1 = "[server]\nname = \"caf\xe9\"\n[retrieval]\nmmr_lambda = 0.5\n";
         writeConfig(latin1);
-        RetrievalTuningState tuning(configPath(), nullptr);
+        TuningEnvironment environment;
+        RetrievalTuningState tuning(configPath(), environment.env());
         tuning.resetToDefaults();
         tuning.save();
         QCOMPARE(tuning.saveError(), std::optional(u"Cannot write "_s + configPath()));
@@ -254,7 +274,8 @@ private Q_SLOTS:
         const qint64 oldPid = manager.engineProcessId();
         QVERIFY(oldPid > 0);
 
-        RetrievalTuningState tuning(configPath(), &client);
+        TuningEnvironment environment(&client);
+        RetrievalTuningState tuning(configPath(), environment.env());
         tuning.resetToDefaults();
         tuning.save();
         QVERIFY(tuning.needsRestart());
@@ -269,7 +290,8 @@ private Q_SLOTS:
     void restartNowWithoutASupervisorStillDropsThePrompt()
     {
         api::ApiClient client;
-        RetrievalTuningState tuning(configPath(), &client);
+        TuningEnvironment environment(&client);
+        RetrievalTuningState tuning(configPath(), environment.env());
         tuning.resetToDefaults();
         tuning.save();
         tuning.restartNow();

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QFETCH(QString, secret);
         QFETCH(bool, anyEvent);
         QFETCH(bool, expected);
-        NewWebhookSheet sheet(m_rig->api.get(), {});
+        NewWebhookSheet sheet(m_rig->actions.get());
         // Typed into the fields, so the button follows what the user sees.
         sheet.urlField()->clear();
         QTest::keyClicks(sheet.urlField(), url);
@@ -96,9 +96,8 @@ private Q_SLOTS:
 
     void sendsTrimmedFormOnce()
     {
-        int reloads = 0;
         bool closed = false;
-        NewWebhookSheet sheet(m_rig->api.get(), [&reloads] { ++reloads; });
+        NewWebhookSheet sheet(m_rig->actions.get());
         ui::setZelDismiss(&sheet, [&closed] { closed = true; });
         QCOMPARE(sheet.urlField()->text(), u"https://"_s);
         QCOMPARE(sheet.urlField()->placeholderText(), u"https://example.com/hook"_s);
@@ -115,7 +114,6 @@ private Q_SLOTS:
 
         sheet.createButton()->click();
         QTRY_VERIFY(closed);
-        QCOMPARE(reloads, 1);
         const auto posts = m_rig->peer->requests("POST", "/v1/webhooks");
         QCOMPARE(posts.size(), 1);
         const QJsonObject body = QJsonDocument::fromJson(posts.first().body).object();
@@ -130,7 +128,7 @@ private Q_SLOTS:
 
     void onlyTheChosenEvent()
     {
-        NewWebhookState state(m_rig->api.get());
+        NewWebhookState state(m_rig->actions.get());
         state.setSelected(WebhookEventType::memoryCreated, false);
         state.setSelected(WebhookEventType::profileUpdated, true);
         QCOMPARE(state.eventsToSend(), QStringList{u"profile.updated"_s});
@@ -139,9 +137,8 @@ private Q_SLOTS:
     void refusedCreateKeepsTheSheet()
     {
         m_rig->peer->route("POST", "/v1/webhooks", HttpResponse::text("url not reachable", 422));
-        int reloads = 0;
         bool closed = false;
-        NewWebhookSheet sheet(m_rig->api.get(), [&reloads] { ++reloads; });
+        NewWebhookSheet sheet(m_rig->actions.get());
         ui::setZelDismiss(&sheet, [&closed] { closed = true; });
         sheet.resize(NewWebhookSheet::panelSize);
         sheet.show();
@@ -155,7 +152,6 @@ private Q_SLOTS:
         QCOMPARE(error->text(), u"HTTP 422: url not reachable"_s);
         QTRY_VERIFY(sheet.createButton()->isShowingError());
         QVERIFY(!closed);
-        QCOMPARE(reloads, 0);
         QCOMPARE(sheet.urlField()->text(), u"https://a.example.com/hook"_s);
         QCOMPARE(sheet.secretField()->text(), u"key"_s);
 
@@ -207,7 +203,7 @@ private Q_SLOTS:
         m_rig->peer->route("POST", "/v1/webhooks", HttpResponse::text("url not reachable", 422));
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
-            NewWebhookSheet sheet(m_rig->api.get(), {});
+            NewWebhookSheet sheet(m_rig->actions.get());
             sheet.show();
             QTest::keyClicks(sheet.urlField(), u"hooks.example.com/olvane"_s);
             QTest::keyClicks(sheet.secretField(), u"whsec_1234"_s);

@@ -1,8 +1,9 @@
-#include "pages/team/TeamFixtures.h"
-
+#include "pages/ManualClock.h"
 #include "pages/team/ProfileDetailView.h"
 #include "pages/team/ProfilesView.h"
+#include "pages/team/TeamFixtures.h"
 #include "support/TestSupport.h"
+#include "ui/ActionBanner.h"
 #include "ui/AsyncButton.h"
 #include "ui/FullHeightListView.h"
 #include "ui/Inputs.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListView>
-
 #include <QtTest>
 
 using namespace olvane;
@@ -257,6 +257,60 @@ private Q_SLOTS:
         QCOMPARE(view.state()->traits().size(), 3);
         QVERIFY(showsText(&view, u"HTTP 423: locked"_s));
         QVERIFY(!showsText(&view, u"No traits yet — add one to materialise the profile snapshot."_s));
+    }
+
+    // A trait's deletion is not the pane's: picking another profile at once, or leaving the page,
+    // lets it finish. A refusal is told over the list while the page is there, in the tray once it
+    // is gone; the pane made again for that user shows what the engine holds.
+    void traitDeletionOutlivesItsPane_data()
+    {
+        QTest::addColumn<bool>("leavePage");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QString>("tray");
+        const QString refused = u"Could not delete trait tone of user-ana: HTTP 423: locked"_s;
+        QTest::newRow("another profile, deleted") << false << 200 << QString() << QString();
+        QTest::newRow("another profile, refused") << false << 423 << refused << QString();
+        QTest::newRow("page left, refused") << true << 423 << QString() << refused;
+    }
+    void traitDeletionOutlivesItsPane()
+    {
+        QFETCH(bool, leavePage);
+        QFETCH(int, status);
+        QFETCH(QString, banner);
+        QFETCH(QString, tray);
+        m_rig->peer->route("DELETE", "/v1/profile/user-ana/traits/tone", [this, status](const HttpRequest &) {
+            if (status == 200)
+                m_traits.removeAt(0);
+            return (status == 200 ? HttpResponse::json("{}") : HttpResponse::text("locked", status)).after(150ms);
+        });
+        pagetest::ManualClock clock;
+        auto view = std::make_unique<ProfilesView>(m_rig->env(), clock.scheduler());
+        view->show();
+        QTRY_COMPARE(view->model()->rowCount(), 3);
+        view->state()->select(u"user-ana"_s);
+        QTRY_COMPARE(view->detail()->state()->traits().size(), 2);
+        auto *list = view->detail()->traitList();
+        const QModelIndex first = list->model()->index(0, 0);
+        const QRectF trash = view->detail()->traitDelegate()->actionRects(list->visualRect(first), first).first();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, trash.center().toPoint());
+        QTRY_COMPARE(m_rig->peer->requests("DELETE", "/v1/profile/user-ana/traits/tone").size(), 1);
+        if (leavePage)
+            view.reset();
+        else
+            view->state()->select(u"user-ben"_s);
+        pagetest::settle();
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        pagetest::settle();
+
+        QCOMPARE(m_rig->peer->requests("DELETE", "/v1/profile/user-ana/traits/tone").size(), 1);
+        QCOMPARE(m_rig->actions->notifications, tray.isEmpty() ? QStringList() : QStringList{tray});
+        if (!view)
+            return;
+        QCOMPARE(view->actionBanner()->message(), banner);
+        view->state()->select(u"user-ana"_s);
+        QTRY_COMPARE(view->detail()->state()->traits().size(), status == 200 ? 1 : 2);
+        QVERIFY(!view->detail()->state()->traitsError());
     }
 
     void failedProfileLoadSaysSo()

@@ -1,6 +1,7 @@
 #include "pages/team/TeamFixtures.h"
 
 #include "pages/team/NewKeySheet.h"
+#include "pages/team/TeamActions.h"
 #include "pages/team/TenantDetailView.h"
 #include "pages/team/TenantsView.h"
 #include "support/TestSupport.h"
@@ -155,7 +156,6 @@ private Q_SLOTS:
     {
         TenantDetailView view(m_rig->env(), acme());
         view.show();
-        QSignalSpy updated(view.state(), &TenantDetailState::tenantUpdated);
         buttonNamed(&view, u"Edit"_s)->click();
         auto *name = view.findChild<QLineEdit *>(u"editName"_s);
         QCOMPARE(name->text(), u"Acme"_s);
@@ -172,14 +172,12 @@ private Q_SLOTS:
         QTRY_VERIFY(save->isShowingError());
         QCOMPARE(*save->errorMessage(), u"HTTP 422: name required"_s);
         QVERIFY(view.state()->isEditing());
-        QCOMPARE(updated.size(), 0);
         QCOMPARE(bodyOf(m_rig->peer->requests("PATCH", "/admin/tenants/t-1").last()),
                  (QJsonObject{{u"name"_s, u""_s}, {u"slug"_s, u"acme"_s}, {u"plan"_s, u"pro"_s}}));
 
         m_rig->peer->route("PATCH", "/admin/tenants/t-1", HttpResponse::json(json(tenant(u"t-1"_s, u""_s, u"acme"_s))));
         test::waitForTask(view.state()->saveEdit());
         QVERIFY(!view.state()->isEditing());
-        QCOMPARE(updated.size(), 1);
 
         // Cancelling the confirmation sends nothing.
         buttonNamed(&view, u"Delete"_s)->click();
@@ -368,6 +366,34 @@ private Q_SLOTS:
         QCOMPARE(view.state()->keyLogs().first().id, u"l-1"_s);
     }
 
+    // The access log's ages keep counting while it is on screen.
+    void accessLogAgesMoveOn()
+    {
+        QDateTime now(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
+        ui::RelativeTimeText::setClock([&now] { return now; });
+        ui::RelativeTimeText::setRefreshInterval(30);
+        {
+            TenantDetailView view(m_rig->env(), acme());
+            view.resize(760, 900);
+            view.show();
+            QTRY_COMPARE(view.state()->keys().size(), 3);
+            test::waitForTask(view.state()->selectKey(view.state()->keys().first()));
+            auto *logs = view.findChild<ui::FullHeightListView *>(u"logList"_s);
+            auto *delegate = static_cast<ui::RowDelegate *>(logs->itemDelegate());
+            // Painted, and no longer laid out afresh (a first layout can paint twice).
+            auto steady = [&, last = -1]() mutable {
+                const int built = delegate->layoutsBuilt();
+                return built > 0 && std::exchange(last, built) == built;
+            };
+            QTRY_VERIFY(steady());
+            const int painted = delegate->layoutsBuilt();
+            now = now.addSecs(3600); // "hace 5m" becomes "hace 1h"
+            QTRY_VERIFY_WITH_TIMEOUT(delegate->layoutsBuilt() > painted, 2000);
+        }
+        ui::RelativeTimeText::setRefreshInterval(ui::RelativeTimeText::refreshMs);
+        ui::RelativeTimeText::setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC); });
+    }
+
     void identifiersTravelAsOneSegment()
     {
         m_members = QJsonArray{member(u"a/b c"_s, u"member"_s, 0)};
@@ -400,6 +426,9 @@ private Q_SLOTS:
             QTest::qWait(100);
             page.setFocus();
             QVERIFY(page.grab().save(folder + u"/tenants-detail"_s + suffix));
+            // What a pane that has closed could not do, over the list.
+            page.state()->note()->flash(u"Could not delete tenant globex: HTTP 409: tenant busy"_s, false);
+            QVERIFY(page.grab().save(folder + u"/tenants-note"_s + suffix));
 
             m_rig->peer->route("POST", "/admin/tenants/t-1/keys",
                                HttpResponse::json(json(createdKey(u"olv_live_4f9a2c7e1b8d3a6f0e5c9b2d7a1f4e8c"_s))));

@@ -1,19 +1,19 @@
+#include "pages/ManualClock.h"
 #include "pages/team/TeamFixtures.h"
-
 #include "pages/team/TeamLayout.h"
 #include "pages/team/TenantDetailView.h"
 #include "pages/team/TenantsView.h"
+#include "support/TestSupport.h"
+#include "ui/ActionBanner.h"
 #include "ui/AsyncButton.h"
 #include "ui/Modal.h"
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QListView>
 #include <QStackedWidget>
-
 #include <QtTest>
 
 using namespace olvane;
@@ -221,6 +221,63 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.state()->selected());
         QTRY_VERIFY(!view.detail());
         QVERIFY(showsText(&view, u"Pick a tenant"_s));
+    }
+
+    // A confirmed deletion is not the pane's: picking another tenant at once, or leaving the page,
+    // lets it finish. The list then loses the tenant; a refusal is told over the list while the
+    // page is there, in the tray once it is gone.
+    void deletionOutlivesItsPane_data()
+    {
+        QTest::addColumn<bool>("leavePage");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<QString>("tray");
+        const QString refused = u"Could not delete tenant acme: HTTP 409: tenant busy"_s;
+        QTest::newRow("another row, deleted") << false << 200 << 1 << QString() << QString();
+        QTest::newRow("another row, refused") << false << 409 << 2 << refused << QString();
+        QTest::newRow("page left, refused") << true << 409 << 2 << QString() << refused;
+    }
+    void deletionOutlivesItsPane()
+    {
+        QFETCH(bool, leavePage);
+        QFETCH(int, status);
+        QFETCH(int, rowsAfter);
+        QFETCH(QString, banner);
+        QFETCH(QString, tray);
+        pagetest::ManualClock clock;
+        auto view = std::make_unique<TenantsView>(m_rig->env(), clock.scheduler());
+        view->show();
+        QTRY_COMPARE(view->model()->rowCount(), 2);
+        view->state()->select(view->model()->recordAt(0));
+        QTRY_VERIFY(!view->detail()->state()->isLoading() && view->detail()->state()->reloadsStarted() == 1);
+        m_rig->peer->route("DELETE", "/admin/tenants/t-1", [this, status](const HttpRequest &) {
+            if (status == 200)
+                m_tenants.removeAt(0);
+            return (status == 200 ? HttpResponse::json("{}") : HttpResponse::text("tenant busy", status)).after(150ms);
+        });
+
+        view->detail()->askToDelete();
+        QTRY_VERIFY(topPanel());
+        buttonNamed(topPanel(), u"Delete"_s)->click();
+        QTRY_COMPARE(m_rig->peer->requests("DELETE", "/admin/tenants/t-1").size(), 1);
+        if (leavePage)
+            view.reset();
+        else
+            view->state()->select(view->model()->recordAt(1));
+        pagetest::settle();
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        pagetest::settle();
+
+        QCOMPARE(m_rig->peer->requests("DELETE", "/admin/tenants/t-1").size(), 1);
+        QCOMPARE(m_rig->actions->notifications, tray.isEmpty() ? QStringList() : QStringList{tray});
+        if (!view)
+            return;
+        QTRY_COMPARE(view->model()->rowCount(), rowsAfter);
+        QCOMPARE(view->actionBanner()->message(), banner);
+        QCOMPARE(view->actionBanner()->isVisible(), !banner.isEmpty());
+        QCOMPARE(view->detail()->state()->tenant().id, u"t-2"_s);
+        QVERIFY(!view->detail()->state()->headerError()); // the new pane had nothing to do with it
     }
 
     void pickingAnotherTenantBuildsANewPane()

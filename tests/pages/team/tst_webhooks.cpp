@@ -126,6 +126,29 @@ private Q_SLOTS:
         QTRY_COMPARE(view.model()->rowCount(), 1);
     }
 
+    // "Last:" keeps counting while the list is on screen: its rows are painted again with the new age.
+    void lastTriggeredAgeMovesOn()
+    {
+        m_now = QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC);
+        ui::RelativeTimeText::setClock([this] { return m_now; });
+        ui::RelativeTimeText::setRefreshInterval(30);
+        WebhooksView view(m_rig->env());
+        view.resize(800, 500);
+        view.show();
+        QTRY_VERIFY(view.list());
+        // Painted, and no longer laid out afresh (a first layout can paint twice).
+        auto steady = [&, last = -1]() mutable {
+            const int built = view.delegate()->layoutsBuilt();
+            return built > 0 && std::exchange(last, built) == built;
+        };
+        QTRY_VERIFY(steady());
+        const int painted = view.delegate()->layoutsBuilt();
+        m_now = m_now.addSecs(3600); // "hace 10m" becomes "hace 1h"
+        QTRY_VERIFY_WITH_TIMEOUT(view.delegate()->layoutsBuilt() > painted, 2000);
+        ui::RelativeTimeText::setRefreshInterval(ui::RelativeTimeText::refreshMs);
+        ui::RelativeTimeText::setClock({});
+    }
+
     void testEvent_data()
     {
         QTest::addColumn<QStringList>("events");
@@ -333,6 +356,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<pagetest::PageRig> m_rig;
+    QDateTime m_now;
     QJsonArray m_endpoints;
 };
 

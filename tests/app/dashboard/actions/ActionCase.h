@@ -45,6 +45,9 @@ struct ActionCase {
     std::function<bool(QWidget *page, pagetest::PageRig &rig)> shown;
     // For a page with a detail pane: picks another row. Empty where there is none.
     std::function<void(QWidget *page)> pickAnotherRow;
+    // The action runs to its end on the main thread (a configuration file written in place), so
+    // it has ended before the user can move on.
+    bool endsAtOnce = false;
 };
 
 // Paths of requests that only read though they are not GETs (a lookup sent as a POST), which a
