@@ -233,7 +233,7 @@ QCoro::Task<> AssistantState::send()
         if (!outcome.historyError.isEmpty())
             co_return ActionOutcome::failure(historyNotSaved + outcome.historyError);
         if (outcome.failed)
-            co_return ActionOutcome::failure(QStringLiteral("The assistant answered from memory only. ") + outcome.error);
+            co_return ActionOutcome::failure(QStringLiteral("The assistant answered from memory only — ") + outcome.error);
         co_return ActionOutcome::success();
     };
     co_await performAction(m_sendKeyHere, work);

@@ -60,8 +60,13 @@ VoiceRecorder::~VoiceRecorder()
 void VoiceRecorder::setBackend(std::unique_ptr<RecordingBackend> backend)
 {
     m_backend = std::move(backend);
-    if (m_backend)
-        m_backend->setFailureHandler([this](const QString &reason) { backendFailed(reason); });
+    // Queued: the backend reports from inside its recorder's signal, where stopping it again is unsafe.
+    if (m_backend) {
+        m_backend->setFailureHandler([this](const QString &reason) {
+            QMetaObject::invokeMethod(
+                this, [this, reason] { backendFailed(reason); }, Qt::QueuedConnection);
+        });
+    }
 }
 
 void VoiceRecorder::backendFailed(const QString &reason)

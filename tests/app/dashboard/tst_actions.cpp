@@ -1,5 +1,6 @@
 #include "app/dashboard/PageFactory.h"
 #include "app/dashboard/actions/ActionCase.h"
+#include "app/dashboard/actions/AssistantActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
 #include "pages/PageFakes.h"
 #include "pages/environment/PageView.h"
@@ -8,6 +9,7 @@
 #include "ui/UiResources.h"
 
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -24,6 +26,7 @@ QList<ActionCase> allCases()
 {
     QList<ActionCase> cases;
     cases += operationsActions();
+    cases += assistantActions();
     return cases;
 }
 
@@ -106,8 +109,10 @@ private Q_SLOTS:
         waitForLoads(page);
 
         rig.peer->clearRequests();
+        // Counted by its start: an action on local files may end before start() returns.
+        QSignalSpy started(rig.actions.get(), &pages::ActionContext::started);
         action.start(page, rig);
-        QVERIFY2(!rig.actions->isIdle(), "the action did not start");
+        QVERIFY2(!started.isEmpty(), "the action did not start");
 
         switch (departure) {
         case Departure::otherPage:

@@ -452,6 +452,27 @@ private Q_SLOTS:
         QVERIFY(m_rig->actions->notifications.isEmpty());
     }
 
+    // How a send ended reaches the user when its page is gone: a failed LLM call is told in the
+    // tray, its memory-only reply is stored, and the exchange is not learned.
+    void aFailureAfterThePageWasLeftIsTold()
+    {
+        serve(1, HttpResponse::text("model exploded", 500).after(300ms));
+        openPage();
+        state()->setInput(QStringLiteral("hello"));
+        state()->send();
+        const QUuid conversation = state()->store()->activeId();
+        QVERIFY(m_provider->waitForRequests(1));
+        m_view.reset();
+        pagetest::settle();
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QCOMPARE(m_rig->actions->notifications,
+                 QStringList{QStringLiteral("The assistant answered from memory only — LLM call failed: HTTP 500: model exploded")});
+        const api::ConversationStore reopened(m_dir->filePath(QStringLiteral("conversations.json")));
+        QCOMPARE(reopened.conversation(conversation)->turns.last().content,
+                 QStringLiteral("Here's what I have in memory about that:\n• remembered m0"));
+        QCOMPARE(m_rig->peer->requests("POST", "/v1/ingest/conversation").size(), 0);
+    }
+
     // The error line holds the latest failure: a send or a recording starts it afresh, so a
     // dictation failure does not outlive a later reply and the same LLM failure shows again.
     void theErrorLineShowsTheLatestFailure()
@@ -561,7 +582,15 @@ private Q_SLOTS:
             m_provider->route("POST", providerPath, HttpResponse::text("rate limited", 429));
             state()->setInput(u"Which editor do I use?"_s);
             QCoro::waitFor(state()->send());
+            QVERIFY(shown(view->errorLine()));
             shoot(u"error"_s, dark);
+
+            // The next reply leaves no error line behind.
+            m_provider->route("POST", providerPath, HttpResponse::json(completion(u"You use **Helix**, with its default keymap."_s)));
+            state()->setInput(u"Which editor do I use, then?"_s);
+            QCoro::waitFor(state()->send());
+            QVERIFY(!shown(view->errorLine()));
+            shoot(u"error-then-reply"_s, dark);
             m_view.reset();
             pagetest::settle();
         }

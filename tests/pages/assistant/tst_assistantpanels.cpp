@@ -21,7 +21,6 @@
 #include "ui/ZelLabel.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -177,7 +176,8 @@ private Q_SLOTS:
         QVERIFY(popover);
         api::ConversationStore *store = m_state->store();
         QListView *list = popover->list();
-        QTRY_COMPARE(QApplication::focusWidget(), list);
+        // The open popup takes the keys, and hands them to its list.
+        QCOMPARE(popover->focusWidget(), list);
         // The keyboard starts on the active row, with its ring.
         QCOMPARE(list->currentIndex().row(), 0);
         QCOMPARE(rowTitle(list, 0), QStringLiteral("third"));

@@ -264,7 +264,7 @@ private Q_SLOTS:
         const QString file = m_voice->recordingFile();
         QFile(file).open(QIODevice::WriteOnly);
         m_backend->fail(QStringLiteral("the device went away"));
-        QVERIFY(!m_voice->isRecording());
+        QTRY_VERIFY(!m_voice->isRecording());
         QCOMPARE(m_voice->lastError(), QStringLiteral("Recording failed: the device went away"));
         QTRY_VERIFY(!m_voice->isTranscribing());
         QVERIFY(!QFile::exists(file));
@@ -278,6 +278,7 @@ private Q_SLOTS:
         stop();
         QTRY_VERIFY(!m_voice->isTranscribing());
         m_backend->fail(QStringLiteral("late"));
+        QCoreApplication::processEvents();
         QCOMPARE(m_voice->lastError(), std::nullopt);
     }
 
@@ -361,7 +362,7 @@ private Q_SLOTS:
         QTest::mouseClick(view.micButton(), Qt::LeftButton);
         QVERIFY(state->voice()->isRecording());
         microphone->fail(QStringLiteral("the device went away"));
-        QCOMPARE(view.errorLine()->text(), QStringLiteral("Recording failed: the device went away"));
+        QTRY_COMPARE(view.errorLine()->text(), QStringLiteral("Recording failed: the device went away"));
         QVERIFY(view.errorLine()->isVisibleTo(&view));
         QTRY_COMPARE(view.micButton()->symbol(), QStringLiteral("waveform"));
 
