@@ -131,7 +131,6 @@ bool ConversationRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vi
 
 HistoryPopover::HistoryPopover(api::ConversationStore *store, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    , m_store(store)
     , m_model(new ConversationListModel(store, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);

@@ -95,7 +95,6 @@ private:
     // The keyboard's row: the active conversation's, or the same place after a change.
     void placeCurrentRow(int preferred);
 
-    QPointer<api::ConversationStore> m_store;
     ConversationListModel *m_model;
     QListView *m_list;
     QWidget *m_empty;
