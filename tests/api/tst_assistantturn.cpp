@@ -9,13 +9,17 @@
 #include "api/assistant/ConversationStore.h"
 #include "support/HttpPeer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace olvane::api;
 using namespace olvane::model;
@@ -107,6 +111,26 @@ QString upperId(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+// A full disk while it lives: files of this process cannot grow past `bytes` (as root too).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+};
+
 } // namespace
 
 class TestAssistantTurn : public QObject
@@ -119,8 +143,6 @@ class TestAssistantTurn : public QObject
     std::unique_ptr<ApiClient> m_api;
     std::unique_ptr<IngestOutbox> m_outbox;
     std::unique_ptr<ConversationStore> m_store;
-    std::unique_ptr<QObject> m_pageOwner;
-    std::unique_ptr<AssistantTurnPipeline> m_pipeline;
 
     QString storePath() const { return m_dir->filePath(QStringLiteral("conversations.json")); }
 
@@ -140,7 +162,18 @@ class TestAssistantTurn : public QObject
         m_api->setLlmBaseUrl(m_provider->url(QStringLiteral("/v1")).toString());
     }
 
-    void send(const QString &text) { QCoro::waitFor(m_pipeline->send(text)); }
+    // A send in the active conversation (a new one when there is none), as the page starts it.
+    std::unique_ptr<AssistantTurnPipeline> startSend()
+    {
+        m_store->ensureActive();
+        return std::make_unique<AssistantTurnPipeline>(RequestContext(m_api.get()), m_store.get(), m_outbox.get());
+    }
+
+    AssistantTurnPipeline::Outcome send(const QString &text)
+    {
+        const auto pipeline = startSend();
+        return QCoro::waitFor(pipeline->send(m_store->activeId(), text));
+    }
 
     ChatTurn storedReply() const { return m_store->conversation(m_store->activeId())->turns.last(); }
 
@@ -154,15 +187,10 @@ private slots:
         m_api->setBaseUrl(m_engine->baseUrl().toString());
         m_outbox = std::make_unique<IngestOutbox>(m_api.get(), m_dir->filePath(QStringLiteral("ingest_outbox.json")));
         m_store = std::make_unique<ConversationStore>(storePath());
-        m_pageOwner = std::make_unique<QObject>();
-        m_pipeline = std::make_unique<AssistantTurnPipeline>(RequestContext(m_api.get(), m_pageOwner.get()), m_store.get(),
-                                                             m_outbox.get());
     }
 
     void cleanup()
     {
-        m_pipeline.reset();
-        m_pageOwner.reset();
         m_store.reset();
         m_outbox.reset();
         m_api.reset();
@@ -176,7 +204,7 @@ private slots:
         serveEngine({QStringLiteral("h1"), QStringLiteral("h2"), QStringLiteral("h3"), QStringLiteral("h4")});
         m_engine->route("POST", gatewayPath, HttpResponse::json(completionReply(QStringLiteral("<think>x</think>Tea."))));
 
-        send(QStringLiteral("  What do I drink?\n"));
+        const AssistantTurnPipeline::Outcome outcome = send(QStringLiteral("  What do I drink?\n"));
 
         const HttpRequest search = m_engine->requests("GET", searchPath).value(0);
         QCOMPARE(search.query().queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded), QStringLiteral("What do I drink?"));
@@ -208,9 +236,8 @@ private slots:
         QCOMPARE(ingest[QLatin1String("session_id")].toString(), upperId(stored.id));
         QCOMPARE(m_outbox->pendingCount(), 0);
 
-        QVERIFY(m_pipeline->error().isEmpty());
-        QVERIFY(!m_pipeline->isSending());
-        QVERIFY(m_pipeline->turns().isEmpty());
+        QVERIFY(outcome.error.isEmpty());
+        QVERIFY(!outcome.failed);
         // What the page reloads after the send is what the file holds.
         QCOMPARE(ConversationStore(storePath()).conversations(), m_store->conversations());
     }
@@ -248,7 +275,7 @@ private slots:
         QFETCH(bool, hasBlock);
         serveEngine(hits, recent);
 
-        const Grounding grounding = testing::run(m_pipeline->fetchGrounding(QStringLiteral("q")));
+        const Grounding grounding = testing::run(AssistantTurnPipeline::fetchGrounding(RequestContext(m_api.get()), QStringLiteral("q")));
         QStringList sources;
         for (const MemoryUnit &memory : grounding.sources)
             sources.append(memory.id);
@@ -334,20 +361,15 @@ private slots:
             m_provider->route("POST", providerPath, HttpResponse::text("model exploded", 500));
         }
 
-        send(QStringLiteral("Remember that I like tea"));
-        QCOMPARE(m_pipeline->error(), error);
+        const AssistantTurnPipeline::Outcome outcome = send(QStringLiteral("Remember that I like tea"));
+        QCOMPARE(outcome.error, error);
+        QCOMPARE(outcome.failed, !learned);
         QCOMPARE(storedReply().content, reply);
         QVERIFY(!storedReply().isStreaming);
         QCOMPARE(m_engine->requests("POST", ingestPath).size(), learned ? 1 : 0);
         QCOMPARE(m_outbox->pendingCount(), 0);
         // A note only when the exchange went somewhere.
         QCOMPARE(bool(storedReply().memoryNote), learned);
-
-        // The next successful reply clears the error line.
-        m_engine->route("POST", gatewayPath, HttpResponse::json(completionReply(QStringLiteral("fine"))));
-        m_provider->route("POST", providerPath, HttpResponse::json(completionReply(QStringLiteral("fine"))));
-        send(QStringLiteral("again"));
-        QVERIFY(m_pipeline->error().isEmpty());
     }
 
     void rememberNoteSaysWhereTheExchangeIs()
@@ -367,14 +389,14 @@ private slots:
         useDirectProvider();
         m_provider->route("POST", providerPath, HttpResponse::json(completionReply(QStringLiteral("Noted."))));
 
-        send(QStringLiteral("Recuérdame que compre leche"));
+        const AssistantTurnPipeline::Outcome outcome = send(QStringLiteral("Recuérdame que compre leche"));
         const ChatTurn reply = storedReply();
         QCOMPARE(reply.content, QStringLiteral("Noted."));
         QVERIFY(reply.sources.isEmpty());
         QCOMPARE(reply.memoryNote,
                  std::optional<QString>(QStringLiteral("Will be saved to memory when the server is reachable · “compre leche”")));
         QVERIFY(!sentMessages(m_provider->lastRequest()).first().contains(blockHeader));
-        QVERIFY(m_pipeline->error().isEmpty());
+        QVERIFY(outcome.error.isEmpty());
 
         QCOMPARE(m_outbox->pendingCount(), 1);
         const PendingIngest queued = m_outbox->pending().first();
@@ -383,22 +405,14 @@ private slots:
         QCOMPARE(queued.sessionId, upperId(m_store->activeId()));
     }
 
-    void blankInputOrASecondSendDoesNothing()
+    void blankInputDoesNothing()
     {
         serveEngine({});
-        m_engine->route("POST", gatewayPath, HttpResponse::json(completionReply(QStringLiteral("ok"))).after(std::chrono::milliseconds(100)));
-        QVERIFY(!m_pipeline->accepts(QStringLiteral(" \n\t ")));
+        QVERIFY(!AssistantTurnPipeline::accepts(QStringLiteral(" \n\t ")));
+        QVERIFY(AssistantTurnPipeline::accepts(QStringLiteral(" a\n")));
         send(QStringLiteral(" \n\t "));
         QCOMPARE(m_engine->requestCount(), 0);
-        QVERIFY(m_store->conversations().isEmpty());
-
-        QCoro::Task<> first = m_pipeline->send(QStringLiteral("one"));
-        QVERIFY(m_pipeline->isSending());
-        QVERIFY(!m_pipeline->accepts(QStringLiteral("two")));
-        send(QStringLiteral("two"));
-        QCoro::waitFor(std::move(first));
-        QCOMPARE(m_store->active()->turns.size(), 2);
-        QCOMPARE(m_engine->requests("POST", gatewayPath).size(), 1);
+        QVERIFY(m_store->active()->turns.isEmpty());
     }
 
     void sendStaysWithItsConversation_data()
@@ -421,11 +435,12 @@ private slots:
         const Conversation otherBefore = *m_store->active();
         const QUuid started = m_store->newConversation();
 
-        QCoro::Task<> task = m_pipeline->send(QStringLiteral("Remember that the car is blue"));
-        QCOMPARE(m_pipeline->conversationId(), started);
+        const auto pipeline = startSend();
+        QCoro::Task<AssistantTurnPipeline::Outcome> task = pipeline->send(started, QStringLiteral("Remember that the car is blue"));
+        QCOMPARE(pipeline->conversationId(), started);
         QVERIFY(m_engine->waitForRequests(4)); // search, context, recent, gateway
-        QCOMPARE(m_pipeline->turns().last().isStreaming, true);
-        QCOMPARE(sourceIds(m_pipeline->turns().last()), QStringList{QStringLiteral("h1")});
+        QCOMPARE(pipeline->turns().last().isStreaming, true);
+        QCOMPARE(sourceIds(pipeline->turns().last()), QStringList{QStringLiteral("h1")});
 
         QUuid fresh;
         if (meanwhile == QLatin1String("select"))
@@ -456,21 +471,67 @@ private slots:
         QCOMPARE(m_store->conversations().first().id, started);
     }
 
+    // The page that started the send is left while the LLM thinks: the reply still lands in its
+    // conversation on disk and the exchange is learned; the empty reply is never stored.
     void pageGoneMidSend()
     {
+        serveEngine({QStringLiteral("h1")});
+        m_engine->route("POST", gatewayPath,
+                        HttpResponse::json(completionReply(QStringLiteral("late"))).after(std::chrono::milliseconds(150)));
+        const QUuid other = m_store->newConversation();
+        const QUuid started = m_store->newConversation();
+        const auto pipeline = startSend();
+        QCoro::Task<AssistantTurnPipeline::Outcome> task = pipeline->send(started, QStringLiteral("Remember that I left"));
+        QVERIFY(m_engine->waitForRequests(4));
+        const QList<ChatTurn> waiting = ConversationStore(storePath()).conversation(started)->turns;
+        QCOMPARE(waiting.size(), 1);
+        QCOMPARE(waiting.first().content, QStringLiteral("Remember that I left"));
+        m_store.reset();
+
+        const AssistantTurnPipeline::Outcome outcome = QCoro::waitFor(std::move(task));
+        QVERIFY(outcome.error.isEmpty());
+        QVERIFY(outcome.historyError.isEmpty());
+        const ConversationStore reopened(storePath());
+        QCOMPARE(reopened.conversations().first().id, started);
+        const QList<ChatTurn> turns = reopened.conversation(started)->turns;
+        QCOMPARE(turns.size(), 2);
+        QCOMPARE(turns.last().content, QStringLiteral("late"));
+        QCOMPARE(sourceIds(turns.last()), QStringList{QStringLiteral("h1")});
+        QCOMPARE(turns.last().memoryNote, std::optional<QString>(QStringLiteral("Saved to memory permanently · “I left”")));
+        QVERIFY(reopened.conversation(other)->turns.isEmpty());
+        QCOMPARE(bodyOf(m_engine->requests("POST", ingestPath).value(0))[QLatin1String("assistant_response")].toString(),
+                 QStringLiteral("late"));
+    }
+
+    // Without the page's store the send reports what kept its turns out of the history.
+    void pageGoneAndTheHistoryCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("diskFull"); // else a folder took the file's place
+        QTest::newRow("disk full") << true;
+        QTest::newRow("file unusable") << false;
+    }
+
+    void pageGoneAndTheHistoryCannotBeWritten()
+    {
+        QFETCH(bool, diskFull);
         serveEngine({});
         m_engine->route("POST", gatewayPath,
                         HttpResponse::json(completionReply(QStringLiteral("late"))).after(std::chrono::milliseconds(100)));
-        QCoro::Task<> task = m_pipeline->send(QStringLiteral("hello"));
+        const auto pipeline = startSend();
+        QCoro::Task<AssistantTurnPipeline::Outcome> task = pipeline->send(m_store->activeId(), QStringLiteral("hello"));
         QVERIFY(m_engine->waitForRequests(4));
-        m_pipeline.reset();
-        m_pageOwner.reset();
         m_store.reset();
-        QCoro::waitFor(std::move(task));
-        // The send ended without touching what is gone (AddressSanitizer watches); the turns
-        // stored before the wait are still on disk.
-        QCOMPARE(ConversationStore(storePath()).conversations().first().turns.size(), 2);
-        QCOMPARE(m_engine->requests("POST", ingestPath).size(), 0);
+        std::optional<FileSizeLimit> full;
+        if (diskFull) {
+            full.emplace(16);
+        } else {
+            QVERIFY(QFile::remove(storePath()));
+            QVERIFY(QDir().mkdir(storePath()));
+        }
+        const AssistantTurnPipeline::Outcome outcome = QCoro::waitFor(std::move(task));
+        full.reset();
+        QVERIFY2(outcome.historyError.contains(storePath()), qPrintable(outcome.historyError));
+        QVERIFY(outcome.error.isEmpty());
     }
 
     void pin_data()
@@ -478,7 +539,7 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
         QTest::newRow("saved") << 200 << QString();
-        QTest::newRow("refused") << 500 << QStringLiteral("Pin failed: HTTP 500: nope");
+        QTest::newRow("refused") << 500 << QStringLiteral("HTTP 500: nope");
     }
 
     void pin()
@@ -493,7 +554,7 @@ private slots:
         memory.space = QStringLiteral("user");
         memory.tags = {QStringLiteral("pinned"), QStringLiteral("drinks")};
 
-        QCoro::waitFor(m_pipeline->pin(memory));
+        const ApiResult<void> saved = QCoro::waitFor(AssistantTurnPipeline::pin(RequestContext(m_api.get()), memory));
         const QJsonObject body = bodyOf(m_engine->lastRequest());
         QCOMPARE(body[QLatin1String("content")].toString(), QStringLiteral("likes tea"));
         QCOMPARE(body[QLatin1String("memory_type")].toString(), QStringLiteral("semantic"));
@@ -501,7 +562,7 @@ private slots:
         QCOMPARE(body[QLatin1String("tags")].toArray(),
                  (QJsonArray{QLatin1String("pinned"), QLatin1String("pinned"), QLatin1String("drinks")}));
         QCOMPARE(body[QLatin1String("evergreen")], QJsonValue(true));
-        QCOMPARE(m_pipeline->error(), error);
+        QCOMPARE(saved ? QString() : saved.error().description(), error);
     }
 };
 

@@ -408,6 +408,35 @@ private slots:
         QVERIFY(store.loadError().contains(aside.first()));
     }
 
+    // Another store of the same file wrote meanwhile (a send that outlived its page).
+    void reloadTakesWhatTheFileHolds()
+    {
+        ConversationStore page(m_path);
+        const QUuid older = page.newConversation();
+        const QUuid shown = page.newConversation();
+        page.setActiveId(older);
+
+        ConversationStore elsewhere(m_path);
+        elsewhere.update(shown, turns({{user, QStringLiteral("asked")}, {assistant, QStringLiteral("answered")}}));
+        QSignalSpy changes(&page, &ConversationStore::conversationsChanged);
+        page.reload();
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(page.activeId(), older);
+        QCOMPARE(page.conversations(), elsewhere.conversations());
+
+        // The active conversation went: the front one takes its place.
+        elsewhere.deleteConversation(older);
+        page.reload();
+        QCOMPARE(page.activeId(), shown);
+
+        // A file that cannot be used leaves the store as it was.
+        QVERIFY(QFile::remove(m_path));
+        QVERIFY(QDir().mkdir(m_path));
+        page.reload();
+        QCOMPARE(page.conversations(), elsewhere.conversations());
+        QVERIFY(!page.loadError().isEmpty());
+    }
+
     void failedWriteIsReportedAndKeptInMemory()
     {
         // A regular file where the folder should be: no write can succeed (also as root).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiClient.h"
+#include "api/IngestOutbox.h"
 #include "pages/environment/ActionContext.h"
 #include "pages/environment/EngineAdapters.h"
 #include "pages/environment/PageEnvironment.h"
@@ -78,7 +79,10 @@ public:
         failed = lastFailed;
         Q_EMIT changed();
     }
+    api::IngestOutbox *queue() const override { return ingest; }
 
+    // The queue new exchanges go to; none unless a test gives one.
+    QPointer<api::IngestOutbox> ingest;
     int queued = 0;
     bool failed = false;
     int flushes = 0;

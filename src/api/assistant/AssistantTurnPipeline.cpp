@@ -24,39 +24,38 @@ const QString assistantRole = QStringLiteral("assistant");
 
 } // namespace
 
-AssistantTurnPipeline::AssistantTurnPipeline(const RequestContext &reads, ConversationStore *store, IngestOutbox *outbox,
+AssistantTurnPipeline::AssistantTurnPipeline(const RequestContext &requests, ConversationStore *store, IngestOutbox *outbox,
                                              QObject *parent)
-    : QObject(parent), m_api(reads.client()), m_reads(reads), m_store(store), m_outbox(outbox)
+    : QObject(parent)
+    , m_requests(requests)
+    , m_api(requests.client())
+    , m_store(store)
+    , m_historyPath(store ? store->filePath() : QString())
+    , m_outbox(outbox)
 {
 }
 
-bool AssistantTurnPipeline::accepts(const QString &input) const
+bool AssistantTurnPipeline::accepts(const QString &input)
 {
-    return !m_sending && !engine::trimmed(input, engine::Trim::BlanksAndLineBreaks).isEmpty();
+    return !engine::trimmed(input, engine::Trim::BlanksAndLineBreaks).isEmpty();
 }
 
-void AssistantTurnPipeline::setSending(bool sending)
+void AssistantTurnPipeline::storeTurns()
 {
-    if (sending == m_sending)
+    QList<ChatTurn> turns = m_turns;
+    if (!turns.isEmpty() && turns.last().role == assistantRole && turns.last().content.isEmpty())
+        turns.removeLast();
+    if (m_store) {
+        m_store->update(m_conversationId, turns);
         return;
-    m_sending = sending;
-    Q_EMIT sendingChanged();
-}
-
-void AssistantTurnPipeline::setError(const QString &error)
-{
-    if (error == m_error)
-        return;
-    m_error = error;
-    Q_EMIT errorChanged();
-}
-
-void AssistantTurnPipeline::abandon()
-{
-    m_conversationId = QUuid();
-    m_turns.clear();
-    Q_EMIT turnsChanged();
-    setSending(false);
+    }
+    // The page is gone: its file takes the turns, and the page opened next reads them there.
+    ConversationStore file(m_historyPath);
+    file.update(m_conversationId, turns);
+    // An unusable file hides the conversation (a deleted one is not an error).
+    const QString error = file.loadError().isEmpty() ? file.lastError() : file.loadError();
+    if (!error.isEmpty())
+        m_historyError = error;
 }
 
 void AssistantTurnPipeline::finishReply(const QString &content)
@@ -66,40 +65,36 @@ void AssistantTurnPipeline::finishReply(const QString &content)
     reply.isStreaming = false;
     Q_EMIT turnsChanged();
     // Stored before the outbox is awaited, so a reply never waits on the engine to be kept.
-    m_store->update(m_conversationId, m_turns);
+    storeTurns();
 }
 
-QCoro::Task<> AssistantTurnPipeline::send(QString input)
+QCoro::Task<AssistantTurnPipeline::Outcome> AssistantTurnPipeline::send(QUuid conversationId, QString input)
 {
-    if (!accepts(input) || !m_store || !m_api)
-        co_return;
-    const QPointer<AssistantTurnPipeline> self(this);
+    Outcome outcome;
     const QString text = engine::trimmed(input, engine::Trim::BlanksAndLineBreaks);
+    const auto conversation = m_store ? m_store->conversation(conversationId) : std::nullopt;
+    if (text.isEmpty() || !conversation || !m_api)
+        co_return outcome;
 
-    m_store->ensureActive();
-    m_conversationId = m_store->activeId();
-    m_turns = m_store->activeTurns();
+    m_conversationId = conversationId;
+    m_turns = conversation->turns;
+    for (ChatTurn &turn : m_turns)
+        turn.isStreaming = false;
     m_turns.append(ChatTurn::make(userRole, text));
     ChatTurn pendingReply = ChatTurn::make(assistantRole, QString());
     pendingReply.isStreaming = true;
     m_turns.append(pendingReply);
-    setSending(true);
     Q_EMIT turnsChanged();
-    m_store->update(m_conversationId, m_turns);
+    storeTurns();
 
-    const Grounding grounding = co_await fetchGrounding(text);
-    if (!self)
-        co_return;
-    if (!m_store || !m_api) {
-        abandon();
-        co_return;
-    }
+    const Grounding grounding = co_await fetchGrounding(m_requests, text);
+    if (!m_api)
+        co_return outcome;
     m_turns.last().sources = grounding.sources.first(qMin(grounding.sources.size(), shownSources));
     Q_EMIT turnsChanged();
 
     // The gateway grounds the question itself; direct providers get the block.
-    const std::optional<QString> context =
-        m_api->llmProvider() == LlmProvider::Auto ? std::nullopt : grounding.block;
+    const std::optional<QString> context = m_api->llmProvider() == LlmProvider::Auto ? std::nullopt : grounding.block;
     QList<ChatTurn> history;
     for (qsizetype i = 0; i + 1 < m_turns.size(); ++i) {
         if (!m_turns.at(i).content.isEmpty())
@@ -108,35 +103,25 @@ QCoro::Task<> AssistantTurnPipeline::send(QString input)
     const bool webSearch = m_api->webSearchEnabled() && m_api->webSearchAvailable();
 
     const ApiResult<QString> reply = co_await chat(m_api, history, context, webSearch);
-    if (!self)
-        co_return;
-    if (!m_store || !m_api) {
-        abandon();
-        co_return;
-    }
-
     if (reply) {
         finishReply(reply->isEmpty() ? emptyReply : *reply);
-        setError(QString());
         co_await learn(text, m_turns.last().content);
     } else if (reply.error().kind() == ApiError::Kind::ProxyUnavailable) {
         finishReply(synthesiseFallback(m_turns.last().sources));
-        setError(noLlmError);
+        outcome.error = noLlmError;
         co_await learn(text, m_turns.last().content);
     } else {
         finishReply(synthesiseFallback(m_turns.last().sources));
-        setError(QStringLiteral("LLM call failed: ") + reply.error().description());
+        outcome.error = QStringLiteral("LLM call failed: ") + reply.error().description();
+        outcome.failed = true;
     }
-    if (!self)
-        co_return;
-    if (m_store)
-        m_store->update(m_conversationId, m_turns);
-    abandon();
+    storeTurns();
+    outcome.historyError = m_historyError;
+    co_return outcome;
 }
 
 QCoro::Task<> AssistantTurnPipeline::learn(QString userMessage, QString assistantReply)
 {
-    const QPointer<AssistantTurnPipeline> self(this);
     const QPointer<IngestOutbox> outbox = m_outbox;
     if (!outbox)
         co_return;
@@ -144,34 +129,26 @@ QCoro::Task<> AssistantTurnPipeline::learn(QString userMessage, QString assistan
     const QString response = assistantReply.isEmpty() ? QStringLiteral("(no LLM response)") : assistantReply;
 
     co_await outbox->submit(userMessage, response, sessionId);
-    if (!self || !outbox)
+    if (!outbox)
         co_return;
     // The outbox's flag tells this submit's outcome: it is set as the submit ends.
     const bool queued = outbox->lastFailed();
-    if (isExplicitRemember(userMessage) && !m_turns.isEmpty()) {
+    if (isExplicitRemember(userMessage)) {
         m_turns.last().memoryNote = memoryNote(userMessage, queued);
         Q_EMIT turnsChanged();
     }
 }
 
-QCoro::Task<Grounding> AssistantTurnPipeline::fetchGrounding(QString query)
+QCoro::Task<Grounding> AssistantTurnPipeline::fetchGrounding(RequestContext requests, QString query)
 {
-    const QPointer<AssistantTurnPipeline> self(this);
     Grounding grounding;
-    if (!m_api)
-        co_return grounding;
-
-    const auto hits = co_await MemoriesApi(m_reads).searchMemories(query, searchTopK);
-    if (!self || !m_api)
-        co_return grounding;
+    const auto hits = co_await MemoriesApi(requests).searchMemories(query, searchTopK);
     if (hits) {
         for (const model::SearchResult &hit : *hits)
             grounding.sources.append(hit.memory);
     }
 
-    const auto context = co_await GraphApi(m_reads).getContext(query);
-    if (!self || !m_api)
-        co_return grounding;
+    const auto context = co_await GraphApi(requests).getContext(query);
     if (context && !context->isEmpty()) {
         grounding.block = *context;
         co_return grounding;
@@ -182,9 +159,7 @@ QCoro::Task<Grounding> AssistantTurnPipeline::fetchGrounding(QString query)
     for (const MemoryUnit &memory : merged)
         seen.insert(memory.id);
     const auto recent =
-        co_await MemoriesApi(m_reads).memories(QStringLiteral("user"), std::nullopt, std::nullopt, false, recentMemoryLimit);
-    if (!self)
-        co_return grounding;
+        co_await MemoriesApi(requests).memories(QStringLiteral("user"), std::nullopt, std::nullopt, false, recentMemoryLimit);
     if (recent) {
         for (const MemoryUnit &memory : *recent) {
             if (!seen.contains(memory.id)) {
@@ -198,18 +173,12 @@ QCoro::Task<Grounding> AssistantTurnPipeline::fetchGrounding(QString query)
     co_return grounding;
 }
 
-QCoro::Task<> AssistantTurnPipeline::pin(MemoryUnit memory)
+QCoro::Task<ApiResult<void>> AssistantTurnPipeline::pin(RequestContext requests, MemoryUnit memory)
 {
-    const QPointer<AssistantTurnPipeline> self(this);
-    if (!m_api)
-        co_return;
     QStringList tags;
     tags.append(QStringLiteral("pinned"));
     tags.append(memory.tags);
-    const ApiResult<void> saved =
-        co_await MemoriesApi(RequestContext(m_api)).createMemory(memory.content, memory.memoryType, memory.space, tags, true);
-    if (self && !saved)
-        setError(QStringLiteral("Pin failed: ") + saved.error().description());
+    co_return co_await MemoriesApi(requests).createMemory(memory.content, memory.memoryType, memory.space, tags, true);
 }
 
 QString AssistantTurnPipeline::formatGroundingBlock(const QList<MemoryUnit> &sources)

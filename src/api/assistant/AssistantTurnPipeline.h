@@ -1,15 +1,17 @@
 #pragma once
 
+#include "api/ApiResult.h"
 #include "api/RequestContext.h"
 #include "model/ChatRecords.h"
 #include "model/MemoryRecords.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -26,19 +28,19 @@ struct Grounding {
     QList<model::MemoryUnit> sources;
 };
 
-// One message of the user turned into a stored exchange: ground the question in memories,
-// ask the LLM, fill in the reply (or a memory-only one), hand the exchange to the outbox so
-// the engine learns it, and store the turns. The assistant page owns one and shows its
-// working turns while a send runs on the conversation on screen.
+// One message of the user turned into a stored exchange: store the question, ground it in
+// memories, ask the LLM, fill in the reply (or a memory-only one), store it, hand the exchange
+// to the outbox so the engine learns it, and store the memory note. One pipeline per send; it
+// lives as long as its send, not as long as the page that started it.
 //
 // A send stays with the conversation it started in: switching, starting or deleting a
-// conversation meanwhile never moves its turns elsewhere. Every await re-checks that the
-// pipeline and the store still exist; when the page is gone the send just ends.
+// conversation meanwhile never moves its turns elsewhere. While the page's store lives the
+// turns go through it; once it is gone (the page was left) they go straight to its file, so a
+// reply that arrives late is still kept. An empty reply is never stored: the question is stored
+// alone until its answer is there.
 class AssistantTurnPipeline : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool sending READ isSending NOTIFY sendingChanged)
-    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
 
 public:
     static constexpr qsizetype searchTopK = 4;
@@ -52,32 +54,37 @@ public:
     static inline const QString noLlmError =
         QStringLiteral("No LLM configured — answering from memory only. Add a key in Settings → Assistant.");
 
-    // The grounding reads go through `reads`, so they end when its owner (the page) goes; the
-    // settings and the LLM calls use its client.
-    AssistantTurnPipeline(const RequestContext &reads, ConversationStore *store, IngestOutbox *outbox, QObject *parent = nullptr);
+    // How a send ended.
+    struct Outcome {
+        // What the page's error line says: empty after a reply, noLlmError after a memory-only
+        // answer, "LLM call failed: …" when the LLM failed.
+        QString error;
+        // The LLM failed: the reply is the memory-only one and the exchange was not learned.
+        bool failed = false;
+        // Why the turns could not be written when they went to the file without the page's
+        // store (the page's own store reports its failures itself); empty when they were.
+        QString historyError;
+    };
 
-    bool isSending() const { return m_sending; }
-    // The page's error line; empty hides it.
-    QString error() const { return m_error; }
-    // The page cleared its error line (a new or another conversation): the next failure shows
-    // again even when its text is the same.
-    void clearError() { setError(QString()); }
+    // The grounding reads go out in `requests` (the application's actions, so they outlive the
+    // page); the settings and the LLM call use its client. The store's file is noted now.
+    AssistantTurnPipeline(const RequestContext &requests, ConversationStore *store, IngestOutbox *outbox, QObject *parent = nullptr);
 
-    // The conversation the send under way writes to (null when idle) and its working turns,
-    // the last one the assistant's reply being filled in.
+    // Whether a send would take this input: something besides white space and line breaks.
+    static bool accepts(const QString &input);
+
+    // Sends the input (trimmed) in that conversation of the store. Nothing happens when the
+    // input is blank or the store holds no such conversation.
+    QCoro::Task<Outcome> send(QUuid conversationId, QString input);
+
+    // The conversation the send writes to and its working turns, the last one the reply being
+    // filled in; empty before the send starts.
     QUuid conversationId() const { return m_conversationId; }
     QList<model::ChatTurn> turns() const { return m_turns; }
 
-    // Whether send() would take this input; when not, the input field keeps its text.
-    bool accepts(const QString &input) const;
-    // Sends the input (trimmed) in the active conversation, making one when there is none.
-    QCoro::Task<> send(QString input);
-
-    // Saves an evergreen copy of a memory shown under a reply, tagged "pinned"; a failure
-    // goes to the error line. Runs on its own, also during a send.
-    QCoro::Task<> pin(model::MemoryUnit memory);
-
-    QCoro::Task<Grounding> fetchGrounding(QString query);
+    static QCoro::Task<Grounding> fetchGrounding(RequestContext requests, QString query);
+    // Saves an evergreen copy of a memory shown under a reply, tagged "pinned" before its own tags.
+    static QCoro::Task<ApiResult<void>> pin(RequestContext requests, model::MemoryUnit memory);
 
     static QString formatGroundingBlock(const QList<model::MemoryUnit> &sources);
     // The reply when no LLM answered; it depends on the sources alone.
@@ -87,28 +94,23 @@ public:
     static QString memoryNote(const QString &userMessage, bool queued);
 
 Q_SIGNALS:
-    void sendingChanged();
-    void errorChanged();
-    // The working turns changed (a send started, found sources, got its reply or ended).
+    // The working turns changed (the send started, found sources, got its reply or its note).
     void turnsChanged();
 
 private:
     QCoro::Task<> learn(QString userMessage, QString assistantReply);
-    void setSending(bool sending);
-    void setError(const QString &error);
     void finishReply(const QString &content);
-    // The send cannot go on (the store or the client is gone): back to idle.
-    void abandon();
+    // Writes the turns, leaving out a reply that is still empty.
+    void storeTurns();
 
+    RequestContext m_requests;
     QPointer<ApiClient> m_api;
-    // The grounding reads belong to the page; a pin is the application's, so it is kept.
-    RequestContext m_reads;
     QPointer<ConversationStore> m_store;
+    QString m_historyPath;
     QPointer<IngestOutbox> m_outbox;
-    bool m_sending = false;
-    QString m_error;
     QUuid m_conversationId;
     QList<model::ChatTurn> m_turns;
+    QString m_historyError;
 };
 
 } // namespace olvane::api

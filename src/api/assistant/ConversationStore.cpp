@@ -32,24 +32,44 @@ ConversationStore::ConversationStore(const QString &filePath, QObject *parent)
     load();
 }
 
-void ConversationStore::load()
+std::optional<QList<Conversation>> ConversationStore::readSorted()
 {
     auto read = m_file.read();
     if (!read) {
         // ConversationFile has already moved the unusable file aside (or will refuse to
-        // write over it); the store starts empty either way.
+        // write over it).
         m_loadError = read.error().message;
-        return;
+        return std::nullopt;
     }
-    m_conversations = std::move(read).value();
-    for (Conversation &conversation : m_conversations)
+    QList<Conversation> conversations = std::move(read).value();
+    for (Conversation &conversation : conversations)
         conversation.turns = withoutStreaming(std::move(conversation.turns));
-    std::stable_sort(m_conversations.begin(), m_conversations.end(),
-                     [](const Conversation &a, const Conversation &b) {
-                         return a.updatedAt.secondsSinceReference > b.updatedAt.secondsSinceReference;
-                     });
+    std::stable_sort(conversations.begin(), conversations.end(), [](const Conversation &a, const Conversation &b) {
+        return a.updatedAt.secondsSinceReference > b.updatedAt.secondsSinceReference;
+    });
+    return conversations;
+}
+
+void ConversationStore::load()
+{
+    // An unusable file leaves the store empty.
+    auto conversations = readSorted();
+    if (!conversations)
+        return;
+    m_conversations = std::move(*conversations);
     if (!m_conversations.isEmpty())
         m_activeId = m_conversations.first().id;
+}
+
+void ConversationStore::reload()
+{
+    auto conversations = readSorted();
+    if (!conversations)
+        return;
+    m_conversations = std::move(*conversations);
+    Q_EMIT conversationsChanged();
+    if (indexOf(m_activeId) < 0)
+        setActiveId(m_conversations.isEmpty() ? QUuid() : m_conversations.first().id);
 }
 
 void ConversationStore::persist()

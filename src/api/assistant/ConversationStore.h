@@ -59,6 +59,10 @@ public:
     // Removes the conversation; the front one becomes active if it was; an emptied history
     // gets a new chat. Writes in every case.
     void deleteConversation(const QUuid &id);
+    // Reads the file again, for a change written without this store (a send that finished after
+    // its page was left). The active conversation stays while it exists; a file that cannot be
+    // used leaves the store as it was.
+    void reload();
 
     // Why the last write failed; empty after a write that succeeded.
     QString lastError() const { return m_lastError; }
@@ -77,6 +81,7 @@ Q_SIGNALS:
 
 private:
     void load();
+    std::optional<QList<model::Conversation>> readSorted();
     void persist();
     qsizetype indexOf(const QUuid &id) const;
 

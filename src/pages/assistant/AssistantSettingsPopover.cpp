@@ -69,9 +69,10 @@ QWidget *checkRow(Binding<bool> binding, ZelLabel *label, QWidget *parent)
 
 } // namespace
 
-AssistantSettingsPopover::AssistantSettingsPopover(api::ApiClient *api, QWidget *parent, DelayScheduler scheduler)
+AssistantSettingsPopover::AssistantSettingsPopover(api::ApiClient *api, ActionContext *actions, QWidget *parent, DelayScheduler scheduler)
     : QWidget(parent)
     , m_api(api)
+    , m_actions(actions)
     , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
 {
     connect(m_saved, &SavedFlag::changed, this, &AssistantSettingsPopover::refresh);
@@ -226,10 +227,18 @@ void AssistantSettingsPopover::refresh()
 
 void AssistantSettingsPopover::save()
 {
-    if (m_api)
-        m_api->persistLlmConfig();
-    // An earlier reset is not cancelled: two quick saves end the confirmation 1.6 s after the first.
-    m_saved->raise();
+    if (!m_actions)
+        return;
+    const QPointer<api::ApiClient> api = m_api;
+    const QPointer<SavedFlag> saved = m_saved;
+    m_actions->run(ActionStart{saveAction, this}, [api, saved]() -> QCoro::Task<ActionOutcome> {
+        if (api)
+            api->persistLlmConfig();
+        // An earlier reset is not cancelled: two quick saves end the confirmation 1.6 s after the first.
+        if (saved)
+            saved->raise();
+        co_return ActionOutcome::success();
+    });
 }
 
 } // namespace olvane::pages

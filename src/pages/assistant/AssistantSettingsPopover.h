@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/environment/ActionContext.h"
 #include "pages/environment/SavedFlag.h"
 #include "ui/Binding.h"
 
@@ -20,15 +21,18 @@ namespace olvane::pages {
 
 // How the assistant reaches an LLM: provider, key, model and base URL, the provider's web-search
 // tool, and voice input with its own key. Every control edits the shared client at once; Save
-// only writes the values to the preferences and confirms with "Saved" for 1.6 s.
+// only writes the values to the preferences, as one of the application's actions, and confirms
+// with "Saved" for 1.6 s.
 class AssistantSettingsPopover : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds savedShownFor{1600};
+    static inline const QString saveAction = QStringLiteral("assistant/save-llm-settings");
 
-    explicit AssistantSettingsPopover(api::ApiClient *api, QWidget *parent = nullptr,
-                                      DelayScheduler scheduler = mainLoopScheduler());
+    // Without an action context Save writes nothing.
+    AssistantSettingsPopover(api::ApiClient *api, ActionContext *actions, QWidget *parent = nullptr,
+                             DelayScheduler scheduler = mainLoopScheduler());
 
     void save();
     bool showsSaved() const { return m_saved->isOn(); }
@@ -55,6 +59,7 @@ private:
     void refresh();
 
     QPointer<api::ApiClient> m_api;
+    QPointer<ActionContext> m_actions;
     ui::Notifier m_notifier;
     QWidget *m_providerSelect;
     QLineEdit *m_apiKey;

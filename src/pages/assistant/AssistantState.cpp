@@ -9,8 +9,10 @@
 #include "pages/assistant/VoiceRecorder.h"
 
 #include <QClipboard>
-#include <QPointer>
 #include <QGuiApplication>
+#include <QPointer>
+
+#include <memory>
 
 namespace olvane::pages {
 
@@ -26,6 +28,9 @@ struct LastTurn {
     QString content;
     bool operator==(const LastTurn &) const = default;
 };
+
+const QString historyNotSaved = QStringLiteral("The chat history could not be saved: ");
+const QString historyNotRead = QStringLiteral("The chat history could not be read: ");
 
 std::optional<LastTurn> lastTurnOf(const QList<model::ChatTurn> &turns)
 {
@@ -44,10 +49,7 @@ AssistantState::AssistantState(const PageEnvironment &environment, QObject *pare
 AssistantState::AssistantState(const PageEnvironment &environment, const QString &historyPath, QObject *parent)
     : PageState(environment, Loading::onEveryShow, Reconnect::ignore, parent)
     , m_store(historyPath.isEmpty() ? new api::ConversationStore(this) : new api::ConversationStore(historyPath, this))
-    // A send's reads are owned by the state, not by requests(): they must survive the page
-    // leaving the screen (its loads end then), so the reply still lands in its conversation.
-    , m_pipeline(new api::AssistantTurnPipeline(api::RequestContext(environment.api, this), m_store,
-                                                environment.outbox ? environment.outbox->queue() : nullptr, this))
+    , m_pendingReplyId(QUuid::createUuid())
     , m_turns(new ChatTurnModel(this))
     , m_voice(new VoiceRecorder(this))
 {
@@ -58,35 +60,59 @@ AssistantState::AssistantState(const PageEnvironment &environment, const QString
     });
     connect(m_store, &api::ConversationStore::activeIdChanged, this, [this] {
         refreshTurns();
-        m_pipeline->clearError();
         setError(QString());
     });
     connect(m_store, &api::ConversationStore::conversationsChanged, this, &AssistantState::refreshTurns);
-    connect(m_pipeline, &api::AssistantTurnPipeline::turnsChanged, this, &AssistantState::refreshTurns);
-    connect(m_pipeline, &api::AssistantTurnPipeline::sendingChanged, this, &PageState::changed);
-    connect(m_pipeline, &api::AssistantTurnPipeline::errorChanged, this, [this] { setError(m_pipeline->error()); });
+    // Said when saving starts failing, not at every write that fails after it.
+    connect(m_store, &api::ConversationStore::lastErrorChanged, this, [this] {
+        if (!m_store->lastError().isEmpty())
+            setError(historyNotSaved + m_store->lastError());
+    });
     if (api::ApiClient *api = environment.api) {
         for (auto signal : {&api::ApiClient::llmProviderChanged, &api::ApiClient::llmApiKeyChanged, &api::ApiClient::adminTokenChanged,
                             &api::ApiClient::webSearchEnabledChanged, &api::ApiClient::transcriptionEnabledChanged,
                             &api::ApiClient::transcriptionApiKeyChanged})
             connect(api, signal, this, &PageState::changed);
     }
+    followActions(sendAction);
 }
 
 AssistantState::~AssistantState() = default;
+
+QString AssistantState::sendKey(const QUuid &conversation)
+{
+    return sendAction + conversation.toString(QUuid::WithoutBraces);
+}
 
 QCoro::Task<> AssistantState::load()
 {
     m_store->ensureActive();
     refreshTurns();
+    // A history file that could not be used was kept aside; the user learns why it looks empty.
+    if (!m_store->loadError().isEmpty() && !m_loadErrorShown) {
+        m_loadErrorShown = true;
+        setError(historyNotRead + m_store->loadError());
+    }
     co_return;
 }
 
 void AssistantState::refreshTurns()
 {
-    // While a send runs in the conversation on screen, its working turns are the newest.
-    const bool sendingHere = m_pipeline->isSending() && m_pipeline->conversationId() == m_store->activeId();
-    const QList<model::ChatTurn> turns = sendingHere ? m_pipeline->turns() : m_store->activeTurns();
+    const QUuid active = m_store->activeId();
+    QList<model::ChatTurn> turns;
+    if (m_pipeline && m_pipeline->conversationId() == active) {
+        // This page's send runs in the conversation on screen: its working turns are the newest.
+        turns = m_pipeline->turns();
+    } else {
+        turns = m_store->activeTurns();
+        if (isActionRunning(sendKey(active))) {
+            // An earlier page's send: its question is stored, its reply is on the way.
+            model::ChatTurn pending = model::ChatTurn::make(QStringLiteral("assistant"), QString());
+            pending.id = m_pendingReplyId;
+            pending.isStreaming = true;
+            turns.append(pending);
+        }
+    }
     const auto before = lastTurnOf(m_turns->turns());
     m_turns->setTurns(turns);
     const auto after = lastTurnOf(turns);
@@ -126,7 +152,8 @@ void AssistantState::setInputHeight(qreal height)
 
 bool AssistantState::isSending() const
 {
-    return m_pipeline->isSending();
+    const ActionContext *context = actions();
+    return context && context->isRunningUnder(sendAction);
 }
 
 void AssistantState::setShowSettings(bool shown)
@@ -184,53 +211,129 @@ void AssistantState::chooseSuggestion(const QString &text)
 
 QCoro::Task<> AssistantState::send()
 {
-    if (!m_pipeline->accepts(m_input))
+    // One send at a time, whichever page started it.
+    if (isSending() || !api::AssistantTurnPipeline::accepts(m_input) || !actions())
         co_return;
+    m_store->ensureActive();
+    const QUuid conversation = m_store->activeId();
     const QString text = m_input;
     setInput(QString());
-    // The pipeline belongs to this state: when the page goes, its send just ends.
-    co_await m_pipeline->send(text);
+    setError(QString());
+
+    const QPointer<AssistantState> self(this);
+    const auto pipeline = std::make_shared<api::AssistantTurnPipeline>(actionRequests(), m_store,
+                                                                       environment().outbox ? environment().outbox->queue() : nullptr);
+    m_pipeline = pipeline.get();
+    connect(pipeline.get(), &api::AssistantTurnPipeline::turnsChanged, this, &AssistantState::refreshTurns);
+    m_sendKeyHere = sendKey(conversation);
+    const ActionContext::Work work = [self, pipeline, conversation, text]() -> QCoro::Task<ActionOutcome> {
+        const api::AssistantTurnPipeline::Outcome outcome = co_await pipeline->send(conversation, text);
+        if (self && !outcome.error.isEmpty())
+            self->setError(outcome.error);
+        if (!outcome.historyError.isEmpty())
+            co_return ActionOutcome::failure(historyNotSaved + outcome.historyError);
+        if (outcome.failed)
+            co_return ActionOutcome::failure(QStringLiteral("The assistant answered from memory only — ") + outcome.error);
+        co_return ActionOutcome::success();
+    };
+    co_await performAction(m_sendKeyHere, work);
+}
+
+void AssistantState::actionEnded(const QString &key, const ActionOutcome &)
+{
+    if (key != m_sendKeyHere) {
+        // A send an earlier page started wrote its turns to the file.
+        m_store->reload();
+        m_store->ensureActive();
+    } else {
+        m_sendKeyHere.clear();
+    }
+    refreshTurns();
+}
+
+void AssistantState::changeHistory(const QString &key, std::function<void(api::ConversationStore &)> change)
+{
+    const QPointer<api::ConversationStore> store = m_store;
+    runAction(key, [store, change]() -> QCoro::Task<ActionOutcome> {
+        if (!store)
+            co_return ActionOutcome::success();
+        change(*store);
+        if (!store->lastError().isEmpty())
+            co_return ActionOutcome::failure(historyNotSaved + store->lastError());
+        co_return ActionOutcome::success();
+    });
 }
 
 void AssistantState::newConversation()
 {
-    m_store->newConversation();
-    m_turns->setTurns({});
-    m_pipeline->clearError();
-    setError(QString());
+    // The new conversation becoming active clears the error line.
+    changeHistory(newConversationAction, [](api::ConversationStore &store) { store.newConversation(); });
+}
+
+void AssistantState::selectConversation(const QUuid &id)
+{
+    m_store->setActiveId(id);
+}
+
+void AssistantState::deleteConversation(const QUuid &id)
+{
+    changeHistory(deleteAction + id.toString(QUuid::WithoutBraces), [id](api::ConversationStore &store) { store.deleteConversation(id); });
 }
 
 void AssistantState::toggleWebSearch()
 {
-    api::ApiClient *api = environment().api;
+    const QPointer<api::ApiClient> api = environment().api;
     if (!api)
         return;
-    api->setWebSearchEnabled(!api->webSearchEnabled());
-    api->persistLlmConfig();
+    const bool enabled = !api->webSearchEnabled();
+    runAction(webSearchAction, [api, enabled]() -> QCoro::Task<ActionOutcome> {
+        if (api) {
+            api->setWebSearchEnabled(enabled);
+            api->persistLlmConfig();
+        }
+        co_return ActionOutcome::success();
+    });
 }
 
 void AssistantState::micTapped()
 {
     const api::ApiClient *api = environment().api;
     const QString key = api ? api->resolvedTranscriptionKey() : QString();
-    if (key.isEmpty()) {
-        setError(missingTranscriptionKey);
-        return;
-    }
     if (m_voice->isRecording()) {
+        // A recording always stops; only sending it needs the key.
+        if (key.isEmpty()) {
+            m_voice->stopAndDiscard();
+            setError(missingTranscriptionKey);
+            return;
+        }
         const QPointer<AssistantState> self(this);
         m_voice->stopAndTranscribe(key, [self](const QString &transcript) {
             if (self)
                 self->insertDictation(transcript);
         });
-    } else {
-        m_voice->start();
+        return;
     }
+    if (key.isEmpty()) {
+        setError(missingTranscriptionKey);
+        return;
+    }
+    setError(QString());
+    m_voice->start();
 }
 
 void AssistantState::pin(const model::MemoryUnit &memory)
 {
-    m_pipeline->pin(memory);
+    const QPointer<AssistantState> self(this);
+    const api::RequestContext requests = actionRequests();
+    runAction(pinAction + memory.id, [self, requests, memory]() -> QCoro::Task<ActionOutcome> {
+        const api::ApiResult<void> saved = co_await api::AssistantTurnPipeline::pin(requests, memory);
+        if (saved)
+            co_return ActionOutcome::success();
+        const QString reason = saved.error().description();
+        if (self)
+            self->setError(QStringLiteral("Pin failed: ") + reason);
+        co_return ActionOutcome::failure(QStringLiteral("Could not pin the memory: ") + reason);
+    });
 }
 
 void AssistantState::copy(const QString &text)

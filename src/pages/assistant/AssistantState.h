@@ -4,9 +4,14 @@
 #include "pages/environment/PageState.h"
 #include "ui/Zel.h"
 
-#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
 
 namespace olvane::api {
 class AssistantTurnPipeline;
@@ -20,7 +25,12 @@ class VoiceRecorder;
 
 // The assistant page without widgets: the conversation store and its active conversation's
 // turns, the composer's text and height, the one error line, the popover flags, dictation, and
-// the actions of the header, the composer and the rows. Sends run through the turn pipeline.
+// the actions of the header, the composer, the history and the rows.
+//
+// A send, a pin, a history change and a settings write are the application's actions: a send
+// runs in its own turn pipeline, which outlives the page, so a reply that arrives after the
+// page was left is still stored in its conversation and learned. A page opened while a send
+// runs shows its question as being answered and reads the history again when it ends.
 class AssistantState : public PageState
 {
     Q_OBJECT
@@ -32,6 +42,13 @@ public:
                                                 QStringLiteral("Summarise our recent decisions")};
     static inline const QString missingTranscriptionKey = QStringLiteral(
         "Voice input needs an OpenAI API key (Anthropic offers no transcription API). Add one in Assistant settings.");
+    // The action keys: a send names its conversation.
+    static inline const QString sendAction = QStringLiteral("assistant/send/");
+    static inline const QString pinAction = QStringLiteral("assistant/pin/");
+    static inline const QString deleteAction = QStringLiteral("assistant/delete-conversation/");
+    static inline const QString newConversationAction = QStringLiteral("assistant/new-conversation");
+    static inline const QString webSearchAction = QStringLiteral("assistant/web-search");
+    static QString sendKey(const QUuid &conversation);
 
     // The history in the application's data folder.
     explicit AssistantState(const PageEnvironment &environment, QObject *parent = nullptr);
@@ -39,7 +56,6 @@ public:
     ~AssistantState() override;
 
     api::ConversationStore *store() const { return m_store; }
-    api::AssistantTurnPipeline *pipeline() const { return m_pipeline; }
     ChatTurnModel *turns() const { return m_turns; }
     VoiceRecorder *voice() const { return m_voice; }
 
@@ -50,6 +66,7 @@ public:
     qreal inputFrameHeight() const;
     void setInputHeight(qreal height);
 
+    // A send runs, this page's or one an earlier page started.
     bool isSending() const;
     // The error line; empty hides it.
     QString error() const { return m_error; }
@@ -70,8 +87,12 @@ public:
     void chooseSuggestion(const QString &text);
     QCoro::Task<> send();
     void newConversation();
+    // Shows that conversation; not written to the history.
+    void selectConversation(const QUuid &id);
+    void deleteConversation(const QUuid &id);
     void toggleWebSearch();
-    // Starts dictation, or stops it and has the recording transcribed.
+    // Starts dictation, or stops it and has the recording transcribed (without a key the
+    // recording stops and is dropped).
     void micTapped();
     void pin(const model::MemoryUnit &memory);
     void copy(const QString &text);
@@ -84,18 +105,26 @@ Q_SIGNALS:
 
 protected:
     QCoro::Task<> load() override;
+    void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
     void refreshTurns();
     void setError(const QString &error);
+    // Runs a change of the history as an action; the store reports a failed write itself.
+    void changeHistory(const QString &key, std::function<void(api::ConversationStore &)> change);
 
     api::ConversationStore *m_store;
-    api::AssistantTurnPipeline *m_pipeline;
+    // The send this page started, while it runs.
+    QPointer<api::AssistantTurnPipeline> m_pipeline;
+    QString m_sendKeyHere;
+    // Stands for the reply of a send an earlier page started, until it ends.
+    QUuid m_pendingReplyId;
     ChatTurnModel *m_turns;
     VoiceRecorder *m_voice;
     QString m_input;
     qreal m_inputHeight = 20;
     QString m_error;
+    bool m_loadErrorShown = false;
     bool m_showSettings = false;
     bool m_showHistory = false;
 };

@@ -240,7 +240,7 @@ QWidget *AssistantView::buildSettingsPanel()
         if (state)
             state->setShowSettings(false);
     }));
-    layout->addWidget(new AssistantSettingsPopover(m_state->environment().api, panel));
+    layout->addWidget(new AssistantSettingsPopover(m_state->environment().api, m_state->actions(), panel));
     return panel;
 }
 
@@ -295,6 +295,9 @@ void AssistantView::syncHistory()
         // Rebuilt each time it opens; everything it shows comes from the store.
         m_history = new HistoryPopover(m_state->store(), this);
         connect(m_history, &HistoryPopover::closed, m_state, [state = m_state] { state->setShowHistory(false); });
+        connect(m_history, &HistoryPopover::newRequested, m_state, &AssistantState::newConversation);
+        connect(m_history, &HistoryPopover::selectRequested, m_state, &AssistantState::selectConversation);
+        connect(m_history, &HistoryPopover::deleteRequested, m_state, &AssistantState::deleteConversation);
         m_history->popUp(m_historyButton);
     } else if (!m_state->showsHistory() && m_history) {
         m_history->close();

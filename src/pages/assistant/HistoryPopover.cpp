@@ -2,6 +2,7 @@
 
 #include "api/assistant/ConversationStore.h"
 #include "ui/Buttons.h"
+#include "ui/FocusRing.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -10,6 +11,7 @@
 #include "ui/ZelLabel.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -97,6 +99,8 @@ void ConversationRowDelegate::paintRow(QPainter &painter, const QStyleOptionView
     const QRectF hit = trashRect(rect);
     Symbols::paint(&painter, QRectF(hit.center().x() - trash / 2, hit.center().y() - trash / 2, trash, trash), QStringLiteral("trash"),
                    ZEL::inkMid.resolve(view));
+    if (option.state & QStyle::State_HasFocus)
+        paintFocusRing(painter, rect, view);
 }
 
 bool ConversationRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
@@ -127,7 +131,6 @@ bool ConversationRowDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *vi
 
 HistoryPopover::HistoryPopover(api::ConversationStore *store, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint)
-    , m_store(store)
     , m_model(new ConversationListModel(store, this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -141,10 +144,7 @@ HistoryPopover::HistoryPopover(api::ConversationStore *store, QWidget *parent)
     header->addStretch(1);
     auto *newButton = new ZelButton(QStringLiteral("New"), QStringLiteral("square.and.pencil"), ZELGhost{ZELControlSize::small, ZEL::runBlue},
                                     this);
-    connect(newButton, &QAbstractButton::clicked, this, [this] {
-        if (m_store)
-            m_store->newConversation();
-    });
+    connect(newButton, &QAbstractButton::clicked, this, &HistoryPopover::newRequested);
     m_new = newButton;
     header->addWidget(newButton, 0, Qt::AlignVCenter);
     layout->addLayout(header);
@@ -167,20 +167,54 @@ HistoryPopover::HistoryPopover(api::ConversationStore *store, QWidget *parent)
     // History rows have no hover effect.
     m_list->viewport()->setAttribute(Qt::WA_Hover, false);
     m_list->setMouseTracking(false);
-    m_list->setItemDelegate(new ConversationRowDelegate(
-        [this](const QUuid &id) {
-            if (m_store)
-                m_store->setActiveId(id);
-        },
-        [this](const QUuid &id) {
-            if (m_store)
-                m_store->deleteConversation(id);
-        },
-        m_list));
+    m_list->setItemDelegate(new ConversationRowDelegate([this](const QUuid &id) { Q_EMIT selectRequested(id); },
+                                                        [this](const QUuid &id) { Q_EMIT deleteRequested(id); }, m_list));
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->installEventFilter(this);
     layout->addWidget(m_list);
 
-    connect(m_model, &QAbstractItemModel::modelReset, this, &HistoryPopover::refresh);
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_rowBeforeReset = m_list->currentIndex().row(); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        refresh();
+        placeCurrentRow(m_rowBeforeReset);
+    });
     refresh();
+    placeCurrentRow(-1);
+}
+
+void HistoryPopover::placeCurrentRow(int preferred)
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    int row = std::min(preferred, rows - 1);
+    if (row < 0) {
+        row = 0;
+        for (int i = 0; i < rows; ++i) {
+            if (m_model->index(i).data(ConversationListModel::ActiveRole).toBool())
+                row = i;
+        }
+    }
+    m_list->setCurrentIndex(m_model->index(row));
+}
+
+bool HistoryPopover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = m_list->currentIndex();
+        const bool plain = !(key->modifiers() & ~(Qt::KeypadModifier));
+        if (current.isValid() && plain) {
+            const QUuid id = current.data(ConversationListModel::IdRole).toUuid();
+            switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter: Q_EMIT selectRequested(id); return true;
+            case Qt::Key_Delete: Q_EMIT deleteRequested(id); return true;
+            default: break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HistoryPopover::refresh()
@@ -196,6 +230,7 @@ void HistoryPopover::refresh()
 void HistoryPopover::popUp(QWidget *anchor)
 {
     refresh();
+    placeCurrentRow(-1);
     QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - fixedWidth / 2, anchor->height() + 4));
     if (const QScreen *screen = anchor->screen()) {
         const QRect area = screen->availableGeometry();
@@ -203,6 +238,7 @@ void HistoryPopover::popUp(QWidget *anchor)
     }
     move(at);
     show();
+    m_list->setFocus(Qt::PopupFocusReason);
 }
 
 void HistoryPopover::paintEvent(QPaintEvent *)

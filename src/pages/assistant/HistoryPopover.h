@@ -36,8 +36,8 @@ private:
     QPointer<api::ConversationStore> m_store;
 };
 
-// Paints a history row: bubble, title over its count, trash; a click on the trash deletes, a
-// click anywhere else selects.
+// Paints a history row: bubble, title over its count, trash, and the focus ring on the keyboard's
+// row; a click on the trash deletes, a click anywhere else selects.
 class ConversationRowDelegate : public ui::RowDelegate
 {
     Q_OBJECT
@@ -61,8 +61,9 @@ private:
 };
 
 // The history of conversations in a popup under its button, exactly 300 wide: "New", and one row
-// per conversation to select or delete. Every action is one call on the store; an outside click
-// closes it.
+// per conversation to select or delete. It lists the store and asks its page for every change;
+// an outside click or Escape closes it. From the keyboard the arrows move between rows, Return
+// opens one and Delete removes it.
 class HistoryPopover : public QWidget
 {
     Q_OBJECT
@@ -80,19 +81,25 @@ public:
 
 Q_SIGNALS:
     void closed();
+    void newRequested();
+    void selectRequested(const QUuid &id);
+    void deleteRequested(const QUuid &id);
 
 protected:
     void paintEvent(QPaintEvent *) override;
     void hideEvent(QHideEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
+    // The keyboard's row: the active conversation's, or the same place after a change.
+    void placeCurrentRow(int preferred);
 
-    QPointer<api::ConversationStore> m_store;
     ConversationListModel *m_model;
     QListView *m_list;
     QWidget *m_empty;
     QWidget *m_new;
+    int m_rowBeforeReset = -1;
 };
 
 } // namespace olvane::pages

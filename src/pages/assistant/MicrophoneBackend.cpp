@@ -23,9 +23,18 @@ public:
     {
         m_session.setAudioInput(&m_input);
         m_session.setRecorder(&m_recorder);
+        // Errors while start() runs are its answer; later ones end the recording under way.
+        QObject::connect(&m_recorder, &QMediaRecorder::errorOccurred, &m_recorder, [this](QMediaRecorder::Error, const QString &message) {
+            if (m_started)
+                reportFailure(message.isEmpty() ? m_recorder.errorString() : message);
+        });
     }
 
-    ~MicrophoneBackend() override { m_recorder.stop(); }
+    ~MicrophoneBackend() override
+    {
+        m_started = false;
+        m_recorder.stop();
+    }
 
     std::optional<QString> start(const QString &filePath) override
     {
@@ -39,9 +48,11 @@ public:
         m_recorder.setQuality(QMediaRecorder::NormalQuality);
         m_recorder.setEncodingMode(QMediaRecorder::ConstantQualityEncoding);
         m_recorder.setOutputLocation(QUrl::fromLocalFile(filePath));
+        m_started = false;
         m_recorder.record();
         if (m_recorder.error() != QMediaRecorder::NoError)
             return m_recorder.errorString();
+        m_started = true;
         return std::nullopt;
     }
 
@@ -67,6 +78,7 @@ private:
     QMediaCaptureSession m_session;
     QAudioInput m_input;
     QMediaRecorder m_recorder;
+    bool m_started = false;
 };
 
 } // namespace

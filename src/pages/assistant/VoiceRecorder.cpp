@@ -60,6 +60,23 @@ VoiceRecorder::~VoiceRecorder()
 void VoiceRecorder::setBackend(std::unique_ptr<RecordingBackend> backend)
 {
     m_backend = std::move(backend);
+    // Queued: the backend reports from inside its recorder's signal, where stopping it again is unsafe.
+    if (m_backend) {
+        m_backend->setFailureHandler([this](const QString &reason) {
+            QMetaObject::invokeMethod(
+                this, [this, reason] { backendFailed(reason); }, Qt::QueuedConnection);
+        });
+    }
+}
+
+void VoiceRecorder::backendFailed(const QString &reason)
+{
+    // Only while a recording is on its way; a stray report after its end changes nothing.
+    if (m_recording)
+        stopAndDiscard();
+    else if (!m_transcribing)
+        return;
+    setLastError(recordingFailed + reason);
 }
 
 void VoiceRecorder::setLastError(std::optional<QString> error)
@@ -79,7 +96,7 @@ void VoiceRecorder::start()
         return;
     }
     if (!m_backend)
-        m_backend = makeMicrophoneBackend();
+        setBackend(makeMicrophoneBackend());
     const QString folder = engine::privateTemporaryFolder();
     if (folder.isEmpty()) {
         setLastError(QStringLiteral("Could not start recording: no private folder for the recording could be made."));
@@ -97,20 +114,33 @@ void VoiceRecorder::start()
     Q_EMIT changed();
 }
 
-void VoiceRecorder::stopAndTranscribe(const QString &apiKey, std::function<void(const QString &)> onText)
+bool VoiceRecorder::stopRecording()
 {
     const bool wasRecording = m_recording;
     m_recording = false;
     if (!wasRecording || m_file.isEmpty()) {
         Q_EMIT changed();
-        return;
+        return false;
     }
+    // Busy until the recorder has let go of the file, so a new recording waits for it.
     m_transcribing = true;
     Q_EMIT changed();
-    finish(apiKey, std::move(onText));
+    return true;
 }
 
-QCoro::Task<> VoiceRecorder::finish(QString apiKey, std::function<void(const QString &)> onText)
+void VoiceRecorder::stopAndDiscard()
+{
+    if (stopRecording())
+        finish(std::nullopt, {});
+}
+
+void VoiceRecorder::stopAndTranscribe(const QString &apiKey, std::function<void(const QString &)> onText)
+{
+    if (stopRecording())
+        finish(apiKey, std::move(onText));
+}
+
+QCoro::Task<> VoiceRecorder::finish(std::optional<QString> apiKey, std::function<void(const QString &)> onText)
 {
     const QPointer<VoiceRecorder> self(this);
     const QString requested = std::exchange(m_file, QString());
@@ -121,7 +151,8 @@ QCoro::Task<> VoiceRecorder::finish(QString apiKey, std::function<void(const QSt
         QFile::remove(written);
         co_return;
     }
-    if (written.isEmpty() || !QFile::exists(written)) {
+    if (!apiKey || written.isEmpty() || !QFile::exists(written)) {
+        QFile::remove(written);
         QFile::remove(requested);
         m_transcribing = false;
         Q_EMIT changed();
@@ -133,8 +164,8 @@ QCoro::Task<> VoiceRecorder::finish(QString apiKey, std::function<void(const QSt
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray audio = file.readAll();
         file.close();
-        outcome = co_await api::SpeechTranscription::transcribe(uploads(), m_baseUrl, audio, apiKey, api::SpeechTranscription::defaultModel,
-                                                                m_timeout);
+        outcome = co_await api::SpeechTranscription::transcribe(uploads(), m_baseUrl, audio, *apiKey,
+                                                                api::SpeechTranscription::defaultModel, m_timeout);
     } else {
         outcome.error = file.errorString();
     }

@@ -15,13 +15,26 @@ class QNetworkAccessManager;
 namespace olvane::pages {
 
 // Records the microphone into a file. start() says why it could not; stop() ends when the file
-// is complete and gives its path (empty when nothing was written).
+// is complete and gives its path (empty when nothing was written). A failure after a successful
+// start (the device went away, the encoder stopped) goes to the failure handler.
 class RecordingBackend
 {
 public:
     virtual ~RecordingBackend() = default;
     virtual std::optional<QString> start(const QString &filePath) = 0;
     virtual QCoro::Task<QString> stop() = 0;
+
+    void setFailureHandler(std::function<void(const QString &reason)> handler) { m_failed = std::move(handler); }
+
+protected:
+    void reportFailure(const QString &reason) const
+    {
+        if (m_failed)
+            m_failed(reason);
+    }
+
+private:
+    std::function<void(const QString &)> m_failed;
 };
 
 // Whether the user lets the application use the microphone. Desktop Linux asks nobody, so the
@@ -42,6 +55,7 @@ class VoiceRecorder : public QObject
     Q_OBJECT
 public:
     static inline const QString deniedMessage = QStringLiteral("Microphone access denied — allow it in System Settings → Privacy.");
+    static inline const QString recordingFailed = QStringLiteral("Recording failed: ");
 
     explicit VoiceRecorder(QObject *parent = nullptr);
     ~VoiceRecorder() override;
@@ -53,6 +67,8 @@ public:
     void start();
     // Stops; a recording goes to be transcribed with the key, and a non-empty transcript to onText.
     void stopAndTranscribe(const QString &apiKey, std::function<void(const QString &)> onText);
+    // Stops and deletes the recording without sending it.
+    void stopAndDiscard();
 
     // Seams: where recordings come from and where they go.
     void setBackend(std::unique_ptr<RecordingBackend> backend);
@@ -66,8 +82,12 @@ Q_SIGNALS:
     void lastErrorChanged();
 
 private:
-    QCoro::Task<> finish(QString apiKey, std::function<void(const QString &)> onText);
+    // Waits for the recording's end, then transcribes it when a key is given; deletes it either way.
+    QCoro::Task<> finish(std::optional<QString> apiKey, std::function<void(const QString &)> onText);
     void setLastError(std::optional<QString> error);
+    // Ends the recording; true when there is a file to finish.
+    bool stopRecording();
+    void backendFailed(const QString &reason);
 
     std::unique_ptr<RecordingBackend> m_backend;
     QUrl m_baseUrl;

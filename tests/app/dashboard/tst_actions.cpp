@@ -4,6 +4,7 @@
 #include "app/dashboard/actions/LibraryActions.h"
 #include "app/dashboard/actions/MemoriesActions.h"
 #include "app/dashboard/actions/ConnectionsActions.h"
+#include "app/dashboard/actions/AssistantActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
 #include "app/dashboard/actions/SettingsActions.h"
 #include "app/dashboard/actions/TeamActions.h"
@@ -37,6 +38,7 @@ QList<ActionCase> allCases()
     cases += settingsActions();
     cases += connectionsActions();
     cases += teamActions();
+    cases += assistantActions();
     return cases;
 }
 

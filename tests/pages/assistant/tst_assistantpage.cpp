@@ -2,15 +2,12 @@
 // what a user sees on a first visit, while typing, sending and failing, and when switching
 // or starting conversations.
 
-#include "pages/PageFakes.h"
-#include "support/HttpPeer.h"
-#include "support/TestSupport.h"
-
 #include "api/ApiClient.h"
 #include "api/IngestOutbox.h"
 #include "api/assistant/AssistantTurnPipeline.h"
 #include "api/assistant/ConversationStore.h"
 #include "engine/KeychainStore.h"
+#include "pages/PageFakes.h"
 #include "pages/assistant/AssistantControls.h"
 #include "pages/assistant/AssistantState.h"
 #include "pages/assistant/AssistantView.h"
@@ -18,7 +15,10 @@
 #include "pages/assistant/ChatRow.h"
 #include "pages/assistant/ChatTurnModel.h"
 #include "pages/assistant/ConversationView.h"
+#include "pages/assistant/VoiceRecorder.h"
 #include "pages/environment/EngineAdapters.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/Swatch.h"
 #include "ui/UiResources.h"
@@ -409,6 +409,140 @@ private Q_SLOTS:
         QTRY_VERIFY(scrolledToEnd());
     }
 
+    // The user leaves the page while the LLM thinks: the reply still lands in its conversation and
+    // is learned; the page opened meanwhile shows the question waiting and refuses a second send.
+    void aReplyAfterThePageWasLeftIsStoredAndLearned()
+    {
+        serve(2, HttpResponse::json(completion(QStringLiteral("Late, but here."))).after(500ms));
+        openPage();
+        const QString history = state()->store()->filePath();
+        state()->setInput(QStringLiteral("Remember that I left early"));
+        state()->send();
+        const QUuid conversation = state()->store()->activeId();
+        QVERIFY(m_provider->waitForRequests(1));
+        // Stored as asked, with no empty reply beside it.
+        QCOMPARE(api::ConversationStore(history).conversation(conversation)->turns.size(), 1);
+
+        m_view.reset();
+        pagetest::settle();
+        AssistantView *view = openPage();
+        QCOMPARE(view->conversation()->rowCount(), 2);
+        QVERIFY(shown(lastRow()->indicator()));
+        QVERIFY(state()->isSending());
+        QVERIFY(!view->sendButton()->isEnabled());
+        state()->setInput(QStringLiteral("and another thing"));
+        QCoro::waitFor(state()->send());
+        QCOMPARE(state()->input(), QStringLiteral("and another thing"));
+
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QCOMPARE(view->conversation()->rowCount(), 2);
+        QVERIFY(!shown(lastRow()->indicator()));
+        QCOMPARE(lastRow()->turn().content, QStringLiteral("Late, but here."));
+        QVERIFY(shown(lastRow()->note()));
+        QVERIFY(view->sendButton()->isEnabled());
+        const QList<model::ChatTurn> stored = api::ConversationStore(history).conversation(conversation)->turns;
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.last().content, QStringLiteral("Late, but here."));
+        QCOMPARE(stored.last().sources.size(), 2);
+        const auto ingests = m_rig->peer->requests("POST", "/v1/ingest/conversation");
+        QCOMPARE(ingests.size(), 1);
+        const QJsonObject learned = QJsonDocument::fromJson(ingests.first().body).object();
+        QCOMPARE(learned.value(u"assistant_response"_s).toString(), QStringLiteral("Late, but here."));
+        QCOMPARE(learned.value(u"session_id"_s).toString(), conversation.toString(QUuid::WithoutBraces).toUpper());
+        QVERIFY(m_rig->actions->notifications.isEmpty());
+    }
+
+    // How a send ended reaches the user when its page is gone: a failed LLM call is told in the
+    // tray, its memory-only reply is stored, and the exchange is not learned.
+    void aFailureAfterThePageWasLeftIsTold()
+    {
+        serve(1, HttpResponse::text("model exploded", 500).after(300ms));
+        openPage();
+        state()->setInput(QStringLiteral("hello"));
+        state()->send();
+        const QUuid conversation = state()->store()->activeId();
+        QVERIFY(m_provider->waitForRequests(1));
+        m_view.reset();
+        pagetest::settle();
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QCOMPARE(m_rig->actions->notifications,
+                 QStringList{QStringLiteral("The assistant answered from memory only — LLM call failed: HTTP 500: model exploded")});
+        const api::ConversationStore reopened(m_dir->filePath(QStringLiteral("conversations.json")));
+        QCOMPARE(reopened.conversation(conversation)->turns.last().content,
+                 QStringLiteral("Here's what I have in memory about that:\n• remembered m0"));
+        QCOMPARE(m_rig->peer->requests("POST", "/v1/ingest/conversation").size(), 0);
+    }
+
+    // The error line holds the latest failure: a send or a recording starts it afresh, so a
+    // dictation failure does not outlive a later reply and the same LLM failure shows again.
+    void theErrorLineShowsTheLatestFailure()
+    {
+        const QString failed = QStringLiteral("LLM call failed: HTTP 500: model exploded");
+        serve(0, HttpResponse::text("model exploded", 500));
+        m_rig->api->setTranscriptionEnabled(true);
+        AssistantView *view = openPage();
+        const auto sendText = [this](const QString &text) {
+            state()->setInput(text);
+            QCoro::waitFor(state()->send());
+        };
+        const auto dictate = [view] { QTest::mouseClick(view->micButton(), Qt::LeftButton); };
+
+        sendText(QStringLiteral("one"));
+        QCOMPARE(view->errorLine()->text(), failed);
+        pages::MicrophonePermission::setAnswerForTesting(pages::MicrophonePermission::Answer::denied);
+        dictate();
+        QCOMPARE(view->errorLine()->text(), pages::VoiceRecorder::deniedMessage);
+        sendText(QStringLiteral("two"));
+        QCOMPARE(view->errorLine()->text(), failed);
+
+        dictate();
+        QCOMPARE(view->errorLine()->text(), pages::VoiceRecorder::deniedMessage);
+        pages::MicrophonePermission::setAnswerForTesting(std::nullopt);
+        m_provider->route("POST", providerPath, HttpResponse::json(completion(QStringLiteral("fine"))));
+        sendText(QStringLiteral("three"));
+        QVERIFY(!shown(view->errorLine()));
+        QCOMPARE(lastRow()->turn().content, QStringLiteral("fine"));
+    }
+
+    // History that is not kept is said, once, in the error line; so is a history file that could
+    // not be read (it was kept aside).
+    void aHistoryThatCannotBeKeptIsSaid()
+    {
+        const QString history = m_dir->filePath(QStringLiteral("conversations.json"));
+        QFile corrupt(history);
+        QVERIFY(corrupt.open(QIODevice::WriteOnly));
+        corrupt.write("[{not json");
+        corrupt.close();
+        serve(0, HttpResponse::json(completion(QStringLiteral("ok"))));
+        AssistantView *view = openPage();
+        QVERIFY2(view->errorLine()->text().startsWith(u"The chat history could not be read: Cannot decode "_s + history),
+                 qPrintable(view->errorLine()->text()));
+
+        // A folder where the file was: no write succeeds, whoever runs the test.
+        QVERIFY(QFile::remove(history));
+        QVERIFY(QDir().mkdir(history));
+        state()->setInput(QStringLiteral("hello"));
+        QCoro::waitFor(state()->send());
+        QVERIFY2(view->errorLine()->text().startsWith(u"The chat history could not be saved: Cannot write "_s + history),
+                 qPrintable(view->errorLine()->text()));
+        QCOMPARE(lastRow()->turn().content, QStringLiteral("ok"));
+        // Said when saving starts failing, not again at every write.
+        state()->setInput(QStringLiteral("again"));
+        QCoro::waitFor(state()->send());
+        QVERIFY(!shown(view->errorLine()));
+
+        // Saving works again, then fails again: said again.
+        QVERIFY(QDir(history).removeRecursively());
+        state()->setInput(QStringLiteral("saved"));
+        QCoro::waitFor(state()->send());
+        QCOMPARE(api::ConversationStore(history).active()->turns.size(), 6);
+        QVERIFY(QFile::remove(history));
+        QVERIFY(QDir().mkdir(history));
+        QTest::mouseClick(view->newButton(), Qt::LeftButton);
+        QVERIFY(view->errorLine()->text().startsWith(u"The chat history could not be saved: "_s));
+        QVERIFY(QDir(history).removeRecursively());
+    }
+
     void copyPutsTheWholeReplyOnTheClipboard()
     {
         const QString content = QStringLiteral("<think>why</think>because");
@@ -448,7 +582,15 @@ private Q_SLOTS:
             m_provider->route("POST", providerPath, HttpResponse::text("rate limited", 429));
             state()->setInput(u"Which editor do I use?"_s);
             QCoro::waitFor(state()->send());
+            QVERIFY(shown(view->errorLine()));
             shoot(u"error"_s, dark);
+
+            // The next reply leaves no error line behind.
+            m_provider->route("POST", providerPath, HttpResponse::json(completion(u"You use **Helix**, with its default keymap."_s)));
+            state()->setInput(u"Which editor do I use, then?"_s);
+            QCoro::waitFor(state()->send());
+            QVERIFY(!shown(view->errorLine()));
+            shoot(u"error-then-reply"_s, dark);
             m_view.reset();
             pagetest::settle();
         }

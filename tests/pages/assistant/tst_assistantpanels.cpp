@@ -1,19 +1,18 @@
 // The history popover and the LLM settings panel of the assistant page.
 
-#include "pages/ManualClock.h"
-#include "pages/PageFakes.h"
-#include "support/TestSupport.h"
-
 #include "api/ApiClient.h"
 #include "api/assistant/ConversationStore.h"
 #include "engine/BuildFlavour.h"
 #include "engine/KeychainStore.h"
+#include "pages/ManualClock.h"
+#include "pages/PageFakes.h"
 #include "pages/assistant/AssistantSettingsPopover.h"
 #include "pages/assistant/AssistantState.h"
 #include "pages/assistant/AssistantView.h"
 #include "pages/assistant/ChatTurnModel.h"
-#include "ui/Buttons.h"
 #include "pages/assistant/HistoryPopover.h"
+#include "support/TestSupport.h"
+#include "ui/Buttons.h"
 #include "ui/Headers.h"
 #include "ui/Inputs.h"
 #include "ui/Modal.h"
@@ -24,10 +23,10 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFileInfo>
-#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace olvane;
@@ -57,6 +56,32 @@ class AssistantPanelsTest : public QObject
     QTemporaryDir m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<api::ConversationStore> m_store;
+    std::unique_ptr<pagetest::PageRig> m_rig;
+    std::unique_ptr<pages::AssistantView> m_view;
+    pages::AssistantState *m_state = nullptr;
+
+    // The page with its history popover open, over page.json.
+    HistoryPopover *openHistory()
+    {
+        m_rig = std::make_unique<pagetest::PageRig>();
+        m_state = new pages::AssistantState(m_rig->env(), m_dir->filePath(QStringLiteral("page.json")));
+        m_view = std::make_unique<pages::AssistantView>(m_state, nullptr);
+        m_view->resize(800, 600);
+        m_view->show();
+        if (!QTest::qWaitForWindowExposed(m_view.get()))
+            return nullptr;
+        QTest::mouseClick(m_view->historyButton(), Qt::LeftButton);
+        QTest::qWaitFor([this] { return m_view->historyPopover() && m_view->historyPopover()->isVisible(); });
+        return m_view->historyPopover();
+    }
+
+    static QStringList titles(const api::ConversationStore &store)
+    {
+        QStringList out;
+        for (const model::Conversation &conversation : store.conversations())
+            out.append(conversation.title);
+        return out;
+    }
 
     QString rowTitle(QListView *list, int row) const { return list->model()->index(row, 0).data().toString(); }
     QString rowCount(QListView *list, int row) const
@@ -84,22 +109,31 @@ private Q_SLOTS:
         m_store = std::make_unique<api::ConversationStore>(m_dir->filePath(QStringLiteral("conversations.json")));
     }
 
+    void cleanup()
+    {
+        m_view.reset();
+        m_state = nullptr;
+        m_rig.reset();
+        pagetest::settle();
+    }
+
     void historyListsSelectsStartsAndDeletes()
     {
-        HistoryPopover popover(m_store.get());
-        QAbstractItemModelTester tester(popover.list()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        popover.show();
-        QCOMPARE(popover.width(), HistoryPopover::fixedWidth);
-        QVERIFY(shown(popover.emptyText()));
-        QVERIFY(!shown(popover.list()));
-
-        QTest::mouseClick(popover.newButton(), Qt::LeftButton);
-        const QUuid older = m_store->activeId();
-        m_store->update(older, {turn(QStringLiteral("user")), turn(QStringLiteral("assistant")), turn(QStringLiteral("user")),
-                                turn(QStringLiteral("assistant")), turn(QStringLiteral("user")), turn(QStringLiteral("assistant"))});
-        const QUuid newer = m_store->newConversation();
-        QVERIFY(shown(popover.list()));
-        QListView *list = popover.list();
+        HistoryPopover *popover = openHistory();
+        QVERIFY(popover);
+        api::ConversationStore *store = m_state->store();
+        QAbstractItemModelTester tester(popover->list()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(popover->width(), HistoryPopover::fixedWidth);
+        // The page made its first chat: one row, nothing to say it is empty.
+        QVERIFY(!shown(popover->emptyText()));
+        const QUuid older = store->activeId();
+        store->update(older,
+                      {turn(QStringLiteral("user")), turn(QStringLiteral("assistant")), turn(QStringLiteral("user")),
+                       turn(QStringLiteral("assistant")), turn(QStringLiteral("user")), turn(QStringLiteral("assistant"))});
+        QTest::mouseClick(popover->newButton(), Qt::LeftButton);
+        const QUuid newer = store->activeId();
+        QVERIFY(newer != older);
+        QListView *list = popover->list();
         QCOMPARE(list->model()->rowCount(), 2);
         QCOMPARE(rowTitle(list, 0), QStringLiteral("New chat"));
         QCOMPARE(rowCount(list, 0), QStringLiteral("0 msg"));
@@ -108,44 +142,80 @@ private Q_SLOTS:
         QVERIFY(list->model()->index(0, 0).data(ConversationListModel::ActiveRole).toBool());
 
         click(list, 1, false);
-        QCOMPARE(m_store->activeId(), older);
+        QCOMPARE(store->activeId(), older);
+        QCOMPARE(m_state->turns()->rowCount(), 6);
         QVERIFY(list->model()->index(1, 0).data(ConversationListModel::ActiveRole).toBool());
 
         // Deleting another conversation keeps the active one; a click on the trash does not select.
         click(list, 0, true);
-        QCOMPARE(m_store->conversations().size(), 1);
-        QCOMPARE(m_store->activeId(), older);
-        QVERIFY(!m_store->conversation(newer));
+        QCOMPARE(store->conversations().size(), 1);
+        QCOMPARE(store->activeId(), older);
+        QVERIFY(!store->conversation(newer));
 
-        // Deleting the last one leaves one new, empty, active chat.
+        // Deleting the last one leaves one new, empty, active chat, on disk too.
         click(list, 0, true);
         QCOMPARE(list->model()->rowCount(), 1);
         QCOMPARE(rowTitle(list, 0), QStringLiteral("New chat"));
         QCOMPARE(rowCount(list, 0), QStringLiteral("0 msg"));
-        QVERIFY(m_store->activeId() != older);
-        QVERIFY(popover.isVisible());
+        QVERIFY(store->activeId() != older);
+        QCOMPARE(m_state->turns()->rowCount(), 0);
+        QCOMPARE(api::ConversationStore(store->filePath()).conversations(), store->conversations());
+        QVERIFY(popover->isVisible());
+    }
+
+    // Every control works from the keyboard: the arrows move between rows, Return opens one,
+    // Delete removes it; the popover stays open.
+    void historyRowsWorkFromTheKeyboard()
+    {
+        {
+            api::ConversationStore seed(m_dir->filePath(QStringLiteral("page.json")));
+            for (const char *title : {"first", "second", "third"})
+                seed.update(seed.newConversation(), {model::ChatTurn::make(QStringLiteral("user"), QString::fromLatin1(title))});
+        }
+        HistoryPopover *popover = openHistory();
+        QVERIFY(popover);
+        api::ConversationStore *store = m_state->store();
+        QListView *list = popover->list();
+        // The open popup takes the keys, and hands them to its list.
+        QCOMPARE(popover->focusWidget(), list);
+        // The keyboard starts on the active row, with its ring.
+        QCOMPARE(list->currentIndex().row(), 0);
+        QCOMPARE(rowTitle(list, 0), QStringLiteral("third"));
+
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(store->active()->title, QStringLiteral("first"));
+        QCOMPARE(m_state->turns()->rowCount(), 1);
+
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(titles(*store), (QStringList{QStringLiteral("third"), QStringLiteral("first")}));
+        QCOMPARE(store->active()->title, QStringLiteral("first"));
+        // The ring stays in place, so Delete again removes the next one.
+        QCOMPARE(list->currentIndex().row(), 1);
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(titles(*store), QStringList{QStringLiteral("third")});
+        QCOMPARE(store->active()->title, QStringLiteral("third"));
+        QVERIFY(popover->isVisible());
     }
 
     void historyPopsUpFromThePageAndAnOutsideClickClosesIt()
     {
-        pagetest::PageRig rig;
-        auto *state = new pages::AssistantState(rig.env(), m_dir->filePath(QStringLiteral("page.json")));
-        pages::AssistantView view(state, nullptr);
-        view.resize(800, 600);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QTest::mouseClick(view.historyButton(), Qt::LeftButton);
+        HistoryPopover *popover = openHistory();
+        QVERIFY(popover);
+        pages::AssistantState *state = m_state;
+        pages::AssistantView &view = *m_view;
         QVERIFY(state->showsHistory());
-        QTRY_VERIFY(view.historyPopover() && view.historyPopover()->isVisible());
-        QCOMPARE(view.historyPopover()->width(), HistoryPopover::fixedWidth);
+        QCOMPARE(popover->width(), HistoryPopover::fixedWidth);
 
         // Deleting the active conversation from the popover: the page shows the new active one.
         state->store()->update(state->store()->activeId(), {turn(QStringLiteral("user"))});
         const QUuid kept = state->store()->newConversation();
         state->store()->update(kept, {turn(QStringLiteral("user")), turn(QStringLiteral("assistant"))});
         QCOMPARE(state->turns()->rowCount(), 2);
-        const QRect first = view.historyPopover()->list()->visualRect(view.historyPopover()->list()->model()->index(0, 0));
-        QTest::mouseClick(view.historyPopover()->list()->viewport(), Qt::LeftButton, {},
+        const QRect first = popover->list()->visualRect(popover->list()->model()->index(0, 0));
+        QTest::mouseClick(popover->list()->viewport(), Qt::LeftButton, {},
                           pages::ConversationRowDelegate::trashRect(first).center().toPoint());
         QCOMPARE(state->turns()->rowCount(), 1);
 
@@ -176,7 +246,7 @@ private Q_SLOTS:
         api::ApiClient client;
         client.setLlmProvider(provider);
         client.setTranscriptionEnabled(voice);
-        AssistantSettingsPopover panel(&client);
+        AssistantSettingsPopover panel(&client, nullptr);
         panel.show();
         QCOMPARE(::shown(panel.apiKeyRow()), shown.contains(QLatin1Char('k')));
         QCOMPARE(::shown(panel.modelRow()), shown.contains(QLatin1Char('m')));
@@ -193,7 +263,7 @@ private Q_SLOTS:
     {
         api::ApiClient client;
         client.setLlmModel(QStringLiteral("auto"));
-        AssistantSettingsPopover panel(&client);
+        AssistantSettingsPopover panel(&client, nullptr);
         panel.show();
         auto *select = static_cast<ui::SelectBase *>(panel.providerSelect());
         QCOMPARE(select->currentLabel(), QStringLiteral("Auto · server proxy"));
@@ -224,7 +294,8 @@ private Q_SLOTS:
         client.setLlmModel(QStringLiteral("claude-sonnet-4-5"));
         client.setLlmApiKey(QStringLiteral("sk-old"));
         pagetest::ManualClock clock;
-        AssistantSettingsPopover panel(&client, nullptr, clock.scheduler());
+        pages::ActionContext actions(&client);
+        AssistantSettingsPopover panel(&client, &actions, nullptr, clock.scheduler());
         panel.show();
         client.persistLlmConfig();
         QVERIFY(engine::KeychainStore::getPref(QStringLiteral("olvane.secret.llmApiKey")));
@@ -262,12 +333,12 @@ private Q_SLOTS:
         api::ApiClient client;
         client.setLlmProvider(LlmProvider::OpenAi);
         {
-            AssistantSettingsPopover panel(&client);
+            AssistantSettingsPopover panel(&client, nullptr);
             QCOMPARE(panel.voiceHelp()->text(),
                      QStringLiteral("Dictation in the composer. Uses your OpenAI key (Anthropic offers no transcription API)."));
         }
         engine::setApplicationIdForTesting(QStringLiteral("org.olvane.desktop.enterprise"));
-        AssistantSettingsPopover panel(&client);
+        AssistantSettingsPopover panel(&client, nullptr);
         QCOMPARE(panel.webSearchHelp()->text(), QStringLiteral("Runs server-side at the provider — your questions are sent to OpenAI "
                                                                "for searching. Keep OFF for a fully local setup."));
         QCOMPARE(panel.voiceHelp()->text(), QStringLiteral("Enterprise runs fully local — enabling this sends recorded audio to OpenAI. "
@@ -318,7 +389,7 @@ private Q_SLOTS:
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->setSpacing(0);
                 layout->addWidget(new ui::ZELModalHeader(QStringLiteral("Assistant LLM"), std::nullopt, [] {}));
-                layout->addWidget(new AssistantSettingsPopover(&client));
+                layout->addWidget(new AssistantSettingsPopover(&client, nullptr));
                 panel.setAutoFillBackground(true);
                 QPalette palette = panel.palette();
                 palette.setColor(QPalette::Window, ui::ZEL::bgPage.resolve(dark));
@@ -332,6 +403,7 @@ private Q_SLOTS:
             }
             HistoryPopover popover(m_store.get());
             popover.show();
+            popover.list()->setFocus();
             QTest::qWait(50);
             QVERIFY(popover.grab().save(folder + QStringLiteral("history") + suffix));
         }

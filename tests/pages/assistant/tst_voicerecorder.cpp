@@ -58,6 +58,9 @@ public:
         co_return m_path;
     }
 
+    // The microphone fails after recording started.
+    void fail(const QString &reason) { reportFailure(reason); }
+
 private:
     bool m_writes;
     QString m_path;
@@ -105,9 +108,13 @@ class VoiceRecorderTest : public QObject
     std::unique_ptr<VoiceRecorder> m_voice;
     QStringList m_texts;
 
+    FakeBackend *m_backend = nullptr;
+
     void record(bool writes = true)
     {
-        m_voice->setBackend(std::make_unique<FakeBackend>(writes));
+        auto backend = std::make_unique<FakeBackend>(writes);
+        m_backend = backend.get();
+        m_voice->setBackend(std::move(backend));
         m_voice->start();
         QVERIFY(m_voice->isRecording());
     }
@@ -251,6 +258,30 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(file));
     }
 
+    void aFailureAfterTheStartEndsTheRecording()
+    {
+        record();
+        const QString file = m_voice->recordingFile();
+        QFile(file).open(QIODevice::WriteOnly);
+        m_backend->fail(QStringLiteral("the device went away"));
+        QTRY_VERIFY(!m_voice->isRecording());
+        QCOMPARE(m_voice->lastError(), QStringLiteral("Recording failed: the device went away"));
+        QTRY_VERIFY(!m_voice->isTranscribing());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(m_openAi->requestCount(), 0);
+
+        // A report with no recording under way changes nothing.
+        m_openAi->route("POST", transcriptionPath, HttpResponse::text("fine"));
+        m_voice->start();
+        QVERIFY(m_voice->isRecording());
+        QCOMPARE(m_voice->lastError(), std::nullopt);
+        stop();
+        QTRY_VERIFY(!m_voice->isTranscribing());
+        m_backend->fail(QStringLiteral("late"));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_voice->lastError(), std::nullopt);
+    }
+
     void aRecordingLeftBehindIsDeleted()
     {
         record();
@@ -307,6 +338,48 @@ private Q_SLOTS:
 
         rig.api->setTranscriptionEnabled(false);
         QVERIFY(!view.micButton()->isVisibleTo(&view));
+    }
+
+    // A failure of the microphone after the start reaches the error line; a recording stops even
+    // when its key was emptied meanwhile, and is then dropped unsent.
+    void thePageShowsRecorderFailuresAndAlwaysStops()
+    {
+        QTemporaryDir dir;
+        pagetest::PageRig rig;
+        rig.api->setTranscriptionEnabled(true);
+        rig.api->setLlmProvider(api::LlmProvider::Ollama);
+        rig.api->setTranscriptionApiKey(QStringLiteral("sk-voice"));
+        auto *state = new pages::AssistantState(rig.env(), dir.filePath(QStringLiteral("c.json")));
+        state->voice()->setTranscriptionBaseUrl(m_openAi->baseUrl());
+        pages::AssistantView view(state, nullptr);
+        view.show();
+        pagetest::settle();
+        m_openAi->route("POST", transcriptionPath, HttpResponse::text("never"));
+
+        auto backend = std::make_unique<FakeBackend>(true);
+        FakeBackend *microphone = backend.get();
+        state->voice()->setBackend(std::move(backend));
+        QTest::mouseClick(view.micButton(), Qt::LeftButton);
+        QVERIFY(state->voice()->isRecording());
+        microphone->fail(QStringLiteral("the device went away"));
+        QTRY_COMPARE(view.errorLine()->text(), QStringLiteral("Recording failed: the device went away"));
+        QVERIFY(view.errorLine()->isVisibleTo(&view));
+        QTRY_COMPARE(view.micButton()->symbol(), QStringLiteral("waveform"));
+
+        // A new recording clears the line; the key goes while it records.
+        QTest::mouseClick(view.micButton(), Qt::LeftButton);
+        QVERIFY(state->voice()->isRecording());
+        QVERIFY(!view.errorLine()->isVisibleTo(&view));
+        const QString file = state->voice()->recordingFile();
+        rig.api->setTranscriptionApiKey(QString());
+        QCOMPARE(view.micButton()->toolTip(), QStringLiteral("Stop recording"));
+        QTest::mouseClick(view.micButton(), Qt::LeftButton);
+        QVERIFY(!state->voice()->isRecording());
+        QCOMPARE(view.errorLine()->text(), pages::AssistantState::missingTranscriptionKey);
+        QTRY_VERIFY(!state->voice()->isTranscribing());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(m_openAi->requestCount(), 0);
+        QCOMPARE(state->input(), QString());
     }
 };
 

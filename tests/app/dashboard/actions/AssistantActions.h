@@ -1,0 +1,205 @@
+#pragma once
+
+#include "api/IngestOutbox.h"
+#include "api/assistant/ConversationStore.h"
+#include "app/dashboard/actions/ActionCase.h"
+#include "engine/KeychainStore.h"
+#include "model/ConversationFile.h"
+#include "pages/assistant/AssistantSettingsPopover.h"
+#include "pages/assistant/AssistantState.h"
+#include "ui/Modal.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+// The assistant page's actions: a send (its grounding reads, the LLM call through the engine's
+// gateway and the ingest that teaches the engine the exchange), a pin, the history's changes and
+// the LLM settings writes.
+namespace olvane::actiontest {
+
+namespace assistantrow {
+
+using namespace Qt::Literals::StringLiterals;
+
+inline QString historyPath()
+{
+    return model::ConversationFile::defaultPath();
+}
+
+// Two conversations, "kept" in front of "to delete".
+inline void writeHistory()
+{
+    QFile::remove(historyPath());
+    api::ConversationStore store(historyPath());
+    for (const QString &title : {u"to delete"_s, u"kept"_s})
+        store.update(store.newConversation(), {model::ChatTurn::make(u"user"_s, title)});
+}
+
+inline QStringList titles(const api::ConversationStore &store)
+{
+    QStringList out;
+    for (const model::Conversation &conversation : store.conversations())
+        out.append(conversation.title);
+    return out;
+}
+
+inline pages::AssistantState *state(QWidget *page)
+{
+    return page->findChild<pages::AssistantState *>();
+}
+
+} // namespace assistantrow
+
+inline QList<ActionCase> assistantActions()
+{
+    using namespace Qt::Literals::StringLiterals;
+    using namespace std::chrono_literals;
+    using assistantrow::state;
+    using test::HttpResponse;
+
+    QList<ActionCase> cases;
+
+    cases.append({
+        .name = u"Assistant: send"_s,
+        .page = app::NavItem::assistant,
+        // No history: the page starts a "New chat", which the question names.
+        .prepare = [] { QFile::remove(assistantrow::historyPath()); },
+        .routes =
+            [](test::HttpPeer &peer) {
+                peer.route("GET", "/v1/search", HttpResponse::json(R"({"results":[]})"));
+                peer.route("POST", "/v1/context", HttpResponse::json(R"({"context":"the user left early"})"));
+                const QJsonObject message{{u"role"_s, u"assistant"_s}, {u"content"_s, u"Noted, even late."_s}};
+                const QJsonObject reply{{u"choices"_s, QJsonArray{QJsonObject{{u"message"_s, message}}}}};
+                peer.route("POST", "/v1/proxy/chat/completions",
+                           HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact)).after(150ms));
+                peer.route("POST", "/v1/ingest/conversation", HttpResponse::json("{}"));
+            },
+        .start =
+            [](QWidget *page, pagetest::PageRig &rig) {
+                rig.api->setLlmProvider(api::LlmProvider::Auto);
+                const QString queue = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/row_outbox.json"_s;
+                QFile::remove(queue);
+                rig.outbox->ingest = new api::IngestOutbox(rig.api.get(), queue, rig.outbox.get());
+                state(page)->setInput(u"Remember that I left early"_s);
+                state(page)->send();
+            },
+        .requests = {{"POST", "/v1/context"}, {"POST", "/v1/proxy/chat/completions"}, {"POST", "/v1/ingest/conversation"}},
+        .shown =
+            [](QWidget *page, pagetest::PageRig &) {
+                const auto conversation = state(page)->store()->active();
+                return conversation && conversation->title == u"Remember that I left early"_s && conversation->turns.size() == 2
+                    && conversation->turns.last().content == u"Noted, even late."_s
+                    && api::ConversationStore(assistantrow::historyPath()).conversation(conversation->id) == conversation
+                    && !state(page)->isSending();
+            },
+        .pickAnotherRow = {},
+    });
+
+    cases.append({
+        .name = u"Assistant: pin a memory"_s,
+        .page = app::NavItem::assistant,
+        .prepare = {},
+        .routes = [](test::HttpPeer &peer) { peer.route("POST", "/v1/memories", HttpResponse::json(R"({"id":"copy"})").after(150ms)); },
+        .start =
+            [](QWidget *page, pagetest::PageRig &) {
+                model::MemoryUnit memory;
+                memory.id = u"m-tea"_s;
+                memory.content = u"likes tea"_s;
+                memory.memoryType = u"semantic"_s;
+                memory.space = u"user"_s;
+                state(page)->pin(memory);
+            },
+        .requests = {{"POST", "/v1/memories"}},
+        // A pin shows nothing on success: what the engine was asked to keep is the result.
+        .shown =
+            [](QWidget *page, pagetest::PageRig &rig) {
+                const QJsonObject sent = QJsonDocument::fromJson(rig.peer->requests("POST", "/v1/memories").value(0).body).object();
+                return sent.value(u"content"_s).toString() == u"likes tea"_s && sent.value(u"evergreen"_s).toBool()
+                    && sent.value(u"tags"_s).toArray() == QJsonArray{u"pinned"_s} && state(page)->error().isEmpty();
+            },
+        .pickAnotherRow = {},
+    });
+
+    cases.append({
+        .name = u"Assistant: delete a conversation"_s,
+        .page = app::NavItem::assistant,
+        .prepare = assistantrow::writeHistory,
+        .routes = {},
+        .start =
+            [](QWidget *page, pagetest::PageRig &) {
+                for (const model::Conversation &conversation : state(page)->store()->conversations()) {
+                    if (conversation.title == u"to delete"_s)
+                        state(page)->deleteConversation(conversation.id);
+                }
+            },
+        .requests = {},
+        .shown =
+            [](QWidget *page, pagetest::PageRig &) {
+                const QStringList kept{u"kept"_s};
+                return assistantrow::titles(*state(page)->store()) == kept
+                    && assistantrow::titles(api::ConversationStore(assistantrow::historyPath())) == kept;
+            },
+        .pickAnotherRow = {},
+    });
+
+    cases.append({
+        .name = u"Assistant: new conversation"_s,
+        .page = app::NavItem::assistant,
+        .prepare = assistantrow::writeHistory,
+        .routes = {},
+        .start = [](QWidget *page, pagetest::PageRig &) { state(page)->newConversation(); },
+        .requests = {},
+        .shown =
+            [](QWidget *page, pagetest::PageRig &) {
+                const QStringList all{u"New chat"_s, u"kept"_s, u"to delete"_s};
+                return assistantrow::titles(*state(page)->store()) == all
+                    && assistantrow::titles(api::ConversationStore(assistantrow::historyPath())) == all;
+            },
+        .pickAnotherRow = {},
+    });
+
+    cases.append({
+        .name = u"Assistant: web search switch"_s,
+        .page = app::NavItem::assistant,
+        .prepare = [] { engine::KeychainStore::setPref(u"olvane.assistantWebSearchEnabled"_s, u"off"_s); },
+        .routes = {},
+        .start =
+            [](QWidget *page, pagetest::PageRig &rig) {
+                rig.api->setLlmProvider(api::LlmProvider::OpenAi);
+                rig.api->setWebSearchEnabled(false);
+                state(page)->toggleWebSearch();
+            },
+        .requests = {},
+        .shown =
+            [](QWidget *page, pagetest::PageRig &) {
+                return state(page)->webSearchEnabled() && engine::KeychainStore::getPref(u"olvane.assistantWebSearchEnabled"_s) == u"on"_s;
+            },
+        .pickAnotherRow = {},
+    });
+
+    cases.append({
+        .name = u"Assistant: save LLM settings"_s,
+        .page = app::NavItem::assistant,
+        .prepare = [] { engine::KeychainStore::setPref(u"olvane.llmModel"_s, u"before"_s); },
+        .routes = {},
+        .start =
+            [](QWidget *page, pagetest::PageRig &rig) {
+                state(page)->setShowSettings(true);
+                auto *panel = ui::ZELModalCenter::shared().items().last().content->findChild<pages::AssistantSettingsPopover *>();
+                rig.api->setLlmModel(u"row-model"_s);
+                panel->save();
+                ui::zelDismiss(panel)();
+            },
+        .requests = {},
+        .shown = [](QWidget *, pagetest::PageRig &) { return engine::KeychainStore::getPref(u"olvane.llmModel"_s) == u"row-model"_s; },
+        .pickAnotherRow = {},
+    });
+
+    return cases;
+}
+
+} // namespace olvane::actiontest
