@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 namespace olvane::api {
 
@@ -14,6 +15,9 @@ namespace {
 
 // What Qt's network thread may hold unread before it waits for us, and the most handed on at once.
 constexpr qint64 pieceBytes = 64 * 1024;
+// The most handed on before the event loop has its turn again: Qt may have gathered megabytes
+// before its limit held, and the window must not wait for all of them.
+constexpr qint64 bytesPerTurn = 1024 * 1024;
 
 } // namespace
 
@@ -43,6 +47,9 @@ void StreamedAnswer::decide()
         return;
     }
     m_streaming = true;
+    // Qt 6.4 forgets the limit set at sending once a request's body has gone, and would then take
+    // the whole answer into memory however little of it is read: set again, it holds.
+    m_reply->setReadBufferSize(pieceBytes);
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid())
         m_announced = length.toLongLong();
@@ -53,13 +60,24 @@ void StreamedAnswer::pump()
 {
     if (!m_streaming || m_refusal || !m_reply->isOpen())
         return;
-    while (m_sink->hasRoom()) {
+    for (qint64 taken = 0; m_sink->hasRoom();) {
         const qint64 available = m_reply->bytesAvailable();
         if (available <= 0)
             return;
+        if (taken >= bytesPerTurn) {
+            if (!m_turnQueued) {
+                m_turnQueued = true;
+                QMetaObject::invokeMethod(this, [this] {
+                    m_turnQueued = false;
+                    pump();
+                }, Qt::QueuedConnection);
+            }
+            return;
+        }
         QByteArray piece = m_reply->read(qMin(available, pieceBytes));
         if (piece.isEmpty())
             return;
+        taken += piece.size();
         m_delivered += piece.size();
         if (!m_sink->write(std::move(piece))) {
             m_refusal = m_sink->failure();
@@ -78,7 +96,11 @@ QCoro::Task<bool> StreamedAnswer::drain()
             co_return false;
         if (!m_reply->isOpen() || m_reply->bytesAvailable() <= 0)
             co_return true;
-        co_await qCoro(m_sink.get(), &AnswerSink::roomAvailable);
+        // Either the sink is full, or this turn's share was handed on.
+        if (m_sink->hasRoom())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+        else
+            co_await qCoro(m_sink.get(), &AnswerSink::roomAvailable);
         if (!self)
             co_return false;
     }

@@ -44,6 +44,7 @@ private:
     qint64 m_otherLimit;
     bool m_decided = false;
     bool m_streaming = false;
+    bool m_turnQueued = false; // a pump waits for the event loop's next turn
     qint64 m_delivered = 0;
     std::optional<qint64> m_announced;
     std::optional<QString> m_refusal;

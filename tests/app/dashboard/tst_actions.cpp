@@ -1,5 +1,6 @@
 #include "app/dashboard/PageFactory.h"
 #include "app/dashboard/actions/ActionCase.h"
+#include "app/dashboard/actions/LifecycleActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
 #include "pages/PageFakes.h"
 #include "pages/environment/PageView.h"
@@ -24,6 +25,7 @@ QList<ActionCase> allCases()
 {
     QList<ActionCase> cases;
     cases += operationsActions();
+    cases += lifecycleActions();
     return cases;
 }
 
