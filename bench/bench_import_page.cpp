@@ -9,6 +9,7 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "ChatGptExportGenerator.h"
+#include "MainLoopStalls.h"
 #include "api/ApiClient.h"
 #include "pages/environment/PageEnvironment.h"
 #include "pages/import/ImportState.h"
@@ -28,28 +29,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 
 using namespace olvane;
 using namespace Qt::Literals::StringLiterals;
+using olvane::bench::ms;
 
 namespace {
 
 constexpr double stallBudgetMs = 50;
-
-double ms(qint64 nanoseconds)
-{
-    return double(nanoseconds) / 1e6;
-}
-
-// CPU time the main thread has used: on a busy machine a wall-clock gap may be time spent waiting
-// for a processor, which this does not count.
-qint64 threadCpuNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 } // namespace
 
@@ -97,47 +84,23 @@ int main(int argc, char **argv)
     pages::ImportState *state = view.state();
     const auto listShows = [&] { return !state->isReading() && list->isVisible() && list->model()->rowCount() > 0; };
 
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestStall = 0;
-    qint64 lastCpu = threadCpuNs();
-    qint64 longestCpuStall = 0;
-    qint64 shownAt = -1;
-    QEventLoop loop;
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        longestStall = std::max(longestStall, now - lastTick);
-        longestCpuStall = std::max(longestCpuStall, cpu - lastCpu);
-        lastTick = now;
-        lastCpu = cpu;
-        if (listShows()) {
-            // The rows are laid out and painted once before the time is taken.
-            list->viewport()->repaint();
-            shownAt = clock.nsecsElapsed();
-            longestStall = std::max(longestStall, shownAt - lastTick);
-            longestCpuStall = std::max(longestCpuStall, threadCpuNs() - lastCpu);
-            loop.quit();
-        }
+    const bench::LoopStalls stalls = bench::watchMainLoop([&] { state->loadExportFile(path); }, [&] {
+        if (!listShows())
+            return false;
+        // The rows are laid out and painted once before the time is taken.
+        list->viewport()->repaint();
+        return true;
     });
-    clock.start();
-    ticker.start();
-    state->loadExportFile(path);
-    loop.exec();
-    ticker.stop();
 
     if (state->parseError()) {
         std::fprintf(stderr, "read failed: %s\n", qPrintable(*state->parseError()));
         return 1;
     }
     std::printf("turns: %d\n", list->model()->rowCount());
-    std::printf("until the review list shows: %.1f ms\n", ms(shownAt));
-    std::printf("longest main-loop stall meanwhile: %.1f ms (budget %.0f ms) %s\n", ms(longestStall), stallBudgetMs,
-                ms(longestStall) <= stallBudgetMs ? "ok" : "OVER BUDGET");
-    std::printf("  of which the main thread ran at most: %.1f ms\n", ms(longestCpuStall));
+    std::printf("until the review list shows: %.1f ms\n", ms(stalls.took));
+    std::printf("longest main-loop stall meanwhile: %.1f ms (budget %.0f ms) %s\n", ms(stalls.longestGap), stallBudgetMs,
+                ms(stalls.longestGap) <= stallBudgetMs ? "ok" : "OVER BUDGET");
+    std::printf("  of which the main thread ran at most: %.1f ms\n", ms(stalls.longestCpu));
 
     // Scrolling: every viewport of the list, painted.
     QScrollBar *bar = list->verticalScrollBar();

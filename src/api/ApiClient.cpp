@@ -146,7 +146,14 @@ void ApiClient::restartServer()
 EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::optional<QByteArray> body,
                                        qint64 answerLimit) const
 {
-    return EngineRequest{m_baseUrl, m_adminToken, std::move(method), std::move(path), std::move(body), answerLimit};
+    EngineRequest request;
+    request.baseUrl = m_baseUrl;
+    request.adminToken = m_adminToken;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.body = std::move(body);
+    request.answerLimit = answerLimit;
+    return request;
 }
 
 QCoro::Task<ApiResult<QByteArray>> ApiClient::request(QString path, QByteArray method, std::optional<QJsonValue> body,

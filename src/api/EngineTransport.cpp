@@ -1,11 +1,13 @@
 #include "api/EngineTransport.h"
 
 #include "api/ReplyGuard.h"
+#include "api/StreamedAnswer.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
+
+#include <QCoro/QCoroNetworkReply>
 
 #include <memory>
 
@@ -51,6 +53,11 @@ ApiError transportError(const QNetworkReply &reply)
     }
 }
 
+ApiError sinkRefusal(const QString &why)
+{
+    return {ApiError::Kind::Other, QStringLiteral("The answer could not be saved: %1").arg(why)};
+}
+
 } // namespace
 
 EngineTransport::EngineTransport(QObject *parent)
@@ -81,6 +88,7 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request, 
     QUrl target = *url;
     QByteArray method = request.method;
     std::optional<QByteArray> body = request.body;
+    std::shared_ptr<QIODevice> bodyDevice = request.bodyDevice;
     for (int followed = 0;; ++followed) {
         if (owner && !ownerAlive)
             co_return ApiError::cancelled(); // gone while a redirect was answered
@@ -90,14 +98,23 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request, 
         networkRequest.setRawHeader("Authorization", "Bearer " + request.adminToken.toUtf8());
 
         QNetworkReply *sent = nullptr;
-        if (body) {
+        if (bodyDevice) {
+            networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, bodyDevice->size());
+            // Read as the connection takes it, never gathered whole first.
+            networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+            bodyDevice->seek(0);
+            sent = m_network.sendCustomRequest(networkRequest, method, bodyDevice.get());
+        } else if (body) {
             networkRequest.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
             sent = m_network.sendCustomRequest(networkRequest, method, *body);
         } else {
             sent = m_network.sendCustomRequest(networkRequest, method);
         }
         const std::unique_ptr<QNetworkReply, LaterDeleter> reply(sent);
-        engine::limitAnswerSize(sent, request.answerLimit);
+        StreamedAnswer *stream = request.sink ? new StreamedAnswer(sent, request.sink, request.answerLimit) : nullptr;
+        if (!stream)
+            engine::limitAnswerSize(sent, request.answerLimit);
 
         if (owner) {
             // Queued, so the reply does not finish inside the owner's destructor.
@@ -111,6 +128,8 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request, 
         co_await sent;
         m_inFlight.removeAll(sent);
 
+        if (stream && stream->refusal())
+            co_return sinkRefusal(*stream->refusal());
         if (engine::exceededAnswerLimit(*reply))
             co_return transportError(*reply);
         const RedirectStep redirect = nextRedirect(*reply, method, target, *url, followed);
@@ -126,19 +145,34 @@ QCoro::Task<ApiResult<QByteArray>> EngineTransport::send(EngineRequest request, 
         case RedirectStep::Kind::Follow:
             target = redirect.target;
             method = redirect.method;
-            if (!redirect.keepsBody)
+            if (!redirect.keepsBody) {
                 body.reset();
+                bodyDevice.reset();
+            }
             continue;
         case RedirectStep::Kind::NotARedirect:
             break;
         }
 
+        if (stream && stream->isStreaming()) {
+            if (reply->error() != QNetworkReply::NoError)
+                co_return transportError(*reply);
+            if (!co_await stream->drain())
+                co_return sinkRefusal(stream->refusal().value_or(QString()));
+            // An answer that ended before the length it announced is not whole.
+            if (stream->announced() && stream->delivered() != *stream->announced())
+                co_return ApiError(ApiError::Kind::ConnectionLost, QStringLiteral("The connection to the server was lost."));
+            co_return QByteArray();
+        }
         const QByteArray answer = engine::takeAnswer(*reply);
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid() && status.toInt() >= 400)
             co_return ApiError::http(status.toInt(), errorBodyText(answer, status.toInt()));
         if (reply->error() != QNetworkReply::NoError)
             co_return transportError(*reply);
+        if (stream)
+            co_return ApiError(ApiError::Kind::Other,
+                               QStringLiteral("The server answered with status %1, which carries nothing to save.").arg(status.toInt()));
         co_return answer;
     }
 }

@@ -66,8 +66,8 @@ ApiResult<QString> finetuneSamplePath(const FinetuneSampleFilter &filter)
 
 QCoro::Task<ApiResult<QByteArray>> GatewayApi::finetuneSample(FinetuneSampleFilter filter) const
 {
-    // A dataset may run to many megabytes; it is asked for one at a time, like a pack export.
-    return send(finetuneSamplePath(filter), QByteArrayLiteral("GET"), std::nullopt, engine::kPackAnswerLimit);
+    // A dataset may run to many megabytes; it is asked for one at a time, like a pack of chosen memories.
+    return send(finetuneSamplePath(filter), QByteArrayLiteral("GET"), std::nullopt, engine::kExportAnswerLimit);
 }
 
 } // namespace olvane::api

@@ -3,6 +3,8 @@
 
 #include "api/JsonBody.h"
 
+#include <QJsonDocument>
+
 namespace olvane::api {
 
 using namespace Qt::Literals::StringLiterals;
@@ -38,8 +40,18 @@ QCoro::Task<ApiResult<void>> MemoriesApi::createMemory(QString content, QString 
 
 QCoro::Task<ApiResult<qint64>> MemoriesApi::addMemoriesBatch(QList<BatchMemoryItem> items) const
 {
-    return fetchMember<qint64>(u"/v1/memories/batch"_s, QByteArrayLiteral("POST"), "inserted"_L1,
-                               QJsonObject{{u"memories"_s, model::toJsonValue(items)}});
+    return addEncodedMemoriesBatch(batchBody(items));
+}
+
+QByteArray MemoriesApi::batchBody(const QList<BatchMemoryItem> &items)
+{
+    return QJsonDocument(QJsonObject{{u"memories"_s, model::toJsonValue(items)}}).toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<ApiResult<qint64>> MemoriesApi::addEncodedMemoriesBatch(QByteArray body) const
+{
+    return decodedReplyMember<qint64>(context().requestJsonText(u"/v1/memories/batch"_s, QByteArrayLiteral("POST"), std::move(body)),
+                                      "inserted"_L1);
 }
 
 QCoro::Task<ApiResult<void>> MemoriesApi::deleteMemory(QString id) const

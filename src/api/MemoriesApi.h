@@ -31,6 +31,10 @@ public:
     QCoro::Task<ApiResult<void>> createMemory(QString content, QString memoryType, QString space, QStringList tags,
                                               bool evergreen) const;
     QCoro::Task<ApiResult<qint64>> addMemoriesBatch(QList<BatchMemoryItem> items) const; // the count inserted
+    // The body of a batch request, {"memories":[…]}: for restores that prepare their batches off
+    // the main thread and send them with addEncodedMemoriesBatch().
+    static QByteArray batchBody(const QList<BatchMemoryItem> &items);
+    QCoro::Task<ApiResult<qint64>> addEncodedMemoriesBatch(QByteArray body) const; // the count inserted
     QCoro::Task<ApiResult<void>> deleteMemory(QString id) const;
     QCoro::Task<ApiResult<bool>> addMemoryTag(QString id, QString tag) const; // whether it was added
     QCoro::Task<ApiResult<void>> updateMemory(QString id, QString content) const;

@@ -1,5 +1,6 @@
 #include "api/RequestContext.h"
 
+#include "api/AnswerSink.h"
 #include "api/ApiClient.h"
 
 #include <QJsonArray>
@@ -95,8 +96,36 @@ QCoro::Task<ApiResult<QByteArray>> RequestContext::requestJsonText(QString path,
     return send(std::move(path), std::move(method), std::move(json), answerLimit);
 }
 
+QCoro::Task<ApiResult<QByteArray>> RequestContext::requestFromDevice(QString path, QByteArray method, std::shared_ptr<QIODevice> json,
+                                                                     std::optional<qint64> answerLimit) const
+{
+    return send(std::move(path), std::move(method), std::nullopt, answerLimit, Extras{std::move(json), nullptr});
+}
+
+QCoro::Task<ApiResult<void>> RequestContext::requestIntoSink(QString path, QByteArray method, std::optional<QJsonValue> body,
+                                                             std::shared_ptr<AnswerSink> sink) const
+{
+    // Only the path, the method and the body are taken now; nothing else of the caller's is kept.
+    const RequestContext context = *this;
+    std::optional<QByteArray> bytes;
+    if (body) {
+        ApiResult<QByteArray> encoded = encodeBody(*body);
+        if (!encoded)
+            co_return encoded.error();
+        bytes = std::move(encoded).value();
+    }
+    // A named local: g++ 12 destroys a braced temporary inside a co_await expression twice.
+    Extras extras;
+    extras.sink = std::move(sink);
+    const ApiResult<QByteArray> answer =
+        co_await context.send(std::move(path), std::move(method), std::move(bytes), engine::kRecordAnswerLimit, std::move(extras));
+    if (!answer)
+        co_return answer.error();
+    co_return success();
+}
+
 QCoro::Task<ApiResult<QByteArray>> RequestContext::send(QString path, QByteArray method, std::optional<QByteArray> body,
-                                                        std::optional<qint64> answerLimit) const
+                                                        std::optional<qint64> answerLimit, Extras extras) const
 {
     if (cancelled())
         return finished(ApiError::cancelled());
@@ -104,6 +133,8 @@ QCoro::Task<ApiResult<QByteArray>> RequestContext::send(QString path, QByteArray
     ApiClient *api = client();
     const qint64 limit = answerLimit.value_or(method == "GET" ? engine::kListAnswerLimit : engine::kRecordAnswerLimit);
     EngineRequest sent = api->engineRequest(std::move(method), std::move(path), std::move(body), limit);
+    sent.bodyDevice = std::move(extras.bodyDevice);
+    sent.sink = std::move(extras.sink);
     return unlessCancelled(*this, api->transport().send(std::move(sent), m_owner.data()));
 }
 

@@ -4,7 +4,6 @@
 #include "api/ReplyDecoding.h"
 #include "engine/AnswerLimit.h"
 
-#include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QJsonValue>
 #include <QList>
@@ -13,10 +12,16 @@
 #include <QPointer>
 #include <QString>
 
+#include <QCoro/QCoroTask>
+
+#include <memory>
 #include <optional>
+
+class QIODevice;
 
 namespace olvane::api {
 
+class AnswerSink;
 class ApiClient;
 
 template <typename T>
@@ -63,6 +68,15 @@ public:
     QCoro::Task<ApiResult<QByteArray>> requestJsonText(QString path, QByteArray method, QByteArray json,
                                                        std::optional<qint64> answerLimit = std::nullopt) const;
 
+    // The same with a body too large to hold: JSON text read from the device (from its start,
+    // size() bytes) as the connection takes it. The device is kept until the request ended.
+    QCoro::Task<ApiResult<QByteArray>> requestFromDevice(QString path, QByteArray method, std::shared_ptr<QIODevice> json,
+                                                         std::optional<qint64> answerLimit = std::nullopt) const;
+    // A request whose successful answer goes to sink as it arrives, however long it is; the answer
+    // of a failure is still read with the record limit for its text.
+    QCoro::Task<ApiResult<void>> requestIntoSink(QString path, QByteArray method, std::optional<QJsonValue> body,
+                                                 std::shared_ptr<AnswerSink> sink) const;
+
     // GET of a path whose answer decodes as T ("/health" as model::HealthResponse); the answer
     // may be as long as a record, or a list when T is one.
     template <typename T>
@@ -73,8 +87,13 @@ public:
     }
 
 private:
+    // What a request carries besides its path, method and JSON text.
+    struct Extras {
+        std::shared_ptr<QIODevice> bodyDevice;
+        std::shared_ptr<AnswerSink> sink;
+    };
     QCoro::Task<ApiResult<QByteArray>> send(QString path, QByteArray method, std::optional<QByteArray> body,
-                                            std::optional<qint64> answerLimit) const;
+                                            std::optional<qint64> answerLimit, Extras extras = {}) const;
 
     QPointer<QObject> m_client; // an ApiClient
     QPointer<QObject> m_owner;

@@ -46,11 +46,12 @@ void limitAnswerSize(QNetworkReply *reply, qint64 limit)
         reply->setProperty(exceededProperty, limit);
         reply->abort();
     };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, stop] {
+    const auto checkLength = [reply, limit, stop] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > limit)
             stop();
-    });
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkLength);
     const auto take = [reply, buffer, limit, stop] {
         if (!reply->isOpen() || reply->property(exceededProperty).isValid())
             return;
@@ -72,6 +73,11 @@ void limitAnswerSize(QNetworkReply *reply, qint64 limit)
     QObject::connect(reply, &QIODevice::readyRead, reply, take);
     // Whatever came with the end is taken before the reply's owner looks at it.
     QObject::connect(reply, &QNetworkReply::finished, reply, take);
+    // Set up once the answer had begun: what it announced and brought so far is looked at now.
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        checkLength();
+        take();
+    }
 }
 
 QByteArray takeAnswer(QNetworkReply &reply)

@@ -17,12 +17,13 @@ inline constexpr qint64 kRecordAnswerLimit = qint64(4) * 1024 * 1024;
 // Lists of records and whole pages: three times a list of 10,000 memories. A page loads
 // several at once, so this stays well below what the window may use in all.
 inline constexpr qint64 kListAnswerLimit = qint64(16) * 1024 * 1024;
-// Memory packs, which may carry embeddings; exported one at a time on request.
-inline constexpr qint64 kPackAnswerLimit = qint64(64) * 1024 * 1024;
+// Answers that are held whole but asked for one at a time: a pack of chosen memories and a
+// fine-tuning dataset. (A pack of the whole store is streamed to its file instead, unbounded.)
+inline constexpr qint64 kExportAnswerLimit = qint64(64) * 1024 * 1024;
 
 // Reads the reply's body as it arrives (Qt's network thread holds little ahead of us) and
 // aborts the reply as soon as its announced length or the bytes received pass limit. Call
-// right after sending; read the body with takeAnswer().
+// right after sending (or once the headers are in); read the body with takeAnswer().
 void limitAnswerSize(QNetworkReply *reply, qint64 limit);
 
 // The whole body of a finished reply set up with limitAnswerSize().

@@ -48,6 +48,30 @@ bool saveAtomically(const QString &path, const QByteArray &data, std::optional<Q
 
 } // namespace
 
+int openRegularFile(const QString &path, QString *errorString)
+{
+    const auto fail = [&](const QString &reason) {
+        if (errorString)
+            *errorString = reason;
+        return -1;
+    };
+    const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return fail(systemError());
+    auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return fail(systemError());
+    if (S_ISDIR(info.st_mode))
+        return fail(QStringLiteral("it is a folder"));
+    if (!S_ISREG(info.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
+    closeFd.dismiss();
+    return fd;
+}
+
 std::optional<QByteArray> readFileBytes(const QString &path, QString *errorString, qint64 maxBytes)
 {
     const auto fail = [&](const QString &reason) -> std::optional<QByteArray> {
@@ -56,18 +80,13 @@ std::optional<QByteArray> readFileBytes(const QString &path, QString *errorStrin
         return std::nullopt;
     };
     const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
-    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = openRegularFile(path, errorString);
     if (fd < 0)
-        return fail(systemError());
+        return std::nullopt;
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0)
         return fail(systemError());
-    if (S_ISDIR(info.st_mode))
-        return fail(QStringLiteral("it is a folder"));
-    if (!S_ISREG(info.st_mode))
-        return fail(QStringLiteral("it is not a regular file"));
     const auto tooLarge = [&] {
         const qint64 mb = 1024 * 1024;
         return fail(maxBytes >= mb ? QStringLiteral("it is larger than %1 MB").arg(maxBytes / mb)

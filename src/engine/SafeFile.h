@@ -11,6 +11,11 @@ namespace olvane::engine {
 // export, far below what the process can hold.
 inline constexpr qint64 maximumReadFileBytes = qint64(512) * 1024 * 1024;
 
+// A descriptor open for reading (close-on-exec) when path is a regular file, never waiting on a
+// named pipe; -1 when it is missing, cannot be opened or is no regular file, with the reason in
+// *errorString (when given). The caller closes it.
+int openRegularFile(const QString &path, QString *errorString = nullptr);
+
 // The whole file; nullopt when it is missing, cannot be read, is not a regular file (a device or
 // a named pipe would never end or never start) or holds more than maxBytes, with the reason in
 // *errorString (when given).

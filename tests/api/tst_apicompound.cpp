@@ -1,19 +1,23 @@
 // Calls that send several requests or build their body by hand.
 #include "ApiTestSupport.h"
-
 #include "api/GraphApi.h"
 #include "api/IngestApi.h"
 #include "api/PacksApi.h"
 #include "support/HttpPeer.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <sys/stat.h>
 
 using namespace olvane::api;
 using namespace olvane::api::testing;
 using namespace olvane::model;
 using namespace olvane::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -65,7 +69,8 @@ private Q_SLOTS:
         delete m_peer;
     }
 
-    // The pack travels byte for byte behind a fixed head, but only when it is one JSON object.
+    // The pack travels byte for byte behind a fixed head, but only when it is one JSON object;
+    // the same from memory and from a file sent as it is read.
     void importPack_data()
     {
         QTest::addColumn<QByteArray>("pack");
@@ -80,6 +85,14 @@ private Q_SLOTS:
         QTest::newRow("two objects") << QByteArray("{}{}") << false << QByteArray();
         QTest::newRow("object then injected keys") << QByteArray(R"({},"mode":"replace")") << false << QByteArray();
         QTest::newRow("unterminated") << QByteArray(R"({"a":)") << false << QByteArray();
+        QTest::newRow("byte order mark left out") << QByteArray("\xEF\xBB\xBF{\"a\":\"}\\\"]\"}") << false
+                                                  << QByteArray("{\"mode\":\"merge\",\"confirm\":false,\"pack\":{\"a\":\"}\\\"]\"}}");
+        // The value is the text },"mode":"replace.
+        const QByteArray hidden = "{\"a\":\"},\\\"mode\\\":\\\"replace\"}";
+        QTest::newRow("key hidden in a string is no key")
+            << hidden << false << QByteArray("{\"mode\":\"merge\",\"confirm\":false,\"pack\":" + hidden + "}");
+        QTest::newRow("escaped quote ends nothing") << QByteArray("{\"a\":\"\\\"},\"mode\":\"replace\"") << false << QByteArray();
+        QTest::newRow("brackets that do not match") << QByteArray(R"({"a":[1}])") << false << QByteArray();
     }
 
     void importPack()
@@ -89,21 +102,47 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
 
         m_peer->route("POST", "/v1/import", HttpResponse::json(importReport));
-        const ApiResult<PackImportReport> report = run(PacksApi(m_api).importPack(pack, PackImportMode::Merge, confirm));
-        if (body.isNull()) {
-            QVERIFY(!report);
-            QCOMPARE(report.error().kind(), ApiError::Kind::Encoding);
-            QCOMPARE(m_peer->requestCount(), 0);
-            return;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("pack.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pack) == pack.size());
+        file.close();
+        const QList<std::pair<const char *, std::function<QCoro::Task<ApiResult<PackImportReport>>()>>> routes{
+            {"from memory", [&] { return PacksApi(m_api).importPack(pack, PackImportMode::Merge, confirm); }},
+            {"from a file", [&] { return PacksApi(m_api).importPackFile(path, PackImportMode::Merge, confirm); }},
+        };
+        for (const auto &[how, call] : routes) {
+            m_peer->clearRequests();
+            const ApiResult<PackImportReport> report = run(call());
+            if (body.isNull()) {
+                QVERIFY2(!report, how);
+                QCOMPARE(report.error().kind(), ApiError::Kind::Encoding);
+                QCOMPARE(m_peer->requestCount(), 0);
+                continue;
+            }
+            QVERIFY2(report, qPrintable(QLatin1String(how) + u": "_s + report.error().description()));
+            QCOMPARE(report->memories.inserted, 2);
+            QCOMPARE(report->memories.skippedDuplicate, 1);
+            QVERIFY(!report->warnings.has_value());
+            const HttpRequest request = m_peer->lastRequest();
+            QCOMPARE(request.body, body);
+            QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+            QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
         }
-        QVERIFY2(report, qPrintable(report.error().description()));
-        QCOMPARE(report->memories.inserted, 2);
-        QCOMPARE(report->memories.skippedDuplicate, 1);
-        QVERIFY(!report->warnings.has_value());
-        const HttpRequest request = m_peer->lastRequest();
-        QCOMPARE(request.body, body);
-        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
-        QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
+    }
+
+    // A file that cannot be read, or never ends, is refused before anything is sent.
+    void importPackFileThatIsNoFile()
+    {
+        QTemporaryDir folder;
+        const QString fifo = folder.filePath(QStringLiteral("pipe"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        for (const QString &path : {fifo, folder.path(), folder.filePath(QStringLiteral("missing.json"))}) {
+            const ApiResult<PackImportReport> report = run(PacksApi(m_api).importPackFile(path, PackImportMode::Merge, false));
+            QVERIFY(!report);
+            QVERIFY2(report.error().description().startsWith(u"The file could not be read: "_s), qPrintable(report.error().description()));
+        }
+        QCOMPARE(m_peer->requestCount(), 0);
     }
 
     void importPackFailures()

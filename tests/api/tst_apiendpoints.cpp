@@ -1,5 +1,5 @@
 #include "ApiTestSupport.h"
-
+#include "api/AnswerSink.h"
 #include "api/GatewayApi.h"
 #include "api/GraphApi.h"
 #include "api/IngestApi.h"
@@ -56,6 +56,27 @@ const auto pairs = [](const QMap<QString, QString> &map) {
         items.append(it.key() + QLatin1Char('=') + it.value());
     return items.join(QLatin1Char(','));
 };
+
+// A pack export gathered from its sink.
+class TextSink : public AnswerSink
+{
+public:
+    bool write(QByteArray piece) override
+    {
+        bytes += piece;
+        return true;
+    }
+    QByteArray bytes;
+};
+
+QCoro::Task<ApiResult<QString>> exportedText(RequestContext requests)
+{
+    const auto sink = std::make_shared<TextSink>();
+    const ApiResult<void> done = co_await PacksApi(requests).exportPack(u"olvane"_qs, false, sink);
+    if (!done)
+        co_return done.error();
+    co_return QString::fromUtf8(sink->bytes);
+}
 
 } // namespace
 
@@ -165,8 +186,7 @@ private Q_SLOTS:
             "/v1/finetune/weight-suggestions/apply", R"({"learning_rate":0.5})", json(R"({"applied":[]})"), QStringLiteral("n=0"));
 
         // Memory pack exports hand back the engine's bytes untouched.
-        row("exportPackData", CALL(PacksApi(requests).exportPackData(u"olvane"_qs, false), [](const QByteArray &b) { return QString::fromUtf8(b); }),
-            "POST", "/v1/packs/export",
+        row("exportPack", CALL(exportedText(requests), text), "POST", "/v1/packs/export",
             R"({"name":"olvane","mode":"live","include_archived":true,"include_blocks":true,"include_graph":true,"include_embeddings":false})",
             HttpResponse::text("PACK BYTES", 200, "application/octet-stream"), QStringLiteral("PACK BYTES"));
         row("exportFrozenPackData of no ids", CALL(PacksApi(requests).exportFrozenPackData(u"sel"_qs, {}), [](const QByteArray &b) { return QString::number(b.size()); }),

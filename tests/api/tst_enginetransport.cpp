@@ -1,12 +1,14 @@
 #include "ApiTestSupport.h"
-
+#include "api/AnswerSink.h"
 #include "api/LibraryApi.h"
 #include "api/MemoriesApi.h"
 #include "api/PacksApi.h"
-#include "model/MemoryRecords.h"
 #include "api/ReplyGuard.h"
+#include "model/MemoryRecords.h"
 #include "support/HttpPeer.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -23,6 +25,43 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Hashes what a streamed answer brings; can take its time, or fail, as a disk would.
+class RecordingSink : public AnswerSink
+{
+public:
+    void begin(std::optional<qint64> total) override { begun = total; }
+    bool write(QByteArray piece) override
+    {
+        if (refuseAfter >= 0 && bytes + piece.size() > refuseAfter)
+            return false;
+        bytes += piece.size();
+        hash.addData(piece);
+        if (text.size() < 1024)
+            text += piece.left(1024 - text.size());
+        if (slow) {
+            waiting += piece.size();
+            mostWaiting = std::max(mostWaiting, waiting);
+            // The disk catches up a moment later.
+            QTimer::singleShot(1, this, [this] {
+                waiting = 0;
+                Q_EMIT roomAvailable();
+            });
+        }
+        return true;
+    }
+    bool hasRoom() const override { return waiting == 0; }
+    QString failure() const override { return QStringLiteral("disk full"); }
+
+    std::optional<qint64> begun;
+    qint64 bytes = 0;
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+    QByteArray text; // the first bytes
+    bool slow = false;
+    qint64 refuseAfter = -1;
+    qint64 waiting = 0;
+    qint64 mostWaiting = 0;
+};
 
 QString outcome(const ApiResult<QByteArray> &result)
 {
@@ -435,7 +474,7 @@ private Q_SLOTS:
     }
 
     // The endpoint areas pick the limit by what the answer is: a record or a write's answer 4 MB,
-    // any list 16 MB, a pack export 64 MB.
+    // any list 16 MB, a pack of chosen memories 64 MB.
     void endpointAreasPickTheirLimits()
     {
         HttpPeer peer;
@@ -455,14 +494,128 @@ private Q_SLOTS:
             co_return result ? QStringLiteral("no error") : result.error().description();
         };
         const QList<Case> cases{
-            {"record read through a context", [&] { return errorOf(RequestContext(&api).get<olvane::model::HealthResponse>(u"/health"_s)); },
-             tooLarge("4 MB")},
+            {"record read through a context",
+             [&] { return errorOf(RequestContext(&api).get<olvane::model::HealthResponse>(u"/health"_s)); }, tooLarge("4 MB")},
             {"answer to a write", [&] { return errorOf(MemoriesApi(&api).applyLifecycle()); }, tooLarge("4 MB")},
             {"list", [&] { return errorOf(MemoriesApi(&api).searchMemories(u"q"_s, 5)); }, tooLarge("16 MB")},
-            {"pack export", [&] { return errorOf(PacksApi(&api).exportPackData(u"p"_s, true)); }, tooLarge("64 MB")},
+            {"pack of chosen memories", [&] { return errorOf(PacksApi(&api).exportFrozenPackData(u"p"_s, {u"m1"_s})); }, tooLarge("64 MB")},
         };
         for (const Case &row : cases)
             QVERIFY2(run(row.call()) == row.expected, row.name);
+    }
+
+    // A streamed answer reaches its sink whole, past every limit, however slowly the sink takes
+    // it; the transport reads nothing while the sink has no room.
+    void streamedAnswerReachesTheSink_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("slowSink");
+        QTest::newRow("with a length") << true << false;
+        QTest::newRow("without a length") << false << false;
+        QTest::newRow("slow sink") << true << true;
+    }
+    void streamedAnswerReachesTheSink()
+    {
+        QFETCH(bool, announced);
+        QFETCH(bool, slowSink);
+        static constexpr qint64 size = 20 * 1024 * 1024 + 7; // past the list limit
+        HttpPeer peer;
+        auto sentHash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+        peer.route("POST", "/v1/packs/export", [&](const HttpRequest &) {
+            auto made = std::make_shared<qint64>(0);
+            return HttpResponse::streamed(announced ? size : -1, [made, sentHash] {
+                const qint64 length = qMin<qint64>(size - *made, 100000);
+                QByteArray piece(length, char('a' + *made % 26));
+                *made += length;
+                sentHash->addData(piece);
+                return piece;
+            });
+        });
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString());
+        auto sink = std::make_shared<RecordingSink>();
+        sink->slow = slowSink;
+        const ApiResult<void> result = run(PacksApi(&api).exportPack(u"olvane"_s, false, sink));
+        QVERIFY2(result, qPrintable(result ? QString() : result.error().description()));
+        QCOMPARE(sink->begun, announced ? std::optional<qint64>(size) : std::nullopt);
+        QCOMPARE(sink->bytes, size);
+        QCOMPARE(sink->hash.result(), sentHash->result());
+        if (slowSink)
+            QVERIFY2(sink->mostWaiting <= 64 * 1024, qPrintable(QString::number(sink->mostWaiting)));
+        QCOMPARE(QJsonDocument::fromJson(peer.lastRequest().body).object().value(u"mode"_s).toString(), u"live"_s);
+    }
+
+    // What is not a success is no pack: a failure keeps the record limit for its text, a sink
+    // that cannot write ends the answer, and an answer shorter than announced is no whole pack.
+    void streamedAnswerFailures_data()
+    {
+        QTest::addColumn<HttpResponse>("answer");
+        QTest::addColumn<qint64>("refuseAfter"); // the sink fails past this many bytes (-1: never)
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("endless failure") << HttpResponse::endlessBody("x", 500) << qint64(-1)
+                                         << QStringLiteral("The server\u2019s answer was larger than 4 MB, so it was not read.");
+        QTest::newRow("short failure") << HttpResponse::text("no space", 507) << qint64(-1) << QStringLiteral("HTTP 507: no space");
+        QTest::newRow("sink fails") << HttpResponse::endlessBody("{}") << qint64(1024 * 1024)
+                                    << QStringLiteral("The answer could not be saved: disk full");
+        HttpResponse cut = HttpResponse::streamed(10 * 1024 * 1024, [] { return QByteArray(65536, 'p'); });
+        cut.dropAfter = 3 * 1024 * 1024;
+        QTest::newRow("cut short") << cut << qint64(-1) << QStringLiteral("The connection to the server was lost.");
+        QTest::newRow("empty success saves nothing") << HttpResponse::text("", 204) << qint64(-1) << QString();
+    }
+    void streamedAnswerFailures()
+    {
+        QFETCH(HttpResponse, answer);
+        QFETCH(qint64, refuseAfter);
+        QFETCH(QString, expected);
+        HttpPeer peer;
+        peer.route("POST", "/v1/packs/export", answer);
+        ApiClient api;
+        api.setBaseUrl(peer.baseUrl().toString());
+        auto sink = std::make_shared<RecordingSink>();
+        sink->refuseAfter = refuseAfter;
+        const ApiResult<void> result = run(PacksApi(&api).exportPack(u"olvane"_s, false, sink));
+        QCOMPARE(result ? QString() : result.error().description(), expected);
+        if (refuseAfter < 0 && answer.status >= 400)
+            QCOMPARE(sink->bytes, 0);
+    }
+
+    // A streamed answer and a body read from a device follow a redirect on the same origin with
+    // the token, the body sent again whole; never to another host.
+    void streamingFollowsRedirectsOnlyHome()
+    {
+        HttpPeer engine;
+        HttpPeer elsewhere;
+        elsewhere.setFallback([](const HttpRequest &) { return HttpResponse::json("{}"); });
+        engine.route("POST", "/old", HttpResponse::redirect("/new", 307));
+        engine.route("POST", "/new", HttpResponse::json("\"moved\""));
+        engine.route("POST", "/away", HttpResponse::redirect("http://localhost:" + QByteArray::number(elsewhere.port()) + "/x", 307));
+        ApiClient api;
+        api.setBaseUrl(engine.baseUrl().toString());
+        api.setAdminToken(u"secret-token"_s);
+        const RequestContext requests(&api);
+
+        const QByteArray large = QByteArray(3 * 1024 * 1024, 'b').prepend("[\"").append("\"]");
+        auto device = std::make_shared<QBuffer>();
+        device->setData(large);
+        device->open(QIODevice::ReadOnly);
+        QCOMPARE(outcome(run(requests.requestFromDevice(u"/old"_s, "POST", device))), QStringLiteral("ok: \"moved\""));
+        QCOMPARE(engine.requestCount(), 2);
+        for (const HttpRequest &request : engine.requests()) {
+            QCOMPARE(request.body, large);
+            QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+            QCOMPARE(request.header("Authorization"), QByteArray("Bearer secret-token"));
+        }
+
+        auto sink = std::make_shared<RecordingSink>();
+        QVERIFY(run(requests.requestIntoSink(u"/old"_s, "POST", QJsonObject{{u"a"_s, 1}}, sink)));
+        QCOMPARE(sink->text, QByteArray("\"moved\""));
+        QCOMPARE(engine.requests().last().body, QByteArray(R"({"a":1})"));
+
+        const ApiResult<void> away = run(requests.requestIntoSink(u"/away"_s, "POST", std::nullopt, sink));
+        QVERIFY(!away);
+        QVERIFY(away.error().description().contains(u"localhost"_s));
+        QTest::qWait(50);
+        QCOMPARE(elsewhere.requestCount(), 0);
     }
 
     // A pack file saved with a byte order mark reaches the engine without it.

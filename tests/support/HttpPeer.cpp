@@ -1,5 +1,6 @@
 #include "support/HttpPeer.h"
 
+#include <QCryptographicHash>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -10,7 +11,7 @@ namespace olvane::test {
 
 namespace {
 
-enum class Parse { Incomplete, Complete, Malformed };
+enum class Parse { Incomplete, Complete, Malformed, Digest };
 
 // Reads the chunked body that starts at offset; Incomplete until the final chunk is in.
 Parse parseChunked(const QByteArray &buffer, qsizetype offset, QByteArray &body, qsizetype &end)
@@ -51,7 +52,8 @@ Parse parseChunked(const QByteArray &buffer, qsizetype offset, QByteArray &body,
     }
 }
 
-Parse takeRequest(QByteArray &buffer, HttpRequest &request)
+// Digest: the head is taken and *digestLength body bytes follow, to be hashed as they arrive.
+Parse takeRequest(QByteArray &buffer, HttpRequest &request, const std::function<bool(const HttpRequest &)> &digests, qint64 *digestLength)
 {
     const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0)
@@ -72,7 +74,16 @@ Parse takeRequest(QByteArray &buffer, HttpRequest &request)
     }
     const qsizetype bodyStart = headerEnd + 4;
     qsizetype end = bodyStart;
-    if (request.header("Transfer-Encoding").toLower().contains("chunked")) {
+    const bool chunked = request.header("Transfer-Encoding").toLower().contains("chunked");
+    if (!chunked && request.hasHeader("Content-Length") && digests(request)) {
+        bool ok = false;
+        *digestLength = request.header("Content-Length").toLongLong(&ok);
+        if (!ok || *digestLength < 0)
+            return Parse::Malformed;
+        buffer.remove(0, bodyStart);
+        return Parse::Digest;
+    }
+    if (chunked) {
         const Parse parsed = parseChunked(buffer, bodyStart, request.body, end);
         if (parsed != Parse::Complete)
             return parsed;
@@ -183,8 +194,17 @@ HttpResponse HttpResponse::drop()
 
 HttpResponse HttpResponse::endlessBody(const QByteArray &chunk, int status)
 {
-    HttpResponse response = text(chunk, status, "application/json");
-    response.endless = true;
+    const QByteArray piece = chunk.repeated(qMax<qsizetype>(1, 65536 / qMax<qsizetype>(1, chunk.size())));
+    HttpResponse response = streamed(-1, [piece] { return piece; });
+    response.status = status;
+    return response;
+}
+
+HttpResponse HttpResponse::streamed(qint64 size, BodySource next, const QByteArray &contentType)
+{
+    HttpResponse response = text(QByteArray(), 200, contentType);
+    response.source = std::move(next);
+    response.sourceSize = size;
     return response;
 }
 
@@ -197,6 +217,10 @@ HttpResponse &HttpResponse::after(std::chrono::milliseconds wait)
 struct HttpPeer::Connection {
     QByteArray buffer;
     bool busy = false; // an answer is being delayed; later requests wait their turn
+    // A request whose body is being digested as it arrives.
+    std::optional<HttpRequest> digesting;
+    qint64 remaining = 0;
+    std::unique_ptr<QCryptographicHash> hash;
 };
 
 HttpPeer::HttpPeer(QObject *parent)
@@ -234,6 +258,16 @@ void HttpPeer::route(const QByteArray &method, const QByteArray &path, Handler h
 void HttpPeer::setFallback(Handler handler)
 {
     m_fallback = std::move(handler);
+}
+
+void HttpPeer::digestBodies(const QByteArray &method, const QByteArray &path)
+{
+    m_digested.append({method, path});
+}
+
+bool HttpPeer::digests(const HttpRequest &request) const
+{
+    return m_digested.contains(qMakePair(request.method, request.path()));
 }
 
 QList<HttpRequest> HttpPeer::requests(const QByteArray &method, const QByteArray &path) const
@@ -274,13 +308,33 @@ void HttpPeer::serveNext(QTcpSocket *socket, const std::shared_ptr<Connection> &
 {
     while (!connection->busy && socket->state() == QAbstractSocket::ConnectedState) {
         HttpRequest request;
-        const Parse parsed = takeRequest(connection->buffer, request);
-        if (parsed == Parse::Incomplete)
-            return;
-        if (parsed == Parse::Malformed) {
-            socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            socket->disconnectFromHost();
-            return;
+        if (connection->digesting) {
+            const qsizetype taken = qsizetype(qMin<qint64>(connection->buffer.size(), connection->remaining));
+            connection->hash->addData(QByteArrayView(connection->buffer).first(taken));
+            connection->digesting->digestedSize += taken;
+            connection->buffer.remove(0, taken);
+            connection->remaining -= taken;
+            if (connection->remaining > 0)
+                return;
+            request = *std::exchange(connection->digesting, std::nullopt);
+            request.digest = connection->hash->result();
+        } else {
+            qint64 digestLength = 0;
+            const Parse parsed = takeRequest(
+                connection->buffer, request, [this](const HttpRequest &head) { return digests(head); }, &digestLength);
+            if (parsed == Parse::Incomplete)
+                return;
+            if (parsed == Parse::Malformed) {
+                socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+                return;
+            }
+            if (parsed == Parse::Digest) {
+                connection->digesting = request;
+                connection->remaining = digestLength;
+                connection->hash = std::make_unique<QCryptographicHash>(QCryptographicHash::Sha256);
+                continue;
+            }
         }
         m_requests.append(request);
         Q_EMIT requestReceived(request);
@@ -324,16 +378,8 @@ void HttpPeer::send(QTcpSocket *socket, const HttpRequest &request, const HttpRe
         hasLength = hasLength || sameName(name, "Content-Length");
         closeAfter = closeAfter || (sameName(name, "Connection") && sameName(value, "close"));
     }
-    if (response.endless) {
-        // Written as the client takes it, so the peer's own memory stays flat.
-        socket->write(head + "Connection: close\r\n\r\n");
-        const QByteArray chunk = response.body.repeated(qMax<qsizetype>(1, 65536 / qMax<qsizetype>(1, response.body.size())));
-        const auto refill = [socket, chunk] {
-            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * chunk.size())
-                socket->write(chunk);
-        };
-        connect(socket, &QTcpSocket::bytesWritten, socket, refill);
-        refill();
+    if (response.source) {
+        stream(socket, head, response, closeAfter);
         return;
     }
     if (!hasLength)
@@ -343,6 +389,38 @@ void HttpPeer::send(QTcpSocket *socket, const HttpRequest &request, const HttpRe
         socket->write(response.body);
     if (closeAfter)
         socket->disconnectFromHost();
+}
+
+void HttpPeer::stream(QTcpSocket *socket, const QByteArray &head, const HttpResponse &response, bool closeAfter)
+{
+    const bool announced = response.sourceSize >= 0;
+    socket->write(head + (announced ? "Content-Length: " + QByteArray::number(response.sourceSize) : QByteArray("Connection: close"))
+                  + "\r\n\r\n");
+    struct Progress {
+        qint64 written = 0;
+        QMetaObject::Connection refill;
+    };
+    auto progress = std::make_shared<Progress>();
+    // Made and written as the client takes it, so the peer's own memory stays flat.
+    const auto refill = [socket, progress, next = response.source, dropAfter = response.dropAfter, announced, closeAfter] {
+        constexpr qint64 ahead = 256 * 1024;
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < ahead) {
+            QByteArray piece = next();
+            const bool dropping = dropAfter >= 0 && progress->written + piece.size() >= dropAfter;
+            if (dropping)
+                piece.truncate(dropAfter - progress->written);
+            progress->written += piece.size();
+            socket->write(piece);
+            if (dropping || piece.isEmpty()) {
+                QObject::disconnect(progress->refill);
+                if (dropping || !announced || closeAfter)
+                    socket->disconnectFromHost();
+                return;
+            }
+        }
+    };
+    progress->refill = connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+    refill();
 }
 
 quint16 freeLocalPort()

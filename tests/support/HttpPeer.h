@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class QTcpSocket;
 
@@ -22,7 +23,11 @@ struct HttpRequest {
     QByteArray method;
     QByteArray target; // exactly as sent: path and query, still percent-encoded
     HeaderList headers; // in the order sent, names as written
-    QByteArray body; // chunked bodies already joined
+    QByteArray body;    // chunked bodies already joined; empty when digested
+    // Bodies of routes the peer digests (HttpPeer::digestBodies): their length and SHA-256, the
+    // bytes themselves not kept.
+    qint64 digestedSize = 0;
+    QByteArray digest;
 
     // First header of that name, compared without regard to letter case; empty when absent.
     QByteArray header(QByteArrayView name) const;
@@ -33,12 +38,19 @@ struct HttpRequest {
 
 // What the peer answers. Content-Length is added unless a header sets it.
 struct HttpResponse {
+    // The bytes that follow those given so far, made as the client takes them; empty at the end.
+    using BodySource = std::function<QByteArray()>;
+
     int status = 200;
     HeaderList headers;
     QByteArray body;
     std::chrono::milliseconds delay{0}; // answer only after this long
     bool dropConnection = false; // close the connection without answering
-    bool endless = false; // the body repeats until the client goes away (no length, connection close)
+    // A body made piece by piece instead of `body`, never held whole: announced as Content-Length
+    // sourceSize when that is not negative, else ended by closing the connection.
+    BodySource source;
+    qint64 sourceSize = -1;
+    qint64 dropAfter = -1; // a made body: the connection is dropped after this many of its bytes
 
     static HttpResponse json(const QByteArray &body, int status = 200);
     static HttpResponse text(const QByteArray &body, int status = 200, const QByteArray &contentType = "text/plain; charset=utf-8");
@@ -46,6 +58,8 @@ struct HttpResponse {
     static HttpResponse drop();
     // An answer whose body is `chunk` over and over, without end.
     static HttpResponse endlessBody(const QByteArray &chunk, int status = 200);
+    // An answer of size bytes (unannounced when negative) made by next() as the client reads.
+    static HttpResponse streamed(qint64 size, BodySource next, const QByteArray &contentType = "application/json");
     HttpResponse &after(std::chrono::milliseconds wait);
 };
 
@@ -71,6 +85,9 @@ public:
     void route(const QByteArray &method, const QByteArray &path, const HttpResponse &response);
     void route(const QByteArray &method, const QByteArray &path, Handler handler);
     void setFallback(Handler handler);
+    // Request bodies of this route are hashed and counted as they arrive instead of kept (see
+    // HttpRequest::digest), so a client may send hundreds of megabytes. Needs a Content-Length.
+    void digestBodies(const QByteArray &method, const QByteArray &path);
 
     QList<HttpRequest> requests() const { return m_requests; }
     QList<HttpRequest> requests(const QByteArray &method, const QByteArray &path) const;
@@ -101,10 +118,13 @@ private:
     void accept();
     void serveNext(QTcpSocket *socket, const std::shared_ptr<Connection> &connection);
     HttpResponse answer(const HttpRequest &request) const;
+    bool digests(const HttpRequest &request) const;
+    void stream(QTcpSocket *socket, const QByteArray &head, const HttpResponse &response, bool closeAfter);
     void send(QTcpSocket *socket, const HttpRequest &request, const HttpResponse &response);
 
     QTcpServer m_server;
     QList<Route> m_routes;
+    QList<QPair<QByteArray, QByteArray>> m_digested;
     Handler m_fallback;
     QList<HttpRequest> m_requests;
     int m_acceptedConnections = 0;

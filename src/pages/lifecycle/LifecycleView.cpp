@@ -169,6 +169,8 @@ QWidget *LifecycleView::buildHeader()
         },
         tr("Run lifecycle pass"), u"play.circle"_s, ui::ZELPrimary{ui::ZELControlSize::small}, row);
     layout->addWidget(m_pass);
+    for (ui::AsyncButton *button : {m_export, m_import, m_pass})
+        connect(button, &ui::AsyncButton::finished, this, &LifecycleView::refresh);
     return new ui::ZELHeaderBand(row);
 }
 
@@ -256,11 +258,17 @@ void LifecycleView::refresh()
         m_shownRevision = m_state->memoriesRevision();
         m_model->setMemories(m_state->memories());
     }
-    const auto &report = m_state->lastReport();
-    m_passLine->setText(report ? passLine(*report) : QString());
-    m_passLine->setVisible(report.has_value());
-    m_exportStatus->setText(m_state->exportStatus().value_or(QString()));
-    m_exportStatus->setVisible(m_state->exportStatus().has_value());
+    const std::optional<QString> pass = m_state->passStatus();
+    m_passLine->setText(pass.value_or(QString()));
+    m_passLine->setVisible(pass.has_value());
+    const std::optional<QString> pack = m_state->packLine();
+    m_exportStatus->setText(pack.value_or(QString()));
+    m_exportStatus->setColour(m_state->packLineFailed() ? ZEL::errorRed : ZEL::okGreen);
+    m_exportStatus->setVisible(pack.has_value());
+    // A transfer or pass that runs, from this page or an earlier one, is not started again.
+    m_export->setAllowed(!m_state->isExporting());
+    m_import->setAllowed(!m_state->isImporting());
+    m_pass->setAllowed(!m_state->isPassRunning());
     m_transitionError->setText(m_state->transitionError().value_or(QString()));
     m_transitionError->setVisible(m_state->transitionError().has_value());
 

@@ -5,6 +5,7 @@
 #include "app/dashboard/actions/MemoriesActions.h"
 #include "app/dashboard/actions/ConnectionsActions.h"
 #include "app/dashboard/actions/AssistantActions.h"
+#include "app/dashboard/actions/LifecycleActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
 #include "app/dashboard/actions/SettingsActions.h"
 #include "app/dashboard/actions/TeamActions.h"
@@ -39,6 +40,7 @@ QList<ActionCase> allCases()
     cases += connectionsActions();
     cases += teamActions();
     cases += assistantActions();
+    cases += lifecycleActions();
     return cases;
 }
 

@@ -221,6 +221,69 @@ private Q_SLOTS:
         pagetest::settle();
     }
 
+    // A page opened again while a transfer that an earlier one started runs shows it running and
+    // keeps its button from starting another; when it ends, the line says how it went.
+    void reopenedPageFollowsTransfers()
+    {
+        serveState(*m_rig->peer, u"generated"_s, {{u"g1"_s}});
+        m_rig->peer->route("POST", "/v1/packs/export",
+                           HttpResponse::json(R"({"format":"olvane.pack/2","manifest":{"version":"2.1.0","counts":{"memories":412,"blocks":4}}})")
+                               .after(100ms));
+        m_rig->peer->route("POST", "/v1/import", HttpResponse::text("pack version too new", 409).after(600ms));
+        QTemporaryDir dir;
+        const QString exported = dir.filePath(u"store.contextpack.json"_s);
+        const QString picked = dir.filePath(u"old.contextpack.json"_s);
+        {
+            QFile file(picked);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(R"({"format":"olvane.pack/1"})");
+        }
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        window.resize(1000, 420);
+        ui::installOverlayAndModalHosts(&window);
+        window.show();
+        const auto open = [&] {
+            auto *view = new LifecycleView(m_rig->env());
+            layout->addWidget(view);
+            view->show();
+            return view;
+        };
+
+        LifecycleView *first = open();
+        first->state()->setSaveFileChooser([exported](const QString &) -> QCoro::Task<std::optional<QString>> { co_return exported; });
+        first->state()->setOpenFileChooser([picked]() -> QCoro::Task<std::optional<QString>> { co_return picked; });
+        first->exportButton()->click();
+        first->importButton()->click();
+        QVERIFY(m_rig->peer->waitForRequests(2));
+        delete first;
+
+        LifecycleView *again = open();
+        QCOMPARE(shownText(again->exportStatusLabel()), u"Importing\u2026"_s);
+        QVERIFY(!again->exportButton()->isEnabled());
+        QVERIFY(!again->importButton()->isEnabled());
+        QVERIFY(again->passButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->actions->isIdle(), 5000);
+        QVERIFY(again->exportButton()->isEnabled());
+        QVERIFY(again->importButton()->isEnabled());
+        QVERIFY(QFile::exists(exported));
+        // The import ended last; its failure is also told in the tray, the page being gone.
+        const QString failed = u"Could not import old.contextpack.json: HTTP 409: pack version too new"_s;
+        QCOMPARE(shownText(again->exportStatusLabel()), failed);
+        QVERIFY(again->state()->packLineFailed());
+        QCOMPARE(m_rig->actions->notifications,
+                 (QStringList{u"Exported store.contextpack.json: Pack 2.1.0\u2026 \u00b7 412 memories, 4 blocks"_s, failed}));
+
+        const QString folder = test::screenshotFolder();
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            pagetest::settle();
+            QVERIFY(window.grab().save(folder + u"/lifecycle-import-failed"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/lifecycle-*.png.
     void screenshots()
     {

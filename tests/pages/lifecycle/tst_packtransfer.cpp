@@ -55,12 +55,12 @@ QByteArray backupJson(int memories, const QJsonArray &blocks = {}, const QString
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-model::LegacyBackup decodedBackup(int memories, const QJsonArray &blocks = {})
+packs::LegacyPlan plannedBackup(int memories, const QJsonArray &blocks = {})
 {
     auto decoded = model::decodeLegacyBackup(backupJson(memories, blocks));
     if (!decoded)
         qFatal("fixture did not decode: %s", qPrintable(decoded.error().description()));
-    return decoded.value();
+    return packs::planLegacyRestore(decoded.value());
 }
 
 // Answers each batch with the number of items it carried.
@@ -222,7 +222,7 @@ private Q_SLOTS:
     {
         serveBatches(*m_rig->peer);
         const packs::LegacyRestore restore =
-            QCoro::waitFor(packs::restoreLegacyBackup(api::RequestContext(m_rig->api.get()), decodedBackup(1234)));
+            QCoro::waitFor(packs::restoreLegacyBackup(api::RequestContext(m_rig->api.get()), plannedBackup(1234)));
         QVERIFY(!restore.error);
         QCOMPARE(batchSizes(*m_rig->peer), (QList<qsizetype>{500, 500, 234}));
         const QJsonObject item = QJsonDocument::fromJson(m_rig->peer->requests("POST", "/v1/memories/batch").at(1).body)
@@ -235,10 +235,10 @@ private Q_SLOTS:
         QCOMPARE(restore.resultLine(), u"Restored 1234 memories, 0 blocks (legacy backup \u2014 history not preserved)"_s);
 
         m_rig->peer->clearRequests();
-        QCoro::waitFor(packs::restoreLegacyBackup(api::RequestContext(m_rig->api.get()), decodedBackup(500)));
+        QCoro::waitFor(packs::restoreLegacyBackup(api::RequestContext(m_rig->api.get()), plannedBackup(500)));
         QCOMPARE(batchSizes(*m_rig->peer), QList<qsizetype>{500});
         m_rig->peer->clearRequests();
-        QCoro::waitFor(packs::restoreLegacyBackup(api::RequestContext(m_rig->api.get()), decodedBackup(0)));
+        QCoro::waitFor(packs::restoreLegacyBackup(api::RequestContext(m_rig->api.get()), plannedBackup(0)));
         QCOMPARE(m_rig->peer->requestCount(), 0);
     }
 
@@ -248,8 +248,7 @@ private Q_SLOTS:
         serveBlocks(*m_rig->peer);
         const packs::LegacyRestore restore = QCoro::waitFor(packs::restoreLegacyBackup(
             api::RequestContext(m_rig->api.get()),
-            decodedBackup(0, {backupBlock(u"my notes"_s, u"a"_s), backupBlock(u"empty"_s, QString()),
-                              backupBlock(u"a/b"_s, u" "_s)})));
+            plannedBackup(0, {backupBlock(u"my notes"_s, u"a"_s), backupBlock(u"empty"_s, QString()), backupBlock(u"a/b"_s, u" "_s)})));
         QVERIFY(!restore.error);
         QCOMPARE(restore.blocks, 2);
         const QList<HttpRequest> sent = m_rig->peer->requests();
@@ -267,7 +266,7 @@ private Q_SLOTS:
         for (const QString &name : {u"."_s, u".."_s}) {
             m_rig->peer->clearRequests();
             const packs::LegacyRestore restore = QCoro::waitFor(packs::restoreLegacyBackup(
-                api::RequestContext(m_rig->api.get()), decodedBackup(0, {backupBlock(u"ok"_s, u"a"_s), backupBlock(name, u"b"_s)})));
+                api::RequestContext(m_rig->api.get()), plannedBackup(0, {backupBlock(u"ok"_s, u"a"_s), backupBlock(name, u"b"_s)})));
             QVERIFY(restore.error);
             QCOMPARE(restore.error->kind(), api::ApiError::Kind::BadUrl);
             QCOMPARE(m_rig->peer->requestCount(), 1);
@@ -330,6 +329,7 @@ private Q_SLOTS:
                               {u"include_embeddings"_s, false}}));
     }
 
+    // The file is chosen first; cancelling it asks the engine for nothing and writes nothing.
     void exportCancelledWritesNothing()
     {
         m_rig->peer->route("POST", "/v1/packs/export", HttpResponse::json(enginePack));
@@ -339,6 +339,7 @@ private Q_SLOTS:
         test::waitForTask(state.exportPack());
         QVERIFY(!state.exportStatus());
         QVERIFY(QDir(dir.path()).isEmpty());
+        QCOMPARE(m_rig->peer->requestCount(), 0);
     }
 
     // A write that cannot complete leaves the earlier file whole and reports the failure.
@@ -359,17 +360,17 @@ private Q_SLOTS:
         QVERIFY(!state.exportStatus());
     }
 
+    // The engine's failure reaches the alert, and no file is left where the pack was to go.
     void exportFailureFromEngine()
     {
         m_rig->peer->route("POST", "/v1/packs/export", HttpResponse::text("no space", 500));
-        bool asked = false;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"pack.json"_s);
         LifecycleState state(m_rig->env());
-        state.setSaveFileChooser([&asked](const QString &) -> QCoro::Task<std::optional<QString>> {
-            asked = true;
-            co_return std::nullopt;
-        });
+        state.setSaveFileChooser([path](const QString &) -> QCoro::Task<std::optional<QString>> { co_return path; });
         QCOMPARE(thrownText(state.exportPack()), u"HTTP 500: no space"_s);
-        QVERIFY(!asked);
+        QVERIFY(QDir(dir.path()).isEmpty());
+        QVERIFY(!state.exportStatus());
     }
 
     // A pack goes to the engine byte for byte in mode merge, then the list reloads.
@@ -425,29 +426,33 @@ private Q_SLOTS:
         QCOMPARE(m_rig->peer->lastRequest().target, listTarget(u"generated"_s));
     }
 
-    // Leaving the page while the picked file is read, or while a restore runs, is clean.
-    void leavingDuringImportIsClean()
+    // Leaving the page while a restore runs does not end it: every batch is sent, and the tray
+    // is told how it ended.
+    void leavingDuringImportFinishesIt()
     {
         serveBatches(*m_rig->peer);
-        m_rig->peer->route("POST", "/v1/memories/batch", HttpResponse::json(R"({"inserted":500})").after(std::chrono::milliseconds(300)));
+        m_rig->peer->route("POST", "/v1/memories/batch", HttpResponse::json(R"({"inserted":500})").after(std::chrono::milliseconds(100)));
         QTemporaryDir dir;
         const QString path = dir.filePath(u"old.json"_s);
         writeBytes(path, backupJson(1200));
         auto *state = new LifecycleState(m_rig->env());
         state->setOpenFileChooser([path]() -> QCoro::Task<std::optional<QString>> { co_return path; });
-        auto running = state->importPack();
+        state->importPack();
         QVERIFY(m_rig->peer->waitForRequests(1));
         delete state;
-        QTest::qWait(500);
-        QCOMPARE(m_rig->peer->requestCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->actions->isIdle(), 10000);
+        QCOMPARE(m_rig->peer->requests("POST", "/v1/memories/batch").size(), 3);
+        QCOMPARE(m_rig->actions->notifications,
+                 QStringList{u"Restored 1500 memories, 0 blocks (legacy backup \u2014 history not preserved)"_s});
 
+        // Left while the picked file is still being read: the import goes on all the same.
+        m_rig->peer->clearRequests();
         auto *reading = new LifecycleState(m_rig->env());
         reading->setOpenFileChooser([path]() -> QCoro::Task<std::optional<QString>> { co_return path; });
-        auto read = reading->importPack();
+        reading->importPack();
         delete reading;
-        QTest::qWait(300);
-        pagetest::settle();
-        QCOMPARE(m_rig->peer->requestCount(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rig->actions->isIdle(), 10000);
+        QCOMPARE(m_rig->peer->requests("POST", "/v1/memories/batch").size(), 3);
     }
 
 private:

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "app/dashboard/actions/ActionCase.h"
+#include "pages/lifecycle/LifecycleFixtures.h"
+#include "pages/lifecycle/LifecycleState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <memory>
+
+// The lifecycle page's actions: a move, the lifecycle pass, the pack export, the pack import and
+// the older backup's restore.
+namespace olvane::actiontest {
+
+namespace lifecycle {
+
+using namespace std::chrono_literals;
+
+// The engine's memories in "generated", which the actions change.
+struct Store {
+    QList<lifecycletest::MemoryFixture> generated;
+};
+
+inline void serveGenerated(test::HttpPeer &peer, const std::shared_ptr<Store> &store)
+{
+    peer.route("GET", lifecycletest::listTarget(QStringLiteral("generated")), [store](const test::HttpRequest &) {
+        return test::HttpResponse::json(lifecycletest::memoriesJson(store->generated));
+    });
+}
+
+inline bool lists(QWidget *page, const QStringList &ids)
+{
+    const auto *state = page->findChild<pages::LifecycleState *>();
+    QStringList shown;
+    for (const model::MemoryUnit &memory : state->memories())
+        shown.append(memory.id);
+    return shown == ids;
+}
+
+// A file the page is given to import or to write, in the test's home.
+inline QString filePath(const QString &name)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lifecycle");
+    QDir().mkpath(folder);
+    return folder + u'/' + name;
+}
+
+inline void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+inline const QByteArray importReport = R"({"mode":"merge","pack_name":"olvane","pack_version":"2",
+    "memories":{"inserted":1,"skipped_duplicate":0,"remapped":0,"deleted":0},
+    "blocks":{"inserted":0,"updated":0,"skipped":0},"entities":{"inserted":0,"updated":0,"skipped":0},
+    "relations":{"inserted":0,"updated":0,"skipped":0},"embeddings":{"inserted":0,"updated":0,"skipped":0}})";
+
+} // namespace lifecycle
+
+inline QList<ActionCase> lifecycleActions()
+{
+    using namespace Qt::Literals::StringLiterals;
+    using namespace std::chrono_literals;
+    using test::HttpRequest;
+    using test::HttpResponse;
+    using lifecycle::Store;
+
+    QList<ActionCase> cases;
+    const auto state = [](QWidget *page) { return page->findChild<pages::LifecycleState *>(); };
+
+    cases.append({
+        .name = u"Lifecycle: move a memory"_s,
+        .page = app::NavItem::lifecycle,
+        .prepare = {},
+        .routes =
+            [store = std::make_shared<Store>()](test::HttpPeer &peer) {
+                store->generated = {{u"g1"_s}, {u"g2"_s}};
+                lifecycle::serveGenerated(peer, store);
+                peer.route("POST", "/v1/memories/g1/transition", [store](const HttpRequest &) {
+                    store->generated.removeFirst();
+                    return HttpResponse::json("{}").after(150ms);
+                });
+            },
+        .start = [state](QWidget *page, pagetest::PageRig &) { state(page)->transition(state(page)->memories().first(), u"archived"_s); },
+        .requests = {{"POST", "/v1/memories/g1/transition"}},
+        .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {u"g2"_s}); },
+        .pickAnotherRow = {},
+    });
+
+    cases.append({
+        .name = u"Lifecycle: run lifecycle pass"_s,
+        .page = app::NavItem::lifecycle,
+        .prepare = {},
+        .routes =
+            [store = std::make_shared<Store>()](test::HttpPeer &peer) {
+                store->generated = {{u"g1"_s}};
+                lifecycle::serveGenerated(peer, store);
+                peer.route("POST", "/v1/lifecycle/apply", [store](const HttpRequest &) {
+                    store->generated.clear();
+                    return HttpResponse::json(lifecycletest::lifecycleReportJson(1, 0, 0)).after(150ms);
+                });
+            },
+        .start = [state](QWidget *page, pagetest::PageRig &) { state(page)->runLifecyclePass(); },
+        .requests = {{"POST", "/v1/lifecycle/apply"}},
+        .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {}); },
+        .pickAnotherRow = {},
+    });
+
+    const QByteArray pack = R"({"format":"olvane.pack/2","manifest":{"version":"2.0.0","counts":{"memories":1,"blocks":0}},"memories":[]})";
+    cases.append({
+        .name = u"Lifecycle: export pack"_s,
+        .page = app::NavItem::lifecycle,
+        .prepare = [] { QFile::remove(lifecycle::filePath(u"export.contextpack.json"_s)); },
+        .routes =
+            [store = std::make_shared<Store>(), pack](test::HttpPeer &peer) {
+                store->generated = {};
+                lifecycle::serveGenerated(peer, store);
+                peer.route("POST", "/v1/packs/export", HttpResponse::json(pack).after(150ms));
+            },
+        .start =
+            [state](QWidget *page, pagetest::PageRig &) {
+                state(page)->setSaveFileChooser([](const QString &) -> QCoro::Task<std::optional<QString>> {
+                    co_return lifecycle::filePath(u"export.contextpack.json"_s);
+                });
+                state(page)->exportPack();
+            },
+        .requests = {{"POST", "/v1/packs/export"}},
+        .shown =
+            [pack](QWidget *, pagetest::PageRig &) {
+                QFile file(lifecycle::filePath(u"export.contextpack.json"_s));
+                return file.open(QIODevice::ReadOnly) && file.readAll() == pack;
+            },
+        .pickAnotherRow = {},
+    });
+
+    cases.append({
+        .name = u"Lifecycle: import pack"_s,
+        .page = app::NavItem::lifecycle,
+        .prepare = [pack] { lifecycle::writeFile(lifecycle::filePath(u"import.contextpack.json"_s), pack); },
+        .routes =
+            [store = std::make_shared<Store>()](test::HttpPeer &peer) {
+                store->generated = {};
+                lifecycle::serveGenerated(peer, store);
+                peer.route("POST", "/v1/import", [store](const HttpRequest &) {
+                    store->generated = {{u"imported"_s}};
+                    return HttpResponse::json(lifecycle::importReport).after(150ms);
+                });
+            },
+        .start =
+            [state](QWidget *page, pagetest::PageRig &) {
+                state(page)->setOpenFileChooser([]() -> QCoro::Task<std::optional<QString>> {
+                    co_return lifecycle::filePath(u"import.contextpack.json"_s);
+                });
+                state(page)->importPack();
+            },
+        .requests = {{"POST", "/v1/import"}},
+        .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {u"imported"_s}); },
+        .pickAnotherRow = {},
+    });
+
+    cases.append({
+        .name = u"Lifecycle: restore an older backup"_s,
+        .page = app::NavItem::lifecycle,
+        .prepare =
+            [] {
+                lifecycle::writeFile(lifecycle::filePath(u"backup.json"_s), R"({"memories":[{"id":"old","content":"kept",
+                    "memoryType":"fact","lifecycle":"archived","importance":0.5,"evergreen":false,"tags":[],"space":"user",
+                    "createdAt":"2025-01-01T00:00:00Z"}],"blocks":[{"id":"b","name":"notes","kind":"facts","content":"c",
+                    "evergreen":false,"position":0,"enabled":true,"createdAt":"x","updatedAt":"y"}]})");
+            },
+        .routes =
+            [store = std::make_shared<Store>()](test::HttpPeer &peer) {
+                store->generated = {};
+                lifecycle::serveGenerated(peer, store);
+                peer.route("POST", "/v1/memories/batch", [store](const HttpRequest &) {
+                    store->generated = {{u"restored"_s}};
+                    return HttpResponse::json(R"({"inserted":1})").after(150ms);
+                });
+                peer.route("PUT", "/v1/blocks/notes",
+                           HttpResponse::json(R"({"id":"b","name":"notes","kind":"facts","content":"c","evergreen":false,
+                               "position":0,"enabled":true,"created_at":"x","updated_at":"y"})"));
+            },
+        .start =
+            [state](QWidget *page, pagetest::PageRig &) {
+                state(page)->setOpenFileChooser([]() -> QCoro::Task<std::optional<QString>> {
+                    co_return lifecycle::filePath(u"backup.json"_s);
+                });
+                state(page)->importPack();
+            },
+        .requests = {{"POST", "/v1/memories/batch"}, {"PUT", "/v1/blocks/notes"}},
+        .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {u"restored"_s}); },
+        .pickAnotherRow = {},
+    });
+    return cases;
+}
+
+} // namespace olvane::actiontest
