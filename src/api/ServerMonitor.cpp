@@ -27,9 +27,39 @@ QCoro::Task<ApiResult<model::HealthResponse>> health(const RequestContext &reque
 ServerMonitor::ServerMonitor(ApiClient *api, QObject *parent)
     : QObject(parent)
     , m_api(api)
-    , m_sleeper([this](std::chrono::milliseconds pause) { return pauseWhileAlive(this, pause); })
+    , m_sleeper([this](std::chrono::milliseconds pause) { return sleep(pause); })
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+}
+
+QCoro::Task<> ServerMonitor::sleep(std::chrono::milliseconds pause)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    if (pause >= std::chrono::seconds(5))
+        timer.setTimerType(Qt::VeryCoarseTimer);
+    connect(this, &QObject::destroyed, &timer, [&timer] { timer.start(0); });
+    connect(this, &ServerMonitor::pausedChanged, &timer, [&timer] { timer.start(0); });
+    timer.start(pause);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+QCoro::Task<> ServerMonitor::waitWhilePaused()
+{
+    // No timer runs meanwhile: the wait ends on a resume or the monitor's end.
+    QTimer wake;
+    wake.setSingleShot(true);
+    connect(this, &ServerMonitor::pausedChanged, &wake, [&wake] { wake.start(0); });
+    connect(this, &QObject::destroyed, &wake, [&wake] { wake.start(0); });
+    co_await qCoro(wake).waitForTimeout();
+}
+
+void ServerMonitor::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    Q_EMIT pausedChanged(paused);
 }
 
 void ServerMonitor::start()
@@ -64,10 +94,17 @@ QCoro::Task<> ServerMonitor::run()
 {
     const QPointer<ServerMonitor> self(this);
     while (self && m_api) {
+        while (m_paused) {
+            co_await waitWhilePaused();
+            if (!self || !m_api)
+                co_return;
+        }
         const ApiResult<model::HealthResponse> answer = co_await health(RequestContext(m_api, this));
         if (!self)
             co_return;
         const std::chrono::milliseconds pause = record(answer.hasValue());
+        if (m_paused)
+            continue;
         // The sleeper may be replaced while it runs; keep the one that was called alive.
         const Sleeper sleeper = m_sleeper;
         co_await sleeper(pause);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiClient.h"
+#include "app/SelectionCapture.h"
 #include "engine/ServerManager.h"
 #include "engine/TunnelManager.h"
 #include "platform/SingleInstance.h"
@@ -14,9 +15,9 @@
 
 namespace olvane::app {
 
+class DashboardView;
 class DashboardWindow;
 class MenuBarManager;
-class SelectionCapture;
 class UpdateChecker;
 
 // What start-up may be pointed at instead of the real home, engine, tunnel and client (tests).
@@ -30,6 +31,7 @@ struct StartupOptions {
     api::ApiClient *api = nullptr; // null: the application's one client
     QString updateFeed;
     bool registerHotKey = true;
+    SelectionCapture::Timings selectionTimings;
 };
 
 // The application's spine: prepares and launches the engine, configures the engine client, starts
@@ -83,10 +85,12 @@ private:
     QPointer<engine::TunnelManager> m_tunnel;
     engine::ServerManager *m_serverManager = nullptr;
     DashboardWindow *m_dashboard = nullptr;
+    QPointer<DashboardView> m_dashboardView;
     MenuBarManager *m_menuBar = nullptr;
     UpdateChecker *m_updater = nullptr;
     SelectionCapture *m_selectionCapture = nullptr;
     bool m_firstRun = false;
+    bool m_clientConfigured = false;
     bool m_started = false;
     bool m_shutDown = false;
 };

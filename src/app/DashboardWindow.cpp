@@ -97,6 +97,35 @@ void DashboardWindow::showDashboard()
     activateWindow();
 }
 
+void DashboardWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        m_content->setVisible(!isMinimized());
+        noteOnScreen();
+    }
+}
+
+void DashboardWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    noteOnScreen();
+}
+
+void DashboardWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    noteOnScreen();
+}
+
+void DashboardWindow::noteOnScreen()
+{
+    if (isOnScreen() == m_onScreen)
+        return;
+    m_onScreen = isOnScreen();
+    Q_EMIT onScreenChanged(m_onScreen);
+}
+
 void DashboardWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

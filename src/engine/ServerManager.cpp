@@ -274,6 +274,18 @@ void ServerManager::setRunning(bool running)
     Q_EMIT isRunningChanged(running);
 }
 
+void ServerManager::setStatusChecksPaused(bool paused)
+{
+    if (m_shutDown || paused == !m_statusTimer.isActive())
+        return;
+    if (paused) {
+        m_statusTimer.stop();
+        return;
+    }
+    checkStatus();
+    m_statusTimer.start();
+}
+
 void ServerManager::checkStatus()
 {
     setRunning(m_process && m_process->state() == QProcess::Running);
