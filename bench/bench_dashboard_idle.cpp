@@ -67,7 +67,7 @@ public:
     // allowed wake-up of a hidden window.
     static bool isHealthPoll(const QString &receiver)
     {
-        return receiver.contains(QLatin1String("HealthPoller")) || receiver.startsWith(QLatin1String("QNetwork"))
+        return receiver.contains(QLatin1String("healthPoll")) || receiver.startsWith(QLatin1String("QNetwork"))
             || receiver.startsWith(QLatin1String("QHttp"));
     }
 
@@ -75,8 +75,10 @@ private:
     static QString describe(QObject *object)
     {
         QStringList chain;
-        for (QObject *o = object; o && chain.size() < 3; o = o->parent())
-            chain.append(QString::fromLatin1(o->metaObject()->className()));
+        for (QObject *o = object; o && chain.size() < 3; o = o->parent()) {
+            const QString name = o->objectName();
+            chain.append(QString::fromLatin1(o->metaObject()->className()) + (name.isEmpty() ? QString() : u'(' + name + u')'));
+        }
         return chain.join(QLatin1String(" < "));
     }
 };
@@ -164,9 +166,12 @@ int runScene(const QString &engine, int measuredSeconds, const QString &scene)
     olvane::app::AppDelegate delegate(options);
     delegate.start();
     delegate.dashboard()->resize(1180, 820);
-    TimerCounter timers;
-    app.installEventFilter(&timers);
     const bool offScreen = scene == QLatin1String("hidden") || scene == QLatin1String("minimised");
+    // Counting sees every event the application handles, which costs a little itself: only the
+    // scenes whose budget is in timer events are counted, and the others are measured bare.
+    TimerCounter timers;
+    if (offScreen)
+        app.installEventFilter(&timers);
 
     Sample start;
     QElapsedTimer wall;
@@ -202,21 +207,30 @@ int runScene(const QString &engine, int measuredSeconds, const QString &scene)
         const bool healthy = delegate.menuBar()->healthInfo().state == olvane::app::HealthInfo::State::Running;
         const double budget = budgetPercent(scene);
         int pollTimers = 0;
+        int cacheSweeps = 0;
         int otherTimers = 0;
         QStringList others;
         for (auto it = timers.byReceiver.cbegin(); it != timers.byReceiver.cend(); ++it) {
             if (TimerCounter::isHealthPoll(it.key())) {
                 pollTimers += it.value();
+            } else if (it.key() == QLatin1String("QPMCache")) {
+                // Qt's pixmap cache sweeps once after the last paint, then stops its timer.
+                cacheSweeps += it.value();
             } else {
                 otherTimers += it.value();
                 others.append(QStringLiteral("%1 × %2").arg(it.value()).arg(it.key()));
             }
         }
-        const bool quietEnough = !offScreen || otherTimers == 0;
+        const bool quietEnough = !offScreen || (otherTimers == 0 && cacheSweeps <= 1);
         std::printf("%-10s over %.0f s: %.3f %% of one core (main thread %.3f %%, %.1f wake-ups/s), resident %.1f MB; "
-                    "timer events: %d of the health poll, %d others; screen %s, engine %s — %s (budget %.1f %%%s)\n",
+                    "timer events: %s; screen %s, engine %s — %s (budget %.1f %%%s)\n",
                     qPrintable(scene), span, process, mainThread, double(end.wakeUps - start.wakeUps) / span, residentMegabytes(),
-                    pollTimers, otherTimers, onFirstRunScreen ? "first-run" : "shell", healthy ? "healthy" : "NOT HEALTHY",
+                    offScreen ? qPrintable(QStringLiteral("%1 of the health poll, %2 of Qt's pixmap cache sweep, %3 others")
+                                               .arg(pollTimers)
+                                               .arg(cacheSweeps)
+                                               .arg(otherTimers))
+                              : "not counted",
+                    onFirstRunScreen ? "first-run" : "shell", healthy ? "healthy" : "NOT HEALTHY",
                     process <= budget && quietEnough ? "within" : "OVER", budget, offScreen ? ", no timer but the health poll" : "");
         for (const QString &other : std::as_const(others))
             std::printf("           timer: %s\n", qPrintable(other));

@@ -35,6 +35,7 @@ ServerMonitor::ServerMonitor(ApiClient *api, QObject *parent)
 QCoro::Task<> ServerMonitor::sleep(std::chrono::milliseconds pause)
 {
     QTimer timer;
+    timer.setObjectName(QStringLiteral("reachabilityPause"));
     timer.setSingleShot(true);
     if (pause >= std::chrono::seconds(5))
         timer.setTimerType(Qt::VeryCoarseTimer);
@@ -42,16 +43,6 @@ QCoro::Task<> ServerMonitor::sleep(std::chrono::milliseconds pause)
     connect(this, &ServerMonitor::pausedChanged, &timer, [&timer] { timer.start(0); });
     timer.start(pause);
     co_await qCoro(timer).waitForTimeout();
-}
-
-QCoro::Task<> ServerMonitor::waitWhilePaused()
-{
-    // No timer runs meanwhile: the wait ends on a resume or the monitor's end.
-    QTimer wake;
-    wake.setSingleShot(true);
-    connect(this, &ServerMonitor::pausedChanged, &wake, [&wake] { wake.start(0); });
-    connect(this, &QObject::destroyed, &wake, [&wake] { wake.start(0); });
-    co_await qCoro(wake).waitForTimeout();
 }
 
 void ServerMonitor::setPaused(bool paused)
@@ -95,7 +86,8 @@ QCoro::Task<> ServerMonitor::run()
     const QPointer<ServerMonitor> self(this);
     while (self && m_api) {
         while (m_paused) {
-            co_await waitWhilePaused();
+            // Ended by the resume (or the monitor's end); a day away, it wakes nobody before.
+            co_await sleep(std::chrono::hours(24));
             if (!self || !m_api)
                 co_return;
         }

@@ -69,9 +69,8 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> run();
-    // Waits for the pause, cut short by a change of pausedChanged or the monitor's end.
+    // Waits for the pause, cut short by a pause, a resume or the monitor's end.
     QCoro::Task<> sleep(std::chrono::milliseconds pause);
-    QCoro::Task<> waitWhilePaused();
     // The pause before the next poll, given this poll's outcome.
     std::chrono::milliseconds record(bool ok);
 

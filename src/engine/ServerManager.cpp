@@ -47,6 +47,7 @@ ServerManager::ServerManager(const EngineHome &home, const ServerTimings &timing
     if (m_timings.statusInterval >= std::chrono::seconds(1))
         m_statusTimer.setTimerType(Qt::VeryCoarseTimer);
     m_statusTimer.setInterval(m_timings.statusInterval);
+    m_statusTimer.setObjectName(QStringLiteral("engineStatusCheck"));
     connect(&m_statusTimer, &QTimer::timeout, this, &ServerManager::checkStatus);
     m_statusTimer.start();
 }

@@ -68,6 +68,45 @@ void clickAt(QWidget *widget, QPoint at)
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// The tests' stand-in engine under a supervisor of its own, told to answer only after a while,
+// with the client pointed at it and a monitor that polls it at a short, fixed pace.
+struct SlowStandIn {
+    SlowStandIn(api::ApiClient *client, const QByteArray &startDelayMs, std::chrono::milliseconds poll)
+        : api(client)
+    {
+        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(port));
+        qputenv("OLVANE_STANDIN_START_DELAY_MS", startDelayMs);
+        QDir().mkpath(home.olvaneDir());
+        server.setServerBinaryPath(test::standInEnginePath());
+        api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(port));
+        monitor.setSleeper([poll](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(poll); });
+    }
+    ~SlowStandIn()
+    {
+        server.shutdownNow();
+        api->setServerManager(nullptr);
+        qunsetenv("OLVANE_STANDIN_PORT");
+        qunsetenv("OLVANE_STANDIN_START_DELAY_MS");
+    }
+    static engine::ServerTimings timings()
+    {
+        engine::ServerTimings fast;
+        fast.runningDelay = 50ms;
+        fast.statusInterval = 100ms;
+        fast.stopGrace = 500ms;
+        fast.quitGrace = 500ms;
+        return fast;
+    }
+
+    api::ApiClient *api;
+    const quint16 port = test::freeLocalPort();
+    QTemporaryDir folder;
+    const engine::EngineHome home{folder.path()};
+    engine::ServerManager server{home, timings()};
+    api::ServerMonitor monitor{api};
+    pages::EngineReachability reachability{&monitor};
+};
+
 } // namespace
 
 class DashboardTest : public QObject
@@ -439,7 +478,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&view));
         Sidebar *bar = view.sidebar();
         QPointer<SidebarUserBlock> footer = bar->footer();
-        QCOMPARE(footer->status().label, u"Inactive"_s);
+        QCOMPARE(view.state()->footerStatus().label, u"Inactive"_s);
         for (const bool online : {true, false, true}) {
             if (online)
                 m_rig->monitor->comeOnline();
@@ -448,7 +487,7 @@ private Q_SLOTS:
             settle();
             QVERIFY(footer);
             QCOMPARE(bar->footer(), footer.data());
-            QCOMPARE(footer->status().label, online ? u"Active"_s : u"Inactive"_s);
+            QCOMPARE(view.state()->footerStatus().label, online ? u"Active"_s : u"Inactive"_s);
             SidebarRow *last = bar->rows().last();
             last->setFocus(Qt::TabFocusReason);
             QTest::keyClick(last, Qt::Key_Tab);
@@ -605,28 +644,9 @@ private Q_SLOTS:
     // slow engine reads "Starting" until the monitor hears from it.
     void footerStartingWithTheSupervisorHandedOverLater()
     {
-        const quint16 port = test::freeLocalPort();
-        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(port));
-        qputenv("OLVANE_STANDIN_START_DELAY_MS", "1500");
-        const auto restore = qScopeGuard([] {
-            qunsetenv("OLVANE_STANDIN_PORT");
-            qunsetenv("OLVANE_STANDIN_START_DELAY_MS");
-        });
-        QTemporaryDir folder;
-        const engine::EngineHome home(folder.path());
-        QVERIFY(QDir().mkpath(home.olvaneDir()));
-        engine::ServerTimings timings;
-        timings.runningDelay = 50ms;
-        timings.statusInterval = 100ms;
-        timings.stopGrace = 500ms;
-        timings.quitGrace = 500ms;
-        engine::ServerManager server(home, timings);
-        server.setServerBinaryPath(test::standInEnginePath());
-        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(port));
-        api::ServerMonitor monitor(m_rig->api.get());
-        monitor.setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(100ms); });
-        pages::EngineReachability reachability(&monitor);
-
+        SlowStandIn standIn(m_rig->api.get(), "1500", 100ms);
+        auto &server = standIn.server;
+        auto &reachability = standIn.reachability;
         pages::PageEnvironment environment = env();
         environment.monitor = &reachability;
         DashboardState state(environment);
@@ -642,42 +662,18 @@ private Q_SLOTS:
         settle();
         QVERIFY(bar.grab().toImage().save(olvane::test::screenshotFolder(QStringLiteral("dashboard")) + QStringLiteral("/footer-starting.png")));
         QTRY_COMPARE_WITH_TIMEOUT(state.footerStatus(), (FooterStatus{u"Active"_s, ui::ZEL::okGreen}), 10000);
-        server.shutdownNow();
-        m_rig->api->setServerManager(nullptr);
     }
 
     // The application's own engine takes 5 s to answer: while it starts, the overview's banner
     // says so (as the footer does), offers no second start and reports no failure; then it runs.
     void overviewWhileTheEngineStartsSlowly()
     {
-        const quint16 port = test::freeLocalPort();
-        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(port));
-        qputenv("OLVANE_STANDIN_START_DELAY_MS", "5000");
-        const auto restore = qScopeGuard([] {
-            qunsetenv("OLVANE_STANDIN_PORT");
-            qunsetenv("OLVANE_STANDIN_START_DELAY_MS");
-        });
-        QTemporaryDir folder;
-        const engine::EngineHome home(folder.path());
-        QVERIFY(QDir().mkpath(home.olvaneDir()));
-        engine::ServerTimings timings;
-        timings.runningDelay = 50ms;
-        timings.statusInterval = 100ms;
-        timings.stopGrace = 500ms;
-        timings.quitGrace = 500ms;
-        engine::ServerManager server(home, timings);
-        server.setServerBinaryPath(test::standInEnginePath());
-        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(port));
+        SlowStandIn standIn(m_rig->api.get(), "5000", 200ms);
+        auto &server = standIn.server;
         m_rig->api->setServerManager(&server);
-        const auto forget = qScopeGuard([this, &server] {
-            server.shutdownNow();
-            m_rig->api->setServerManager(nullptr);
-        });
-        api::ServerMonitor monitor(m_rig->api.get());
-        monitor.setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(200ms); });
-        pages::EngineReachability reachability(&monitor);
         QObject seams;
-        const pages::PageEnvironment environment = pages::applicationEnvironment(m_rig->api.get(), &reachability, m_rig->outbox.get(), &seams);
+        const pages::PageEnvironment environment
+            = pages::applicationEnvironment(m_rig->api.get(), &standIn.reachability, m_rig->outbox.get(), &seams);
 
         onboard();
         QElapsedTimer clock;
