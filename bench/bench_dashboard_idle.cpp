@@ -30,12 +30,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <sys/resource.h>
-
 #include <cstdio>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace std::chrono_literals;
 

@@ -3,7 +3,6 @@
 // captured text arrives byte for byte, whatever it holds (a leading U+FEFF included).
 
 #include "FuzzSupport.h"
-
 #include "platform/SingleInstance.h"
 
 #include <QStringDecoder>

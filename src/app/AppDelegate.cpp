@@ -2,12 +2,12 @@
 
 #include "api/ApiClient.h"
 #include "app/DashboardWindow.h"
-#include "app/dashboard/DashboardView.h"
 #include "app/MainMenu.h"
 #include "app/MenuBarManager.h"
 #include "app/QuickCapturePanel.h"
 #include "app/SelectionCapture.h"
 #include "app/UpdateChecker.h"
+#include "app/dashboard/DashboardView.h"
 #include "engine/EngineHome.h"
 #include "engine/KeychainStore.h"
 #include "engine/TunnelManager.h"

@@ -6,9 +6,10 @@
 #include "engine/Trim.h"
 #include "ui/LoadState.h"
 
+#include <QTimer>
+
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
-#include <QTimer>
 
 namespace olvane::app {
 
@@ -24,8 +25,7 @@ std::chrono::milliseconds remaining(std::chrono::steady_clock::time_point deadli
 
 SelectionCapture::SelectionCapture(api::ApiClient *api, Reporter reportFailure, Keeper keepText, QObject *parent)
     : SelectionCapture(api, std::move(reportFailure), std::move(keepText), Timings{}, parent)
-{
-}
+{ }
 
 SelectionCapture::SelectionCapture(api::ApiClient *api, Reporter reportFailure, Keeper keepText, Timings timings, QObject *parent)
     : QObject(parent)
@@ -33,8 +33,7 @@ SelectionCapture::SelectionCapture(api::ApiClient *api, Reporter reportFailure, 
     , m_reportFailure(std::move(reportFailure))
     , m_keepText(std::move(keepText))
     , m_timings(timings)
-{
-}
+{ }
 
 void SelectionCapture::awaitClientConfiguration()
 {

@@ -29,7 +29,7 @@ public:
 
     struct Timings {
         std::chrono::milliseconds engineWait{30000}; // from the capture to the engine's first answer
-        std::chrono::milliseconds retryPause{500}; // between two health checks
+        std::chrono::milliseconds retryPause{500};   // between two health checks
     };
 
     SelectionCapture(api::ApiClient *api, Reporter reportFailure, Keeper keepText, QObject *parent = nullptr);

@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QPointer>
 
-#include <optional>
-
 #include <QCoro/QCoroTask>
+
+#include <optional>
 
 namespace olvane::platform {
 

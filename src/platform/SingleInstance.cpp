@@ -93,7 +93,8 @@ QByteArray asciiJsonString(const QString &text)
 
 QByteArray InstanceRequest::encode() const
 {
-    QByteArray line = "{\"" + actionKey.toLatin1() + "\":\"" + (action == Action::ShowDashboard ? showValue : captureValue).toLatin1() + '"';
+    QByteArray line =
+        "{\"" + actionKey.toLatin1() + "\":\"" + (action == Action::ShowDashboard ? showValue : captureValue).toLatin1() + '"';
     if (action == Action::CaptureText)
         line += ",\"" + textKey.toLatin1() + "\":" + asciiJsonString(text);
     return line + "}\n";

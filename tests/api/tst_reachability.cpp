@@ -2,12 +2,12 @@
 #include "api/ServerMonitor.h"
 #include "support/HttpPeer.h"
 
-#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
+#include <QCoro/QCoroTimer>
 
+#include <memory>
 #include <time.h>
 
 using namespace olvane::api;

@@ -367,7 +367,8 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(panel->pos(), dropped);
         QCOMPARE(controller.anchorTopLeft(), std::optional<QPoint>(dropped));
-        QVERIFY(panel->grab().save(olvane::test::screenshotFolder(QStringLiteral("app")) + QStringLiteral("/quickcapture-dragged-grown.png")));
+        QVERIFY(
+            panel->grab().save(olvane::test::screenshotFolder(QStringLiteral("app")) + QStringLiteral("/quickcapture-dragged-grown.png")));
     }
 
     // Without a compositing manager the panel's corners are cut by a window mask, so they never

@@ -343,8 +343,9 @@ private Q_SLOTS:
     void selectionCaptureSavesTrimmedTextOrSaysWhyNot()
     {
         HttpPeer engine;
-        engine.route("GET", "/health", HttpResponse::json(R"({"status":"ok","version":"1","uptime_secs":1,)"
-                                                          R"("storage":{"memories_count":0,"entities_count":0,"events_count":0}})"));
+        engine.route("GET", "/health",
+                     HttpResponse::json(R"({"status":"ok","version":"1","uptime_secs":1,)"
+                                        R"("storage":{"memories_count":0,"entities_count":0,"events_count":0}})"));
         engine.route("POST", "/v1/memories", HttpResponse::json("{}", 201));
         m_api->setBaseUrl(engine.baseUrl().toString());
         QStringList reports;

@@ -23,8 +23,7 @@ namespace olvane::app {
 
 DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget *parent)
     : DashboardView(environment, Client::configured, parent)
-{
-}
+{ }
 
 DashboardView::DashboardView(const pages::PageEnvironment &environment, Client client, QWidget *parent)
     : QWidget(parent)

@@ -333,10 +333,13 @@ Sidebar::Sidebar(DashboardState &state, QWidget *parent)
     auto *footerHost = new QWidget(this);
     m_footerLayout = new QVBoxLayout(footerHost);
     m_footerLayout->setContentsMargins(0, 0, 0, 0);
-    m_footer = new SidebarUserBlock(state.footerStatus(), state.sidebarVisible(), [target] {
-        if (target)
-            target->select(NavItem::settings);
-    }, footerHost);
+    m_footer = new SidebarUserBlock(
+        state.footerStatus(), state.sidebarVisible(),
+        [target] {
+            if (target)
+                target->select(NavItem::settings);
+        },
+        footerHost);
     m_footer->setObjectName(QStringLiteral("sidebarFooter"));
     m_footerLayout->addWidget(m_footer);
     column->addWidget(footerHost);
@@ -402,8 +405,8 @@ void Sidebar::rebuildList()
         group->setSpacing(expanded ? 2 : 8);
         QWidget *caption = nullptr;
         if (expanded) {
-            auto *label = new ui::ZelLabel(section.toUpper(), ui::withTracking(ui::systemFont(9, QFont::Normal, true), 1.1),
-                                           ZEL::inkGhost, box);
+            auto *label =
+                new ui::ZelLabel(section.toUpper(), ui::withTracking(ui::systemFont(9, QFont::Normal, true), 1.1), ZEL::inkGhost, box);
             label->setObjectName(QStringLiteral("sectionCaption"));
             label->setContentsMargins(16, 0, 16, 6);
             group->addWidget(label);

@@ -372,8 +372,8 @@ AssistantsStep::AssistantsStep(OnboardingState &state, QWidget *parent)
     m_empty = new QWidget(card);
     m_empty->setObjectName(QStringLiteral("noClients"));
     auto *emptyColumn = ui::column(m_empty, 0, ui::Spacing::all(ui::Spacing::l));
-    emptyColumn->addWidget(paragraph(QStringLiteral("No MCP clients detected — you can connect apps later from the Connections page."),
-                                     12, ui::ZEL::inkMid, m_empty));
+    emptyColumn->addWidget(paragraph(QStringLiteral("No MCP clients detected — you can connect apps later from the Connections page."), 12,
+                                     ui::ZEL::inkMid, m_empty));
     cardColumn->addWidget(m_empty);
     m_detecting = new QWidget(card);
     auto *detectingRow = ui::row(m_detecting, 0, ui::Spacing::all(ui::Spacing::l));

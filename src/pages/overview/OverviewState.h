@@ -37,7 +37,7 @@ public:
     enum class ServerState {
         checking, // nothing known yet
         running,
-        starting, // our engine process is alive and has not answered since it was launched
+        starting,     // our engine process is alive and has not answered since it was launched
         notAnswering, // our engine process is alive and answered before, but not now
         stopped,
     };

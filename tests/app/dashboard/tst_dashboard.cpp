@@ -1,8 +1,5 @@
-#include "pages/PageFakes.h"
-#include "support/HttpPeer.h"
-#include "support/TestSupport.h"
-
 #include "api/ApiClient.h"
+#include "api/ServerMonitor.h"
 #include "app/DashboardWindow.h"
 #include "app/QuickCaptureState.h"
 #include "app/dashboard/DashboardView.h"
@@ -11,33 +8,34 @@
 #include "engine/EngineHome.h"
 #include "engine/PreferenceNotifier.h"
 #include "engine/ServerManager.h"
-#include "api/ServerMonitor.h"
-#include "pages/environment/EngineAdapters.h"
+#include "pages/PageFakes.h"
 #include "pages/audit/AuditTrailView.h"
-#include "pages/settings/SettingsPages.h"
-#include "pages/overview/OverviewView.h"
+#include "pages/environment/EngineAdapters.h"
 #include "pages/onboarding/OnboardingView.h"
+#include "pages/overview/OverviewView.h"
+#include "pages/settings/SettingsPages.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/Clickable.h"
 #include "ui/ElidedLabel.h"
-#include "ui/Pointer.h"
 #include "ui/Fields.h"
+#include "ui/Pointer.h"
+#include "ui/UiResources.h"
 #include "ui/Zel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include "ui/UiResources.h"
-
 #include <QtTest>
 
 using namespace olvane;
@@ -672,8 +670,8 @@ private Q_SLOTS:
         auto &server = standIn.server;
         m_rig->api->setServerManager(&server);
         QObject seams;
-        const pages::PageEnvironment environment
-            = pages::applicationEnvironment(m_rig->api.get(), &standIn.reachability, m_rig->outbox.get(), &seams);
+        const pages::PageEnvironment environment =
+            pages::applicationEnvironment(m_rig->api.get(), &standIn.reachability, m_rig->outbox.get(), &seams);
 
         onboard();
         QElapsedTimer clock;
@@ -753,7 +751,8 @@ private Q_SLOTS:
                 }
                 for (const QString &cut : cutAcross(page))
                     problems.append(name + u": "_s + cut);
-                QVERIFY(window.grab().save(folder + u'/' + QString(name).replace(u' ', u'-').toLower() + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+                QVERIFY(window.grab().save(folder + u'/' + QString(name).replace(u' ', u'-').toLower()
+                                           + (dark ? u"-dark.png"_s : u"-light.png"_s)));
             }
         }
         ui::Appearance::instance().setOverride(std::nullopt);

@@ -175,7 +175,8 @@ private Q_SLOTS:
             ui::Appearance::instance().setOverride(dark);
             WizardRig r;
             r.serveHealth(test::HttpResponse::json("{}", 503));
-            pages::OnboardingView view(r.rig.env(), [] {}, r.setup());
+            pages::OnboardingView view(
+                r.rig.env(), [] {}, r.setup());
             view.resize(900, 640);
             view.show();
             press(view, u"getStarted"_s);
@@ -195,8 +196,12 @@ private Q_SLOTS:
                         ink |= QRect(x, y, 1, 1);
             QVERIFY(!ink.isEmpty());
             const int inset = 16; // the kit's card inset
-            const QString where = u"text at %1,%2 %3x%4 in a card of %5x%6"_s.arg(ink.x()).arg(ink.y()).arg(ink.width()).arg(ink.height())
-                                      .arg(image.width()).arg(image.height());
+            const QString where = u"text at %1,%2 %3x%4 in a card of %5x%6"_s.arg(ink.x())
+                                      .arg(ink.y())
+                                      .arg(ink.width())
+                                      .arg(ink.height())
+                                      .arg(image.width())
+                                      .arg(image.height());
             QVERIFY2(ink.left() >= inset && ink.top() >= inset - 4, qPrintable(where));
             QVERIFY2(ink.right() <= image.width() - inset && ink.bottom() <= image.height() - inset + 4, qPrintable(where));
             QVERIFY(view.grab().save(folder + u"/onboarding-assistants-none"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
