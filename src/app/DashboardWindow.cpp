@@ -101,7 +101,14 @@ void DashboardWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
+        // The keyboard focus comes back where it was when the window is restored.
+        if (isMinimized() && m_content->isVisible())
+            m_focusBeforeMinimising = focusWidget();
         m_content->setVisible(!isMinimized());
+        if (!isMinimized() && m_focusBeforeMinimising) {
+            m_focusBeforeMinimising->setFocus(Qt::OtherFocusReason);
+            m_focusBeforeMinimising = nullptr;
+        }
         noteOnScreen();
     }
 }

@@ -61,6 +61,7 @@ private:
     QPointer<QWidget> m_rootView;
     bool m_cursorTrace = false;
     bool m_onScreen = false;
+    QPointer<QWidget> m_focusBeforeMinimising;
     void noteOnScreen();
 };
 
