@@ -27,9 +27,30 @@ QCoro::Task<ApiResult<model::HealthResponse>> health(const RequestContext &reque
 ServerMonitor::ServerMonitor(ApiClient *api, QObject *parent)
     : QObject(parent)
     , m_api(api)
-    , m_sleeper([this](std::chrono::milliseconds pause) { return pauseWhileAlive(this, pause); })
+    , m_sleeper([this](std::chrono::milliseconds pause) { return sleep(pause); })
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
 {
+}
+
+QCoro::Task<> ServerMonitor::sleep(std::chrono::milliseconds pause)
+{
+    QTimer timer;
+    timer.setObjectName(QStringLiteral("reachabilityPause"));
+    timer.setSingleShot(true);
+    if (pause >= std::chrono::seconds(5))
+        timer.setTimerType(Qt::VeryCoarseTimer);
+    connect(this, &QObject::destroyed, &timer, [&timer] { timer.start(0); });
+    connect(this, &ServerMonitor::pausedChanged, &timer, [&timer] { timer.start(0); });
+    timer.start(pause);
+    co_await qCoro(timer).waitForTimeout();
+}
+
+void ServerMonitor::setPaused(bool paused)
+{
+    if (paused == m_paused)
+        return;
+    m_paused = paused;
+    Q_EMIT pausedChanged(paused);
 }
 
 void ServerMonitor::start()
@@ -64,10 +85,18 @@ QCoro::Task<> ServerMonitor::run()
 {
     const QPointer<ServerMonitor> self(this);
     while (self && m_api) {
+        while (m_paused) {
+            // Ended by the resume (or the monitor's end); a day away, it wakes nobody before.
+            co_await sleep(std::chrono::hours(24));
+            if (!self || !m_api)
+                co_return;
+        }
         const ApiResult<model::HealthResponse> answer = co_await health(RequestContext(m_api, this));
         if (!self)
             co_return;
         const std::chrono::milliseconds pause = record(answer.hasValue());
+        if (m_paused)
+            continue;
         // The sleeper may be replaced while it runs; keep the one that was called alive.
         const Sleeper sleeper = m_sleeper;
         co_await sleeper(pause);

@@ -44,6 +44,10 @@ public:
 
     // Starts the polling loop; later calls do nothing. There is no stop: destroy the monitor.
     void start();
+    // While paused nothing is polled and no timer runs (the dashboard is hidden or minimised);
+    // resuming polls at once.
+    void setPaused(bool paused);
+    bool paused() const { return m_paused; }
 
     bool reachable() const { return m_reachable; }
     // Invalid until the first poll has finished.
@@ -61,14 +65,18 @@ Q_SIGNALS:
     void reachableChanged();
     void lastCheckedChanged();
     void onlineGenerationChanged();
+    void pausedChanged(bool paused);
 
 private:
     QCoro::Task<> run();
+    // Waits for the pause, cut short by a pause, a resume or the monitor's end.
+    QCoro::Task<> sleep(std::chrono::milliseconds pause);
     // The pause before the next poll, given this poll's outcome.
     std::chrono::milliseconds record(bool ok);
 
     QPointer<ApiClient> m_api;
     bool m_started = false;
+    bool m_paused = false;
     bool m_reachable = false;
     QDateTime m_lastChecked;
     qint64 m_onlineGeneration = 0;

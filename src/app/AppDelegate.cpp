@@ -4,6 +4,7 @@
 #include "app/DashboardWindow.h"
 #include "app/MainMenu.h"
 #include "app/MenuBarManager.h"
+#include "app/QuickCapturePanel.h"
 #include "app/SelectionCapture.h"
 #include "app/UpdateChecker.h"
 #include "app/dashboard/DashboardView.h"
@@ -92,10 +93,26 @@ void AppDelegate::start()
             if (menuBar)
                 menuBar->notify(title, message);
         },
-        this);
+        [menuBar](const QString &text) {
+            if (menuBar && menuBar->quickCapture())
+                menuBar->quickCapture()->keepText(text);
+        },
+        m_options.selectionTimings, this);
+    // A selection handed over at start-up waits for the client's token and base URL.
+    if (!m_clientConfigured)
+        m_selectionCapture->awaitClientConfiguration();
 
     m_updater->start();
-    m_dashboard->setRootView(DashboardView::createForApplication(m_api, m_actions));
+    // Hidden or minimised, only the tray's health poll keeps watching the engine.
+    QPointer<engine::ServerManager> supervisor = m_serverManager;
+    connect(m_dashboard, &DashboardWindow::onScreenChanged, this, [supervisor](bool onScreen) {
+        if (supervisor)
+            supervisor->setStatusChecksPaused(!onScreen);
+    });
+    m_serverManager->setStatusChecksPaused(true);
+    m_dashboardView = DashboardView::createForApplication(
+        m_api, m_actions, m_clientConfigured ? DashboardView::Client::configured : DashboardView::Client::awaitingConfiguration);
+    m_dashboard->setRootView(m_dashboardView);
     m_dashboard->showDashboard();
 }
 
@@ -125,6 +142,12 @@ void AppDelegate::configureClient()
     }
     m_api->loadLlmConfig();
     m_api->loadEmbedderConfig();
+    m_clientConfigured = true;
+    // The dashboard's first-launch decision reads the token and the first-run flag set above.
+    if (m_dashboardView)
+        m_dashboardView->state()->clientConfigured();
+    if (m_selectionCapture)
+        m_selectionCapture->clientConfigured();
     Q_EMIT configured();
 }
 

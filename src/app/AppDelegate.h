@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiClient.h"
+#include "app/SelectionCapture.h"
 #include "engine/ServerManager.h"
 #include "engine/TunnelManager.h"
 #include "platform/SingleInstance.h"
@@ -18,9 +19,9 @@ class ActionContext;
 
 namespace olvane::app {
 
+class DashboardView;
 class DashboardWindow;
 class MenuBarManager;
-class SelectionCapture;
 class UpdateChecker;
 
 // What start-up may be pointed at instead of the real home, engine, tunnel and client (tests).
@@ -34,6 +35,7 @@ struct StartupOptions {
     api::ApiClient *api = nullptr; // null: the application's one client
     QString updateFeed;
     bool registerHotKey = true;
+    SelectionCapture::Timings selectionTimings;
 };
 
 // The application's spine: prepares and launches the engine, configures the engine client, starts
@@ -89,11 +91,13 @@ private:
     QPointer<engine::TunnelManager> m_tunnel;
     engine::ServerManager *m_serverManager = nullptr;
     DashboardWindow *m_dashboard = nullptr;
+    QPointer<DashboardView> m_dashboardView;
     MenuBarManager *m_menuBar = nullptr;
     UpdateChecker *m_updater = nullptr;
     SelectionCapture *m_selectionCapture = nullptr;
     pages::ActionContext *m_actions = nullptr;
     bool m_firstRun = false;
+    bool m_clientConfigured = false;
     bool m_started = false;
     bool m_shutDown = false;
 };

@@ -97,6 +97,42 @@ void DashboardWindow::showDashboard()
     activateWindow();
 }
 
+void DashboardWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        // The keyboard focus comes back where it was when the window is restored.
+        if (isMinimized() && m_content->isVisible())
+            m_focusBeforeMinimising = focusWidget();
+        m_content->setVisible(!isMinimized());
+        if (!isMinimized() && m_focusBeforeMinimising) {
+            m_focusBeforeMinimising->setFocus(Qt::OtherFocusReason);
+            m_focusBeforeMinimising = nullptr;
+        }
+        noteOnScreen();
+    }
+}
+
+void DashboardWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    noteOnScreen();
+}
+
+void DashboardWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    noteOnScreen();
+}
+
+void DashboardWindow::noteOnScreen()
+{
+    if (isOnScreen() == m_onScreen)
+        return;
+    m_onScreen = isOnScreen();
+    Q_EMIT onScreenChanged(m_onScreen);
+}
+
 void DashboardWindow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

@@ -38,9 +38,18 @@ public:
 
     // Shows the window, raises it and asks for the keyboard focus.
     void showDashboard();
+    // Shown and not minimised.
+    bool isOnScreen() const { return isVisible() && !isMinimized(); }
+
+Q_SIGNALS:
+    void onScreenChanged(bool onScreen);
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // A minimised window puts its pages away as a closed one does, so their timers stop.
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -51,6 +60,9 @@ private:
     QVBoxLayout *m_contentLayout = nullptr;
     QPointer<QWidget> m_rootView;
     bool m_cursorTrace = false;
+    bool m_onScreen = false;
+    QPointer<QWidget> m_focusBeforeMinimising;
+    void noteOnScreen();
 };
 
 } // namespace olvane::app

@@ -23,6 +23,7 @@ HealthPoller::HealthPoller(QUrl healthUrl, std::chrono::milliseconds interval, s
     if (interval >= std::chrono::seconds(1))
         m_timer.setTimerType(Qt::VeryCoarseTimer);
     m_timer.setInterval(interval);
+    m_timer.setObjectName(QStringLiteral("healthPoll")); // the one timer a hidden window allows
     connect(&m_timer, &QTimer::timeout, this, [this] { pollAndReport(); });
 }
 

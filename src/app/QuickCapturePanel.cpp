@@ -1,6 +1,7 @@
 #include "app/QuickCapturePanel.h"
 
 #include "api/ApiClient.h"
+#include "app/QuickCaptureState.h"
 #include "app/QuickCaptureView.h"
 #include "platform/WindowHints.h"
 
@@ -40,6 +41,12 @@ void QuickCapturePanel::changeEvent(QEvent *event)
         Q_EMIT focusLost();
 }
 
+void QuickCapturePanel::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    Q_EMIT moved();
+}
+
 void QuickCapturePanel::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
@@ -69,18 +76,16 @@ void QuickCapturePanel::mousePressEvent(QMouseEvent *event)
 
 void QuickCapturePanel::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_dragOffset && !(event->buttons() & Qt::LeftButton))
+        m_dragOffset.reset(); // the release went elsewhere
     if (!m_dragOffset)
         return QWidget::mouseMoveEvent(event);
     move(event->globalPosition().toPoint() - *m_dragOffset);
-    Q_EMIT dragged();
 }
 
 void QuickCapturePanel::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_dragOffset) {
-        m_dragOffset.reset();
-        Q_EMIT dragged();
-    }
+    m_dragOffset.reset();
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -135,8 +140,10 @@ void QuickCaptureWindowController::present()
     auto *panel = new QuickCapturePanel(view);
     connect(panel, &QuickCapturePanel::focusLost, this, &QuickCaptureWindowController::handleFocusLost);
     connect(panel, &QuickCapturePanel::resized, this, &QuickCaptureWindowController::keepTopEdge);
-    connect(panel, &QuickCapturePanel::dragged, this, [this, panel] {
-        if (m_panel == panel)
+    // Wherever the panel went (the user's drag, which the window manager may carry out itself),
+    // later growth keeps its new top edge.
+    connect(panel, &QuickCapturePanel::moved, this, [this, panel] {
+        if (m_panel == panel && m_anchorTopLeft)
             m_anchorTopLeft = panel->pos();
     });
     panel->adjustSize();
@@ -196,6 +203,16 @@ void QuickCaptureWindowController::toggle()
         dismiss();
     else
         present();
+}
+
+void QuickCaptureWindowController::keepText(const QString &text)
+{
+    const QString current = m_panel ? m_panel->view()->state()->text() : QuickCaptureDraft::shared().text;
+    const QString kept = current.trimmed().isEmpty() ? text : current + QStringLiteral("\n\n") + text;
+    if (m_panel)
+        m_panel->view()->state()->setText(kept);
+    else
+        QuickCaptureDraft::shared().text = kept;
 }
 
 void QuickCaptureWindowController::position(QuickCapturePanel *panel)

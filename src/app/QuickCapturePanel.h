@@ -28,11 +28,13 @@ public:
 
 Q_SIGNALS:
     void focusLost();
-    void dragged();
+    // The panel moved: dragged by the user, by us or by the window manager.
+    void moved();
     void resized();
 
 protected:
     void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -61,6 +63,9 @@ public:
     void dismiss();
     // What the tray item and the hot key do.
     void toggle();
+    // A text that could not be saved elsewhere joins the capture being written (the open panel's,
+    // or the draft the next panel opens with), after what is there.
+    void keepText(const QString &text);
 
     QuickCapturePanel *panel() const { return m_panel; }
     bool isPanelVisible() const { return m_panel && m_panel->isVisible(); }

@@ -2,16 +2,74 @@
 
 #include "api/ApiClient.h"
 #include "api/MemoriesApi.h"
+#include "api/ServerMonitor.h"
 #include "engine/Trim.h"
 #include "ui/LoadState.h"
 
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
+
 namespace olvane::app {
 
-SelectionCapture::SelectionCapture(api::ApiClient *api, Reporter reportFailure, QObject *parent)
+namespace {
+
+std::chrono::milliseconds remaining(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return std::max(left, std::chrono::milliseconds(0));
+}
+
+} // namespace
+
+SelectionCapture::SelectionCapture(api::ApiClient *api, Reporter reportFailure, Keeper keepText, QObject *parent)
+    : SelectionCapture(api, std::move(reportFailure), std::move(keepText), Timings{}, parent)
+{ }
+
+SelectionCapture::SelectionCapture(api::ApiClient *api, Reporter reportFailure, Keeper keepText, Timings timings, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_reportFailure(std::move(reportFailure))
+    , m_keepText(std::move(keepText))
+    , m_timings(timings)
+{ }
+
+void SelectionCapture::awaitClientConfiguration()
 {
+    m_clientConfigured = false;
+}
+
+void SelectionCapture::clientConfigured()
+{
+    if (m_clientConfigured)
+        return;
+    m_clientConfigured = true;
+    Q_EMIT clientReady();
+}
+
+QCoro::Task<bool> SelectionCapture::waitForEngine(std::chrono::steady_clock::time_point deadline, QString *why)
+{
+    QPointer<SelectionCapture> self(this);
+    while (true) {
+        // Each check ends at the deadline at the latest: its owner goes then, which cancels it.
+        auto *attempt = new QObject(this);
+        QTimer::singleShot(remaining(deadline), attempt, &QObject::deleteLater);
+        const QPointer<QObject> guard(attempt);
+        const auto answer = co_await api::health(api::RequestContext(m_api, attempt));
+        if (!self)
+            co_return false;
+        delete guard.data();
+        if (answer)
+            co_return true;
+        if (answer.error().kind() != api::ApiError::Kind::Cancelled)
+            *why = ui::humanMessage(answer.error());
+        if (remaining(deadline) <= std::chrono::milliseconds(0) || !m_api)
+            co_return false;
+        co_await QCoro::sleepFor(std::min(m_timings.retryPause, remaining(deadline)));
+        if (!self)
+            co_return false;
+    }
 }
 
 QCoro::Task<bool> SelectionCapture::capture(QString text)
@@ -20,6 +78,18 @@ QCoro::Task<bool> SelectionCapture::capture(QString text)
     if (content.isEmpty() || !m_api)
         co_return false;
     QPointer<SelectionCapture> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + m_timings.engineWait;
+    QString why = tr("Olvane is still starting.");
+    if (!m_clientConfigured) {
+        co_await qCoro(this, &SelectionCapture::clientReady, remaining(deadline));
+        if (!self)
+            co_return false;
+    }
+    if (!m_clientConfigured || !co_await waitForEngine(deadline, &why)) {
+        if (self)
+            fail(content, why);
+        co_return false;
+    }
     QStringList tags;
     tags.append(QStringLiteral("service_capture"));
     // The application's request: the save runs on if this object goes away.
@@ -27,9 +97,18 @@ QCoro::Task<bool> SelectionCapture::capture(QString text)
                                             .createMemory(content, QStringLiteral("episodic"), QStringLiteral("user"), tags, false);
     if (result)
         co_return true;
-    if (self && m_reportFailure)
-        m_reportFailure(tr("Couldn't save the selection to Olvane"), ui::humanMessage(result.error()));
+    if (self)
+        fail(content, ui::humanMessage(result.error()));
     co_return false;
+}
+
+void SelectionCapture::fail(const QString &content, const QString &why)
+{
+    if (m_keepText)
+        m_keepText(content);
+    if (m_reportFailure)
+        m_reportFailure(tr("Couldn't save the selection to Olvane"),
+                        why + QLatin1Char('\n') + tr("The text is waiting in Quick Capture (Alt+C)."));
 }
 
 } // namespace olvane::app

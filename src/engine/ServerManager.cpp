@@ -47,6 +47,7 @@ ServerManager::ServerManager(const EngineHome &home, const ServerTimings &timing
     if (m_timings.statusInterval >= std::chrono::seconds(1))
         m_statusTimer.setTimerType(Qt::VeryCoarseTimer);
     m_statusTimer.setInterval(m_timings.statusInterval);
+    m_statusTimer.setObjectName(QStringLiteral("engineStatusCheck"));
     connect(&m_statusTimer, &QTimer::timeout, this, &ServerManager::checkStatus);
     m_statusTimer.start();
 }
@@ -272,6 +273,18 @@ void ServerManager::setRunning(bool running)
         return;
     m_isRunning = running;
     Q_EMIT isRunningChanged(running);
+}
+
+void ServerManager::setStatusChecksPaused(bool paused)
+{
+    if (m_shutDown || paused == !m_statusTimer.isActive())
+        return;
+    if (paused) {
+        m_statusTimer.stop();
+        return;
+    }
+    checkStatus();
+    m_statusTimer.start();
 }
 
 void ServerManager::checkStatus()

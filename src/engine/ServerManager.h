@@ -73,6 +73,11 @@ public:
     // For the application's quit: terminate, wait briefly, then kill. Never waits longer than the quit grace.
     void shutdownNow();
 
+    // Pauses the periodic process check (the application does while its window is hidden or
+    // minimised, so no timer of ours wakes the process); the running state still follows the
+    // process's own start and end. Resuming checks at once.
+    void setStatusChecksPaused(bool paused);
+
     // Appends "<ISO 8601 time> <message>" to server.log and the application log.
     void appendToLog(const QString &message);
 

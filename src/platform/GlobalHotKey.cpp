@@ -196,6 +196,27 @@ void GlobalHotKey::unregisterHotKey()
     m_grabbedModifiers.clear();
 }
 
+namespace {
+// A held key repeats every few tens of milliseconds; a "held" key silent for longer than this
+// lost its release somewhere, and its next press is a new one.
+constexpr quint32 repeatGapLimitMs = 2000;
+} // namespace
+
+bool GlobalHotKey::RepeatFilter::press(quint32 time)
+{
+    const bool repeat = (m_down && time - m_lastPress < repeatGapLimitMs) || (m_lastRelease && *m_lastRelease == time);
+    m_down = true;
+    m_lastPress = time;
+    m_lastRelease.reset();
+    return !repeat;
+}
+
+void GlobalHotKey::RepeatFilter::release(quint32 time)
+{
+    m_down = false;
+    m_lastRelease = time;
+}
+
 bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
     if (eventType != "xcb_generic_event_t" || !message)
@@ -205,9 +226,17 @@ bool GlobalHotKey::nativeEventFilter(const QByteArray &eventType, void *message,
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *key = static_cast<const xcb_key_press_event_t *>(message);
-    if (key->event != m_root || !matches(key->detail, key->state, m_numLockMask))
+    if (key->event != m_root || key->detail != physicalCKeycode)
         return false;
-    if (type == XCB_KEY_PRESS)
+    if (type == XCB_KEY_RELEASE) {
+        // Alt may be let go first: the release counts whatever the modifiers then.
+        m_repeats.release(key->time);
+        return matches(key->detail, key->state, m_numLockMask);
+    }
+    if (!matches(key->detail, key->state, m_numLockMask))
+        return false;
+    // Holding the keys toggles once, not once per repeat.
+    if (m_repeats.press(key->time))
         QMetaObject::invokeMethod(this, &GlobalHotKey::activated, Qt::QueuedConnection);
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <optional>
+
 namespace olvane::platform {
 
 class PortalGlobalShortcut;
@@ -46,6 +48,22 @@ public:
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
+    // Whether a press of our key is the key held down rather than pressed again. The server
+    // repeats a held key either as presses without releases (XKB's detectable auto-repeat, which
+    // Qt asks for) or as releases each followed by a press with the same timestamp.
+    class RepeatFilter
+    {
+    public:
+        // True for a new press, false for a repeat.
+        bool press(quint32 time);
+        void release(quint32 time);
+
+    private:
+        bool m_down = false;
+        quint32 m_lastPress = 0;
+        std::optional<quint32> m_lastRelease;
+    };
+
 Q_SIGNALS:
     // Queued: the toggle never runs inside the native event handler.
     void activated();
@@ -65,6 +83,7 @@ private:
     QPointer<PortalGlobalShortcut> m_portal;
     bool m_portalPending = false;
     bool m_unavailableLogged = false;
+    RepeatFilter m_repeats;
 };
 
 } // namespace olvane::platform

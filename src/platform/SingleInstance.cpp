@@ -65,12 +65,39 @@ QCoro::Task<bool> connectLocal(QLocalSocket &socket, const QString &path, std::c
 
 } // namespace
 
+namespace {
+
+// A JSON string in ASCII alone: every other character as \uXXXX. Qt's reader drops a raw U+FEFF
+// at the start of a string as if it were a byte order mark; escaped, it keeps every character.
+QByteArray asciiJsonString(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '"' || u == '\\') {
+            out += '\\';
+            out += char(u);
+        } else if (u >= 0x20 && u < 0x7f) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
+        }
+    }
+    out += '"';
+    return out;
+}
+
+} // namespace
+
 QByteArray InstanceRequest::encode() const
 {
-    QJsonObject object{{actionKey, action == Action::ShowDashboard ? showValue : captureValue}};
+    QByteArray line =
+        "{\"" + actionKey.toLatin1() + "\":\"" + (action == Action::ShowDashboard ? showValue : captureValue).toLatin1() + '"';
     if (action == Action::CaptureText)
-        object.insert(textKey, text);
-    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+        line += ",\"" + textKey.toLatin1() + "\":" + asciiJsonString(text);
+    return line + "}\n";
 }
 
 std::optional<InstanceRequest> InstanceRequest::decode(const QByteArray &line)

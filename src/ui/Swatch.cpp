@@ -75,7 +75,7 @@ void Swatch::syncTimer()
     const bool wanted = m_period && isVisible();
     if (wanted && !m_timer) {
         m_clock.start();
-        m_timer = startTimer(100);
+        m_timer = startTimer(frameIntervalMs);
     } else if (!wanted && m_timer) {
         killTimer(m_timer);
         m_timer = 0;

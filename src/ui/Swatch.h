@@ -10,8 +10,9 @@
 namespace olvane::ui {
 
 // A filled square or circle in a token colour: a legend key or a status dot. A blinking swatch
-// swings its opacity between 1 and 0.35 once per period, repainting only itself ten times a
-// second while shown, so an idle window stays cheap.
+// swings its opacity between 1 and 0.35 once per period. It repaints only itself, and only a few
+// times a second (a handful of steps a swing read as a fade on a dot this small), so an open,
+// idle window stays cheap; hidden, it does not repaint at all.
 class Swatch : public QWidget
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
 
     // Opacity a time after the blink started, easing in and out on each swing.
     static qreal opacityAt(double seconds, double period);
+    static constexpr int frameIntervalMs = 800;
 
 protected:
     void paintEvent(QPaintEvent *) override;

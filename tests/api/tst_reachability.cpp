@@ -2,11 +2,13 @@
 #include "api/ServerMonitor.h"
 #include "support/HttpPeer.h"
 
-#include <QCoro/QCoroTimer>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <QCoro/QCoroTimer>
+
 #include <memory>
+#include <time.h>
 
 using namespace olvane::api;
 using namespace olvane::test;
@@ -141,6 +143,36 @@ private Q_SLOTS:
 
     // The loop ends with the monitor, whether it is gone during a pause or during a poll:
     // no further polls, and the loop's frame (holding its sleeper) is released.
+    // Paused (the dashboard hidden), the monitor polls nothing and its wait costs nothing; resumed,
+    // it polls at once rather than after the rest of its 15 s pause; destroyed while paused, it ends.
+    void pausedMonitorWaitsForItsResume()
+    {
+        HttpPeer engine;
+        engine.route("GET", "/health", HttpResponse::json(healthy));
+        ApiClient api;
+        api.setBaseUrl(engine.baseUrl().toString());
+        auto *monitor = new ServerMonitor(&api);
+        monitor->start();
+        QTRY_COMPARE(engine.requestCount(), 1);
+        monitor->setPaused(true);
+        timespec before{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+        QTest::qWait(400);
+        timespec after{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+        const double busy = double(after.tv_sec - before.tv_sec) + double(after.tv_nsec - before.tv_nsec) / 1e9;
+        QVERIFY2(busy < 0.1, qPrintable(QString::number(busy)));
+        QCOMPARE(engine.requestCount(), 1);
+
+        monitor->setPaused(false);
+        QTRY_COMPARE_WITH_TIMEOUT(engine.requestCount(), 2, 2000);
+        monitor->setPaused(true);
+        QTest::qWait(50);
+        delete monitor;
+        QTest::qWait(50);
+        QCOMPARE(engine.requestCount(), 2);
+    }
+
     void loopEndsWithTheMonitor_data()
     {
         QTest::addColumn<bool>("duringPoll");

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -125,6 +126,32 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
         window.showDashboard();
         QVERIFY(window.isVisible());
+    }
+
+    // Minimised, the window puts its pages away as a closed one does (their timers stop), says it
+    // is off screen, and gives the keyboard focus back where it was when restored.
+    void minimisingPutsThePagesAway()
+    {
+        DashboardWindow window;
+        auto *root = new QWidget;
+        auto *field = new QLineEdit(root);
+        new QVBoxLayout(root);
+        root->layout()->addWidget(field);
+        window.setRootView(root);
+        window.showDashboard();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QSignalSpy onScreen(&window, &DashboardWindow::onScreenChanged);
+        window.showMinimized();
+        QVERIFY(!root->isVisible());
+        QCOMPARE(onScreen.size(), 1);
+        QCOMPARE(onScreen.last().at(0).toBool(), false);
+        window.showDashboard();
+        QVERIFY(root->isVisible());
+        QCOMPARE(onScreen.last().at(0).toBool(), true);
+        QCOMPARE(window.focusWidget(), field);
+        window.close();
+        QCOMPARE(onScreen.last().at(0).toBool(), false);
     }
 
     void editMenuActsOnTheFocusedField()

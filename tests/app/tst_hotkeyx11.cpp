@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 extern char **environ;
 
@@ -163,6 +165,69 @@ private Q_SLOTS:
         QTRY_VERIFY(!controller()->panel());
         for (const QString &key : before)
             xdotool({QStringLiteral("key"), key});
+    }
+
+    // Holding Alt+C: the server repeats the key, either as presses without releases (XKB's
+    // detectable auto-repeat) or as a release and a press with the same timestamp each time.
+    // Either way the panel toggles once per real press.
+    void heldKeysToggleOnce_data()
+    {
+        QTest::addColumn<bool>("detectable");
+        QTest::newRow("presses without releases") << true;
+        QTest::newRow("release and press at the same time") << false;
+    }
+    void heldKeysToggleOnce()
+    {
+        QFETCH(bool, detectable);
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        QVERIFY(x11);
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x11->connection())).data->root;
+        platform::GlobalHotKey *hotKey = m_manager->hotKey();
+        QSignalSpy toggles(hotKey, &platform::GlobalHotKey::activated);
+        quint32 now = 1000000;
+        const auto send = [&](quint8 type, quint16 state) {
+            xcb_key_press_event_t key{};
+            key.response_type = type;
+            key.detail = platform::GlobalHotKey::physicalCKeycode;
+            key.time = now;
+            key.root = root;
+            key.event = root;
+            key.state = state;
+            hotKey->nativeEventFilter("xcb_generic_event_t", &key, nullptr);
+        };
+        const auto hold = [&](int repeats) {
+            send(XCB_KEY_PRESS, XCB_MOD_MASK_1);
+            now += 500;
+            for (int i = 0; i < repeats; ++i) {
+                now += 33;
+                if (!detectable)
+                    send(XCB_KEY_RELEASE, XCB_MOD_MASK_1);
+                send(XCB_KEY_PRESS, XCB_MOD_MASK_1);
+            }
+            now += 40;
+            send(XCB_KEY_RELEASE, 0); // Alt let go first
+        };
+
+        hold(12);
+        QTRY_VERIFY(controller()->isPanelVisible());
+        QTest::qWait(100);
+        QCOMPARE(toggles.size(), 1);
+        QVERIFY(controller()->isPanelVisible());
+
+        now += 700;
+        hold(12);
+        QTRY_VERIFY(!controller()->panel());
+        QTest::qWait(100);
+        QCOMPARE(toggles.size(), 2);
+
+        // Two quick presses are two toggles.
+        now += 400;
+        hold(0);
+        now += 120;
+        hold(0);
+        QTRY_COMPARE(toggles.size(), 4);
+        QTest::qWait(100);
+        QVERIFY(!controller()->panel());
     }
 
     void otherChordsDoNothing_data()

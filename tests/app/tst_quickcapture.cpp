@@ -345,6 +345,32 @@ private Q_SLOTS:
         QCOMPARE(panel->pos(), topLeft);
     }
 
+    // Dragged by its background, then grown by a new line: the panel keeps the top edge it was
+    // dragged to. The window manager carries a drag out itself (it takes the pointer, so no move
+    // or release reaches the panel): the panel only learns that it moved.
+    void grownPanelKeepsTheDraggedTopEdge()
+    {
+        QuickCaptureWindowController controller(m_api.get());
+        controller.setReduceMotionForTesting(true);
+        controller.present();
+        QuickCapturePanel *panel = controller.panel();
+        typeInto(panel->view()->editor(), QStringLiteral("first line"));
+        QWidget *header = panel->view()->pinButton()->parentWidget();
+        const QPoint grip = header->mapTo(panel, QPoint(header->width() / 3, header->height() / 2));
+        QTest::mousePress(panel, Qt::LeftButton, Qt::NoModifier, grip);
+        const QPoint dropped = panel->pos() + QPoint(-140, -90);
+        panel->move(dropped); // the window manager moves the window
+        QTRY_COMPARE(panel->pos(), dropped);
+        const int height = panel->height();
+        typeInto(panel->view()->editor(), QStringLiteral("first line") + QString(QStringLiteral("\nanother line")).repeated(5));
+        QTRY_VERIFY(panel->height() > height);
+        QTest::qWait(50);
+        QCOMPARE(panel->pos(), dropped);
+        QCOMPARE(controller.anchorTopLeft(), std::optional<QPoint>(dropped));
+        QVERIFY(
+            panel->grab().save(olvane::test::screenshotFolder(QStringLiteral("app")) + QStringLiteral("/quickcapture-dragged-grown.png")));
+    }
+
     // Without a compositing manager the panel's corners are cut by a window mask, so they never
     // show black; with one the translucent corners are left to it.
     void cornersWithoutCompositing_data()

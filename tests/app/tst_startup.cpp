@@ -2,7 +2,10 @@
 #include "app/AppDelegate.h"
 #include "app/DashboardWindow.h"
 #include "app/MenuBarManager.h"
+#include "app/QuickCaptureState.h"
 #include "app/SelectionCapture.h"
+#include "app/dashboard/DashboardView.h"
+#include "engine/EngineHome.h"
 #include "engine/KeychainStore.h"
 #include "engine/TunnelManager.h"
 #include "support/HttpPeer.h"
@@ -14,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -240,13 +244,115 @@ private Q_SLOTS:
         qunsetenv("OLVANE_STANDIN_IGNORE_SIGTERM");
     }
 
+    // An installation whose data folder already exists, started the way the application starts:
+    // the window is up before the client is configured, and the engine answers only later. Its
+    // first launch opens on the shell, not on the wizard.
+    void existingInstallationSkipsTheWizard()
+    {
+        engine::EngineHome existing(m_home);
+        QVERIFY(existing.prepareFirstRun());
+        qputenv("OLVANE_STANDIN_START_DELAY_MS", "1500");
+        const auto restore = qScopeGuard([] { qunsetenv("OLVANE_STANDIN_START_DELAY_MS"); });
+
+        AppDelegate app(options());
+        QSignalSpy configured(&app, &AppDelegate::configured);
+        app.start();
+        auto *view = qobject_cast<DashboardView *>(app.dashboard()->rootView());
+        QVERIFY(view);
+        QVERIFY(!view->onboarding()); // no wizard shown while the client is not yet configured
+        QVERIFY(configured.wait());
+        QVERIFY(!app.isFirstRun());
+        QTRY_VERIFY(view->showsShell());
+        QVERIFY(!view->onboarding());
+        QVERIFY(QSettings().value(DashboardState::onboardedKey).toBool());
+        QVERIFY(QSettings().value(DashboardState::hasEverLaunchedKey).toBool());
+        app.shutdown();
+    }
+
+    // A fresh installation keeps the wizard, decided as late as the existing one.
+    void firstInstallationShowsTheWizard()
+    {
+        AppDelegate app(options());
+        QSignalSpy configured(&app, &AppDelegate::configured);
+        app.start();
+        auto *view = qobject_cast<DashboardView *>(app.dashboard()->rootView());
+        QVERIFY(configured.wait());
+        QTRY_VERIFY(view->onboarding());
+        QVERIFY(!view->showsShell());
+        QVERIFY(!QSettings().value(DashboardState::onboardedKey).toBool());
+        QVERIFY(QSettings().value(DashboardState::hasEverLaunchedKey).toBool());
+        app.shutdown();
+    }
+
+    // "Send Selection to Olvane" as the cold start of the application: the selection is handed
+    // over right after start-up, before the client has its token and before the engine answers.
+    void selectionAtColdStartIsSavedOnceTheEngineAnswers()
+    {
+        const QString memories = m_root->filePath(QStringLiteral("memories.jsonl"));
+        qputenv("OLVANE_STANDIN_START_DELAY_MS", "1500");
+        qputenv("OLVANE_STANDIN_MEMORIES", QFile::encodeName(memories));
+        const auto restore = qScopeGuard([] {
+            qunsetenv("OLVANE_STANDIN_START_DELAY_MS");
+            qunsetenv("OLVANE_STANDIN_MEMORIES");
+        });
+        engine::KeychainStore::setPref(AppDelegate::apiUrlKey, QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+
+        AppDelegate app(options());
+        app.start();
+        QSignalSpy reports(app.menuBar(), &MenuBarManager::notified);
+        app.handleInstanceRequest({platform::InstanceRequest::Action::CaptureText, QStringLiteral("  a thought from elsewhere\n")});
+
+        QFile file(memories);
+        QTRY_VERIFY_WITH_TIMEOUT(file.exists() && file.size() > 0, 15000);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        const QJsonObject saved = QJsonDocument::fromJson(lines.first()).object();
+        QCOMPARE(saved.value(QStringLiteral("authorization")).toString(), QStringLiteral("Bearer ") + app.serverManager()->adminToken());
+        const QJsonObject body = QJsonDocument::fromJson(saved.value(QStringLiteral("body")).toString().toUtf8()).object();
+        QCOMPARE(body.value(QStringLiteral("content")).toString(), QStringLiteral("a thought from elsewhere"));
+        QCOMPARE(body.value(QStringLiteral("tags")).toArray(), QJsonArray{QStringLiteral("service_capture")});
+        QVERIFY(reports.isEmpty());
+        app.shutdown();
+    }
+
+    // An engine that never answers: after the wait the user is told, and the text waits in quick capture.
+    void selectionIsKeptWhenTheEngineNeverAnswers()
+    {
+        QuickCaptureDraft::shared() = QuickCaptureDraft();
+        engine::KeychainStore::setPref(AppDelegate::apiUrlKey, QStringLiteral("http://127.0.0.1:%1").arg(freeLocalPort()));
+        StartupOptions startup = options();
+        startup.engineBinaryPath = m_root->filePath(QStringLiteral("no-engine-here"));
+        startup.selectionTimings.engineWait = 800ms;
+        startup.selectionTimings.retryPause = 100ms;
+        AppDelegate app(startup);
+        app.start();
+        QSignalSpy reports(app.menuBar(), &MenuBarManager::notified);
+        QElapsedTimer clock;
+        clock.start();
+        app.handleInstanceRequest({platform::InstanceRequest::Action::CaptureText, QStringLiteral("keep me")});
+        QTRY_COMPARE(reports.size(), 1);
+        QVERIFY(clock.elapsed() >= 700);
+        QCOMPARE(reports.first().at(0).toString(), QStringLiteral("Couldn't save the selection to Olvane"));
+        QCOMPARE(reports.first().at(1).toString(),
+                 QStringLiteral("Can't reach the Olvane server.\nThe text is waiting in Quick Capture (Alt+C)."));
+        QCOMPARE(QuickCaptureDraft::shared().text, QStringLiteral("keep me"));
+        app.shutdown();
+    }
+
     void selectionCaptureSavesTrimmedTextOrSaysWhyNot()
     {
         HttpPeer engine;
+        engine.route("GET", "/health",
+                     HttpResponse::json(R"({"status":"ok","version":"1","uptime_secs":1,)"
+                                        R"("storage":{"memories_count":0,"entities_count":0,"events_count":0}})"));
         engine.route("POST", "/v1/memories", HttpResponse::json("{}", 201));
         m_api->setBaseUrl(engine.baseUrl().toString());
         QStringList reports;
-        SelectionCapture capture(m_api.get(), [&](const QString &title, const QString &message) { reports << title << message; });
+        QStringList kept;
+        SelectionCapture capture(
+            m_api.get(), [&](const QString &title, const QString &message) { reports << title << message; },
+            [&](const QString &text) { kept << text; });
 
         QVERIFY(QCoro::waitFor(capture.capture(QStringLiteral("   hello\n"))));
         QCOMPARE(QJsonDocument::fromJson(engine.lastRequest().body).object(),
@@ -257,13 +363,14 @@ private Q_SLOTS:
                               {QStringLiteral("evergreen"), false}}));
 
         QVERIFY(!QCoro::waitFor(capture.capture(QStringLiteral(" \n\t "))));
-        QCOMPARE(engine.requestCount(), 1);
+        QCOMPARE(engine.requests("POST", "/v1/memories").size(), 1);
         QVERIFY(reports.isEmpty());
 
         engine.route("POST", "/v1/memories", HttpResponse::text("store is read-only", 503));
         QVERIFY(!QCoro::waitFor(capture.capture(QStringLiteral("lost?"))));
         QCOMPARE(reports.size(), 2);
-        QCOMPARE(reports.at(1), QStringLiteral("HTTP 503: store is read-only"));
+        QCOMPARE(reports.at(1), QStringLiteral("HTTP 503: store is read-only\nThe text is waiting in Quick Capture (Alt+C)."));
+        QCOMPARE(kept, QStringList{QStringLiteral("lost?")});
     }
 };
 

@@ -100,9 +100,16 @@ public:
     void restart() override { asked.append(QStringLiteral("restart")); }
     void stop() override { asked.append(QStringLiteral("stop")); }
     QString launchProblem() const override { return problem; }
+    bool processRunning() const override { return running; }
+    void setProcessRunning(bool alive)
+    {
+        running = alive;
+        Q_EMIT processRunningChanged(alive);
+    }
 
     QStringList asked;
     QString problem;
+    bool running = false;
 };
 
 // Records what a page handed to the desktop instead of opening it.

@@ -33,6 +33,10 @@ private Q_SLOTS:
         QTest::newRow("capture with lines and quotes") << int(Action::CaptureText) << QStringLiteral("  a \"b\"\n\tc — ü\n");
         QTest::newRow("capture of nothing") << int(Action::CaptureText) << QString();
         QTest::newRow("capture starting with U+FEFF") << int(Action::CaptureText) << QStringLiteral("\uFEFFa\n\uFEFFb");
+        QTest::newRow("U+FEFF before a plain word") << int(Action::CaptureText) << QStringLiteral("\uFEFFa");
+        QTest::newRow("only U+FEFF") << int(Action::CaptureText) << QStringLiteral("\uFEFF\uFEFF");
+        QTest::newRow("emoji, controls and a backslash")
+            << int(Action::CaptureText) << QStringLiteral("\U0001F389 \\ \u0001\u007f\u2028 e\u0301");
     }
     void requestsSurviveTheWire()
     {
@@ -82,7 +86,7 @@ private Q_SLOTS:
         QVERIFY(!second.isPrimary());
 
         QSignalSpy received(&first, &SingleInstance::requestReceived);
-        const InstanceRequest capture{Action::CaptureText, QStringLiteral("selected text")};
+        const InstanceRequest capture{Action::CaptureText, QStringLiteral("\uFEFFselected text")};
         QVERIFY(QCoro::waitFor(SingleInstance::send(path, capture)));
         QTRY_COMPARE(received.size(), 1);
         QCOMPARE(received.first().at(0).value<InstanceRequest>(), capture);

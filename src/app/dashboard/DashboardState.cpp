@@ -90,6 +90,33 @@ void DashboardState::finishOnboarding()
 
 void DashboardState::rootAppeared()
 {
+    m_rootAppeared = true;
+    if (!m_awaitingClient)
+        decideFirstLaunch();
+}
+
+void DashboardState::awaitClientConfiguration()
+{
+    m_awaitingClient = true;
+}
+
+void DashboardState::clientConfigured()
+{
+    if (!m_awaitingClient)
+        return;
+    m_awaitingClient = false;
+    if (m_rootAppeared)
+        decideFirstLaunch();
+    Q_EMIT gateDecided();
+}
+
+bool DashboardState::gatePending() const
+{
+    return m_awaitingClient && !hasEverLaunched() && !onboarded();
+}
+
+void DashboardState::decideFirstLaunch()
+{
     if (hasEverLaunched())
         return;
     const api::ApiClient *api = m_environment.api;

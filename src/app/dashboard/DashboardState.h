@@ -48,7 +48,14 @@ public:
     void finishOnboarding();
 
     // The root came on screen: an existing installation with an admin token skips the wizard.
+    // The decision reads the client's token and first-run flag, so while the client is still
+    // waiting for its configuration it is taken once clientConfigured() is called.
     void rootAppeared();
+    // Start-up configures the client after the window is shown: the first launch's decision waits.
+    void awaitClientConfiguration();
+    void clientConfigured();
+    // The first launch's decision is still to come: the root shows neither wizard nor shell.
+    bool gatePending() const;
     // The shell came on screen: the monitor starts (once), and navigation and the online
     // generation are watched from their values now on.
     void shellShown();
@@ -63,12 +70,15 @@ Q_SIGNALS:
     void sidebarVisibleChanged(bool visible);
     void navQueryChanged(const QString &query);
     void onboardedChanged(bool onboarded);
+    // The first launch's decision was taken (the gate may show the shell or the wizard now).
+    void gateDecided();
     void footerChanged();
 
 private:
     void pendingNavigationChanged();
     void watchSupervisor();
     void onlineGenerationChanged(int generation);
+    void decideFirstLaunch();
 
     pages::PageEnvironment m_environment;
     QPointer<engine::ServerManager> m_supervisor;
@@ -76,6 +86,8 @@ private:
     bool m_sidebarVisible = true;
     QString m_navQuery;
     bool m_watching = false;
+    bool m_awaitingClient = false;
+    bool m_rootAppeared = false;
     QString m_lastNavigation;
     int m_lastGeneration = 0;
     int m_flushesStarted = 0;

@@ -22,10 +22,16 @@
 namespace olvane::app {
 
 DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget *parent)
+    : DashboardView(environment, Client::configured, parent)
+{ }
+
+DashboardView::DashboardView(const pages::PageEnvironment &environment, Client client, QWidget *parent)
     : QWidget(parent)
     , m_state(new DashboardState(environment, this))
     , m_stack(new QStackedLayout(this))
 {
+    if (client == Client::awaitingConfiguration)
+        m_state->awaitClientConfiguration();
     setObjectName(QStringLiteral("dashboardView"));
     // The window opens with the focus on the view itself, so no control shows a focus ring
     // before the keyboard is used; the first Tab moves to the first control.
@@ -44,6 +50,9 @@ DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget 
     m_pageLayout->setContentsMargins(0, 0, 0, 0);
     row->addWidget(host, 1);
     m_stack->addWidget(m_shell);
+    // Shown while the first launch waits for the client: nothing to flash and take back.
+    m_pending = new QWidget(this);
+    m_stack->addWidget(m_pending);
 
     const ui::Motion::Spring spring = ui::Motion::spring(0.32, 0.82);
     m_sidebarWidth.setEasingCurve(spring.curve);
@@ -54,10 +63,11 @@ DashboardView::DashboardView(const pages::PageEnvironment &environment, QWidget 
     connect(m_state, &DashboardState::selectionChanged, this, &DashboardView::showPage);
     connect(m_state, &DashboardState::sidebarVisibleChanged, this, &DashboardView::animateSidebar);
     connect(m_state, &DashboardState::onboardedChanged, this, &DashboardView::applyGate);
+    connect(m_state, &DashboardState::gateDecided, this, &DashboardView::applyGate);
     applyGate();
 }
 
-DashboardView *DashboardView::createForApplication(api::ApiClient *api, pages::ActionContext *actions, QWidget *parent)
+DashboardView *DashboardView::createForApplication(api::ApiClient *api, pages::ActionContext *actions, Client client, QWidget *parent)
 {
     auto *monitor = new api::ServerMonitor(api);
     auto *reachability = new pages::EngineReachability(monitor, monitor);
@@ -65,8 +75,10 @@ DashboardView *DashboardView::createForApplication(api::ApiClient *api, pages::A
     pages::PageEnvironment environment = pages::applicationEnvironment(api, reachability, outbox, monitor);
     environment.desktop = new DesktopServicesOpener(monitor);
     environment.actions = actions;
-    auto *view = new DashboardView(environment, parent);
+    auto *view = new DashboardView(environment, client, parent);
     monitor->setParent(view);
+    view->m_ownMonitor = monitor;
+    monitor->setPaused(!view->isVisible());
     return view;
 }
 
@@ -77,6 +89,10 @@ bool DashboardView::showsShell() const
 
 void DashboardView::applyGate()
 {
+    if (m_state->gatePending()) {
+        m_stack->setCurrentWidget(m_pending);
+        return;
+    }
     if (!m_state->onboarded()) {
         if (!m_onboarding) {
             QPointer<DashboardState> state(m_state);
@@ -125,11 +141,21 @@ void DashboardView::animateSidebar(bool visible)
 void DashboardView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (m_ownMonitor)
+        m_ownMonitor->setPaused(false);
     if (!window()->focusWidget())
         setFocus(Qt::OtherFocusReason);
     m_state->rootAppeared();
     if (showsShell())
         m_state->shellShown();
+}
+
+void DashboardView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Hidden or minimised, nobody looks: the tray's own poll goes on watching the engine.
+    if (m_ownMonitor)
+        m_ownMonitor->setPaused(true);
 }
 
 } // namespace olvane::app

@@ -9,6 +9,10 @@
 class QStackedLayout;
 class QVBoxLayout;
 
+namespace olvane::api {
+class ServerMonitor;
+}
+
 namespace olvane::app {
 
 class Sidebar;
@@ -19,10 +23,16 @@ class DashboardView : public QWidget
 {
     Q_OBJECT
 public:
+    // Whether the client already holds its token and first-run flag. Start-up shows the window
+    // before it configures the client; until then a first launch shows neither wizard nor shell.
+    enum class Client { configured, awaitingConfiguration };
+
     explicit DashboardView(const pages::PageEnvironment &environment, QWidget *parent = nullptr);
+    DashboardView(const pages::PageEnvironment &environment, Client client, QWidget *parent = nullptr);
     // The application's dashboard: the shared client and outbox, the application's action context,
     // and a reachability monitor over the shared client that the view owns for its lifetime.
-    static DashboardView *createForApplication(api::ApiClient *api, pages::ActionContext *actions, QWidget *parent = nullptr);
+    static DashboardView *createForApplication(api::ApiClient *api, pages::ActionContext *actions,
+                                               Client client = Client::configured, QWidget *parent = nullptr);
 
     DashboardState *state() const { return m_state; }
     Sidebar *sidebar() const { return m_sidebar; }
@@ -33,6 +43,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
 
 private:
     void applyGate();
@@ -42,11 +53,14 @@ private:
     DashboardState *m_state;
     QStackedLayout *m_stack;
     QWidget *m_shell;
+    QWidget *m_pending;
     Sidebar *m_sidebar;
     QVBoxLayout *m_pageLayout;
     QPointer<QWidget> m_page;
     QPointer<QWidget> m_onboarding;
     QVariantAnimation m_sidebarWidth;
+    // The application's monitor, which this view owns: it polls only while the view is on screen.
+    QPointer<api::ServerMonitor> m_ownMonitor;
 };
 
 } // namespace olvane::app

@@ -175,6 +175,24 @@ SidebarUserBlock::SidebarUserBlock(const FooterStatus &status, bool showLabel, s
     setMinimumHeight(showLabel ? 28 : 40);
 }
 
+void SidebarUserBlock::setStatus(const FooterStatus &status)
+{
+    if (status == m_status)
+        return;
+    m_status = status;
+    update();
+}
+
+void SidebarUserBlock::setShowLabel(bool showLabel)
+{
+    if (showLabel == m_showLabel)
+        return;
+    m_showLabel = showLabel;
+    setMinimumHeight(showLabel ? 28 : 40);
+    updateGeometry();
+    update();
+}
+
 QSize SidebarUserBlock::sizeHint() const
 {
     return m_showLabel ? QSize(Sidebar::expandedWidth - 16, 28) : QSize(Sidebar::collapsedWidth, 40);
@@ -315,21 +333,41 @@ Sidebar::Sidebar(DashboardState &state, QWidget *parent)
     auto *footerHost = new QWidget(this);
     m_footerLayout = new QVBoxLayout(footerHost);
     m_footerLayout->setContentsMargins(0, 0, 0, 0);
+    m_footer = new SidebarUserBlock(
+        state.footerStatus(), state.sidebarVisible(),
+        [target] {
+            if (target)
+                target->select(NavItem::settings);
+        },
+        footerHost);
+    m_footer->setObjectName(QStringLiteral("sidebarFooter"));
+    m_footerLayout->addWidget(m_footer);
     column->addWidget(footerHost);
 
     connect(&state, &DashboardState::navQueryChanged, this, &Sidebar::applyFilter);
     connect(&state, &DashboardState::selectionChanged, this, &Sidebar::applyFilter);
     connect(&state, &DashboardState::sidebarVisibleChanged, this, &Sidebar::applyForm);
-    connect(&state, &DashboardState::footerChanged, this, &Sidebar::rebuildFooter);
+    connect(&state, &DashboardState::footerChanged, this, [this] {
+        if (m_state)
+            m_footer->setStatus(m_state->footerStatus());
+    });
     applyForm();
 }
 
 QList<SidebarRow *> Sidebar::rows() const
 {
     QList<SidebarRow *> listed;
-    for (const auto &[item, row] : m_rows) {
-        if (!row->isHidden())
-            listed.append(row);
+    if (!m_sectionsLayout)
+        return listed;
+    // Sections in the order the layout shows them; rows keep their order inside a section.
+    for (int i = 0; i < m_sectionsLayout->count(); ++i) {
+        QWidget *box = m_sectionsLayout->itemAt(i)->widget();
+        if (!box || box->isHidden())
+            continue;
+        for (const auto &[item, row] : m_rows) {
+            if (!row->isHidden() && row->parentWidget() == box)
+                listed.append(row);
+        }
     }
     return listed;
 }
@@ -340,8 +378,9 @@ void Sidebar::applyForm()
     m_expandedHeader->setVisible(expanded);
     m_collapsedHeader->setVisible(!expanded);
     m_searchBox->setVisible(expanded);
+    m_footerLayout->setContentsMargins(expanded ? 8 : 0, expanded ? 4 : 0, expanded ? 8 : 0, expanded ? 4 : 0);
+    m_footer->setShowLabel(expanded);
     rebuildList();
-    rebuildFooter();
 }
 
 void Sidebar::rebuildList()
@@ -356,17 +395,22 @@ void Sidebar::rebuildList()
     const QList<NavItem> all = Nav::filteredItems(QString());
     QPointer<DashboardState> target(m_state);
     m_rows.clear();
-    m_captions.clear();
+    m_sections.clear();
+    // Each section is a box of its own, so the search can put the sections in the order of their
+    // first match without building anything again.
     for (const QString &section : Nav::visibleSections(all)) {
-        auto *group = new QVBoxLayout;
+        auto *box = new QWidget(list);
+        auto *group = new QVBoxLayout(box);
+        group->setContentsMargins(0, 0, 0, 0);
         group->setSpacing(expanded ? 2 : 8);
+        QWidget *caption = nullptr;
         if (expanded) {
-            auto *caption = new ui::ZelLabel(section.toUpper(), ui::withTracking(ui::systemFont(9, QFont::Normal, true), 1.1),
-                                             ZEL::inkGhost, list);
-            caption->setObjectName(QStringLiteral("sectionCaption"));
-            caption->setContentsMargins(16, 0, 16, 6);
-            group->addWidget(caption);
-            m_captions.append({section, caption});
+            auto *label =
+                new ui::ZelLabel(section.toUpper(), ui::withTracking(ui::systemFont(9, QFont::Normal, true), 1.1), ZEL::inkGhost, box);
+            label->setObjectName(QStringLiteral("sectionCaption"));
+            label->setContentsMargins(16, 0, 16, 6);
+            group->addWidget(label);
+            caption = label;
         }
         for (NavItem item : Nav::sectionItems(all, section)) {
             auto *row = new SidebarRow(
@@ -375,7 +419,7 @@ void Sidebar::rebuildList()
                     if (target)
                         target->select(item);
                 },
-                list);
+                box);
             m_rows.append({item, row});
             row->installEventFilter(this);
             if (expanded) {
@@ -387,7 +431,8 @@ void Sidebar::rebuildList()
                 group->addWidget(row, 0, Qt::AlignHCenter);
             }
         }
-        sections->addLayout(group);
+        sections->addWidget(box);
+        m_sections.append({section, box, caption});
     }
     sections->addStretch(1);
     if (m_list) {
@@ -399,47 +444,46 @@ void Sidebar::rebuildList()
     if (isVisible())
         list->show();
     m_list = list;
+    m_sectionsLayout = sections;
     applyFilter();
 }
 
 void Sidebar::applyFilter()
 {
-    if (!m_state)
+    if (!m_state || !m_sectionsLayout)
         return;
     const QList<NavItem> filtered = Nav::filteredItems(m_state->navQuery());
     for (const auto &[item, row] : std::as_const(m_rows)) {
         row->setVisible(filtered.contains(item));
         row->setActive(item == m_state->selection());
     }
-    const QStringList sections = Nav::visibleSections(filtered);
-    for (const auto &[section, caption] : std::as_const(m_captions))
-        caption->setVisible(sections.contains(section));
+    // Listed sections come first, in the order of their first match; the others follow hidden.
+    const QStringList shown = Nav::visibleSections(filtered);
+    int position = 0;
+    for (const QString &name : shown) {
+        for (const Section &section : std::as_const(m_sections)) {
+            if (section.name != name)
+                continue;
+            if (m_sectionsLayout->indexOf(section.box) != position) {
+                m_sectionsLayout->removeWidget(section.box);
+                m_sectionsLayout->insertWidget(position, section.box);
+            }
+            ++position;
+        }
+    }
+    for (const Section &section : std::as_const(m_sections))
+        section.box->setVisible(shown.contains(section.name));
+    orderTabStops();
 }
 
-void Sidebar::rebuildFooter()
+void Sidebar::orderTabStops()
 {
-    if (!m_state)
-        return;
-    const bool expanded = m_state->sidebarVisible();
-    QPointer<DashboardState> target(m_state);
-    auto *block = new SidebarUserBlock(m_state->footerStatus(), expanded, [target] {
-        if (target)
-            target->select(NavItem::settings);
-    }, this);
-    block->setObjectName(QStringLiteral("sidebarFooter"));
-    if (m_footer) {
-        // A status change must not take the keyboard focus away from the block.
-        if (m_footer->hasFocus())
-            block->setFocus(Qt::OtherFocusReason);
-        m_footerLayout->removeWidget(m_footer);
-        m_footer->hide();
-        m_footer->deleteLater();
+    QWidget *previous = m_search->field();
+    for (SidebarRow *row : rows()) {
+        QWidget::setTabOrder(previous, row);
+        previous = row;
     }
-    m_footerLayout->setContentsMargins(expanded ? 8 : 0, expanded ? 4 : 0, expanded ? 8 : 0, expanded ? 4 : 0);
-    m_footerLayout->addWidget(block);
-    if (isVisible())
-        block->show();
-    m_footer = block;
+    QWidget::setTabOrder(previous, m_footer);
 }
 
 bool Sidebar::eventFilter(QObject *watched, QEvent *event)

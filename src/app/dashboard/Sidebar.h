@@ -49,6 +49,11 @@ class SidebarUserBlock : public ui::ZelClickable
 public:
     SidebarUserBlock(const FooterStatus &status, bool showLabel, std::function<void()> action, QWidget *parent = nullptr);
 
+    FooterStatus status() const { return m_status; }
+    // Both change the block in place, so it keeps its place in the Tab order and its focus.
+    void setStatus(const FooterStatus &status);
+    void setShowLabel(bool showLabel);
+
     // Where the status dot and word are drawn; a click there opens nothing.
     QRect statusRect() const;
     QSize sizeHint() const override;
@@ -74,7 +79,7 @@ public:
 
     explicit Sidebar(DashboardState &state, QWidget *parent = nullptr);
 
-    // The rows the search leaves listed.
+    // The rows the search leaves listed, top to bottom.
     QList<SidebarRow *> rows() const;
     SidebarUserBlock *footer() const { return m_footer; }
     ui::ZELSearchField *searchField() const { return m_search; }
@@ -86,11 +91,18 @@ protected:
 
 private:
     // The rows are built per form (expanded or collapsed); the search and the selection only
-    // show, hide and mark them.
+    // show, hide, mark and reorder them.
     void rebuildList();
     void applyFilter();
-    void rebuildFooter();
     void applyForm();
+    // The Tab order follows the list as shown: the rows top to bottom, then the footer.
+    void orderTabStops();
+
+    struct Section {
+        QString name;
+        QWidget *box;
+        QWidget *caption; // null in the collapsed form
+    };
 
     QPointer<DashboardState> m_state;
     QWidget *m_expandedHeader;
@@ -101,8 +113,9 @@ private:
     QWidget *m_listHost;
     QVBoxLayout *m_listLayout;
     QPointer<QWidget> m_list;
+    QVBoxLayout *m_sectionsLayout = nullptr;
     QList<QPair<NavItem, SidebarRow *>> m_rows;
-    QList<QPair<QString, QWidget *>> m_captions;
+    QList<Section> m_sections;
     QVBoxLayout *m_footerLayout;
     SidebarUserBlock *m_footer = nullptr;
 };

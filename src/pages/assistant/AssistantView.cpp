@@ -10,6 +10,7 @@
 #include "pages/assistant/HistoryPopover.h"
 #include "pages/assistant/VoiceRecorder.h"
 #include "ui/Buttons.h"
+#include "ui/Flow.h"
 #include "ui/Headers.h"
 #include "ui/Modal.h"
 #include "ui/Motion.h"
@@ -146,7 +147,9 @@ QWidget *AssistantView::buildWelcome(QWidget *parent)
     lineRow->addStretch(1);
     layout->addLayout(lineRow);
     auto *chips = new QWidget(welcome);
-    auto *chipRow = row(chips, Spacing::s, QMargins(0, 8, 0, 0));
+    // A narrow window puts a chip on the next line rather than cutting their texts.
+    auto *chipRow = new FlowWrap(Spacing::s, Spacing::s, chips);
+    layout->addSpacing(8);
     for (const QString &text : AssistantState::suggestions) {
         auto *chip = new SuggestionChip(text, [this, text] { m_state->chooseSuggestion(text); }, chips);
         m_chips.append(chip);

@@ -97,6 +97,37 @@ SupervisorControl::SupervisorControl(api::ApiClient *api, QObject *parent)
     : EngineControl(parent)
     , m_api(api)
 {
+    if (api) {
+        connect(api, &api::ApiClient::serverManagerChanged, this, &SupervisorControl::watchSupervisor);
+        watchSupervisor();
+    }
+}
+
+void SupervisorControl::watchSupervisor()
+{
+    engine::ServerManager *supervisor = m_api ? m_api->serverManager() : nullptr;
+    if (supervisor != m_supervisor) {
+        if (m_supervisor)
+            disconnect(m_supervisor, nullptr, this, nullptr);
+        m_supervisor = supervisor;
+        if (supervisor) {
+            connect(supervisor, &engine::ServerManager::isRunningChanged, this, [this] {
+                if (processRunning() == m_lastRunning)
+                    return;
+                m_lastRunning = processRunning();
+                Q_EMIT processRunningChanged(m_lastRunning);
+            });
+        }
+    }
+    if (processRunning() != m_lastRunning) {
+        m_lastRunning = processRunning();
+        Q_EMIT processRunningChanged(m_lastRunning);
+    }
+}
+
+bool SupervisorControl::processRunning() const
+{
+    return m_api && m_api->serverManager() && m_api->serverManager()->isRunning();
 }
 
 void SupervisorControl::start()

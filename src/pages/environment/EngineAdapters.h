@@ -67,9 +67,15 @@ public:
     void restart() override;
     void stop() override;
     QString launchProblem() const override;
+    bool processRunning() const override;
 
 private:
+    // Start-up hands the client its supervisor after the pages exist.
+    void watchSupervisor();
+
     QPointer<api::ApiClient> m_api;
+    QPointer<QObject> m_supervisor;
+    bool m_lastRunning = false;
 };
 
 // The environment of the application's pages over one client, monitor and outbox; the seams are

@@ -90,6 +90,11 @@ public:
     // Why a start would launch nothing (no engine executable), as one sentence; empty when a
     // start can go ahead.
     virtual QString launchProblem() const { return {}; }
+    // The engine process this application launched is alive, whether or not it answers yet.
+    virtual bool processRunning() const { return false; }
+
+Q_SIGNALS:
+    void processRunningChanged(bool running);
 };
 
 // What the dashboard hands every page: the engine client, the reachability monitor, the outbox,

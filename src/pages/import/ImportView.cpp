@@ -55,9 +55,11 @@ ImportView::ImportView(const PageEnvironment &environment, QWidget *parent)
 
     auto *header = ui::column(nullptr, ui::Spacing::xxs);
     header->addWidget(ui::label(ImportLayout::pageTitle, u"Import"_s, ZEL::ink, content));
-    header->addWidget(ui::label(ui::TextRole::body,
-                                u"Bring conversations from ChatGPT web or another device into your unified local memory."_s, ZEL::inkMid,
-                                content));
+    auto *subtitle =
+        ui::label(ui::TextRole::body, u"Bring conversations from ChatGPT web or another device into your unified local memory."_s,
+                  ZEL::inkMid, content);
+    subtitle->setWordWrap(true); // a narrow window wraps it rather than scrolling sideways
+    header->addWidget(subtitle);
     column->addLayout(header);
 
     m_transcripts = new LocalTranscriptsCard(m_state->transcripts(), content);

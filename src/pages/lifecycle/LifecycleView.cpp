@@ -4,6 +4,7 @@
 #include "pages/lifecycle/LifecycleRowDelegate.h"
 #include "ui/AsyncButton.h"
 #include "ui/ErrorPane.h"
+#include "ui/Flow.h"
 #include "ui/Headers.h"
 #include "ui/Inputs.h"
 #include "ui/LoadState.h"
@@ -146,29 +147,33 @@ QWidget *LifecycleView::buildHeader()
 
     QPointer<LifecycleState> state(m_state);
     const ui::ZELSecondary secondary{ui::ZELControlSize::small};
+    // The buttons take a second line in a narrow window rather than running into the titles.
+    auto *actions = new QWidget(row);
+    auto *actionFlow = new ui::FlowWrap(Spacing::s, Spacing::xs, actions);
     m_export = new ui::AsyncButton(
         [state]() -> QCoro::Task<> {
             if (state)
                 co_await state->exportPack();
         },
-        tr("Export pack\u2026"), u"externaldrive.badge.timemachine"_s, secondary, row);
-    layout->addWidget(m_export);
+        tr("Export pack\u2026"), u"externaldrive.badge.timemachine"_s, secondary, actions);
+    actionFlow->addWidget(m_export);
     m_import = new ui::AsyncButton(
         [state]() -> QCoro::Task<> {
             if (state)
                 co_await state->importPack();
         },
-        tr("Import pack\u2026"), u"externaldrive.badge.plus"_s, secondary, row);
+        tr("Import pack\u2026"), u"externaldrive.badge.plus"_s, secondary, actions);
     m_import->setToolTip(tr("Import a Context Pack (or an older backup JSON). Memories keep their ids, lifecycle, "
                             "importance and history; identical content is deduped by hash."));
-    layout->addWidget(m_import);
+    actionFlow->addWidget(m_import);
     m_pass = new ui::AsyncButton(
         [state]() -> QCoro::Task<> {
             if (state)
                 co_await state->runLifecyclePass();
         },
-        tr("Run lifecycle pass"), u"play.circle"_s, ui::ZELPrimary{ui::ZELControlSize::small}, row);
-    layout->addWidget(m_pass);
+        tr("Run lifecycle pass"), u"play.circle"_s, ui::ZELPrimary{ui::ZELControlSize::small}, actions);
+    actionFlow->addWidget(m_pass);
+    layout->addWidget(actions, 0, Qt::AlignVCenter);
     for (ui::AsyncButton *button : {m_export, m_import, m_pass})
         connect(button, &ui::AsyncButton::finished, this, &LifecycleView::refresh);
     return new ui::ZELHeaderBand(row);

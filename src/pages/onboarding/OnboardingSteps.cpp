@@ -11,6 +11,7 @@
 #include "ui/PlatformWording.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
+#include "ui/Spacing.h"
 #include "ui/Swatch.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
@@ -367,15 +368,15 @@ AssistantsStep::AssistantsStep(OnboardingState &state, QWidget *parent)
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(0);
-    auto *empty = paragraph(QStringLiteral("No MCP clients detected — you can connect apps later from the Connections page."), 12,
-                            ui::ZEL::inkMid, card);
-    empty->setObjectName(QStringLiteral("noClients"));
-    empty->setContentsMargins(18, 18, 18, 18);
-    m_empty = empty;
+    // The rows run edge to edge; the card's other contents sit at the kit's card insets.
+    m_empty = new QWidget(card);
+    m_empty->setObjectName(QStringLiteral("noClients"));
+    auto *emptyColumn = ui::column(m_empty, 0, ui::Spacing::all(ui::Spacing::l));
+    emptyColumn->addWidget(paragraph(QStringLiteral("No MCP clients detected — you can connect apps later from the Connections page."), 12,
+                                     ui::ZEL::inkMid, m_empty));
     cardColumn->addWidget(m_empty);
     m_detecting = new QWidget(card);
-    auto *detectingRow = new QHBoxLayout(m_detecting);
-    detectingRow->setContentsMargins(18, 18, 18, 18);
+    auto *detectingRow = ui::row(m_detecting, 0, ui::Spacing::all(ui::Spacing::l));
     detectingRow->addWidget(new ui::ZelSpinner(14, m_detecting));
     detectingRow->addStretch(1);
     cardColumn->addWidget(m_detecting);

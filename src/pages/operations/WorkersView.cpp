@@ -10,6 +10,7 @@
 #include "ui/Buttons.h"
 #include "ui/Card.h"
 #include "ui/Fields.h"
+#include "ui/Flow.h"
 #include "ui/FullHeightListView.h"
 #include "ui/InlineMarkdown.h"
 #include "ui/Inputs.h"
@@ -157,10 +158,11 @@ QWidget *WorkersView::workersSection(QWidget *parent)
 QWidget *WorkersView::sliderRow(const RetrievalTuningState::Slider &slider, QWidget *parent)
 {
     auto *line = new QWidget(parent);
-    auto *row = ui::row(line, ui::Spacing::s);
+    // One line where there is room; in a narrow window the slider goes below its label.
+    auto *row = new ui::FlowWrap(ui::Spacing::s, ui::Spacing::xs, line);
     auto *label = ui::label(ui::TextRole::callout, slider.label, ZEL::inkMid, line);
     label->setFixedWidth(sliderLabelWidth);
-    row->addWidget(label, 0, Qt::AlignVCenter);
+    row->addWidget(label);
 
     QPointer<RetrievalTuningState> tuning = m_state->tuning();
     const Field field = slider.field;
@@ -173,13 +175,12 @@ QWidget *WorkersView::sliderRow(const RetrievalTuningState::Slider &slider, QWid
     auto *control = new ui::ZELSlider(binding, {0.0, 1.0}, sliderWidth, line);
     control->setAccessibleName(slider.label);
     control->setObjectName(slider.label);
-    row->addWidget(control, 0, Qt::AlignVCenter);
+    row->addWidget(control);
 
     auto *value = ui::label(ui::TextRole::monoCaption, {}, ZEL::inkSoft, line);
     value->setFixedWidth(sliderValueWidth);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(value, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    row->addWidget(value);
     m_sliderRows.append({field, value});
     return line;
 }

@@ -175,28 +175,39 @@ void ServerBanner::refresh()
 {
     if (!m_state)
         return;
-    const bool running = m_state->engineRunning();
+    using State = OverviewState::ServerState;
+    const State state = m_state->serverState();
     const bool waiting = m_state->serverActionInProgress();
     // Until health answers nothing is known: neither running nor stopped is shown.
-    const bool checking = !waiting && m_state->awaitingHealth();
+    const bool checking = !waiting && state == State::checking;
+    // Our own engine is alive but silent: no second start, but it can be stopped.
+    const bool alive = state == State::starting || state == State::notAnswering;
     if (checking) {
         setFill(ZEL::inkMid, 0.05);
         setStroke(ZEL::inkMid, 0.22, 0.7);
         m_dot->setColour(ZEL::inkGhost);
         m_dot->setBlinking(0.8);
         m_label->setText(QStringLiteral("Checking server\u2026"));
+    } else if (alive) {
+        setFill(ZEL::warnAmber, 0.06);
+        setStroke(ZEL::warnAmber, 0.22, 0.7);
+        m_dot->setColour(ZEL::warnAmber);
+        m_dot->setBlinking(0.8);
+        m_label->setText(state == State::starting ? QStringLiteral("Server starting\u2026") : QStringLiteral("Server not answering"));
     } else {
+        const bool running = state == State::running;
         setFill(running ? ZEL::okGreenBg : ZEL::errorRed, running ? 0.4 : 0.06);
         setStroke(running ? ZEL::okGreen : ZEL::errorRed, 0.22, 0.7);
         m_dot->setColour(running ? ZEL::okGreenDot : ZEL::errorRed);
         m_dot->setBlinking(running ? 1.6 : 0.8);
         m_label->setText(running ? QStringLiteral("Server running") : QStringLiteral("Server stopped"));
     }
-    m_spinner->setVisible(waiting || checking);
+    const bool running = state == State::running;
+    m_spinner->setVisible(waiting || checking || (state == State::starting));
     m_wait->setVisible(waiting);
     m_restart->setVisible(!waiting && !checking && running);
-    m_stop->setVisible(!waiting && !checking && running);
-    m_start->setVisible(!waiting && !checking && !running);
+    m_stop->setVisible(!waiting && !checking && (running || alive));
+    m_start->setVisible(!waiting && !checking && state == State::stopped);
 }
 
 SyncBanner::SyncBanner(Outbox *outbox, QWidget *parent)
@@ -346,9 +357,11 @@ BreakdownCard::Row BreakdownCard::makeRow(const QString &caption)
     layout->addWidget(ui::label(TextRole::overline, caption.toUpper(), ZEL::inkGhost, row.box));
     row.bar = new BreakdownBar(row.box);
     layout->addWidget(row.bar);
-    auto *legend = ui::row(nullptr, Spacing::sm);
+    // The legend wraps in a narrow window rather than widening the page.
+    auto *legendBox = new QWidget(row.box);
+    auto *legend = new ui::FlowWrap(Spacing::sm, Spacing::xxs, legendBox);
     for (std::size_t i = 0; i < row.entries.size(); ++i) {
-        row.entries[i] = new QWidget(row.box);
+        row.entries[i] = new QWidget(legendBox);
         auto *entry = ui::row(row.entries[i], Spacing::xxs);
         row.keys[i] = new ui::Swatch(legendKey, ZEL::inkMid, ui::Swatch::Shape::square, row.entries[i]);
         entry->addWidget(row.keys[i]);
@@ -357,8 +370,7 @@ BreakdownCard::Row BreakdownCard::makeRow(const QString &caption)
         entry->addWidget(row.legends[i]);
         legend->addWidget(row.entries[i]);
     }
-    legend->addStretch(1);
-    layout->addLayout(legend);
+    layout->addWidget(legendBox);
     return row;
 }
 

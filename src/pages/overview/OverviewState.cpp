@@ -22,6 +22,8 @@ OverviewState::OverviewState(const PageEnvironment &environment, Timings timings
 {
     if (Reachability *monitor = environment.monitor)
         connect(monitor, &Reachability::reachableChanged, this, &OverviewState::reachabilityChanged);
+    if (EngineControl *engine = environment.engine)
+        connect(engine, &EngineControl::processRunningChanged, this, &OverviewState::processRunningChanged);
     // A capture saved from the panel changes the counts and the recent list.
     if (api::ApiClient *api = environment.api) {
         connect(api, &api::ApiClient::memoriesChanged, this, [this] {
@@ -39,6 +41,43 @@ void OverviewState::reachabilityChanged()
         return;
     m_current = false;
     Q_EMIT changed();
+}
+
+void OverviewState::processRunningChanged(bool running)
+{
+    m_answeredSinceLaunch = m_answeredSinceLaunch && !running;
+    // A new launch after a failure: looked at again, it shows as starting rather than failed (a
+    // start from the banner reloads by itself). A launch that ended without an answer: the
+    // engine is stopped now, and the page says why.
+    const bool lookAgain = running ? failure() && !m_serverActionInProgress : m_healthFailed && !failure();
+    if (lookAgain && hasBeenShown() && !isLoading())
+        reload();
+    else
+        Q_EMIT changed();
+}
+
+bool OverviewState::engineStarting() const
+{
+    const EngineControl *engine = environment().engine;
+    return engine && engine->processRunning() && !m_answeredSinceLaunch;
+}
+
+OverviewState::ServerState OverviewState::serverState() const
+{
+    if (engineRunning())
+        return ServerState::running;
+    const EngineControl *engine = environment().engine;
+    if (engine && engine->processRunning())
+        return m_answeredSinceLaunch ? ServerState::notAnswering : ServerState::starting;
+    if (awaitingHealth())
+        return ServerState::checking;
+    return ServerState::stopped;
+}
+
+void OverviewState::fail(const QString &sentence)
+{
+    m_healthFailed = true;
+    setFailure(sentence);
 }
 
 QCoro::Task<> OverviewState::load()
@@ -67,11 +106,18 @@ QCoro::Task<> OverviewState::load()
         co_await stats;
         if (!self)
             co_return;
-        setFailure(ui::humanMessage(healthResult.error()));
+        m_healthFailed = true;
+        // An engine still coming up is not a failure to report: the banner says it is starting.
+        if (engineStarting())
+            Q_EMIT changed();
+        else
+            setFailure(ui::humanMessage(healthResult.error()));
         co_return;
     }
     m_health = *healthResult;
     m_current = true;
+    m_healthFailed = false;
+    m_answeredSinceLaunch = true;
     Q_EMIT changed();
 
     const auto statsResult = co_await stats;
@@ -117,7 +163,7 @@ bool OverviewState::reportLaunchProblem()
     const QString problem = engine ? engine->launchProblem() : QString();
     if (problem.isEmpty())
         return false;
-    setFailure(problem);
+    fail(problem);
     return true;
 }
 
@@ -144,7 +190,7 @@ void OverviewState::stopServer()
     if (EngineControl *engine = environment().engine)
         engine->stop();
     m_health.reset();
-    setFailure(QStringLiteral("Server stopped manually."));
+    fail(QStringLiteral("Server stopped manually."));
 }
 
 void OverviewState::navigate(const QString &title)

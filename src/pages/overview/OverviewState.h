@@ -32,12 +32,23 @@ public:
     const QList<model::MemoryUnit> &recentMemories() const { return m_recentMemories; }
     const QList<model::MemoryUnit> &breakdownSample() const { return m_breakdownSample; }
 
+    // What the server banner shows. A reload keeps the last known state until its health answer
+    // settles it, so the banner and its buttons (and the keyboard focus) stay where they are.
+    enum class ServerState {
+        checking, // nothing known yet
+        running,
+        starting,     // our engine process is alive and has not answered since it was launched
+        notAnswering, // our engine process is alive and answered before, but not now
+        stopped,
+    };
+    ServerState serverState() const;
+
     // The server banner's notion of a running engine: a health answer, no failure since, and the
     // monitor has not lost the engine since.
-    bool engineRunning() const { return m_health && !failure() && m_current; }
+    bool engineRunning() const { return m_health && !failure() && !m_healthFailed && m_current; }
     // Health is being asked for and nothing is known yet: the sections show the loading state
     // rather than a stopped engine or empty lists.
-    bool awaitingHealth() const { return !m_health && !failure(); }
+    bool awaitingHealth() const { return !m_health && !failure() && !m_healthFailed; }
     // The figures shown are from an earlier answer: the engine stopped answering or failed since.
     bool figuresStale() const { return m_health && !engineRunning(); }
     // The lists hold the engine's last answer (an empty list means the engine has none).
@@ -59,6 +70,10 @@ protected:
 private:
     QCoro::Task<> reloadAfter(std::chrono::milliseconds wait);
     void reachabilityChanged();
+    void processRunningChanged(bool running);
+    bool engineStarting() const;
+    // The page's failure, which also settles the banner on a stopped (or silent) engine.
+    void fail(const QString &sentence);
     // A start cannot launch anything: says why and shows no progress.
     bool reportLaunchProblem();
 
@@ -69,6 +84,10 @@ private:
     QList<model::MemoryUnit> m_recentMemories;
     QList<model::MemoryUnit> m_breakdownSample;
     bool m_current = true;
+    // The last health outcome was a failure (or a stop); a reload does not forget it.
+    bool m_healthFailed = false;
+    // The engine answered since our engine process was last seen starting.
+    bool m_answeredSinceLaunch = false;
     bool m_recentKnown = false;
     bool m_sampleKnown = false;
 };

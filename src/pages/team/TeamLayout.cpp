@@ -81,7 +81,8 @@ QWidget *placeholder(const QString &symbol, const QString &title, const QString 
     auto *hintLabel = ui::label(ui::TextRole::callout, hint, ZEL::inkGhost, pane);
     hintLabel->setWordWrap(true);
     hintLabel->setAlignment(Qt::AlignHCenter);
-    column->addWidget(hintLabel, 0, Qt::AlignHCenter);
+    // The whole width, so its height is measured at the width it wraps at.
+    column->addWidget(hintLabel);
     column->addStretch(1);
     column->setContentsMargins(ui::Spacing::xl, 0, ui::Spacing::xl, 0);
     return pane;

@@ -1,8 +1,6 @@
-#include "pages/PageFakes.h"
-#include "support/HttpPeer.h"
-#include "support/TestSupport.h"
-
 #include "api/ApiClient.h"
+#include "api/ServerMonitor.h"
+#include "app/DashboardWindow.h"
 #include "app/QuickCaptureState.h"
 #include "app/dashboard/DashboardView.h"
 #include "app/dashboard/NavItem.h"
@@ -10,28 +8,34 @@
 #include "engine/EngineHome.h"
 #include "engine/PreferenceNotifier.h"
 #include "engine/ServerManager.h"
-#include "api/ServerMonitor.h"
-#include "pages/environment/EngineAdapters.h"
+#include "pages/PageFakes.h"
 #include "pages/audit/AuditTrailView.h"
-#include "pages/settings/SettingsPages.h"
-#include "pages/overview/OverviewView.h"
+#include "pages/environment/EngineAdapters.h"
 #include "pages/onboarding/OnboardingView.h"
+#include "pages/overview/OverviewView.h"
+#include "pages/settings/SettingsPages.h"
+#include "support/HttpPeer.h"
+#include "support/TestSupport.h"
 #include "ui/Buttons.h"
+#include "ui/Clickable.h"
+#include "ui/ElidedLabel.h"
 #include "ui/Fields.h"
+#include "ui/Pointer.h"
+#include "ui/UiResources.h"
 #include "ui/Zel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include "ui/UiResources.h"
-
 #include <QtTest>
 
 using namespace olvane;
@@ -61,6 +65,45 @@ void clickAt(QWidget *widget, QPoint at)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
+
+// The tests' stand-in engine under a supervisor of its own, told to answer only after a while,
+// with the client pointed at it and a monitor that polls it at a short, fixed pace.
+struct SlowStandIn {
+    SlowStandIn(api::ApiClient *client, const QByteArray &startDelayMs, std::chrono::milliseconds poll)
+        : api(client)
+    {
+        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(port));
+        qputenv("OLVANE_STANDIN_START_DELAY_MS", startDelayMs);
+        QDir().mkpath(home.olvaneDir());
+        server.setServerBinaryPath(test::standInEnginePath());
+        api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(port));
+        monitor.setSleeper([poll](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(poll); });
+    }
+    ~SlowStandIn()
+    {
+        server.shutdownNow();
+        api->setServerManager(nullptr);
+        qunsetenv("OLVANE_STANDIN_PORT");
+        qunsetenv("OLVANE_STANDIN_START_DELAY_MS");
+    }
+    static engine::ServerTimings timings()
+    {
+        engine::ServerTimings fast;
+        fast.runningDelay = 50ms;
+        fast.statusInterval = 100ms;
+        fast.stopGrace = 500ms;
+        fast.quitGrace = 500ms;
+        return fast;
+    }
+
+    api::ApiClient *api;
+    const quint16 port = test::freeLocalPort();
+    QTemporaryDir folder;
+    const engine::EngineHome home{folder.path()};
+    engine::ServerManager server{home, timings()};
+    api::ServerMonitor monitor{api};
+    pages::EngineReachability reachability{&monitor};
+};
 
 } // namespace
 
@@ -368,6 +411,99 @@ private Q_SLOTS:
         QCOMPARE(bar->searchField()->field()->text(), u"graph"_s);
     }
 
+    // The sidebar lists the sections of a search in the order of their first match, and the
+    // arrows and Tab walk the rows in that order.
+    void searchOrdersSectionsByTheirFirstMatch()
+    {
+        onboard();
+        DashboardView view(env());
+        view.resize(1100, 800);
+        view.show();
+        Sidebar *bar = view.sidebar();
+        view.state()->setNavQuery(u"ec"_s);
+        settle();
+        const auto topToBottom = [bar](QList<QWidget *> widgets) {
+            QList<QWidget *> shown;
+            for (QWidget *widget : widgets)
+                if (widget->isVisibleTo(bar))
+                    shown.append(widget);
+            std::sort(shown.begin(), shown.end(),
+                      [bar](QWidget *a, QWidget *b) { return a->mapTo(bar, QPoint()).y() < b->mapTo(bar, QPoint()).y(); });
+            return shown;
+        };
+        QStringList captions;
+        for (QWidget *caption : topToBottom(bar->findChildren<QWidget *>(u"sectionCaption"_s)))
+            captions.append(static_cast<QLabel *>(caption)->text());
+        QCOMPARE(captions, (QStringList{u"PIPELINE"_s, u"MEMORY"_s}));
+        QStringList labels;
+        for (QWidget *row : topToBottom(bar->findChildren<QWidget *>()))
+            if (auto *sidebarRow = qobject_cast<SidebarRow *>(row))
+                labels.append(sidebarRow->label());
+        QCOMPARE(labels, (QStringList{u"Connections"_s, u"Lifecycle"_s}));
+        QCOMPARE(bar->rows().size(), 2);
+        QCOMPARE(bar->rows().first()->label(), u"Connections"_s);
+
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        bar->rows().first()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(static_cast<SidebarRow *>(QApplication::focusWidget())->label(), u"Lifecycle"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), bar->footer());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(static_cast<SidebarRow *>(QApplication::focusWidget())->label(), u"Connections"_s);
+        QVERIFY(bar->grab().save(olvane::test::screenshotFolder(QStringLiteral("dashboard")) + QStringLiteral("/sidebar-search-ec.png")));
+
+        // An empty query brings back the usual order.
+        view.state()->setNavQuery(QString());
+        settle();
+        QCOMPARE(bar->rows().first()->label(), u"Overview"_s);
+        QCOMPARE(bar->rows().last()->label(), u"Models"_s);
+    }
+
+    // The footer changes in place when the engine's status changes: the same block, still right
+    // after the last row in the Tab order, whatever page is shown.
+    void footerKeepsItsPlaceInTheTabOrder()
+    {
+        onboard();
+        serveEngine();
+        m_rig->monitor->goOffline();
+        DashboardView view(env());
+        view.resize(1360, 860);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        Sidebar *bar = view.sidebar();
+        QPointer<SidebarUserBlock> footer = bar->footer();
+        QCOMPARE(view.state()->footerStatus().label, u"Inactive"_s);
+        for (const bool online : {true, false, true}) {
+            if (online)
+                m_rig->monitor->comeOnline();
+            else
+                m_rig->monitor->goOffline();
+            settle();
+            QVERIFY(footer);
+            QCOMPARE(bar->footer(), footer.data());
+            QCOMPARE(view.state()->footerStatus().label, online ? u"Active"_s : u"Inactive"_s);
+            SidebarRow *last = bar->rows().last();
+            last->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(last, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), footer.data());
+        }
+        // Collapsing and expanding keep it too.
+        footer->setFocus(Qt::TabFocusReason);
+        view.state()->setSidebarVisible(false);
+        settle();
+        QCOMPARE(bar->footer(), footer.data());
+        view.state()->setSidebarVisible(true);
+        settle();
+        SidebarRow *last = bar->rows().last();
+        last->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(last, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), footer.data());
+    }
+
     // The shell from the keyboard alone: Tab reaches the collapse button, the search, the rows
     // and the footer, never a bare scroll area; arrows move between rows; Return and Space open
     // a page; the focused row shows the kit's focus ring.
@@ -506,28 +642,9 @@ private Q_SLOTS:
     // slow engine reads "Starting" until the monitor hears from it.
     void footerStartingWithTheSupervisorHandedOverLater()
     {
-        const quint16 port = test::freeLocalPort();
-        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(port));
-        qputenv("OLVANE_STANDIN_START_DELAY_MS", "1500");
-        const auto restore = qScopeGuard([] {
-            qunsetenv("OLVANE_STANDIN_PORT");
-            qunsetenv("OLVANE_STANDIN_START_DELAY_MS");
-        });
-        QTemporaryDir folder;
-        const engine::EngineHome home(folder.path());
-        QVERIFY(QDir().mkpath(home.olvaneDir()));
-        engine::ServerTimings timings;
-        timings.runningDelay = 50ms;
-        timings.statusInterval = 100ms;
-        timings.stopGrace = 500ms;
-        timings.quitGrace = 500ms;
-        engine::ServerManager server(home, timings);
-        server.setServerBinaryPath(test::standInEnginePath());
-        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(port));
-        api::ServerMonitor monitor(m_rig->api.get());
-        monitor.setSleeper([](std::chrono::milliseconds) -> QCoro::Task<> { co_await QCoro::sleepFor(100ms); });
-        pages::EngineReachability reachability(&monitor);
-
+        SlowStandIn standIn(m_rig->api.get(), "1500", 100ms);
+        auto &server = standIn.server;
+        auto &reachability = standIn.reachability;
         pages::PageEnvironment environment = env();
         environment.monitor = &reachability;
         DashboardState state(environment);
@@ -543,8 +660,106 @@ private Q_SLOTS:
         settle();
         QVERIFY(bar.grab().toImage().save(olvane::test::screenshotFolder(QStringLiteral("dashboard")) + QStringLiteral("/footer-starting.png")));
         QTRY_COMPARE_WITH_TIMEOUT(state.footerStatus(), (FooterStatus{u"Active"_s, ui::ZEL::okGreen}), 10000);
-        server.shutdownNow();
-        m_rig->api->setServerManager(nullptr);
+    }
+
+    // The application's own engine takes 5 s to answer: while it starts, the overview's banner
+    // says so (as the footer does), offers no second start and reports no failure; then it runs.
+    void overviewWhileTheEngineStartsSlowly()
+    {
+        SlowStandIn standIn(m_rig->api.get(), "5000", 200ms);
+        auto &server = standIn.server;
+        m_rig->api->setServerManager(&server);
+        QObject seams;
+        const pages::PageEnvironment environment =
+            pages::applicationEnvironment(m_rig->api.get(), &standIn.reachability, m_rig->outbox.get(), &seams);
+
+        onboard();
+        QElapsedTimer clock;
+        clock.start();
+        server.startServer();
+        DashboardView view(environment);
+        view.resize(1180, 820);
+        view.show();
+        auto *page = qobject_cast<pages::OverviewView *>(view.currentPage());
+        QVERIFY(page);
+        QTRY_COMPARE(view.state()->footerStatus().label, u"Starting"_s);
+        QTRY_VERIFY(page->state()->reloadsStarted() >= 1 && !page->state()->isLoading());
+        QTest::qWait(std::max<int>(0, 2500 - int(clock.elapsed())));
+        settle();
+        QVERIFY2(clock.elapsed() < 4500, "the stand-in answered before the page was looked at");
+        QCOMPARE(view.state()->footerStatus().label, u"Starting"_s);
+        const auto texts = [page] {
+            QStringList shown;
+            for (QLabel *label : page->findChildren<QLabel *>())
+                if (label->isVisibleTo(page))
+                    shown.append(label->text());
+            return shown;
+        };
+        const auto offered = [page](const QString &title) {
+            for (QAbstractButton *button : page->findChildren<QAbstractButton *>())
+                if (button->isVisibleTo(page) && button->text() == title)
+                    return true;
+            return false;
+        };
+        QVERIFY2(texts().contains(u"Server starting\u2026"_s), qPrintable(texts().join(u'|')));
+        QVERIFY(!texts().contains(u"Server stopped"_s));
+        QVERIFY(!texts().contains(u"Can't reach the Olvane server."_s));
+        QVERIFY(!offered(u"Start Server"_s));
+        QVERIFY(!page->state()->failure());
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            settle();
+            QVERIFY(view.grab().save(olvane::test::screenshotFolder(QStringLiteral("dashboard")) + u"/overview-slow-start-"_s
+                                     + (dark ? u"dark"_s : u"light"_s) + u".png"_s));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+
+        QTRY_VERIFY_WITH_TIMEOUT(page->state()->engineRunning(), 15000);
+        settle();
+        QVERIFY(texts().contains(u"Server running"_s));
+        QCOMPARE(view.state()->footerStatus().label, u"Active"_s);
+    }
+
+    // The window at its minimum size with the sidebar expanded: on every page, light and dark,
+    // nothing is cut across and nothing scrolls sideways.
+    void everyPageFitsTheMinimumWindow()
+    {
+        onboard();
+        serveEngine();
+        const QString folder = olvane::test::screenshotFolder(QStringLiteral("minimum-window"));
+        QStringList problems;
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            DashboardWindow window;
+            auto *view = new DashboardView(env());
+            window.setRootView(view);
+            window.resize(DashboardWindow::minimumWindowSize);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QCOMPARE(window.size(), DashboardWindow::minimumWindowSize);
+            for (NavItem item : Nav::allItems()) {
+                view->state()->select(item);
+                QWidget *page = view->currentPage();
+                QTest::qWait(250); // the page's loads answer (most with 404) and its layout settles
+                settle();
+                const QString name = Nav::title(item);
+                QCOMPARE(page->width(), DashboardWindow::minimumWindowSize.width() - Sidebar::expandedWidth - 1);
+                for (QAbstractScrollArea *area : page->findChildren<QAbstractScrollArea *>()) {
+                    if (area->isVisibleTo(page) && area->horizontalScrollBar()->isVisible())
+                        problems.append(name + u": scrolls sideways ("_s + QString::fromLatin1(area->metaObject()->className()) + u' '
+                                        + area->objectName() + u')');
+                }
+                for (const QString &cut : cutAcross(page))
+                    problems.append(name + u": "_s + cut);
+                QVERIFY(window.grab().save(folder + u'/' + QString(name).replace(u' ', u'-').toLower()
+                                           + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+            }
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+        problems.removeDuplicates();
+        for (const QString &problem : std::as_const(problems))
+            qWarning().noquote() << problem;
+        QVERIFY2(problems.isEmpty(), qPrintable(QString::number(problems.size()) + u" problems, listed above"_s));
     }
 
     void screenshots()
@@ -590,6 +805,58 @@ private Q_SLOTS:
     }
 
 private:
+    // Visible widgets of the page that are narrower than they can be drawn, or that stick out
+    // across of what shows them: the viewport of the scroll area they sit in, else the page.
+    static QStringList cutAcross(QWidget *page)
+    {
+        QStringList cut;
+        const auto describe = [](QWidget *widget) {
+            QString text;
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                text = button->text();
+            else if (auto *label = qobject_cast<QLabel *>(widget))
+                text = label->text().left(30);
+            return QString::fromLatin1(widget->metaObject()->className()) + u'(' + widget->objectName() + u' ' + text + u')';
+        };
+        for (QWidget *widget : page->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(page) || widget->isWindow() || qobject_cast<QScrollBar *>(widget))
+                continue;
+            QWidget *clip = page;
+            for (QWidget *up = widget->parentWidget(); up && up != page; up = up->parentWidget()) {
+                auto *area = qobject_cast<QAbstractScrollArea *>(up->parentWidget());
+                if (area && area->viewport() == up) {
+                    clip = up;
+                    break;
+                }
+            }
+            // Pointer sensors lie over the controls they serve; they hold nothing themselves.
+            bool leaf = true;
+            for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                leaf = leaf && (!child->isVisibleTo(widget) || qobject_cast<ui::PointerSensor *>(child));
+            if (!leaf || qobject_cast<ui::PointerSensor *>(widget))
+                continue;
+            const QRect inClip(widget->mapTo(clip, QPoint()), widget->size());
+            // A label that neither wraps nor elides, and a button, need their whole text's width.
+            auto *label = qobject_cast<QLabel *>(widget);
+            const bool plainLabel = label && !label->wordWrap() && !qobject_cast<ui::ElidedLabel *>(widget) && !label->text().isEmpty();
+            const bool needsItsText = plainLabel || qobject_cast<QAbstractButton *>(widget) || qobject_cast<ui::ZelClickable *>(widget);
+            // A width set on purpose (an icon button's square) is no squeeze.
+            const bool fixedWidth = widget->minimumWidth() > 0 && widget->minimumWidth() == widget->maximumWidth();
+            if (inClip.left() < 0 || inClip.right() >= clip->width())
+                cut.append(describe(widget) + u" outside"_s);
+            else if (label && label->wordWrap() && label->heightForWidth(label->width()) > label->height() + 1)
+                cut.append(describe(widget) + u" cut below"_s);
+            else if (fixedWidth)
+                continue;
+            else if (widget->minimumSizeHint().isValid() && widget->width() < widget->minimumSizeHint().width())
+                cut.append(describe(widget) + u" squeezed to "_s + QString::number(widget->width()) + u" of "_s
+                           + QString::number(widget->minimumSizeHint().width()));
+            else if (needsItsText && widget->width() < widget->sizeHint().width() - 1)
+                cut.append(describe(widget) + u" cut short"_s);
+        }
+        return cut;
+    }
+
     pages::PageEnvironment env() const { return m_rig->env(); }
     void onboard()
     {

@@ -167,6 +167,47 @@ private Q_SLOTS:
                                                               {true, u"Everything stays on this computer"_s}}));
     }
 
+    // No assistant found: the card's sentence sits at the kit's card insets, clear of every edge.
+    void noClientsCardKeepsItsInsets()
+    {
+        const QString folder = test::screenshotFolder();
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            WizardRig r;
+            r.serveHealth(test::HttpResponse::json("{}", 503));
+            pages::OnboardingView view(
+                r.rig.env(), [] {}, r.setup());
+            view.resize(900, 640);
+            view.show();
+            press(view, u"getStarted"_s);
+            press(view, u"footerNext"_s);
+            QWidget *empty = view.findChild<QWidget *>(u"noClients"_s);
+            QVERIFY(empty);
+            QTRY_VERIFY(empty->isVisible());
+            QTest::qWait(1500); // the entrance animations settle
+            QWidget *card = empty->parentWidget();
+            const QImage image = card->grab().toImage();
+            // The text's pixels: those far from the card's fill, inside its 1 pt edge.
+            const QColor fill = ui::ZEL::bgSurface.resolve(card);
+            QRect ink;
+            for (int y = 2; y < image.height() - 2; ++y)
+                for (int x = 2; x < image.width() - 2; ++x)
+                    if (std::abs(qGray(image.pixel(x, y)) - qGray(fill.rgb())) > 40)
+                        ink |= QRect(x, y, 1, 1);
+            QVERIFY(!ink.isEmpty());
+            const int inset = 16; // the kit's card inset
+            const QString where = u"text at %1,%2 %3x%4 in a card of %5x%6"_s.arg(ink.x())
+                                      .arg(ink.y())
+                                      .arg(ink.width())
+                                      .arg(ink.height())
+                                      .arg(image.width())
+                                      .arg(image.height());
+            QVERIFY2(ink.left() >= inset && ink.top() >= inset - 4, qPrintable(where));
+            QVERIFY2(ink.right() <= image.width() - inset && ink.bottom() <= image.height() - inset + 4, qPrintable(where));
+            QVERIFY(view.grab().save(folder + u"/onboarding-assistants-none"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
+        }
+    }
+
     void screenshots()
     {
         engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, u"tok"_s);

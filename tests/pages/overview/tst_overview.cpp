@@ -476,6 +476,83 @@ private Q_SLOTS:
         QVERIFY(!texts.contains(u"Nothing recorded yet."_s));
     }
 
+    // While the engine has never answered, a reload (here for a capture saved elsewhere) keeps
+    // the stopped banner and its "Start Server", so the keyboard focus stays on it.
+    void reloadKeepsTheServerStateAndTheFocus()
+    {
+        m_rig->peer->route("GET", "/health", HttpResponse::text("down", 503));
+        pages::OverviewView view(env());
+        view.resize(900, 1000);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(view.state()->failure());
+        settle();
+        QAbstractButton *start = buttonNamed(&view, u"Start Server"_s);
+        QVERIFY(start);
+        start->setFocus(Qt::TabFocusReason);
+
+        m_rig->peer->route("GET", "/health", HttpResponse::text("down", 503).after(400ms));
+        m_rig->api->announceMemoriesChanged();
+        settle();
+        QVERIFY(view.state()->isLoading());
+        const QStringList texts = visibleTexts(&view);
+        QVERIFY2(texts.contains(u"Server stopped"_s), qPrintable(texts.join(u'|')));
+        QVERIFY(!texts.contains(u"Checking server\u2026"_s));
+        QVERIFY(start->isVisible());
+        QCOMPARE(QApplication::focusWidget(), start);
+        QTRY_VERIFY(!view.state()->isLoading());
+        settle();
+        QCOMPARE(QApplication::focusWidget(), start);
+        QVERIFY(view.state()->failure());
+    }
+
+    // The application's own engine is launched but does not answer yet: the banner says it is
+    // starting and offers no second start, and no failure is reported; if the launch dies
+    // silent, the page says the engine stopped, and why.
+    void ownEngineStartingIsNotAStoppedOne()
+    {
+        m_rig->peer->route("GET", "/health", HttpResponse::text("down", 503));
+        m_rig->engine->setProcessRunning(true);
+        pages::OverviewView view(env());
+        view.resize(900, 1000);
+        view.show();
+        QTRY_VERIFY(view.state()->reloadsStarted() == 1 && !view.state()->isLoading());
+        settle();
+        QCOMPARE(view.state()->serverState(), OverviewState::ServerState::starting);
+        QVERIFY(visibleTexts(&view).contains(u"Server starting\u2026"_s));
+        QVERIFY(!buttonTexts(&view).contains(u"Start Server"_s));
+        QVERIFY(buttonTexts(&view).contains(u"Stop"_s));
+        QVERIFY(!view.state()->failure());
+        QVERIFY(visibleTexts(&view, u"errorMessage"_s).isEmpty());
+
+        m_rig->engine->setProcessRunning(false);
+        QTRY_VERIFY(view.state()->failure());
+        settle();
+        QCOMPARE(*view.state()->failure(), u"HTTP 503: down"_s);
+        QVERIFY(visibleTexts(&view).contains(u"Server stopped"_s));
+        QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
+
+        // Launched again, it answers at last.
+        m_rig->engine->setProcessRunning(true);
+        QTRY_VERIFY(!view.state()->failure() && !view.state()->isLoading());
+        QCOMPARE(view.state()->serverState(), OverviewState::ServerState::starting);
+        serveEngine(*m_rig->peer);
+        m_rig->monitor->comeOnline();
+        QTRY_VERIFY(view.state()->engineRunning());
+        settle();
+        QVERIFY(visibleTexts(&view).contains(u"Server running"_s));
+
+        // Answered once, then silent while the process lives: not answering, not starting.
+        m_rig->peer->route("GET", "/health", HttpResponse::text("down", 503));
+        runReload(*view.state());
+        settle();
+        QCOMPARE(view.state()->serverState(), OverviewState::ServerState::notAnswering);
+        QVERIFY(visibleTexts(&view).contains(u"Server not answering"_s));
+        QVERIFY(!buttonTexts(&view).contains(u"Start Server"_s));
+        QCOMPARE(*view.state()->failure(), u"HTTP 503: down"_s);
+    }
+
     // The page follows the monitor both ways: a lost engine turns the banner to stopped with the
     // last figures kept and marked, and its return reloads them.
     void followsReachabilityBothWays()
@@ -572,26 +649,29 @@ private Q_SLOTS:
     }
 
     // At the window's minimum size (800 pt wide, the sidebar expanded) every control of the page
-    // can be reached: the rows wrap or shrink to the page's width, or the page scrolls sideways.
+    // is in view across: the rows wrap or shrink to the page's width and nothing scrolls sideways,
+    // whatever the banners show.
     void fitsTheMinimumWindow()
     {
         serveEngine(*m_rig->peer);
+        m_rig->outbox->set(2, true);
         pages::OverviewView view(env());
         view.resize(800 - 245, 500);
         view.show();
         QTRY_VERIFY(view.state()->sampleKnown());
         settle();
-        QWidget *content = view.scrollArea()->widget();
         QWidget *viewport = view.scrollArea()->viewport();
-        const bool scrollsSideways = view.scrollArea()->horizontalScrollBar()->isVisible();
-        for (const QString &name : {u"Stop"_s, u"Restart"_s, u"View all"_s, u"Connect an app"_s}) {
+        QVERIFY(!view.scrollArea()->horizontalScrollBar()->isVisible());
+        for (const QString &name : {u"Stop"_s, u"Restart"_s, u"View all"_s, u"Connect an app"_s, u"Retry now"_s}) {
             QAbstractButton *button = buttonNamed(&view, name);
             QVERIFY2(button, qPrintable(name));
-            const QRect inContent(button->mapTo(content, QPoint()), button->size());
-            QVERIFY2(inContent.right() < content->width(), qPrintable(name));
-            if (!scrollsSideways)
-                QVERIFY2(inContent.right() < viewport->width(), qPrintable(name));
+            const QRect inViewport(button->mapTo(viewport, QPoint()), button->size());
+            QVERIFY2(inViewport.left() >= 0 && inViewport.right() < viewport->width(), qPrintable(name));
         }
+        m_rig->engine->setProcessRunning(true);
+        view.state()->stopServer();
+        settle();
+        QVERIFY(!view.scrollArea()->horizontalScrollBar()->isVisible());
         // The metric grid never leaves an empty slot beside its four cards.
         view.resize(1400, 900);
         settle();

@@ -11,6 +11,8 @@
 //   OLVANE_STANDIN_EXIT_AFTER_MS  end after this long, with OLVANE_STANDIN_EXIT_CODE or by OLVANE_STANDIN_EXIT_SIGNAL
 //   OLVANE_STANDIN_HOSTILE        answers every request with "endless-body" (a body without end), "huge-version"
 //                                 (/health with a 50 MB version), "invalid-json" or "redirects" (1,000 in a row)
+//   OLVANE_STANDIN_MEMORIES       file that receives one JSON line per POST /v1/memories
+//                                 ({"authorization", "body"}), each answered 201; without it they get 404
 
 #include "support/HttpPeer.h"
 
@@ -111,6 +113,20 @@ void serveHostile(HttpPeer &peer, const QString &mode)
         peer.route(method, "/health", answer);
 }
 
+// Stores nothing, but writes down every memory it is sent, in the order received.
+void acceptMemories(HttpPeer &peer, const QString &path)
+{
+    peer.route("POST", "/v1/memories", [path](const HttpRequest &request) {
+        QFile file(path);
+        if (file.open(QIODevice::Append)) {
+            const QJsonObject line{{QStringLiteral("authorization"), QString::fromUtf8(request.header("Authorization"))},
+                                   {QStringLiteral("body"), QString::fromUtf8(request.body)}};
+            file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+        }
+        return HttpResponse::json(R"({"id":"standin-memory"})", 201);
+    });
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -155,6 +171,8 @@ int main(int argc, char *argv[])
             if (!peer->isListening())
                 print(stderr, "stand-in engine: cannot listen on port " + QByteArray::number(port) + '\n');
             peer->route("GET", "/health", HttpResponse::json(R"({"status":"ok","version":"test","uptime_secs":1,"uptime_seconds":1,"storage":{"memories_count":0,"entities_count":0,"events_count":0}})"));
+            if (const QString memories = qEnvironmentVariable("OLVANE_STANDIN_MEMORIES"); !memories.isEmpty())
+                acceptMemories(*peer, memories);
             if (const QString hostile = qEnvironmentVariable("OLVANE_STANDIN_HOSTILE"); !hostile.isEmpty())
                 serveHostile(*peer, hostile);
         });
