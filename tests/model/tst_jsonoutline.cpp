@@ -37,27 +37,28 @@ class JsonOutlineTest : public QObject
 private Q_SLOTS:
     void outlines_data()
     {
+        // Plain strings, not raw ones: moc loses its way in raw strings with unbalanced brackets.
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("oneObject");
         QTest::addColumn<QByteArray>("manifest"); // null: not kept
 
         const QByteArray none;
-        QTest::newRow("pack") << QByteArray(R"({"format":"p","manifest": {"version":"1","counts":{"memories":2}} ,"memories":[{"a":[1,{}]}]})")
-                              << true << QByteArray(R"({"version":"1","counts":{"memories":2}})");
+        QTest::newRow("pack") << QByteArray("{\"format\":\"p\",\"manifest\": {\"version\":\"1\",\"counts\":{\"memories\":2}} ,\"memories\":[{\"a\":[1,{}]}]}")
+                              << true << QByteArray("{\"version\":\"1\",\"counts\":{\"memories\":2}}");
         QTest::newRow("byte order mark and whitespace") << QByteArray("\xEF\xBB\xBF \n{\"manifest\":7}\r\n\t") << true << QByteArray("7");
-        QTest::newRow("first of two kept") << QByteArray(R"({"manifest":"a","manifest":"b"})") << true << QByteArray(R"("a")");
-        QTest::newRow("nested manifest is not the root's") << QByteArray(R"({"x":{"manifest":1}})") << true << none;
+        QTest::newRow("first of two kept") << QByteArray("{\"manifest\":\"a\",\"manifest\":\"b\"}") << true << QByteArray("\"a\"");
+        QTest::newRow("nested manifest is not the root's") << QByteArray("{\"x\":{\"manifest\":1}}") << true << none;
         QTest::newRow("brackets and quotes inside strings")
-            << QByteArray(R"({"s":"}]{[\"\\","manifest":"x\"}"})") << true << QByteArray(R"("x\"}")");
+            << QByteArray("{\"s\":\"}]{[\\\"\\\\\",\"manifest\":\"x\\\"}\"}") << true << QByteArray("\"x\\\"}\"");
         QTest::newRow("empty object") << QByteArray("{}") << true << none;
         QTest::newRow("empty text") << QByteArray() << false << none;
-        QTest::newRow("array") << QByteArray(R"([{"manifest":1}])") << false << none;
+        QTest::newRow("array") << QByteArray("[{\"manifest\":1}]") << false << none;
         QTest::newRow("two objects") << QByteArray("{}{}") << false << none;
-        QTest::newRow("members after the end") << QByteArray(R"({},"mode":"replace")") << false << none;
-        QTest::newRow("unterminated string") << QByteArray(R"({"a":"})") << false << none;
-        QTest::newRow("unclosed") << QByteArray(R"({"manifest":{"a":1})") << false << none;
-        QTest::newRow("mismatched brackets") << QByteArray(R"({"a":[}]})") << false << none;
-        QTest::newRow("unquoted key") << QByteArray(R"({a:1})") << false << none;
+        QTest::newRow("members after the end") << QByteArray("{},\"mode\":\"replace\"") << false << none;
+        QTest::newRow("unterminated string") << QByteArray("{\"a\":\"}") << false << none;
+        QTest::newRow("unclosed") << QByteArray("{\"manifest\":{\"a\":1}") << false << none;
+        QTest::newRow("mismatched brackets") << QByteArray("{\"a\":[}]}") << false << none;
+        QTest::newRow("unquoted key") << QByteArray("{a:1}") << false << none;
         QTest::newRow("half a byte order mark") << QByteArray("\xEF\xBB{}") << false << none;
     }
     void outlines()
@@ -76,8 +77,8 @@ private Q_SLOTS:
     // A kept member longer than allowed counts as absent; nesting deeper than the limit breaks.
     void limits()
     {
-        QVERIFY(!outline(R"({"manifest":"0123456789"})", 4, 11).manifest);
-        QCOMPARE(outline(R"({"manifest":"012345678"})", 4, 11).manifest, std::optional<QByteArray>("\"012345678\""));
+        QVERIFY(!outline("{\"manifest\":\"0123456789\"}", 4, 11).manifest);
+        QCOMPARE(outline("{\"manifest\":\"012345678\"}", 4, 11).manifest, std::optional<QByteArray>("\"012345678\""));
 
         const QByteArray deep = "{\"a\":" + QByteArray(JsonOutline::maximumDepth, '[') + QByteArray(JsonOutline::maximumDepth, ']') + "}";
         QVERIFY(!outline(deep, 4096).oneObject);

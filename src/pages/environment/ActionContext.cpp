@@ -3,9 +3,9 @@
 #include "api/ApiClient.h"
 #include "ui/LoadState.h"
 
-#include <QCoro/QCoroSignal>
-
 #include <algorithm>
+#include <coroutine>
+#include <vector>
 
 namespace olvane::pages {
 
@@ -13,6 +13,18 @@ struct ActionContext::Running {
     ActionStart start;
     Work work;
     std::optional<ActionOutcome> outcome;
+    // Coroutines waiting in perform(), resumed when the work ends.
+    std::vector<std::coroutine_handle<>> waiters;
+};
+
+// Waits for a running action's outcome. Not qCoro(finished): its queued connection may deliver a
+// second, earlier posted emission to an awaiter that the first one already ended and freed.
+// It holds a plain pointer, kept alive by perform(): g++ 12 destroys a co_await operand twice.
+struct ActionContext::OutcomeAwaiter {
+    Running *running;
+    bool await_ready() const noexcept { return running->outcome.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) { running->waiters.push_back(waiter); }
+    void await_resume() const noexcept { }
 };
 
 ActionContext::ActionContext(api::ApiClient *api, QObject *parent)
@@ -38,8 +50,7 @@ QCoro::Task<std::optional<ActionOutcome>> ActionContext::perform(ActionStart sta
     if (!begin(running))
         co_return std::nullopt;
     // Work that never waited has ended inside begin().
-    while (!running->outcome)
-        co_await qCoro(this, &ActionContext::finished);
+    co_await OutcomeAwaiter{running.get()};
     co_return running->outcome;
 }
 
@@ -67,17 +78,6 @@ bool ActionContext::isRunningUnder(const QString &prefix) const
     return false;
 }
 
-void ActionContext::follow(QObject *follower, const QString &prefix)
-{
-    m_followers.append({follower, prefix});
-}
-
-bool ActionContext::isFollowed(const QString &key)
-{
-    m_followers.removeIf([](const auto &follower) { return !follower.first; });
-    return std::any_of(m_followers.cbegin(), m_followers.cend(), [&key](const auto &follower) { return key.startsWith(follower.second); });
-}
-
 QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
 {
     const QPointer<ActionContext> self(this);
@@ -88,14 +88,17 @@ QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
     } catch (...) {
         outcome = ActionOutcome::failure(ui::humanMessage(std::current_exception()));
     }
-    if (!self)
-        co_return;
-    m_running.remove(running->start.key);
     running->outcome = outcome;
-    const bool unseen = !running->start.shownBy && !isFollowed(running->start.key);
-    if (unseen && !outcome.message.isEmpty() && (outcome.failed || running->start.span == ActionSpan::lengthy))
-        Q_EMIT notificationRequested(tr("Olvane"), outcome.message);
-    Q_EMIT finished(running->start.key, outcome);
+    if (self) {
+        m_running.remove(running->start.key);
+        const bool unseen = !running->start.shownBy;
+        if (unseen && !outcome.message.isEmpty() && (outcome.failed || running->start.span == ActionSpan::lengthy))
+            Q_EMIT notificationRequested(tr("Olvane"), outcome.message);
+        Q_EMIT finished(running->start.key, outcome);
+    }
+    // Last: a waiter may run on to anything, this context's end included.
+    for (const std::coroutine_handle<> waiter : std::exchange(running->waiters, {}))
+        waiter.resume();
 }
 
 } // namespace olvane::pages

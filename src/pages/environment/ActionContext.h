@@ -73,9 +73,6 @@ public:
     bool isIdle() const { return m_running.isEmpty(); }
     // Whether any running action's key begins with prefix ("import/").
     bool isRunningUnder(const QString &prefix) const;
-    // follower shows the outcome of the actions whose keys begin with prefix, whoever started
-    // them (a page opened again): while it exists, their end is not told in the tray.
-    void follow(QObject *follower, const QString &prefix);
 
 Q_SIGNALS:
     void started(const QString &key);
@@ -85,13 +82,12 @@ Q_SIGNALS:
 
 private:
     struct Running;
+    struct OutcomeAwaiter;
     bool begin(const std::shared_ptr<Running> &running);
     QCoro::Task<> drive(std::shared_ptr<Running> running);
-    bool isFollowed(const QString &key);
 
     QPointer<api::ApiClient> m_api;
     QHash<QString, std::shared_ptr<Running>> m_running;
-    QList<std::pair<QPointer<QObject>, QString>> m_followers;
 };
 
 } // namespace olvane::pages

@@ -100,7 +100,6 @@ void PageState::followActions(const QString &prefix)
     ActionContext *context = actions();
     if (!context)
         return;
-    context->follow(this, prefix);
     connect(context, &ActionContext::started, this, [this, prefix](const QString &key) {
         if (key.startsWith(prefix))
             Q_EMIT changed();

@@ -87,7 +87,7 @@ protected:
 
     // Follows the actions whose keys begin with prefix, whichever page instance started them: emits
     // changed() when one starts or ends and calls actionEnded() when one ends, so a page opened
-    // again while its action runs shows it running and then what it did (and the tray keeps quiet).
+    // again while its action runs shows it running and then what it did.
     void followActions(const QString &prefix);
     virtual void actionEnded(const QString &key, const ActionOutcome &outcome);
 

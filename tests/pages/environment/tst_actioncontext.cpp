@@ -152,26 +152,49 @@ private Q_SLOTS:
         QVERIFY(second.deleted.isEmpty()); // the page that started it was gone: nothing reached a dead object
     }
 
-    // A failure whose page was left is told once: by the page opened again if there is one, else
-    // by the tray.
-    void failureIsToldOnce()
+    // A failure whose page was left goes to the tray, even when a page opened again follows its
+    // end: the page reloads, but only the one that started the action shows its outcome.
+    void failureOfALeftPageGoesToTheTray()
     {
         pagetest::PageRig rig;
         rig.peer->route("DELETE", "/items/5", HttpResponse::json("{}", 500).after(100ms));
-        rig.peer->route("DELETE", "/items/6", HttpResponse::json("{}", 500).after(100ms));
         auto first = std::make_unique<ItemsState>(rig.env());
         QVERIFY(first->deleteItem(u"5"_s));
         first.reset();
-        {
-            ItemsState reopened(rig.env());
-            reopened.followActions(u"items/"_s);
-            QTRY_COMPARE(reopened.ended, QStringList{u"items/delete/5"_s});
-            QVERIFY(rig.actions->notifications.isEmpty());
-        }
-        auto second = std::make_unique<ItemsState>(rig.env());
-        QVERIFY(second->deleteItem(u"6"_s));
-        second.reset();
-        QTRY_COMPARE(rig.actions->notifications, QStringList{u"Could not delete item 6."_s});
+        ItemsState reopened(rig.env());
+        reopened.followActions(u"items/"_s);
+        QTRY_COMPARE(reopened.ended, QStringList{u"items/delete/5"_s});
+        QCOMPARE(rig.actions->notifications, QStringList{u"Could not delete item 5."_s});
+    }
+
+    // Actions awaited together that end in the same turn each return their own outcome, and
+    // nothing touches a waiter that has already returned (ASan).
+    void waitersOfActionsEndingTogether()
+    {
+        pagetest::PageRig rig;
+        rig.peer->route("DELETE", "/items/1", HttpResponse::json("{}").after(50ms));
+        rig.peer->route("DELETE", "/items/2", HttpResponse::json("{}", 500).after(50ms));
+        const auto work = [&rig](const QString &id) {
+            const api::RequestContext requests = rig.actions->requests();
+            return [requests, id]() -> QCoro::Task<ActionOutcome> {
+                const auto reply = co_await requests.request(u"/items/"_s + id, "DELETE");
+                co_return reply ? ActionOutcome::success(id) : ActionOutcome::failure(id);
+            };
+        };
+        QStringList outcomes;
+        const auto await = [&](QString id) -> QCoro::Task<> {
+            // Named first: g++ 12 destroys temporaries of a co_await expression twice.
+            pages::ActionStart start{u"items/"_s + id, nullptr};
+            const pages::ActionContext::Work itemWork = work(id);
+            const auto outcome = co_await rig.actions->perform(std::move(start), itemWork);
+            outcomes.append(outcome ? outcome->message + (outcome->failed ? u" failed"_s : u" done"_s) : u"refused"_s);
+        };
+        auto first = await(u"1"_s);
+        auto second = await(u"2"_s);
+        QTRY_COMPARE(outcomes.size(), 2);
+        outcomes.sort();
+        QCOMPARE(outcomes, (QStringList{u"1 done"_s, u"2 failed"_s}));
+        pagetest::settle();
     }
 
     // A thrown error ends the action as a failure and frees its key; without an action context

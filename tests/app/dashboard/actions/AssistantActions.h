@@ -144,6 +144,7 @@ inline QList<ActionCase> assistantActions()
                     && assistantrow::titles(api::ConversationStore(assistantrow::historyPath())) == kept;
             },
         .pickAnotherRow = {},
+        .endsAtOnce = true,
     });
 
     cases.append({
@@ -160,6 +161,7 @@ inline QList<ActionCase> assistantActions()
                     && assistantrow::titles(api::ConversationStore(assistantrow::historyPath())) == all;
             },
         .pickAnotherRow = {},
+        .endsAtOnce = true,
     });
 
     cases.append({
@@ -179,6 +181,7 @@ inline QList<ActionCase> assistantActions()
                 return state(page)->webSearchEnabled() && engine::KeychainStore::getPref(u"olvane.assistantWebSearchEnabled"_s) == u"on"_s;
             },
         .pickAnotherRow = {},
+        .endsAtOnce = true,
     });
 
     cases.append({
@@ -197,6 +200,7 @@ inline QList<ActionCase> assistantActions()
         .requests = {},
         .shown = [](QWidget *, pagetest::PageRig &) { return engine::KeychainStore::getPref(u"olvane.llmModel"_s) == u"row-model"_s; },
         .pickAnotherRow = {},
+        .endsAtOnce = true,
     });
 
     return cases;

@@ -98,6 +98,7 @@ inline QList<ActionCase> connectionsActions()
                 return alerted && !QFile::exists(homeFile(claudeCodeServers));
             },
         .pickAnotherRow = {},
+        .endsAtOnce = true,
     });
 
     cases.append({
@@ -118,6 +119,7 @@ inline QList<ActionCase> connectionsActions()
                 return servers.keys() == QStringList{u"other"_s} && claudeCode && !claudeCode->alreadyConfigured;
             },
         .pickAnotherRow = {},
+        .endsAtOnce = true,
     });
 
     cases.append({
@@ -145,6 +147,7 @@ inline QList<ActionCase> connectionsActions()
                 && cards.first()->state()->detection().status == connectors::HookStatus::NotInstalled;
             },
         .pickAnotherRow = {},
+        .endsAtOnce = true,
     });
     return cases;
 }

@@ -55,7 +55,8 @@ inline void freshSettings()
     engine::writeFlag(pages::AboutSection::onboardedKey, true);
 }
 
-// A change of a configuration table: the page's state makes it; the page opened again reads it.
+// A change of a configuration table or a stored preference, written at once on the main thread:
+// the page's state makes it; the page opened again reads it.
 inline ActionCase tableSave(const QString &name, std::function<void(pages::SettingsState &)> start,
                             std::function<bool(pages::SettingsState &, pagetest::PageRig &)> shown)
 {
@@ -68,6 +69,7 @@ inline ActionCase tableSave(const QString &name, std::function<void(pages::Setti
         .requests = {},
         .shown = [shown](QWidget *page, pagetest::PageRig &rig) { return shown(*state(page), rig); },
         .pickAnotherRow = {},
+        .endsAtOnce = true,
     };
 }
 
@@ -334,6 +336,7 @@ inline QList<ActionCase> settingsActions()
         .requests = {},
         .shown = [](QWidget *, pagetest::PageRig &) { return !engine::readFlag(pages::AboutSection::onboardedKey); },
         .pickAnotherRow = {},
+        .endsAtOnce = true,
     });
     return cases;
 }
