@@ -27,10 +27,10 @@ inline qint64 threadCpuNs()
 }
 
 struct LoopStalls {
-    qint64 took = 0; // from start() until done() held
-    qint64 longestGap = 0; // the largest gap between two ticks of a 1 ms timer
+    qint64 took = 0;         // from start() until done() held
+    qint64 longestGap = 0;   // the largest gap between two ticks of a 1 ms timer
     qint64 longestGapAt = 0; // when it ended, from start()
-    qint64 longestCpu = 0; // the most CPU time the main thread used between two ticks
+    qint64 longestCpu = 0;   // the most CPU time the main thread used between two ticks
 };
 
 // Calls start(), then runs the event loop until done() holds, asked on every tick of a 1 ms

@@ -84,13 +84,14 @@ int main(int argc, char **argv)
     pages::ImportState *state = view.state();
     const auto listShows = [&] { return !state->isReading() && list->isVisible() && list->model()->rowCount() > 0; };
 
-    const bench::LoopStalls stalls = bench::watchMainLoop([&] { state->loadExportFile(path); }, [&] {
-        if (!listShows())
-            return false;
-        // The rows are laid out and painted once before the time is taken.
-        list->viewport()->repaint();
-        return true;
-    });
+    const bench::LoopStalls stalls = bench::watchMainLoop([&] { state->loadExportFile(path); },
+                                                          [&] {
+                                                              if (!listShows())
+                                                                  return false;
+                                                              // The rows are laid out and painted once before the time is taken.
+                                                              list->viewport()->repaint();
+                                                              return true;
+                                                          });
 
     if (state->parseError()) {
         std::fprintf(stderr, "read failed: %s\n", qPrintable(*state->parseError()));

@@ -31,9 +31,9 @@
 
 using namespace olvane;
 using namespace Qt::Literals::StringLiterals;
+using olvane::bench::ms;
 using test::HttpRequest;
 using test::HttpResponse;
-using olvane::bench::ms;
 
 namespace {
 
@@ -43,8 +43,8 @@ void report(const char *what, const bench::LoopStalls &stalls, qint64 residentGr
 {
     std::printf("%s: %.1f MB in %.0f ms (%.0f MB/s)\n", what, double(bytes) / 1e6, ms(stalls.took),
                 double(bytes) / 1e6 / (ms(stalls.took) / 1000));
-    std::printf("  longest main-loop stall: %.1f ms (budget %.0f ms) %s, ending %.0f ms in\n", ms(stalls.longestGap),
-                stallBudgetMs, ms(stalls.longestGap) <= stallBudgetMs ? "ok" : "OVER BUDGET", ms(stalls.longestGapAt));
+    std::printf("  longest main-loop stall: %.1f ms (budget %.0f ms) %s, ending %.0f ms in\n", ms(stalls.longestGap), stallBudgetMs,
+                ms(stalls.longestGap) <= stallBudgetMs ? "ok" : "OVER BUDGET", ms(stalls.longestGapAt));
     std::printf("  of which the main thread ran at most: %.1f ms\n", ms(stalls.longestCpu));
     std::printf("  resident memory rose by %.1f MB\n", double(residentGrowthKb) / 1024);
 }
@@ -126,7 +126,8 @@ int main(int argc, char **argv)
     report("import", imported, importGrowth, size);
     std::printf("  %s\n", qPrintable(*state->exportStatus()));
 
-    QMetaObject::invokeMethod(&engineSide, [peer] { delete peer; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &engineSide, [peer] { delete peer; }, Qt::BlockingQueuedConnection);
     engineThread.quit();
     engineThread.wait();
     return 0;

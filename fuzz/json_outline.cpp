@@ -3,7 +3,6 @@
 // takes for one object, spliced into an import body, adds no member to that body.
 
 #include "FuzzSupport.h"
-
 #include "model/wire/JsonOutline.h"
 #include "model/wire/JsonReader.h"
 

@@ -67,10 +67,13 @@ void StreamedAnswer::pump()
         if (taken >= bytesPerTurn) {
             if (!m_turnQueued) {
                 m_turnQueued = true;
-                QMetaObject::invokeMethod(this, [this] {
-                    m_turnQueued = false;
-                    pump();
-                }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_turnQueued = false;
+                        pump();
+                    },
+                    Qt::QueuedConnection);
             }
             return;
         }

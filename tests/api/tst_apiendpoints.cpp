@@ -205,10 +205,10 @@ private Q_SLOTS:
         // A page's path keeps its slashes; each segment is encoded on its own.
         row("page a", CALL(LibraryApi(requests).page(u"a"_qs, true), ok), "GET", "/v1/pages/a?provenance=true", nullptr,
             json(sample<PageDetail>()), QStringLiteral("ok"));
-        row("page notes/plan", CALL(LibraryApi(requests).page(u"notes/plan"_qs, true), ok), "GET",
-            "/v1/pages/notes/plan?provenance=true", nullptr, json(sample<PageDetail>()), QStringLiteral("ok"));
-        row("page a b/c?d", CALL(LibraryApi(requests).page(u"a b/c?d"_qs, true), ok), "GET",
-            "/v1/pages/a%20b/c%3Fd?provenance=true", nullptr, json(sample<PageDetail>()), QStringLiteral("ok"));
+        row("page notes/plan", CALL(LibraryApi(requests).page(u"notes/plan"_qs, true), ok), "GET", "/v1/pages/notes/plan?provenance=true",
+            nullptr, json(sample<PageDetail>()), QStringLiteral("ok"));
+        row("page a b/c?d", CALL(LibraryApi(requests).page(u"a b/c?d"_qs, true), ok), "GET", "/v1/pages/a%20b/c%3Fd?provenance=true",
+            nullptr, json(sample<PageDetail>()), QStringLiteral("ok"));
         row("page \u00fc/\u00e9#x", CALL(LibraryApi(requests).page(u"\u00fc/\u00e9#x"_qs, true), ok), "GET",
             "/v1/pages/%C3%BC/%C3%A9%23x?provenance=true", nullptr, json(sample<PageDetail>()), QStringLiteral("ok"));
         row("page without provenance", CALL(LibraryApi(requests).page(u"p"_qs, false), ok), "GET", "/v1/pages/p", nullptr,

@@ -10,11 +10,11 @@
 
 #include <QAction>
 #include <QGuiApplication>
-#include <QScreen>
-#include <QSignalSpy>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>

@@ -43,7 +43,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("manifest"); // null: not kept
 
         const QByteArray none;
-        QTest::newRow("pack") << QByteArray("{\"format\":\"p\",\"manifest\": {\"version\":\"1\",\"counts\":{\"memories\":2}} ,\"memories\":[{\"a\":[1,{}]}]}")
+        QTest::newRow("pack") << QByteArray(
+            "{\"format\":\"p\",\"manifest\": {\"version\":\"1\",\"counts\":{\"memories\":2}} ,\"memories\":[{\"a\":[1,{}]}]}")
                               << true << QByteArray("{\"version\":\"1\",\"counts\":{\"memories\":2}}");
         QTest::newRow("byte order mark and whitespace") << QByteArray("\xEF\xBB\xBF \n{\"manifest\":7}\r\n\t") << true << QByteArray("7");
         QTest::newRow("first of two kept") << QByteArray("{\"manifest\":\"a\",\"manifest\":\"b\"}") << true << QByteArray("\"a\"");
@@ -82,8 +83,8 @@ private Q_SLOTS:
 
         const QByteArray deep = "{\"a\":" + QByteArray(JsonOutline::maximumDepth, '[') + QByteArray(JsonOutline::maximumDepth, ']') + "}";
         QVERIFY(!outline(deep, 4096).oneObject);
-        const QByteArray allowed = "{\"a\":" + QByteArray(JsonOutline::maximumDepth - 2, '[')
-            + QByteArray(JsonOutline::maximumDepth - 2, ']') + "}";
+        const QByteArray allowed =
+            "{\"a\":" + QByteArray(JsonOutline::maximumDepth - 2, '[') + QByteArray(JsonOutline::maximumDepth - 2, ']') + "}";
         QVERIFY(outline(allowed, 4096).oneObject);
     }
 };

@@ -187,7 +187,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("icon");
-        QTest::newRow("soul") << "soul" << "x" << "Soul" << "sparkles";
+        QTest::newRow("soul") << "soul"
+                              << "x"
+                              << "Soul"
+                              << "sparkles";
         QTest::newRow("facts") << "facts" << "my facts" << "Facts" << "list.bullet.rectangle";
         QTest::newRow("persona") << "persona" << "x" << "Persona" << "theatermasks";
         QTest::newRow("project") << "project" << "x" << "Project" << "folder";

@@ -31,8 +31,8 @@ public:
     DashboardView(const pages::PageEnvironment &environment, Client client, QWidget *parent = nullptr);
     // The application's dashboard: the shared client and outbox, the application's action context,
     // and a reachability monitor over the shared client that the view owns for its lifetime.
-    static DashboardView *createForApplication(api::ApiClient *api, pages::ActionContext *actions,
-                                               Client client = Client::configured, QWidget *parent = nullptr);
+    static DashboardView *createForApplication(api::ApiClient *api, pages::ActionContext *actions, Client client = Client::configured,
+                                               QWidget *parent = nullptr);
 
     DashboardState *state() const { return m_state; }
     Sidebar *sidebar() const { return m_sidebar; }

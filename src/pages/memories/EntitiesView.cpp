@@ -113,9 +113,9 @@ QWidget *EntitiesView::header(QWidget *parent)
     auto *column = ui::column(box, Spacing::s);
     column->addWidget(ui::label(titleStyle, tr("Entities"), ZEL::ink, box));
 
-    auto *controls = new QWidget(box);
-    auto *row = ui::row(controls, Spacing::s);
-    auto *field = new ui::Card(controls);
+    // The filter has a line of its own, as the memories' search does, so the controls beside it
+    // never squeeze it in a narrow window.
+    auto *field = new ui::Card(box);
     field->setFill(ZEL::bgSurface);
     field->setStroke(ZEL::hairlineSoft, 1.0, 0.6);
     auto *fieldRow = ui::row(field, Spacing::xs, Spacing::sides(Spacing::s, Spacing::xs));
@@ -132,7 +132,10 @@ QWidget *EntitiesView::header(QWidget *parent)
     connect(&ui::Appearance::instance(), &ui::Appearance::changed, this, colours);
     colours();
     fieldRow->addWidget(m_filter, 1);
-    row->addWidget(field, 1);
+    column->addWidget(field);
+
+    auto *controls = new QWidget(box);
+    auto *row = ui::row(controls, Spacing::s);
 
     auto *sort = new ui::ZELSelect<SortKey>(
         EntitiesState::sortKeys(),

@@ -34,8 +34,7 @@ QWidget *proposalWith(pagetest::PageRig &rig, const QJsonObject &change)
 {
     ProposalFixture fixture{u"pr1"_s};
     fixture.changes.append(change);
-    return new pages::ProposalReviewCard(decoded(fixture), rig.actions.get(),
-                                         [](QString) -> QCoro::Task<> { co_return; });
+    return new pages::ProposalReviewCard(decoded(fixture), rig.actions.get(), [](QString) -> QCoro::Task<> { co_return; });
 }
 
 ui::ReadingText *readingView(const QWidget *root, const QString &name)

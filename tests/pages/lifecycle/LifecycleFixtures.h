@@ -1,11 +1,17 @@
 #pragma once
 
+#include "api/ApiError.h"
 #include "support/HttpPeer.h"
+#include "support/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
 
 // Engine answers for the lifecycle page's tests.
 namespace olvane::lifecycletest {
@@ -63,8 +69,7 @@ public:
 
     explicit GeneratedPack(qint64 approximateBytes)
         : m_memories(qMax<qint64>(1, (approximateBytes - 128) / (recordBytes + 1)))
-    {
-    }
+    { }
 
     qint64 memories() const { return m_memories; }
     qint64 size() const { return head().size() + m_memories * recordBytes + (m_memories - 1) + tail().size(); }
@@ -95,8 +100,8 @@ public:
 private:
     QByteArray head() const
     {
-        return R"({"format":"olvane.pack/2","manifest":{"version":"2.0.0","counts":{"memories":)"
-            + QByteArray::number(m_memories) + R"(,"blocks":0}},"memories":[)";
+        return R"({"format":"olvane.pack/2","manifest":{"version":"2.0.0","counts":{"memories":)" + QByteArray::number(m_memories)
+            + R"(,"blocks":0}},"memories":[)";
     }
     static QByteArray tail() { return "]}"; }
 
@@ -112,6 +117,19 @@ inline QByteArray lifecycleReportJson(int activated, int archived, int expired, 
                                      {QStringLiteral("expired"), expired},
                                      {QStringLiteral("promoted"), promoted}})
         .toJson(QJsonDocument::Compact);
+}
+
+// What a transfer threw, as the user reads it; "<nothing thrown>" when it ended well.
+inline QString thrownText(QCoro::Task<> task)
+{
+    try {
+        test::waitForTask(std::move(task));
+    } catch (const api::ApiError &error) {
+        return error.description();
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("<nothing thrown>");
 }
 
 } // namespace olvane::lifecycletest

@@ -3,7 +3,6 @@
 
 #include "pages/PageFakes.h"
 #include "pages/lifecycle/LifecycleFixtures.h"
-
 #include "pages/lifecycle/LifecycleState.h"
 #include "support/ResidentMemory.h"
 #include "support/TestSupport.h"
@@ -13,7 +12,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
 #include <QtTest>
 
 #include <stdexcept>
@@ -46,18 +44,6 @@ QByteArray fileSha256(const QString &path)
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
         return {};
     return hash.result();
-}
-
-QString thrownText(QCoro::Task<> task)
-{
-    try {
-        test::waitForTask(std::move(task));
-    } catch (const api::ApiError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return u"<nothing thrown>"_s;
 }
 
 } // namespace

@@ -226,9 +226,10 @@ private Q_SLOTS:
     void reopenedPageFollowsTransfers()
     {
         serveState(*m_rig->peer, u"generated"_s, {{u"g1"_s}});
-        m_rig->peer->route("POST", "/v1/packs/export",
-                           HttpResponse::json(R"({"format":"olvane.pack/2","manifest":{"version":"2.1.0","counts":{"memories":412,"blocks":4}}})")
-                               .after(100ms));
+        m_rig->peer->route(
+            "POST", "/v1/packs/export",
+            HttpResponse::json(R"({"format":"olvane.pack/2","manifest":{"version":"2.1.0","counts":{"memories":412,"blocks":4}}})")
+                .after(100ms));
         m_rig->peer->route("POST", "/v1/import", HttpResponse::text("pack version too new", 409).after(600ms));
         QTemporaryDir dir;
         const QString exported = dir.filePath(u"store.contextpack.json"_s);

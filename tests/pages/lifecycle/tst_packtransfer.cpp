@@ -102,18 +102,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-QString thrownText(QCoro::Task<> task)
-{
-    try {
-        test::waitForTask(std::move(task));
-    } catch (const api::ApiError &error) {
-        return error.description();
-    } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
-    }
-    return u"<nothing thrown>"_s;
-}
-
 // A pack as the engine writes it: spacing and key order of its own, kept byte for byte.
 const QByteArray enginePack = "{\n  \"format\": \"olvane.pack/2\",\n  \"manifest\": {\"version\": \"2.1.0-rc.7+build.20261213\", "
                               "\"counts\": {\"memories\": 120, \"blocks\": 4}},\n  \"memories\": [ ]\n}\n";

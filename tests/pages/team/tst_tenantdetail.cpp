@@ -1,7 +1,6 @@
-#include "pages/team/TeamFixtures.h"
-
 #include "pages/team/NewKeySheet.h"
 #include "pages/team/TeamActions.h"
+#include "pages/team/TeamFixtures.h"
 #include "pages/team/TenantDetailView.h"
 #include "pages/team/TenantsView.h"
 #include "support/TestSupport.h"
@@ -20,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-
 #include <QtTest>
 
 using namespace olvane;

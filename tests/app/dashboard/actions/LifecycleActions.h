@@ -25,9 +25,8 @@ struct Store {
 
 inline void serveGenerated(test::HttpPeer &peer, const std::shared_ptr<Store> &store)
 {
-    peer.route("GET", lifecycletest::listTarget(QStringLiteral("generated")), [store](const test::HttpRequest &) {
-        return test::HttpResponse::json(lifecycletest::memoriesJson(store->generated));
-    });
+    peer.route("GET", lifecycletest::listTarget(QStringLiteral("generated")),
+               [store](const test::HttpRequest &) { return test::HttpResponse::json(lifecycletest::memoriesJson(store->generated)); });
 }
 
 inline bool lists(QWidget *page, const QStringList &ids)
@@ -65,9 +64,9 @@ inline QList<ActionCase> lifecycleActions()
 {
     using namespace Qt::Literals::StringLiterals;
     using namespace std::chrono_literals;
+    using lifecycle::Store;
     using test::HttpRequest;
     using test::HttpResponse;
-    using lifecycle::Store;
 
     QList<ActionCase> cases;
     const auto state = [](QWidget *page) { return page->findChild<pages::LifecycleState *>(); };
@@ -152,9 +151,8 @@ inline QList<ActionCase> lifecycleActions()
             },
         .start =
             [state](QWidget *page, pagetest::PageRig &) {
-                state(page)->setOpenFileChooser([]() -> QCoro::Task<std::optional<QString>> {
-                    co_return lifecycle::filePath(u"import.contextpack.json"_s);
-                });
+                state(page)->setOpenFileChooser(
+                    []() -> QCoro::Task<std::optional<QString>> { co_return lifecycle::filePath(u"import.contextpack.json"_s); });
                 state(page)->importPack();
             },
         .requests = {{"POST", "/v1/import"}},
@@ -186,9 +184,8 @@ inline QList<ActionCase> lifecycleActions()
             },
         .start =
             [state](QWidget *page, pagetest::PageRig &) {
-                state(page)->setOpenFileChooser([]() -> QCoro::Task<std::optional<QString>> {
-                    co_return lifecycle::filePath(u"backup.json"_s);
-                });
+                state(page)->setOpenFileChooser(
+                    []() -> QCoro::Task<std::optional<QString>> { co_return lifecycle::filePath(u"backup.json"_s); });
                 state(page)->importPack();
             },
         .requests = {{"POST", "/v1/memories/batch"}, {"PUT", "/v1/blocks/notes"}},
