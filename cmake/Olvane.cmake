@@ -6,6 +6,10 @@ else()
   set(OLVANE_APP_ID "org.olvane.desktop")
 endif()
 
+# Release builds at -O2, as distributions build packages, rather than CMake's default -O3: a
+# quarter less compile time, and the benchmarks measure what users run.
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+
 add_library(olvane_options INTERFACE)
 target_compile_options(olvane_options INTERFACE -Wall -Wextra)
 target_compile_definitions(olvane_options INTERFACE

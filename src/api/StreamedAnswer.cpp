@@ -4,9 +4,9 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QCoreApplication>
 #include <QPointer>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 namespace olvane::api {
@@ -33,7 +33,30 @@ StreamedAnswer::StreamedAnswer(QNetworkReply *reply, std::shared_ptr<AnswerSink>
         decide();
         pump();
     });
-    connect(m_sink.get(), &AnswerSink::roomAvailable, this, &StreamedAnswer::pump);
+    connect(m_sink.get(), &AnswerSink::roomAvailable, this, [this] {
+        if (const std::coroutine_handle<> waiter = std::exchange(m_roomWaiter, {}))
+            waiter.resume(); // drain() pumps
+        else
+            pump();
+    });
+}
+
+// drain() waits for room through the sink's own connection above. Not qCoro(roomAvailable): the
+// sink tells of room once per piece written, and a second queued emission would reach an awaiter
+// the first had already resumed and freed. A plain pointer: g++ 12 destroys a co_await operand
+// twice.
+struct StreamedAnswer::RoomAwaiter {
+    StreamedAnswer *answer;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) const noexcept { answer->m_roomWaiter = waiter; }
+    void await_resume() const noexcept { }
+};
+
+StreamedAnswer::~StreamedAnswer()
+{
+    // A drain still waiting learns, on the next turn, that the answer is gone.
+    if (const std::coroutine_handle<> waiter = std::exchange(m_roomWaiter, {}))
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
 }
 
 void StreamedAnswer::decide()
@@ -103,7 +126,7 @@ QCoro::Task<bool> StreamedAnswer::drain()
         if (m_sink->hasRoom())
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         else
-            co_await qCoro(m_sink.get(), &AnswerSink::roomAvailable);
+            co_await RoomAwaiter{this};
         if (!self)
             co_return false;
     }

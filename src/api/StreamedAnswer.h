@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <coroutine>
 #include <memory>
 #include <optional>
 
@@ -23,6 +24,7 @@ class StreamedAnswer : public QObject
 {
 public:
     StreamedAnswer(QNetworkReply *reply, std::shared_ptr<AnswerSink> sink, qint64 otherLimit);
+    ~StreamedAnswer() override;
 
     // The answer is a success going to the sink.
     bool isStreaming() const { return m_streaming; }
@@ -36,6 +38,7 @@ public:
     QCoro::Task<bool> drain();
 
 private:
+    struct RoomAwaiter;
     void decide();
     void pump();
 
@@ -45,6 +48,7 @@ private:
     bool m_decided = false;
     bool m_streaming = false;
     bool m_turnQueued = false; // a pump waits for the event loop's next turn
+    std::coroutine_handle<> m_roomWaiter; // drain() waiting for the sink to have room
     qint64 m_delivered = 0;
     std::optional<qint64> m_announced;
     std::optional<QString> m_refusal;

@@ -45,7 +45,8 @@ public:
             // The disk catches up a moment later.
             QTimer::singleShot(1, this, [this] {
                 waiting = 0;
-                Q_EMIT roomAvailable();
+                for (int told = 0; told < tellsOfRoom; ++told)
+                    Q_EMIT roomAvailable();
             });
         }
         return true;
@@ -58,6 +59,7 @@ public:
     QCryptographicHash hash{QCryptographicHash::Sha256};
     QByteArray text; // the first bytes
     bool slow = false;
+    int tellsOfRoom = 1; // a sink written on another thread may tell of room once per piece
     qint64 refuseAfter = -1;
     qint64 waiting = 0;
     qint64 mostWaiting = 0;
@@ -510,14 +512,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("announced");
         QTest::addColumn<bool>("slowSink");
-        QTest::newRow("with a length") << true << false;
-        QTest::newRow("without a length") << false << false;
-        QTest::newRow("slow sink") << true << true;
+        QTest::addColumn<int>("tellsOfRoom");
+        QTest::newRow("with a length") << true << false << 1;
+        QTest::newRow("without a length") << false << false << 1;
+        QTest::newRow("slow sink") << true << true << 1;
+        QTest::newRow("slow sink telling of room thrice") << true << true << 3;
     }
     void streamedAnswerReachesTheSink()
     {
         QFETCH(bool, announced);
         QFETCH(bool, slowSink);
+        QFETCH(int, tellsOfRoom);
         static constexpr qint64 size = 20 * 1024 * 1024 + 7; // past the list limit
         HttpPeer peer;
         auto sentHash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
@@ -535,6 +540,7 @@ private Q_SLOTS:
         api.setBaseUrl(peer.baseUrl().toString());
         auto sink = std::make_shared<RecordingSink>();
         sink->slow = slowSink;
+        sink->tellsOfRoom = tellsOfRoom;
         const ApiResult<void> result = run(PacksApi(&api).exportPack(u"olvane"_s, false, sink));
         QVERIFY2(result, qPrintable(result ? QString() : result.error().description()));
         QCOMPARE(sink->begun, announced ? std::optional<qint64>(size) : std::nullopt);

@@ -23,6 +23,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -210,8 +211,11 @@ private Q_SLOTS:
         Attack attack = underAttack();
         if (attack.longestStallMs >= stallBudgetMs) {
             // A loaded machine (sanitizers, tests in parallel) pauses any process now and then; a
-            // second run tells such a pause from work that blocks the loop every time.
+            // second run tells such a pause from work that blocks the loop every time, so the
+            // loop's own work counts as the lesser of the two runs'.
+            const qint64 firstBusyMs = attack.longestBusyMs;
             attack = underAttack();
+            attack.longestBusyMs = std::min(attack.longestBusyMs, firstBusyMs);
         }
         if (attack.longestStallMs >= stallBudgetMs) {
             // Twice over budget by the clock: the machine kept the process waiting. What the loop's

@@ -143,8 +143,9 @@ private Q_SLOTS:
         QVERIFY(step);
         QTRY_COMPARE(step->rows().size(), 3);
         const auto connectButton = [&](int row) { return button(step->rows().at(row), u"connectClient"_s); };
-        QVERIFY(connectButton(0)->isVisibleTo(step) && connectButton(1)->isVisibleTo(step));
-        QVERIFY(!connectButton(2)->isVisibleTo(step)); // Cursor, wired before: the tick
+        // Each row learns its client's state on its own.
+        QTRY_VERIFY(connectButton(0)->isVisibleTo(step) && connectButton(1)->isVisibleTo(step));
+        QTRY_VERIFY(!connectButton(2)->isVisibleTo(step)); // Cursor, wired before: the tick
 
         // Claude Desktop is wired; Codex fails because the MCP server is missing by then.
         connectButton(0)->click();
