@@ -28,7 +28,7 @@ QStringList parseCaptureTags(const QString &raw)
 }
 
 QuickCaptureState::QuickCaptureState(api::ApiClient *api, bool pinned, QObject *parent)
-    : pages::PageState(pages::PageEnvironment{api, nullptr, nullptr, nullptr, nullptr}, parent)
+    : pages::PageState(pages::PageEnvironment{api, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, parent)
     , m_text(QuickCaptureDraft::shared().text)
     , m_space(QuickCaptureDraft::shared().space)
     , m_pinned(pinned)

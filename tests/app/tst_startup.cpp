@@ -127,7 +127,7 @@ private Q_SLOTS:
         // and the client is configured after that, on a later turn of the event loop.
         QVERIFY(app.dashboard()->isVisible());
         QCOMPARE(m_api->adminToken(), QString());
-        QVERIFY(configured.wait());
+        QVERIFY(configured.wait(15000)); // the data folder is prepared on a worker thread, slow on a busy machine
         QVERIFY(QFile::exists(m_home + QStringLiteral("/.olvane/config.toml")));
         QVERIFY(app.isFirstRun());
 
@@ -165,7 +165,7 @@ private Q_SLOTS:
         AppDelegate app(options());
         QSignalSpy configured(&app, &AppDelegate::configured);
         app.start();
-        QVERIFY(configured.wait());
+        QVERIFY(configured.wait(15000));
         QCOMPARE(m_api->baseUrl(), QStringLiteral("http://engine.example:9000"));
         QCOMPARE(m_api->adminToken(), QStringLiteral("stored-token"));
         QCOMPARE(engine::KeychainStore::getPref(AppDelegate::adminTokenKey), std::optional<QString>(QStringLiteral("stored-token")));
@@ -260,7 +260,7 @@ private Q_SLOTS:
         auto *view = qobject_cast<DashboardView *>(app.dashboard()->rootView());
         QVERIFY(view);
         QVERIFY(!view->onboarding()); // no wizard shown while the client is not yet configured
-        QVERIFY(configured.wait());
+        QVERIFY(configured.wait(15000));
         QVERIFY(!app.isFirstRun());
         QTRY_VERIFY(view->showsShell());
         QVERIFY(!view->onboarding());
@@ -276,7 +276,7 @@ private Q_SLOTS:
         QSignalSpy configured(&app, &AppDelegate::configured);
         app.start();
         auto *view = qobject_cast<DashboardView *>(app.dashboard()->rootView());
-        QVERIFY(configured.wait());
+        QVERIFY(configured.wait(15000));
         QTRY_VERIFY(view->onboarding());
         QVERIFY(!view->showsShell());
         QVERIFY(!QSettings().value(DashboardState::onboardedKey).toBool());

@@ -41,12 +41,12 @@ api::RequestContext ActionContext::requests() const
 
 bool ActionContext::run(ActionStart start, Work work)
 {
-    return begin(std::make_shared<Running>(Running{std::move(start), std::move(work), std::nullopt}));
+    return begin(std::make_shared<Running>(Running{std::move(start), std::move(work), std::nullopt, {}}));
 }
 
 QCoro::Task<std::optional<ActionOutcome>> ActionContext::perform(ActionStart start, Work work)
 {
-    const auto running = std::make_shared<Running>(Running{std::move(start), std::move(work), std::nullopt});
+    const auto running = std::make_shared<Running>(Running{std::move(start), std::move(work), std::nullopt, {}});
     if (!begin(running))
         co_return std::nullopt;
     // Work that never waited has ended inside begin().

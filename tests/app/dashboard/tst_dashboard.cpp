@@ -248,7 +248,7 @@ private Q_SLOTS:
         monitor.setSleeper([](std::chrono::milliseconds) { return QCoro::sleepFor(10ms); });
         pages::EngineReachability reachability(&monitor);
         onboard();
-        DashboardView view({m_rig->api.get(), &reachability, m_rig->outbox.get()});
+        DashboardView view({m_rig->api.get(), &reachability, m_rig->outbox.get(), nullptr, nullptr, nullptr, nullptr});
         view.show();
         QCOMPARE(view.state()->footerStatus().label, u"Inactive"_s);
         for (int round = 1; round <= 2; ++round) {

@@ -71,7 +71,8 @@ class AssistantPanelsTest : public QObject
         if (!QTest::qWaitForWindowExposed(m_view.get()))
             return nullptr;
         QTest::mouseClick(m_view->historyButton(), Qt::LeftButton);
-        QTest::qWaitFor([this] { return m_view->historyPopover() && m_view->historyPopover()->isVisible(); });
+        if (!QTest::qWaitFor([this] { return m_view->historyPopover() && m_view->historyPopover()->isVisible(); }))
+            return nullptr;
         return m_view->historyPopover();
     }
 

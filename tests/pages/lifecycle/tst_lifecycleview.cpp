@@ -230,7 +230,8 @@ private Q_SLOTS:
             "POST", "/v1/packs/export",
             HttpResponse::json(R"({"format":"olvane.pack/2","manifest":{"version":"2.1.0","counts":{"memories":412,"blocks":4}}})")
                 .after(100ms));
-        m_rig->peer->route("POST", "/v1/import", HttpResponse::text("pack version too new", 409).after(600ms));
+        // Well after the export, which also has its file to write, however busy the machine.
+        m_rig->peer->route("POST", "/v1/import", HttpResponse::text("pack version too new", 409).after(1500ms));
         QTemporaryDir dir;
         const QString exported = dir.filePath(u"store.contextpack.json"_s);
         const QString picked = dir.filePath(u"old.contextpack.json"_s);
