@@ -61,13 +61,13 @@ public:
 
     void setSelection(const GraphSelection &selection);
     void setAvailableHeight(int height);
-    // The title as shown ("MEMORY", "ENTITY", "TAG", "OLVANE").
+    // The title as it reads on screen ("MEMORY", "ENTITY", "TAG", "OLVANE").
     QString title() const { return m_titleText; }
-    // Label and value of each fact row, in order, labels as shown.
+    // Label and value of each fact row, in order, labels as they read on screen.
     const QList<QPair<QString, QString>> &facts() const { return m_facts; }
-    // The headline as shown, whole.
+    // The full text of the headline, uncut.
     QString headline() const;
-    // The tags shown as chips; empty when the memory has none (no caption then).
+    // The tags drawn as chips; empty when the memory has none (no caption then).
     const QStringList &tagChips() const { return m_tags; }
     int bodyHeight() const;
     QWidget *closeButton() const { return m_close; }
