@@ -27,6 +27,8 @@ struct SecretState {
     QMutex mutex;
     std::unique_ptr<SecretBackend> backend;
     QHash<QString, std::optional<QString>> cache;
+    // Credentials the store refused, with why: held in the cache for this session only.
+    QHash<QString, QString> sessionOnly;
     std::chrono::milliseconds probeBound = std::chrono::seconds(2);
 };
 
@@ -46,7 +48,7 @@ void movePlainCredentials(SecretBackend &backend)
         if (!KeychainStore::isSecretKey(key))
             continue;
         const QString plain = settings.value(key).toString();
-        if (!plain.isEmpty() && !nonEmpty(backend.load(key).value_or(QString())) && !backend.store(key, plain)) {
+        if (!plain.isEmpty() && !nonEmpty(backend.load(key).value_or(QString())) && !backend.store(key, plain).kept) {
             qCWarning(lcPreferences) << "Could not move" << key << "out of the plain preferences";
             continue;
         }
@@ -74,19 +76,30 @@ std::optional<QString> cachedSecret(SecretState &state, const QString &key)
     return value;
 }
 
-// Returns whether the stored value changed.
-bool setSecret(const QString &key, const QString &value)
+struct SecretChange {
+    bool changed = false;
+    PrefWrite write;
+};
+
+SecretChange setSecret(const QString &key, const QString &value)
 {
     SecretState &state = secretState();
     const QMutexLocker lock(&state.mutex);
     const std::optional<QString> newValue = nonEmpty(value);
-    if (cachedSecret(state, key) == newValue)
-        return false;
+    const bool changed = cachedSecret(state, key) != newValue;
+    // The same value again is stored again only when the store refused it before.
+    if (!changed && !state.sessionOnly.contains(key))
+        return {};
     // The session keeps what the user set even when the store refused it.
-    if (!state.backend->store(key, value))
-        qCWarning(lcPreferences) << "Could not save" << key << "; it is kept for this session only";
+    const StoreResult stored = state.backend->store(key, value);
     state.cache.insert(key, newValue);
-    return true;
+    if (stored.kept) {
+        state.sessionOnly.remove(key);
+        return {changed, {}};
+    }
+    qCWarning(lcPreferences) << "Could not save" << key << "; it is kept for this session only";
+    state.sessionOnly.insert(key, stored.why);
+    return {changed, PrefWrite{stored.why}};
 }
 
 bool setPlain(const QString &key, const QString &value)
@@ -101,6 +114,13 @@ bool setPlain(const QString &key, const QString &value)
 }
 
 } // namespace
+
+QString PrefWrite::sessionOnlyNotice() const
+{
+    if (lasts())
+        return QString();
+    return QStringLiteral("Kept for this session only: %1.").arg(sessionOnlyBecause);
+}
 
 bool KeychainStore::isSecretKey(const QString &key)
 {
@@ -117,11 +137,12 @@ std::optional<QString> KeychainStore::getPref(const QString &key)
     return nonEmpty(QSettings().value(key).toString());
 }
 
-void KeychainStore::setPref(const QString &key, const QString &value)
+PrefWrite KeychainStore::setPref(const QString &key, const QString &value)
 {
-    const bool changed = isSecretKey(key) ? setSecret(key, value) : setPlain(key, value);
-    if (changed)
+    const SecretChange change = isSecretKey(key) ? setSecret(key, value) : SecretChange{setPlain(key, value), {}};
+    if (change.changed)
         Q_EMIT PreferenceNotifier::instance()->changed(key);
+    return change.write;
 }
 
 void KeychainStore::resetForTesting(std::chrono::milliseconds probeBound)
@@ -130,6 +151,7 @@ void KeychainStore::resetForTesting(std::chrono::milliseconds probeBound)
     const QMutexLocker lock(&state.mutex);
     state.backend.reset();
     state.cache.clear();
+    state.sessionOnly.clear();
     state.probeBound = probeBound;
 }
 

@@ -6,6 +6,19 @@
 
 namespace olvane::engine {
 
+// How a preference change was kept: for good, or, when the secret store refused a credential,
+// in memory for this session only.
+struct PrefWrite {
+    // Empty when the value lasts; otherwise why it does not ("the keyring is locked").
+    QString sessionOnlyBecause;
+
+    bool lasts() const { return sessionOnlyBecause.isEmpty(); }
+    // "Kept for this session only: the keyring is locked." Empty when the value lasts.
+    QString sessionOnlyNotice() const;
+    // The first of two writes that did not last, else one that did.
+    PrefWrite operator|(const PrefWrite &other) const { return lasts() ? other : *this; }
+};
+
 // The application's text preferences. Keys beginning with "olvane.secret." are credentials and
 // live in the secret store (the Secret Service, else a file only the user can read), cached in
 // memory; every other key is a plain preference. An empty value removes the key, and an empty
@@ -14,7 +27,9 @@ class KeychainStore
 {
 public:
     static std::optional<QString> getPref(const QString &key);
-    static void setPref(const QString &key, const QString &value);
+    // A credential the secret store refuses is still kept in memory for this session; the answer
+    // says so, and a later write of the same value tries the store again.
+    static PrefWrite setPref(const QString &key, const QString &value);
 
     static bool isSecretKey(const QString &key);
 

@@ -117,7 +117,7 @@ std::optional<QString> SecretServiceBackend::load(const QString &key)
     return value;
 }
 
-bool SecretServiceBackend::store(const QString &key, const QString &value)
+StoreResult SecretServiceBackend::store(const QString &key, const QString &value)
 {
     GError *error = nullptr;
     const QByteArray keyUtf8 = key.toUtf8();
@@ -129,10 +129,14 @@ bool SecretServiceBackend::store(const QString &key, const QString &value)
                                    value.toUtf8().constData(), nullptr, &error, "key", keyUtf8.constData(), nullptr);
     }
     if (!error)
-        return true;
+        return {};
     qCWarning(lcSecrets) << "The Secret Service could not store" << key << ":" << error->message;
+    const bool locked = g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED);
+    const QString message = QString::fromUtf8(error->message);
     g_error_free(error);
-    return false;
+    if (locked)
+        return StoreResult::refused(QStringLiteral("the keyring is locked"));
+    return StoreResult::refused(QStringLiteral("the keyring refused it (%1)").arg(message));
 }
 
 bool SecretServiceBackend::isAvailable(std::chrono::milliseconds bound)
@@ -165,20 +169,22 @@ std::optional<QString> SecretFileBackend::load(const QString &key)
     return *it;
 }
 
-bool SecretFileBackend::store(const QString &key, const QString &value)
+StoreResult SecretFileBackend::store(const QString &key, const QString &value)
 {
     ensureLoaded();
+    const StoreResult unwritable = StoreResult::refused(m_path.isEmpty() ? QStringLiteral("there is no folder for the credentials file")
+                                                                         : QStringLiteral("%1 cannot be written").arg(m_path));
     if (!m_writable)
-        return false;
+        return unwritable;
     QMap<QString, QString> values = m_values;
     if (value.isEmpty())
         values.remove(key);
     else
         values.insert(key, value);
     if (!save(values))
-        return false;
+        return unwritable;
     m_values = values;
-    return true;
+    return {};
 }
 
 void SecretFileBackend::ensureLoaded()

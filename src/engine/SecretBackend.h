@@ -8,6 +8,15 @@
 
 namespace olvane::engine {
 
+// Whether a store kept a value, and when it did not, why, in words that finish "…: <why>"
+// ("the keyring is locked").
+struct StoreResult {
+    bool kept = true;
+    QString why;
+
+    static StoreResult refused(QString why) { return {false, std::move(why)}; }
+};
+
 // Where credentials are kept. Values never reach a log.
 class SecretBackend
 {
@@ -15,8 +24,8 @@ public:
     virtual ~SecretBackend() = default;
     // The stored value, or nullopt when the key holds nothing or cannot be read.
     virtual std::optional<QString> load(const QString &key) = 0;
-    // An empty value removes the key. False when the store could not be changed.
-    virtual bool store(const QString &key, const QString &value) = 0;
+    // An empty value removes the key.
+    virtual StoreResult store(const QString &key, const QString &value) = 0;
 };
 
 // The freedesktop Secret Service, through libsecret's synchronous calls.
@@ -26,7 +35,7 @@ public:
     SecretServiceBackend();
 
     std::optional<QString> load(const QString &key) override;
-    bool store(const QString &key, const QString &value) override;
+    StoreResult store(const QString &key, const QString &value) override;
 
     // Whether a Secret Service answers on the session bus, asked on a private connection and
     // given up after `bound` so a silent bus cannot stall the caller.
@@ -40,7 +49,7 @@ public:
     explicit SecretFileBackend(QString path);
 
     std::optional<QString> load(const QString &key) override;
-    bool store(const QString &key, const QString &value) override;
+    StoreResult store(const QString &key, const QString &value) override;
 
 private:
     void ensureLoaded();

@@ -223,6 +223,32 @@ private Q_SLOTS:
         QCOMPARE(KeychainStore::getPref(QStringLiteral("olvane.apiURL")), QStringLiteral("http://127.0.0.1:9"));
     }
 
+    // A credential the store refuses is kept for the session and the write says so and why; the
+    // same value written once the store works again is stored, not skipped as unchanged.
+    void aRefusedCredentialIsKeptForTheSessionOnly()
+    {
+        const QString folder = QFileInfo(credentialsPath()).absolutePath();
+        // A file where the folder should be: the credentials file cannot be written, even by root.
+        QVERIFY(QDir().mkpath(QFileInfo(folder).absolutePath()));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        const PrefWrite refused = KeychainStore::setPref(secretKey, QStringLiteral("v"));
+        QVERIFY(!refused.lasts());
+        QCOMPARE(refused.sessionOnlyNotice(), QStringLiteral("Kept for this session only: %1 cannot be written.").arg(credentialsPath()));
+        QCOMPARE(KeychainStore::getPref(secretKey), QStringLiteral("v"));
+        QVERIFY(KeychainStore::setPref(plainKey, QStringLiteral("p")).lasts());
+
+        QVERIFY(QFile::remove(folder));
+        const PrefWrite again = KeychainStore::setPref(secretKey, QStringLiteral("v"));
+        QVERIFY(again.lasts());
+        QCOMPARE(again.sessionOnlyNotice(), QString());
+        QCOMPARE(credentialsFile().value(secretKey).toString(), QStringLiteral("v"));
+        KeychainStore::resetForTesting();
+        QCOMPARE(KeychainStore::getPref(secretKey), QStringLiteral("v"));
+    }
+
     void damagedCredentialsFileIsSetAside()
     {
         const QByteArray damaged = "{ not json";

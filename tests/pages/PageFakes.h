@@ -128,11 +128,16 @@ public:
     explicit RecordingActions(api::ApiClient *api)
         : pages::ActionContext(api)
     {
-        connect(this, &ActionContext::notificationRequested, this,
-                [this](const QString &, const QString &message) { notifications.append(message); });
+        connect(this, &ActionContext::notificationRequested, this, [this](const QString &, const QString &message, bool failed) {
+            notifications.append(message);
+            if (failed)
+                failures.append(message);
+        });
     }
 
+    // Every notification's sentence, and those of failures again.
     QStringList notifications;
+    QStringList failures;
 };
 
 // An engine client pointed at an HTTP peer, with the fake monitor, outbox and engine control a

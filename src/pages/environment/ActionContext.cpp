@@ -93,7 +93,7 @@ QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
         m_running.remove(running->start.key);
         const bool unseen = !running->start.shownBy;
         if (unseen && !outcome.message.isEmpty() && (outcome.failed || running->start.span == ActionSpan::lengthy))
-            Q_EMIT notificationRequested(tr("Olvane"), outcome.message);
+            Q_EMIT notificationRequested(tr("Olvane"), outcome.message, outcome.failed);
         Q_EMIT finished(running->start.key, outcome);
     }
     // Last: a waiter may run on to anything, this context's end included.

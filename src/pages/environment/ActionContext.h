@@ -77,8 +77,9 @@ public:
 Q_SIGNALS:
     void started(const QString &key);
     void finished(const QString &key, const olvane::pages::ActionOutcome &outcome);
-    // An action ended with nobody to show it: one sentence for the tray.
-    void notificationRequested(const QString &title, const QString &message);
+    // An action ended with nobody to show it: one sentence for the tray, failed telling a failure
+    // from the end of a long action that succeeded.
+    void notificationRequested(const QString &title, const QString &message, bool failed);
 
 private:
     struct Running;
