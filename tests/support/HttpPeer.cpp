@@ -341,14 +341,28 @@ void HttpPeer::serveNext(QTcpSocket *socket, const std::shared_ptr<Connection> &
         const HttpResponse response = answer(request);
         if (response.delay.count() > 0) {
             connection->busy = true;
-            QTimer::singleShot(response.delay, socket, [this, socket, connection, request, response] {
+            auto *timer = new QTimer(socket);
+            timer->setSingleShot(true);
+            connect(timer, &QTimer::timeout, socket, [this, socket, connection, request, response, timer] {
+                timer->deleteLater();
                 connection->busy = false;
                 send(socket, request, response);
                 serveNext(socket, connection);
             });
+            timer->start(response.delay);
+            m_delayed.removeIf([](const QPointer<QTimer> &sent) { return !sent; });
+            m_delayed.append(timer);
             return;
         }
         send(socket, request, response);
+    }
+}
+
+void HttpPeer::hurry()
+{
+    for (const QPointer<QTimer> &timer : std::exchange(m_delayed, {})) {
+        if (timer && timer->isActive())
+            timer->start(0);
     }
 }
 

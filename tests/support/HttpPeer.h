@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUrl>
 #include <QUrlQuery>
@@ -13,6 +14,7 @@
 #include <memory>
 
 class QTcpSocket;
+class QTimer;
 
 namespace olvane::test {
 
@@ -103,6 +105,8 @@ public:
 
     // Closes every open connection; the peer keeps listening.
     void closeConnections();
+    // Sends at once, in the order they came, the answers still waiting out their delay.
+    void hurry();
 
 Q_SIGNALS:
     void requestReceived(const olvane::test::HttpRequest &request);
@@ -127,6 +131,7 @@ private:
     QList<QPair<QByteArray, QByteArray>> m_digested;
     Handler m_fallback;
     QList<HttpRequest> m_requests;
+    QList<QPointer<QTimer>> m_delayed; // answers waiting out their delay
     int m_acceptedConnections = 0;
 };
 

@@ -13,8 +13,11 @@
 #include "pages/environment/PageView.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
+#include "ui/Modal.h"
 #include "ui/UiResources.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -50,16 +53,44 @@ QString departureName(Departure departure)
     case Departure::otherPage: return u"other page"_s;
     case Departure::hideAndShow: return u"hide and show"_s;
     case Departure::otherRow: return u"other row"_s;
+    case Departure::reopenWhileRunning: return u"reopened while running"_s;
+    case Departure::failsOnPage: return u"engine fails, on the page"_s;
+    case Departure::failsAfterLeaving: return u"engine fails, page left"_s;
     }
     return {};
 }
 
-QString describe(const test::HttpRequest &request)
+bool engineFails(Departure departure)
 {
-    return QString::fromUtf8(request.method + ' ' + request.target);
+    return departure == Departure::failsOnPage || departure == Departure::failsAfterLeaving;
 }
 
-// Waits until the page's first loads ended, so that what the engine receives next is the action's.
+// Whether the page is gone when the action ends. A detail pane built anew is not: the page that
+// lists the rows is still there to tell what its pane could not.
+bool pageLeft(Departure departure)
+{
+    return departure == Departure::otherPage || departure == Departure::reopenWhileRunning || departure == Departure::failsAfterLeaving;
+}
+
+QList<Departure> departuresOf(const ActionCase &action)
+{
+    QList<Departure> departures{Departure::otherPage, Departure::hideAndShow};
+    if (action.pickAnotherRow)
+        departures.append(Departure::otherRow);
+    if (!action.endsAtOnce && !action.endsSoon)
+        departures.append(Departure::reopenWhileRunning);
+    // Local files only: the engine has nothing to refuse.
+    if (!action.requests.isEmpty())
+        departures += {Departure::failsOnPage, Departure::failsAfterLeaving};
+    return departures;
+}
+
+QString describe(const QByteArray &method, const QByteArray &target)
+{
+    return QString::fromUtf8(method + ' ' + target);
+}
+
+// Waits until the page's loads ended, so that what the engine receives next is the action's.
 void waitForLoads(QWidget *page)
 {
     QList<pages::PageView *> views = page->findChildren<pages::PageView *>();
@@ -69,10 +100,64 @@ void waitForLoads(QWidget *page)
         QTRY_VERIFY_WITH_TIMEOUT(!view->pageState()->isLoading(), 10000);
 }
 
+// Whether the page passes the check within a few seconds: what it shows may come with a reload.
+bool eventually(const PageCheck &check, QWidget *page, pagetest::PageRig &rig)
+{
+    return QTest::qWaitFor([&] { return check(page, rig); }, 5000);
+}
+
+// The window the pages are opened in; a page is made by the row, or is the dashboard's.
+class Window
+{
+public:
+    Window(const ActionCase &action, pagetest::PageRig &rig)
+        : m_action(action)
+        , m_rig(rig)
+        , m_layout(new QVBoxLayout(&m_window))
+    {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_window.resize(1100, 760);
+    }
+    ~Window()
+    {
+        delete m_page;
+        // Alerts and panels outlive pages: the next case starts without them.
+        ui::ZELModalCenter::shared().setItems({});
+        pagetest::settle();
+    }
+
+    QWidget *page() const { return m_page; }
+    QWidget &window() { return m_window; }
+
+    // Opens the action's page, as the user finds it once its loads ended.
+    void open()
+    {
+        m_page = m_action.open ? m_action.open(m_rig, &m_window) : app::buildPage(m_action.page, m_rig.env(), &m_window);
+        m_layout->addWidget(m_page);
+        m_page->show();
+        waitForLoads(m_page);
+    }
+    // The page's panels are closed (none can be left up while another page is picked), then the page.
+    void leave()
+    {
+        ui::ZELModalCenter::shared().setItems({});
+        delete m_page;
+        pagetest::settle();
+    }
+
+private:
+    const ActionCase &m_action;
+    pagetest::PageRig &m_rig;
+    QWidget m_window;
+    QVBoxLayout *m_layout;
+    QPointer<QWidget> m_page;
+};
+
 } // namespace
 
 // Every action of every page finishes whatever the user does next: the engine gets exactly its
-// requests, once each, and the user sees how it ended.
+// requests, once each, and the user sees how it ended, where they are or in the tray, and only
+// there.
 class ActionsTest : public QObject
 {
     Q_OBJECT
@@ -92,10 +177,7 @@ private Q_SLOTS:
         QTest::addColumn<ActionCase>("action");
         QTest::addColumn<Departure>("departure");
         for (const ActionCase &action : allCases()) {
-            QList<Departure> departures{Departure::otherPage, Departure::hideAndShow};
-            if (action.pickAnotherRow)
-                departures.append(Departure::otherRow);
-            for (Departure departure : departures) {
+            for (Departure departure : departuresOf(action)) {
                 const QString name = action.name + u" / "_s + departureName(departure);
                 QTest::newRow(qPrintable(name)) << action << departure;
             }
@@ -106,7 +188,11 @@ private Q_SLOTS:
     {
         QFETCH(ActionCase, action);
         QFETCH(Departure, departure);
+        if (engineFails(departure))
+            QVERIFY2(action.failed, "the row does not say how its page shows a failure");
 
+        // The page opened again must find the action still running, however long building it takes.
+        ActionAnswers::shared().reset(departure == Departure::reopenWhileRunning);
         if (action.prepare)
             action.prepare();
         pagetest::PageRig rig;
@@ -114,67 +200,145 @@ private Q_SLOTS:
             action.routes(*rig.peer);
         rig.monitor->comeOnline();
 
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        window.resize(1100, 760);
-        QPointer<QWidget> page = app::buildPage(action.page, rig.env(), &window);
-        layout->addWidget(page);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        waitForLoads(page);
+        Window screen(action, rig);
+        screen.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen.window()));
+        screen.open();
+        if (QTest::currentTestFailed())
+            return;
 
         rig.peer->clearRequests();
+        if (engineFails(departure))
+            refuse(action.requests, *rig.peer);
         // An action that writes a file may end before start() returns; it still started.
         QSignalSpy started(rig.actions.get(), &pages::ActionContext::started);
-        action.start(page, rig);
+        action.start(screen.page(), rig);
         QVERIFY2(!started.isEmpty(), "the action did not start");
         if (!action.endsAtOnce)
             QVERIFY2(!rig.actions->isIdle(), "the action ended before the user could move on");
 
-        switch (departure) {
-        case Departure::otherPage:
-            delete page;
-            pagetest::settle();
-            break;
-        case Departure::hideAndShow:
-            window.hide();
-            pagetest::settle();
-            window.show();
-            break;
-        case Departure::otherRow: action.pickAnotherRow(page); break;
-        }
+        moveOn(action, departure, screen, rig);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY_WITH_TIMEOUT(rig.actions->isIdle(), 15000);
         pagetest::settle();
 
-        // Exactly the action's requests, once each; reads (GET, or a lookup sent as a POST) aside.
-        QStringList expected;
-        for (const ExpectedRequest &request : action.requests)
-            expected.append(QString::fromUtf8(request.method + ' ' + request.target));
-        QStringList sent;
-        for (const test::HttpRequest &request : rig.peer->requests()) {
-            const bool read = request.method == "GET" || readsSentAsPosts.contains(request.path());
-            if (!read || expected.contains(describe(request)))
-                sent.append(describe(request));
-        }
-        std::sort(expected.begin(), expected.end());
-        std::sort(sent.begin(), sent.end());
-        QCOMPARE(sent, expected);
-
-        // What it did is seen: on the page, opened again where it was left, or in the tray.
-        if (!page) {
-            page = app::buildPage(action.page, rig.env(), &window);
-            layout->addWidget(page);
-            page->show();
-            waitForLoads(page);
-        }
-        QVERIFY2(action.shown(page, rig) || !rig.actions->notifications.isEmpty(),
-                 "the outcome is neither on the page nor in a notification");
-        delete page;
-        pagetest::settle();
+        if (engineFails(departure))
+            checkRefused(action, departure, screen, rig);
+        else
+            checkDone(action, departure, screen, rig);
     }
 
 private:
+    static void moveOn(const ActionCase &action, Departure departure, Window &screen, pagetest::PageRig &rig)
+    {
+        switch (departure) {
+        case Departure::otherPage:
+        case Departure::failsAfterLeaving: screen.leave(); break;
+        case Departure::hideAndShow:
+        case Departure::failsOnPage:
+            screen.window().hide();
+            pagetest::settle();
+            screen.window().show();
+            break;
+        case Departure::otherRow: action.pickAnotherRow(screen.page()); break;
+        case Departure::reopenWhileRunning:
+            screen.leave();
+            screen.open();
+            QVERIFY2(!rig.actions->isIdle(), "the action ended before its page was opened again");
+            if (action.running) {
+                QVERIFY2(eventually(action.running, screen.page(), rig), "the page opened again does not show the action running");
+                QVERIFY2(!rig.actions->isIdle(), "the action ended before its page showed it running");
+            }
+            ActionAnswers::shared().release(*rig.peer);
+            break;
+        }
+    }
+
+    // Exactly the action's requests reached the engine; the tray told only a long action's end
+    // after its page was left, and the page the user finds shows what the action did.
+    static void checkDone(const ActionCase &action, Departure departure, Window &screen, pagetest::PageRig &rig)
+    {
+        QCOMPARE(actionRequests(action, rig), expectedRequests(action));
+        const QStringList told = pageLeft(departure) && !action.notice.isEmpty() ? QStringList{action.notice} : QStringList();
+        QCOMPARE(rig.actions->notifications, told);
+        if (!screen.page())
+            screen.open();
+        // A page that followed the action reloads when it ended.
+        waitForLoads(screen.page());
+        QVERIFY2(eventually(action.shown, screen.page(), rig), "the page does not show what the action did");
+    }
+
+    // Whatever of the action reached the engine reached it once, and the refusal is told once:
+    // on the page that started it, or, with that page gone, in the tray or on the page opened again.
+    static void checkRefused(const ActionCase &action, Departure departure, Window &screen, pagetest::PageRig &rig)
+    {
+        const QStringList sent = actionRequests(action, rig);
+        QVERIFY2(!sent.isEmpty(), "nothing of the action reached the engine");
+        QVERIFY2(isPartOf(sent, expectedRequests(action)), qPrintable(u"sent: "_s + sent.join(u", "_s)));
+        if (departure == Departure::failsOnPage) {
+            QCOMPARE(rig.actions->notifications, QStringList());
+            waitForLoads(screen.page());
+            QVERIFY2(eventually(action.failed, screen.page(), rig), "the page does not show that the engine refused the action");
+            return;
+        }
+        screen.open();
+        if (rig.actions->notifications.isEmpty()) {
+            QVERIFY2(eventually(action.failed, screen.page(), rig), "the failure is neither in the tray nor on the page opened again");
+        } else {
+            QCOMPARE(rig.actions->failures.size(), 1);
+            QCOMPARE(rig.actions->notifications, rig.actions->failures);
+        }
+        if (action.keptAfterFailure)
+            QVERIFY2(eventually(action.keptAfterFailure, screen.page(), rig), "the page opened again lost what the action was to store");
+    }
+
+    // The action's own requests are refused, after as long as the engine takes to do them.
+    static void refuse(const QList<ExpectedRequest> &requests, test::HttpPeer &peer)
+    {
+        const QByteArray body = QJsonDocument(QJsonObject{{u"error"_s, engineRefusal}}).toJson(QJsonDocument::Compact);
+        for (const ExpectedRequest &request : requests)
+            peer.route(request.method, request.target, later(test::HttpResponse::json(body, 500)));
+    }
+
+    static QStringList expectedRequests(const ActionCase &action)
+    {
+        QStringList expected;
+        for (const ExpectedRequest &request : action.requests)
+            expected.append(describe(request.method, request.target));
+        std::sort(expected.begin(), expected.end());
+        return expected;
+    }
+
+    // What reached the engine: every write, and reads the action itself sends (an export's GET);
+    // a page's reads (GET, or a lookup sent as a POST) aside.
+    static QStringList actionRequests(const ActionCase &action, const pagetest::PageRig &rig)
+    {
+        const QStringList expected = expectedRequests(action);
+        QStringList sent;
+        QStringList postReads;
+        for (const ExpectedRequest &request : action.postReads)
+            postReads.append(describe(request.method, request.target));
+        for (const test::HttpRequest &request : rig.peer->requests()) {
+            const QString described = describe(request.method, request.target);
+            const bool read = request.method == "GET" || readsSentAsPosts.contains(request.path()) || postReads.contains(described);
+            if (!read || expected.contains(described))
+                sent.append(described);
+        }
+        std::sort(sent.begin(), sent.end());
+        return sent;
+    }
+
+    // Whether every request of part is one of whole, no more often than there.
+    static bool isPartOf(QStringList part, QStringList whole)
+    {
+        for (const QString &request : part) {
+            if (!whole.removeOne(request))
+                return false;
+        }
+        return true;
+    }
+
     QTemporaryDir m_home;
 };
 

@@ -57,7 +57,6 @@ inline pages::AssistantState *state(QWidget *page)
 inline QList<ActionCase> assistantActions()
 {
     using namespace Qt::Literals::StringLiterals;
-    using namespace std::chrono_literals;
     using assistantrow::state;
     using test::HttpResponse;
 
@@ -74,8 +73,9 @@ inline QList<ActionCase> assistantActions()
                 peer.route("POST", "/v1/context", HttpResponse::json(R"({"context":"the user left early"})"));
                 const QJsonObject message{{u"role"_s, u"assistant"_s}, {u"content"_s, u"Noted, even late."_s}};
                 const QJsonObject reply{{u"choices"_s, QJsonArray{QJsonObject{{u"message"_s, message}}}}};
-                peer.route("POST", "/v1/proxy/chat/completions",
-                           HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact)).after(150ms));
+                peer.route("POST", "/v1/proxy/chat/completions", [reply](const test::HttpRequest &) {
+                    return HttpResponse::json(QJsonDocument(reply).toJson(QJsonDocument::Compact)).after(actionLatency());
+                });
                 peer.route("POST", "/v1/ingest/conversation", HttpResponse::json("{}"));
             },
         .start =
@@ -96,14 +96,21 @@ inline QList<ActionCase> assistantActions()
                     && api::ConversationStore(assistantrow::historyPath()).conversation(conversation->id) == conversation
                     && !state(page)->isSending();
             },
-        .pickAnotherRow = {},
+        .running = [](QWidget *page, pagetest::PageRig &) { return state(page)->isSending(); },
+        // A gateway that refuses leaves no LLM: the reply says so and answers from memory.
+        .failed =
+            [](QWidget *page, pagetest::PageRig &) {
+                const auto conversation = state(page)->store()->active();
+                return conversation && conversation->turns.size() == 2
+                    && conversation->turns.last().content.startsWith(u"I don't have an LLM to reason with right now"_s);
+            },
     });
 
     cases.append({
         .name = u"Assistant: pin a memory"_s,
         .page = app::NavItem::assistant,
         .prepare = {},
-        .routes = [](test::HttpPeer &peer) { peer.route("POST", "/v1/memories", HttpResponse::json(R"({"id":"copy"})").after(150ms)); },
+        .routes = [](test::HttpPeer &peer) { peer.route("POST", "/v1/memories", later(HttpResponse::json(R"({"id":"copy"})"))); },
         .start =
             [](QWidget *page, pagetest::PageRig &) {
                 model::MemoryUnit memory;
@@ -121,7 +128,7 @@ inline QList<ActionCase> assistantActions()
                 return sent.value(u"content"_s).toString() == u"likes tea"_s && sent.value(u"evergreen"_s).toBool()
                     && sent.value(u"tags"_s).toArray() == QJsonArray{u"pinned"_s} && state(page)->error().isEmpty();
             },
-        .pickAnotherRow = {},
+        .failed = [](QWidget *page, pagetest::PageRig &) { return tellsRefusal(state(page)->error()); },
     });
 
     cases.append({
@@ -143,7 +150,6 @@ inline QList<ActionCase> assistantActions()
                 return assistantrow::titles(*state(page)->store()) == kept
                     && assistantrow::titles(api::ConversationStore(assistantrow::historyPath())) == kept;
             },
-        .pickAnotherRow = {},
         .endsAtOnce = true,
     });
 
@@ -160,7 +166,6 @@ inline QList<ActionCase> assistantActions()
                 return assistantrow::titles(*state(page)->store()) == all
                     && assistantrow::titles(api::ConversationStore(assistantrow::historyPath())) == all;
             },
-        .pickAnotherRow = {},
         .endsAtOnce = true,
     });
 
@@ -180,7 +185,6 @@ inline QList<ActionCase> assistantActions()
             [](QWidget *page, pagetest::PageRig &) {
                 return state(page)->webSearchEnabled() && engine::KeychainStore::getPref(u"olvane.assistantWebSearchEnabled"_s) == u"on"_s;
             },
-        .pickAnotherRow = {},
         .endsAtOnce = true,
     });
 
@@ -199,7 +203,6 @@ inline QList<ActionCase> assistantActions()
             },
         .requests = {},
         .shown = [](QWidget *, pagetest::PageRig &) { return engine::KeychainStore::getPref(u"olvane.llmModel"_s) == u"row-model"_s; },
-        .pickAnotherRow = {},
         .endsAtOnce = true,
     });
 

@@ -1,22 +1,28 @@
 #pragma once
 
 #include "app/dashboard/actions/ActionCase.h"
+#include "connectors/HooksLocalInstaller.h"
+#include "connectors/McpLocalInstaller.h"
+#include "engine/PreferenceFlags.h"
+#include "pages/connections/ClientSetupCard.h"
 #include "pages/connections/ConnectionsView.h"
 #include "pages/connections/HooksSetupCard.h"
-#include "ui/Modal.h"
+#include "pages/connections/TunnelRig.h"
+#include "pages/connections/TunnelViews.h"
+#include "ui/Buttons.h"
+#include "ui/ZelLabel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLabel>
 
-// The connections page's actions on the AI clients' files in the home folder: configuring and
-// removing a client's entry and switching a client's hooks off. They send nothing to the engine.
-// The tunnel's switch is tested with a tunnel of its own (tests/pages/connections/tst_tunnel):
-// the page here finds no tunnel helper, so it offers no switch. Configuring finds no MCP helper
-// either (it would sit beside the test's executable), so it fails at once and says why; a
-// configuring that outlives its page is tested in tests/pages/connections.
+#include <memory>
+
+// The connections page's actions: configuring and removing a client's entry, switching a client's
+// hooks off and the web access tunnel. They send nothing to the engine. Removing and the hooks
+// work on the AI clients' files in the test's home; configuring and the tunnel need our helpers,
+// so their page is opened on a home of its own with stand-ins for them.
 namespace olvane::actiontest {
 
 namespace connectionsrows {
@@ -41,23 +47,61 @@ inline void writeHomeFile(const QString &relative, const QByteArray &bytes)
         file.write(bytes);
 }
 
-inline QJsonObject homeJson(const QString &relative)
+inline QJsonObject jsonFile(const QString &path)
 {
-    QFile file(homeFile(relative));
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
 }
 
-// Whether an alert panel is up whose text begins with reason.
-inline bool alertShown(const QString &reason)
+inline QJsonObject homeJson(const QString &relative)
 {
-    for (const ui::ZELModalCenter::Item &item : ui::ZELModalCenter::shared().items()) {
-        if (!item.content)
-            continue;
-        for (const QLabel *label : item.content->findChildren<QLabel *>())
-            if (label->text().startsWith(reason))
-                return true;
+    return jsonFile(homeFile(relative));
+}
+
+// A home with Cursor in it and our MCP helper and olvane-cli beside the application, and a
+// tunnel helper that prints its public address. The plugin export waits for the answer's time:
+// actionLatency(), or until the test lets held answers go.
+struct HelpersHome {
+    test::ConnectorTestEnvironment clients;
+    pagetest::TunnelRig tunnel{pagetest::TunnelRig::Helper::printsUrl};
+
+    HelpersHome()
+    {
+        QDir().mkpath(clients.homePath(u".cursor"_s));
+        clients.writeFile(mcpHelper(), "#!/bin/sh\n", true);
+        const QString gate = clients.root() + u"/answered"_s;
+        const QByteArray wait = "#!/bin/sh\ni=0\nwhile [ ! -e '" + QFile::encodeName(gate) + "' ] && [ $i -lt "
+            + QByteArray::number(actionLatency().count() / 50) + " ]; do sleep 0.05; i=$((i+1)); done\n";
+        clients.writeFile(connectors::HooksLocalInstaller(clients.env).cliBinaryPath(),
+                          pagetest::ConnectionsRig::exportingCli().replace("#!/bin/sh\n", wait), true);
+        ActionAnswers::shared().onRelease([gate] { test::ConnectorTestEnvironment::writeFile(gate, {}); });
     }
-    return false;
+    QString mcpHelper() const { return connectors::McpLocalInstaller(clients.env).mcpBinaryPath(); }
+    pages::ConnectionsSetup setup() const
+    {
+        pages::ConnectionsSetup setup;
+        setup.clients = clients.env;
+        setup.pluginTempDir = clients.root();
+        setup.tunnel = tunnel.tunnel.get();
+        return setup;
+    }
+};
+
+// A fresh home for each case, the last one's tunnel stopped first.
+inline auto freshHelpersHome(const std::shared_ptr<std::unique_ptr<HelpersHome>> &home)
+{
+    return [home] {
+        home->reset();
+        *home = std::make_unique<HelpersHome>();
+        engine::writeFlag(pages::tunnelEnabledPreference, false);
+    };
+}
+
+inline auto openOn(const std::shared_ptr<std::unique_ptr<HelpersHome>> &home)
+{
+    return [home](pagetest::PageRig &rig, QWidget *parent) -> QWidget * {
+        return new pages::ConnectionsView(rig.env(), (*home)->setup(), parent);
+    };
 }
 
 inline const model::McpSetupClientStatus *client(QWidget *page, const QString &appId)
@@ -79,26 +123,46 @@ inline QList<ActionCase> connectionsActions()
     const QString claudeCodeSettings = u".claude/settings.json"_s;
     QList<ActionCase> cases;
 
+    // Cursor's entry is written at once; its plugin package comes from a child process that
+    // outlives the page. A page opened meanwhile shows the card busy.
+    const auto home = std::make_shared<std::unique_ptr<HelpersHome>>();
     cases.append({
         .name = u"Connections: configure a client"_s,
         .page = app::NavItem::connections,
-        .prepare =
-            [claudeCodeServers] {
-                QFile::remove(homeFile(claudeCodeServers));
-                QDir().mkpath(homeFile(u".claude"_s));
-            },
-        .routes = {},
-        .start = [](QWidget *page, pagetest::PageRig &) { view(page)->state()->install(u"claude-code"_s); },
-        .requests = {},
+        .prepare = freshHelpersHome(home),
+        .start = [](QWidget *page, pagetest::PageRig &) { view(page)->clientCard(u"cursor"_s)->configureButton()->click(); },
         .shown =
-            [claudeCodeServers](QWidget *, pagetest::PageRig &) {
-                // It fails at once, on the page, in an alert that stays up when the user leaves.
-                const bool alerted = alertShown(u"MCP binary not found at "_s);
-                ui::ZELModalCenter::shared().setItems({}); // "OK"
-                return alerted && !QFile::exists(homeFile(claudeCodeServers));
+            [home](QWidget *page, pagetest::PageRig &) {
+                const test::ConnectorTestEnvironment &clients = (*home)->clients;
+                const QJsonObject entry =
+                    jsonFile(clients.homePath(u".cursor/mcp.json"_s)).value(u"mcpServers"_s).toObject().value(u"Olvane"_s).toObject();
+                const model::McpSetupClientStatus *cursor = client(page, u"cursor"_s);
+                return entry.value(u"command"_s).toString() == (*home)->mcpHelper()
+                    && QFile::exists(clients.homePath(u".cursor/plugins/local/olvane/plugin.json"_s)) && cursor
+                    && cursor->configStatus == u"configuredcorrectly"_s;
             },
-        .pickAnotherRow = {},
+        .running =
+            [](QWidget *page, pagetest::PageRig &) {
+                return view(page)->state()->isChanging(u"cursor"_s) && !view(page)->clientCard(u"cursor"_s)->removeButton()->isEnabled();
+            },
+        .open = openOn(home),
+    });
+
+    // Turning the tunnel on ends at once; the helper it starts prints the public address later.
+    cases.append({
+        .name = u"Connections: turn the tunnel on"_s,
+        .page = app::NavItem::connections,
+        .prepare = freshHelpersHome(home),
+        .start = [](QWidget *page, pagetest::PageRig &) { view(page)->tunnelBanner()->controlButton()->click(); },
+        .shown =
+            [](QWidget *page, pagetest::PageRig &) {
+                const pages::TunnelStatusBanner *banner = view(page)->tunnelBanner();
+                return banner->title()->text() == u"Web access tunnel — active"_s
+                    && banner->shownUrl() == pagetest::TunnelRig::url + u"/mcp"_s && banner->controlButton()->text() == u"Turn off"_s
+                    && engine::readFlag(pages::tunnelEnabledPreference);
+            },
         .endsAtOnce = true,
+        .open = openOn(home),
     });
 
     cases.append({

@@ -6,6 +6,7 @@
 #include "pages/import/LocalTranscriptsState.h"
 #include "pages/import/ReviewTurnModel.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -20,7 +21,6 @@ namespace olvane::actiontest {
 inline QList<ActionCase> importActions()
 {
     using namespace Qt::Literals::StringLiterals;
-    using namespace std::chrono_literals;
     using test::HttpResponse;
 
     const auto state = [](QWidget *page) { return page->findChild<pages::ImportState *>(); };
@@ -33,18 +33,30 @@ inline QList<ActionCase> importActions()
         peer.route("PUT", "/v1/settings/transcript-import", [stored](const test::HttpRequest &request) {
             if (QJsonDocument::fromJson(request.body).object().value(u"enabled"_s).toBool())
                 stored->replace(R"("enabled":false)", R"("enabled":true)");
-            return HttpResponse::json("{}").after(150ms);
+            return HttpResponse::json("{}").after(actionLatency());
         });
-        peer.route("POST", "/v1/ingest/conversation/batch", HttpResponse::json(R"({"queued":1,"rejected":0,"duplicates":0})").after(150ms));
-        peer.route("POST", "/v1/ingest/transcript/scan",
-                   HttpResponse::json(
-                       R"({"resources":7,"turns_read":50,"queued":42,"duplicates":3,"skipped_short":4,"skipped_secret":1,"dry_run":false})")
-                       .after(150ms));
-        peer.route("POST", "/v1/ingest/transcript/purge", HttpResponse::json(R"({"source":"claude_code","deleted":0})").after(150ms));
+        // One turn in ten refused.
+        peer.route("POST", "/v1/ingest/conversation/batch", [](const test::HttpRequest &request) {
+            const qsizetype turns = QJsonDocument::fromJson(request.body).object().value(u"turns"_s).toArray().size();
+            const QJsonObject answer{{u"queued"_s, turns - turns / 10}, {u"rejected"_s, turns / 10}, {u"duplicates"_s, 0}};
+            return HttpResponse::json(QJsonDocument(answer).toJson(QJsonDocument::Compact)).after(actionLatency());
+        });
+        peer.route(
+            "POST", "/v1/ingest/transcript/scan",
+            later(HttpResponse::json(
+                R"({"resources":7,"turns_read":50,"queued":42,"duplicates":3,"skipped_short":4,"skipped_secret":1,"dry_run":false})")));
+        peer.route("POST", "/v1/ingest/transcript/purge", later(HttpResponse::json(R"({"source":"claude_code","deleted":0})")));
     };
+
+    const auto busy = [state](QWidget *page, pagetest::PageRig &) { return state(page)->transcripts()->isBusy(); };
+    const auto refused = [state](QWidget *page, pagetest::PageRig &) { return tellsRefusal(state(page)->transcripts()->error()); };
+    const QString scanned = u"Imported 42 new turns from 7 transcripts. 3 already present; 1 skipped for containing credentials."_s;
+    const QString purged = u"Nothing was imported from that source."_s;
 
     QList<ActionCase> cases;
     auto folder = std::make_shared<QTemporaryDir>();
+    // What the engine accepted and what it refused, not merely what was sent.
+    const QString submitted = u"Imported 225 of 250 turns; the engine refused 25."_s;
     cases.append({
         .name = u"Import: submit 250 turns"_s,
         .page = app::NavItem::importer,
@@ -54,16 +66,24 @@ inline QList<ActionCase> importActions()
             [state, folder](QWidget *page, pagetest::PageRig &) {
                 pages::ImportState *import = state(page);
                 import->loadExportFile(importtest::writeFile(*folder, u"250.json"_s, importtest::chatGptExport(250)));
-                QTest::qWaitFor([import] { return !import->isReading(); }, 30000);
-                import->submitImport();
+                QVERIFY(QTest::qWaitFor([import] { return !import->isReading(); }, 30000));
+                asyncButton(page, u"importButton"_s)->click();
             },
         .requests = {{"POST", "/v1/ingest/conversation/batch"}, {"POST", "/v1/ingest/conversation/batch"}},
+        // Where it was left the page lists what the engine did; opened again while it ran, how it ended.
         .shown =
-            [state](QWidget *page, pagetest::PageRig &) {
+            [state, submitted](QWidget *page, pagetest::PageRig &rig) {
                 const pages::ImportState *import = state(page);
-                return import->turns()->rowCount() == 0 && import->resultLine() == u"Queued 2, already present 0, rejected 0"_s;
+                const auto &followed = import->followedSubmission();
+                return import->turns()->rowCount() == 0
+                    && (import->resultLine() == u"Queued 225, already present 0, rejected 25"_s
+                        || (followed && followed->message == submitted) || toldInTray(rig, submitted));
             },
-        .pickAnotherRow = {},
+        .notice = submitted,
+        .running = [state](QWidget *page, pagetest::PageRig &) { return state(page)->progressText().startsWith(u"Sending "_s); },
+        // The turns stay listed for another try.
+        .failed = [state](QWidget *page,
+                          pagetest::PageRig &) { return buttonTellsRefusal(page) && state(page)->turns()->rowCount() == 250; },
     });
     cases.append({
         .name = u"Local transcripts: switch on"_s,
@@ -77,7 +97,12 @@ inline QList<ActionCase> importActions()
                 const pages::LocalTranscriptsState *transcripts = state(page)->transcripts();
                 return transcripts->isEnabled() && !transcripts->isBusy();
             },
-        .pickAnotherRow = {},
+        .running = busy,
+        .failed =
+            [state](QWidget *page, pagetest::PageRig &) {
+                const pages::LocalTranscriptsState *transcripts = state(page)->transcripts();
+                return tellsRefusal(transcripts->error()) && !transcripts->isEnabled();
+            },
     });
     cases.append({
         .name = u"Local transcripts: scan"_s,
@@ -87,11 +112,12 @@ inline QList<ActionCase> importActions()
         .start = [state](QWidget *page, pagetest::PageRig &) { state(page)->transcripts()->runScan(false); },
         .requests = {{"POST", "/v1/ingest/transcript/scan"}},
         .shown =
-            [state](QWidget *page, pagetest::PageRig &) {
-                return state(page)->transcripts()->resultLine()
-                    == u"Imported 42 new turns from 7 transcripts. 3 already present; 1 skipped for containing credentials."_s;
+            [state, scanned](QWidget *page, pagetest::PageRig &rig) {
+                return state(page)->transcripts()->resultLine() == scanned || toldInTray(rig, scanned);
             },
-        .pickAnotherRow = {},
+        .notice = scanned,
+        .running = busy,
+        .failed = refused,
     });
     cases.append({
         .name = u"Local transcripts: purge"_s,
@@ -105,11 +131,12 @@ inline QList<ActionCase> importActions()
                 transcripts->confirmPurge();
             },
         .requests = {{"POST", "/v1/ingest/transcript/purge"}},
-        .shown =
-            [state](QWidget *page, pagetest::PageRig &) {
-                return state(page)->transcripts()->error() == u"Nothing was imported from that source."_s;
-            },
-        .pickAnotherRow = {},
+        .shown = [state,
+                  purged](QWidget *page,
+                          pagetest::PageRig &rig) { return state(page)->transcripts()->error() == purged || toldInTray(rig, purged); },
+        .notice = purged,
+        .running = busy,
+        .failed = refused,
     });
     return cases;
 }

@@ -3,6 +3,7 @@
 #include "app/dashboard/actions/ActionCase.h"
 #include "pages/library/LibraryFixtures.h"
 #include "pages/library/PagesState.h"
+#include "pages/library/PagesView.h"
 #include "pages/library/ProposalReviewCard.h"
 
 #include <memory>
@@ -14,12 +15,15 @@ namespace olvane::actiontest {
 inline QList<ActionCase> libraryActions()
 {
     using namespace Qt::Literals::StringLiterals;
-    using namespace std::chrono_literals;
     using librarytest::PageFixture;
     using librarytest::ProposalFixture;
     using test::HttpResponse;
 
     const auto state = [](QWidget *page) { return page->findChild<pages::PagesState *>(); };
+    const auto view = [](QWidget *page) {
+        auto *pages = qobject_cast<pages::PagesView *>(page);
+        return pages ? pages : page->findChild<pages::PagesView *>();
+    };
     ProposalFixture proposal(u"pr1"_s, u"Plan"_s);
     proposal.changes.append(librarytest::change(u"old"_s, u"new"_s));
     // What the engine lists: one page and the proposal until an action changed them.
@@ -37,8 +41,8 @@ inline QList<ActionCase> libraryActions()
                 return HttpResponse::json(librarytest::proposalsJson(*done ? QList<ProposalFixture>{} : QList<ProposalFixture>{proposal}));
             });
             peer.route("POST", action, [done](const test::HttpRequest &) {
-                *done = true;
-                return HttpResponse::json(R"({"synced":1})").after(150ms);
+                whenAnswered([done] { *done = true; });
+                return HttpResponse::json(R"({"synced":1})").after(actionLatency());
             });
         };
     };
@@ -54,14 +58,15 @@ inline QList<ActionCase> libraryActions()
         .page = app::NavItem::pages,
         .prepare = {},
         .routes = engine("/v1/pages/sync"),
-        .start = [state](QWidget *page, pagetest::PageRig &) { state(page)->sync(); },
+        .start = [view](QWidget *page, pagetest::PageRig &) { view(page)->syncButton()->click(); },
         .requests = {{"POST", "/v1/pages/sync"}},
         .shown =
             [state](QWidget *page, pagetest::PageRig &) {
                 const pages::PagesState *library = state(page);
                 return library->pages().size() == 2 && !library->isSyncing();
             },
-        .pickAnotherRow = {},
+        .running = [view](QWidget *page, pagetest::PageRig &) { return !view(page)->syncButton()->isEnabled(); },
+        .failed = [state](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && state(page)->pages().size() == 1; },
     });
     for (const bool approving : {true, false}) {
         const QByteArray path = approving ? "/v1/pages/proposals/pr1/approve" : "/v1/pages/proposals/pr1/reject";
@@ -77,7 +82,17 @@ inline QList<ActionCase> libraryActions()
                 },
             .requests = {{"POST", path}},
             .shown = proposalGone,
-            .pickAnotherRow = {},
+            // One decision per proposal at a time: both buttons wait while either runs.
+            .running =
+                [card](QWidget *page, pagetest::PageRig &) {
+                    const pages::ProposalReviewCard *shown = card(page);
+                    return shown && !shown->approveButton()->isEnabled() && !shown->rejectButton()->isEnabled();
+                },
+            .failed =
+                [card](QWidget *page, pagetest::PageRig &) {
+                    const pages::ProposalReviewCard *shown = card(page);
+                    return shown && tellsRefusal(shown->state()->error());
+                },
         });
     }
     return cases;

@@ -3,6 +3,7 @@
 #include "app/dashboard/actions/ActionCase.h"
 #include "pages/lifecycle/LifecycleFixtures.h"
 #include "pages/lifecycle/LifecycleState.h"
+#include "pages/lifecycle/LifecycleView.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 namespace olvane::actiontest {
 
 namespace lifecycle {
-
-using namespace std::chrono_literals;
 
 // The engine's memories in "generated", which the actions change.
 struct Store {
@@ -63,13 +62,20 @@ inline const QByteArray importReport = R"({"mode":"merge","pack_name":"olvane","
 inline QList<ActionCase> lifecycleActions()
 {
     using namespace Qt::Literals::StringLiterals;
-    using namespace std::chrono_literals;
     using lifecycle::Store;
     using test::HttpRequest;
     using test::HttpResponse;
 
     QList<ActionCase> cases;
     const auto state = [](QWidget *page) { return page->findChild<pages::LifecycleState *>(); };
+    const auto view = [](QWidget *page) {
+        auto *lifecycle = qobject_cast<pages::LifecycleView *>(page);
+        return lifecycle ? lifecycle : page->findChild<pages::LifecycleView *>();
+    };
+    // The header's pack line says what runs.
+    const auto transferShown = [state](const QString &what) {
+        return [state, what](QWidget *page, pagetest::PageRig &) { return state(page)->packLine().value_or(QString()).startsWith(what); };
+    };
 
     cases.append({
         .name = u"Lifecycle: move a memory"_s,
@@ -80,14 +86,17 @@ inline QList<ActionCase> lifecycleActions()
                 store->generated = {{u"g1"_s}, {u"g2"_s}};
                 lifecycle::serveGenerated(peer, store);
                 peer.route("POST", "/v1/memories/g1/transition", [store](const HttpRequest &) {
-                    store->generated.removeFirst();
-                    return HttpResponse::json("{}").after(150ms);
+                    whenAnswered([store] { store->generated.removeFirst(); });
+                    return HttpResponse::json("{}").after(actionLatency());
                 });
             },
         .start = [state](QWidget *page, pagetest::PageRig &) { state(page)->transition(state(page)->memories().first(), u"archived"_s); },
         .requests = {{"POST", "/v1/memories/g1/transition"}},
         .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {u"g2"_s}); },
-        .pickAnotherRow = {},
+        .failed =
+            [state](QWidget *page, pagetest::PageRig &) {
+                return tellsRefusal(state(page)->transitionError()) && lifecycle::lists(page, {u"g1"_s, u"g2"_s});
+            },
     });
 
     cases.append({
@@ -99,14 +108,15 @@ inline QList<ActionCase> lifecycleActions()
                 store->generated = {{u"g1"_s}};
                 lifecycle::serveGenerated(peer, store);
                 peer.route("POST", "/v1/lifecycle/apply", [store](const HttpRequest &) {
-                    store->generated.clear();
-                    return HttpResponse::json(lifecycletest::lifecycleReportJson(1, 0, 0)).after(150ms);
+                    whenAnswered([store] { store->generated.clear(); });
+                    return HttpResponse::json(lifecycletest::lifecycleReportJson(1, 0, 0)).after(actionLatency());
                 });
             },
-        .start = [state](QWidget *page, pagetest::PageRig &) { state(page)->runLifecyclePass(); },
+        .start = [view](QWidget *page, pagetest::PageRig &) { view(page)->passButton()->click(); },
         .requests = {{"POST", "/v1/lifecycle/apply"}},
         .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {}); },
-        .pickAnotherRow = {},
+        .running = [state](QWidget *page, pagetest::PageRig &) { return state(page)->passStatus() == u"Running lifecycle pass…"_s; },
+        .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && lifecycle::lists(page, {u"g1"_s}); },
     });
 
     const QByteArray pack = R"({"format":"olvane.pack/2","manifest":{"version":"2.0.0","counts":{"memories":1,"blocks":0}},"memories":[]})";
@@ -118,14 +128,14 @@ inline QList<ActionCase> lifecycleActions()
             [store = std::make_shared<Store>(), pack](test::HttpPeer &peer) {
                 store->generated = {};
                 lifecycle::serveGenerated(peer, store);
-                peer.route("POST", "/v1/packs/export", HttpResponse::json(pack).after(150ms));
+                peer.route("POST", "/v1/packs/export", later(HttpResponse::json(pack)));
             },
         .start =
-            [state](QWidget *page, pagetest::PageRig &) {
+            [state, view](QWidget *page, pagetest::PageRig &) {
                 state(page)->setSaveFileChooser([](const QString &) -> QCoro::Task<std::optional<QString>> {
                     co_return lifecycle::filePath(u"export.contextpack.json"_s);
                 });
-                state(page)->exportPack();
+                view(page)->exportButton()->click();
             },
         .requests = {{"POST", "/v1/packs/export"}},
         .shown =
@@ -133,7 +143,12 @@ inline QList<ActionCase> lifecycleActions()
                 QFile file(lifecycle::filePath(u"export.contextpack.json"_s));
                 return file.open(QIODevice::ReadOnly) && file.readAll() == pack;
             },
-        .pickAnotherRow = {},
+        .notice = u"Exported export.contextpack.json: Pack 2.0.0… · 1 memories, 0 blocks"_s,
+        .running = transferShown(u"Exporting pack…"_s),
+        .failed =
+            [](QWidget *page, pagetest::PageRig &) {
+                return buttonTellsRefusal(page) && !QFile::exists(lifecycle::filePath(u"export.contextpack.json"_s));
+            },
     });
 
     cases.append({
@@ -145,19 +160,21 @@ inline QList<ActionCase> lifecycleActions()
                 store->generated = {};
                 lifecycle::serveGenerated(peer, store);
                 peer.route("POST", "/v1/import", [store](const HttpRequest &) {
-                    store->generated = {{u"imported"_s}};
-                    return HttpResponse::json(lifecycle::importReport).after(150ms);
+                    whenAnswered([store] { store->generated = {{u"imported"_s}}; });
+                    return HttpResponse::json(lifecycle::importReport).after(actionLatency());
                 });
             },
         .start =
-            [state](QWidget *page, pagetest::PageRig &) {
+            [state, view](QWidget *page, pagetest::PageRig &) {
                 state(page)->setOpenFileChooser(
                     []() -> QCoro::Task<std::optional<QString>> { co_return lifecycle::filePath(u"import.contextpack.json"_s); });
-                state(page)->importPack();
+                view(page)->importButton()->click();
             },
         .requests = {{"POST", "/v1/import"}},
         .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {u"imported"_s}); },
-        .pickAnotherRow = {},
+        .notice = u"Imported 1 memories · 0 blocks"_s,
+        .running = transferShown(u"Importing…"_s),
+        .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && lifecycle::lists(page, {}); },
     });
 
     cases.append({
@@ -175,22 +192,24 @@ inline QList<ActionCase> lifecycleActions()
                 store->generated = {};
                 lifecycle::serveGenerated(peer, store);
                 peer.route("POST", "/v1/memories/batch", [store](const HttpRequest &) {
-                    store->generated = {{u"restored"_s}};
-                    return HttpResponse::json(R"({"inserted":1})").after(150ms);
+                    whenAnswered([store] { store->generated = {{u"restored"_s}}; });
+                    return HttpResponse::json(R"({"inserted":1})").after(actionLatency());
                 });
                 peer.route("PUT", "/v1/blocks/notes",
                            HttpResponse::json(R"({"id":"b","name":"notes","kind":"facts","content":"c","evergreen":false,
                                "position":0,"enabled":true,"created_at":"x","updated_at":"y"})"));
             },
         .start =
-            [state](QWidget *page, pagetest::PageRig &) {
+            [state, view](QWidget *page, pagetest::PageRig &) {
                 state(page)->setOpenFileChooser(
                     []() -> QCoro::Task<std::optional<QString>> { co_return lifecycle::filePath(u"backup.json"_s); });
-                state(page)->importPack();
+                view(page)->importButton()->click();
             },
         .requests = {{"POST", "/v1/memories/batch"}, {"PUT", "/v1/blocks/notes"}},
         .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {u"restored"_s}); },
-        .pickAnotherRow = {},
+        .notice = u"Restored 1 memories, 1 blocks (legacy backup — history not preserved)"_s,
+        .running = transferShown(u"Importing…"_s),
+        .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && lifecycle::lists(page, {}); },
     });
     return cases;
 }

@@ -32,7 +32,6 @@ namespace olvane::actiontest {
 namespace memoriesrows {
 
 using namespace Qt::Literals::StringLiterals;
-using namespace std::chrono_literals;
 using test::HttpRequest;
 using test::HttpResponse;
 
@@ -59,22 +58,31 @@ struct MemoriesEngine {
         if (request.method == "POST" && path == u"/v1/memories"_s) {
             memorytest::Memory created(u"new"_s);
             created.content = body.value(u"content"_s).toString();
-            memories.append(created);
-            return HttpResponse::json("{}").after(150ms);
+            whenAnswered([this, created] { memories.append(created); });
+            return HttpResponse::json("{}").after(actionLatency());
         }
         const QString id = path.section(u'/', 3, 3);
-        const auto found = std::find_if(memories.begin(), memories.end(), [&id](const auto &m) { return m.id == id; });
-        if (found == memories.end())
+        if (!find(id))
             return HttpResponse::text("no such memory", 404);
-        if (request.method == "DELETE")
-            memories.erase(found);
-        else if (request.method == "PUT")
-            found->content = body.value(u"content"_s).toString();
-        else if (request.method == "POST" && path.endsWith(u"/tags"_s))
-            found->tags.append(body.value(u"tag"_s).toString());
-        else
+        const bool tagging = request.method == "POST" && path.endsWith(u"/tags"_s);
+        if (request.method != "DELETE" && request.method != "PUT" && !tagging)
             return HttpResponse::text("unexpected", 400);
-        return HttpResponse::json(R"({"added":true})").after(150ms);
+        whenAnswered([this, id, method = request.method, body] {
+            memorytest::Memory *found = find(id);
+            if (method == "DELETE")
+                memories.removeIf([&id](const auto &m) { return m.id == id; });
+            else if (method == "PUT")
+                found->content = body.value(u"content"_s).toString();
+            else
+                found->tags.append(body.value(u"tag"_s).toString());
+        });
+        return HttpResponse::json(R"({"added":true})").after(actionLatency());
+    }
+
+    memorytest::Memory *find(const QString &id)
+    {
+        const auto found = std::find_if(memories.begin(), memories.end(), [&id](const auto &m) { return m.id == id; });
+        return found == memories.end() ? nullptr : &*found;
     }
 };
 
@@ -87,8 +95,8 @@ struct BlocksEngine {
         blocks = std::move(initial);
         peer.route("GET", "/v1/blocks", [this](const HttpRequest &) { return HttpResponse::json(blocktest::listJson(blocks)); });
         peer.route("POST", "/v1/blocks/seed", [this](const HttpRequest &) {
-            blocks = blocktest::canonicalBlocks();
-            return HttpResponse::json(R"({"created":4})").after(150ms);
+            whenAnswered([this] { blocks = blocktest::canonicalBlocks(); });
+            return HttpResponse::json(R"({"created":4})").after(actionLatency());
         });
         peer.setFallback([this](const HttpRequest &request) { return answer(request); });
     }
@@ -98,8 +106,8 @@ struct BlocksEngine {
         const QString name = QUrl::fromPercentEncoding(request.path().mid(QByteArray("/v1/blocks/").size()));
         const auto found = std::find_if(blocks.begin(), blocks.end(), [&name](const auto &b) { return b.name == name; });
         if (request.method == "DELETE" && found != blocks.end()) {
-            blocks.erase(found);
-            return HttpResponse::json("{}").after(150ms);
+            whenAnswered([this, name] { blocks.removeIf([&name](const auto &b) { return b.name == name; }); });
+            return HttpResponse::json("{}").after(actionLatency());
         }
         if (request.method != "PUT")
             return HttpResponse::text("unexpected", 400);
@@ -108,11 +116,14 @@ struct BlocksEngine {
         stored.content = body.value(u"content"_s).toString();
         stored.kind = body.value(u"kind"_s).toString();
         stored.enabled = body.value(u"enabled"_s).toBool();
-        if (found != blocks.end())
-            *found = stored;
-        else
-            blocks.append(stored);
-        return HttpResponse::json(blocktest::json(stored)).after(150ms);
+        whenAnswered([this, stored] {
+            const auto kept = std::find_if(blocks.begin(), blocks.end(), [&stored](const auto &b) { return b.name == stored.name; });
+            if (kept != blocks.end())
+                *kept = stored;
+            else
+                blocks.append(stored);
+        });
+        return HttpResponse::json(blocktest::json(stored)).after(actionLatency());
     }
 };
 
@@ -124,19 +135,6 @@ inline pages::MemoriesState *memoriesOf(QWidget *page)
 inline pages::MemoryBlocksState *blocksOf(QWidget *page)
 {
     return qobject_cast<pages::MemoryBlocksView *>(page)->state();
-}
-
-template <typename Panel>
-Panel *topPanel()
-{
-    const auto &items = ui::ZELModalCenter::shared().items();
-    return items.isEmpty() ? nullptr : qobject_cast<Panel *>(items.last().content.data());
-}
-
-// Panels left over by an earlier row (the modal stack outlives pages) are cleared first.
-inline void clearPanels()
-{
-    ui::ZELModalCenter::shared().setItems({});
 }
 
 // Waits for the page to show what the condition asks (a reload may still run).
@@ -224,19 +222,46 @@ inline ui::SaveFileChooser heldChooser(std::shared_ptr<HeldAnswer> answer)
     };
 }
 
-// The memories page opened on its first memory's detail panel.
-inline pages::MemoryDetailView *openDetail(QWidget *page)
+// The detail panel of that memory: the one up, or one opened from the list.
+inline pages::MemoryDetailView *detailOn(QWidget *page, const QString &id)
 {
-    auto *state = memoriesOf(page);
-    state->setSelected(state->displayItems().at(0));
+    auto *panel = topPanel<pages::MemoryDetailView>();
+    if (panel && panel->state()->memory().id == id)
+        return panel;
+    const model::MemoryUnit *memory = displayed(memoriesOf(page), id);
+    if (!memory)
+        return nullptr;
+    memoriesOf(page)->setSelected(*memory);
     return topPanel<pages::MemoryDetailView>();
 }
 
-inline pages::MemoryBlockEditorView *openEditor(QWidget *page, const QString &name)
+inline pages::MemoryBlockEditorView *editorOn(QWidget *page, const QString &name)
 {
-    auto *state = blocksOf(page);
-    state->setSelected(*listed(state, name));
+    auto *panel = topPanel<pages::MemoryBlockEditorView>();
+    if (panel && panel->state()->block().name == name)
+        return panel;
+    const model::MemoryBlock *block = listed(blocksOf(page), name);
+    if (!block)
+        return nullptr;
+    blocksOf(page)->setSelected(*block);
     return topPanel<pages::MemoryBlockEditorView>();
+}
+
+// The sheet up, or one opened from the page.
+inline pages::NewMemorySheet *newMemorySheet(QWidget *page)
+{
+    if (auto *sheet = topPanel<pages::NewMemorySheet>())
+        return sheet;
+    qobject_cast<pages::MemoriesView *>(page)->openNewMemorySheet();
+    return topPanel<pages::NewMemorySheet>();
+}
+
+inline pages::NewBlockSheet *newBlockSheet(QWidget *page)
+{
+    if (auto *sheet = topPanel<pages::NewBlockSheet>())
+        return sheet;
+    qobject_cast<pages::MemoryBlocksView *>(page)->openNewBlockSheet();
+    return topPanel<pages::NewBlockSheet>();
 }
 
 } // namespace memoriesrows
@@ -263,13 +288,33 @@ inline QList<ActionCase> memoriesActions()
             return eventually([&] { return !displayed(memoriesOf(page), id) && !memoriesOf(page)->loadInProgress(); });
         };
     };
+    // The page says why, and still lists what the engine kept.
+    const auto bannerRefuses = [](QStringList kept) {
+        return [kept](QWidget *page, pagetest::PageRig &) {
+            pages::MemoriesState *state = memoriesOf(page);
+            return tellsRefusal(state->bannerMessage())
+                && std::all_of(kept.cbegin(), kept.cend(), [state](const QString &id) { return displayed(state, id); });
+        };
+    };
+    const auto detailShows = [](std::function<bool(const pages::MemoryDetailState &)> test) {
+        return [test](QWidget *page, pagetest::PageRig &) {
+            const pages::MemoryDetailView *detail = detailOn(page, u"m0"_s);
+            return detail && test(*detail->state());
+        };
+    };
+    const auto editorShows = [](std::function<bool(const pages::MemoryBlockEditorState &)> test) {
+        return [test](QWidget *page, pagetest::PageRig &) {
+            const pages::MemoryBlockEditorView *editor = editorOn(page, u"facts"_s);
+            return editor && test(*editor->state());
+        };
+    };
 
     QList<ActionCase> cases;
 
+    // The list shows nothing while a delete runs; the page reloads when it ended.
     cases.append({
         .name = u"Memories: delete"_s,
         .page = app::NavItem::memories,
-        .prepare = clearPanels,
         .routes = serveMemories,
         .start =
             [](QWidget *page, pagetest::PageRig &) {
@@ -279,13 +324,12 @@ inline QList<ActionCase> memoriesActions()
             },
         .requests = {{"DELETE", "/v1/memories/m0"}},
         .shown = withoutMemory(u"m0"_s),
-        .pickAnotherRow = {},
+        .failed = bannerRefuses({u"m0"_s}),
     });
 
     cases.append({
         .name = u"Memories: delete selected"_s,
         .page = app::NavItem::memories,
-        .prepare = clearPanels,
         .routes = serveMemories,
         .start =
             [](QWidget *page, pagetest::PageRig &) {
@@ -298,9 +342,12 @@ inline QList<ActionCase> memoriesActions()
         .requests = {{"DELETE", "/v1/memories/m0"}, {"DELETE", "/v1/memories/m1"}},
         .shown = [](QWidget *page,
                     pagetest::PageRig &) { return eventually([&] { return displayedIds(memoriesOf(page)) == QStringList{u"m2"_s}; }); },
-        .pickAnotherRow = {},
+        .notice = u"Deleted 2 memories."_s,
+        .running = [](QWidget *page, pagetest::PageRig &) { return memoriesOf(page)->bulkBusy(); },
+        .failed = bannerRefuses({u"m0"_s, u"m1"_s}),
     });
 
+    // A file written on a pool thread: over before a page could be opened again.
     cases.append({
         .name = u"Memories: export JSON"_s,
         .page = app::NavItem::memories,
@@ -322,9 +369,10 @@ inline QList<ActionCase> memoriesActions()
                 const QJsonArray exported = QJsonDocument::fromJson(file.readAll()).array();
                 return exported.size() == 3 && exported.at(2).toObject().value(u"id"_s).toString() == u"m2"_s;
             },
-        .pickAnotherRow = {},
+        .endsSoon = true,
     });
 
+    // The pack is built (a read), then the dialog asks where the file goes: only writing it is the action.
     cases.append({
         .name = u"Memories: export pack"_s,
         .page = app::NavItem::memories,
@@ -337,27 +385,26 @@ inline QList<ActionCase> memoriesActions()
                 auto *state = memoriesOf(page);
                 state->setSaveFileChooser(heldChooser(answer));
                 state->exportPack();
-                // The pack is built (a read), then the dialog asks where the file goes.
                 QTRY_VERIFY(answer->waiting);
                 answer->waiting.resume();
             },
-        .requests = {{"POST", "/v1/packs/export"}},
+        .requests = {},
         .shown =
             [](QWidget *, pagetest::PageRig &) {
                 QFile file(exportPath(u"seleccion.contextpack.json"_s));
                 return file.open(QIODevice::ReadOnly) && file.readAll() == R"({"format":"contextpack"})";
             },
-        .pickAnotherRow = {},
+        .endsSoon = true,
+        .postReads = {{"POST", "/v1/packs/export"}},
     });
 
     cases.append({
         .name = u"Memory detail: save"_s,
         .page = app::NavItem::memories,
-        .prepare = clearPanels,
         .routes = serveMemories,
         .start =
             [](QWidget *page, pagetest::PageRig &) {
-                auto *detail = openDetail(page);
+                auto *detail = detailOn(page, u"m0"_s);
                 detail->state()->startEditing();
                 detail->state()->setDraft(u"edited"_s);
                 detail->state()->save();
@@ -365,104 +412,141 @@ inline QList<ActionCase> memoriesActions()
         .requests = {{"PUT", "/v1/memories/m0"}},
         .shown = memoryShown(u"m0"_s, [](const model::MemoryUnit &memory) { return memory.content == u"edited"_s; }),
         .pickAnotherRow = pickAnotherMemory,
+        .running = detailShows([](const pages::MemoryDetailState &detail) { return detail.saving(); }),
+        .failed = detailShows([](const pages::MemoryDetailState &detail) {
+            return tellsRefusal(detail.saveError()) && detail.editing() && detail.draft() == u"edited"_s;
+        }),
+        // The text typed is kept for the panel opened again.
+        .keptAfterFailure =
+            detailShows([](const pages::MemoryDetailState &detail) { return detail.editing() && detail.draft() == u"edited"_s; }),
     });
 
     cases.append({
         .name = u"Memory detail: mark as fine-tune example"_s,
         .page = app::NavItem::memories,
-        .prepare = clearPanels,
         .routes = serveMemories,
-        .start = [](QWidget *page, pagetest::PageRig &) { openDetail(page)->state()->mark(); },
+        .start = [](QWidget *page, pagetest::PageRig &) { asyncButton(detailOn(page, u"m0"_s), u"Mark as fine-tune example"_s)->click(); },
         .requests = {{"POST", "/v1/memories/m0/tags"}},
         .shown = memoryShown(u"m0"_s, [](const model::MemoryUnit &memory) { return memory.tags.contains(u"finetune_candidate"_s); }),
         .pickAnotherRow = pickAnotherMemory,
+        .running = detailShows([](const pages::MemoryDetailState &detail) { return detail.marking(); }),
+        .failed =
+            [](QWidget *page, pagetest::PageRig &) {
+                pages::MemoryDetailView *detail = detailOn(page, u"m0"_s);
+                return detail && buttonTellsRefusal(detail) && !detail->state()->isMarked();
+            },
     });
 
     cases.append({
         .name = u"Memory detail: delete"_s,
         .page = app::NavItem::memories,
-        .prepare = clearPanels,
         .routes = serveMemories,
-        .start = [](QWidget *page, pagetest::PageRig &) { openDetail(page)->state()->deleteMemory(); },
+        .start = [](QWidget *page, pagetest::PageRig &) { detailOn(page, u"m0"_s)->state()->deleteMemory(); },
         .requests = {{"DELETE", "/v1/memories/m0"}},
         .shown = withoutMemory(u"m0"_s),
         .pickAnotherRow = pickAnotherMemory,
+        .running = detailShows([](const pages::MemoryDetailState &detail) { return detail.deleting(); }),
+        .failed = detailShows([](const pages::MemoryDetailState &detail) { return tellsRefusal(detail.deleteError()); }),
     });
 
+    // A sheet opened while the save runs waits for it.
     cases.append({
         .name = u"New memory: save"_s,
         .page = app::NavItem::memories,
-        .prepare = clearPanels,
         .routes = serveMemories,
         .start =
             [](QWidget *page, pagetest::PageRig &) {
-                qobject_cast<pages::MemoriesView *>(page)->openNewMemorySheet();
-                auto *sheet = topPanel<pages::NewMemorySheet>();
+                auto *sheet = newMemorySheet(page);
                 sheet->contentEditor()->setPlainText(u"A new memory"_s);
                 sheet->saveButton()->click();
             },
         .requests = {{"POST", "/v1/memories"}},
         .shown = memoryShown(u"new"_s, [](const model::MemoryUnit &memory) { return memory.content == u"A new memory"_s; }),
-        .pickAnotherRow = {},
+        .running =
+            [](QWidget *page, pagetest::PageRig &) {
+                auto *sheet = newMemorySheet(page);
+                sheet->contentEditor()->setPlainText(u"Another memory"_s);
+                return !sheet->saveButton()->isEnabled();
+            },
+        .failed =
+            [](QWidget *, pagetest::PageRig &) {
+                auto *sheet = topPanel<pages::NewMemorySheet>();
+                return sheet && buttonTellsRefusal(sheet) && sheet->contentEditor()->toPlainText() == u"A new memory"_s;
+            },
+        .keptAfterFailure = [](QWidget *page,
+                               pagetest::PageRig &) { return newMemorySheet(page)->contentEditor()->toPlainText() == u"A new memory"_s; },
     });
 
     cases.append({
         .name = u"Memory blocks: seed"_s,
         .page = app::NavItem::blocks,
-        .prepare = clearPanels,
         .routes = [blocks](test::HttpPeer &peer) { blocks->serve(peer, {}); },
-        .start = [](QWidget *page, pagetest::PageRig &) { blocksOf(page)->seed(); },
+        .start = [](QWidget *page, pagetest::PageRig &) { asyncButton(page, u"Seed canonical blocks"_s)->click(); },
         .requests = {{"POST", "/v1/blocks/seed"}},
         .shown = [](QWidget *page, pagetest::PageRig &) { return eventually([&] { return blocksOf(page)->blocks().size() == 4; }); },
-        .pickAnotherRow = {},
+        .running = [](QWidget *page, pagetest::PageRig &) { return !asyncButton(page, u"Seed canonical blocks"_s)->isEnabled(); },
+        .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && blocksOf(page)->blocks().isEmpty(); },
     });
 
     cases.append({
         .name = u"Block editor: save"_s,
         .page = app::NavItem::blocks,
-        .prepare = clearPanels,
         .routes = serveCanonicalBlocks,
         .start =
             [](QWidget *page, pagetest::PageRig &) {
-                auto *editor = openEditor(page, u"facts"_s);
+                auto *editor = editorOn(page, u"facts"_s);
                 editor->state()->setDraft(u"edited"_s);
-                editor->state()->save();
+                editor->saveButton()->click();
             },
         .requests = {{"PUT", "/v1/blocks/facts"}},
         .shown = blockShown(u"facts"_s, [](const model::MemoryBlock &block) { return block.content == u"edited"_s; }),
         .pickAnotherRow = pickAnotherBlock,
+        .running = editorShows([](const pages::MemoryBlockEditorState &editor) { return editor.saving(); }),
+        .failed = editorShows(
+            [](const pages::MemoryBlockEditorState &editor) { return tellsRefusal(editor.saveError()) && editor.draft() == u"edited"_s; }),
+        .keptAfterFailure = editorShows([](const pages::MemoryBlockEditorState &editor) { return editor.draft() == u"edited"_s; }),
     });
 
     cases.append({
         .name = u"Block editor: delete"_s,
         .page = app::NavItem::blocks,
-        .prepare = clearPanels,
         .routes = serveCanonicalBlocks,
-        .start = [](QWidget *page, pagetest::PageRig &) { openEditor(page, u"facts"_s)->state()->deleteBlock(); },
+        .start = [](QWidget *page, pagetest::PageRig &) { editorOn(page, u"facts"_s)->state()->deleteBlock(); },
         .requests = {{"DELETE", "/v1/blocks/facts"}},
         .shown =
             [](QWidget *page, pagetest::PageRig &) {
                 return eventually([&] { return blocksOf(page)->blocks().size() == 3 && !listed(blocksOf(page), u"facts"_s); });
             },
         .pickAnotherRow = pickAnotherBlock,
+        .running = editorShows([](const pages::MemoryBlockEditorState &editor) { return editor.deleting(); }),
+        .failed = editorShows([](const pages::MemoryBlockEditorState &editor) { return tellsRefusal(editor.deleteError()); }),
     });
 
+    // A sheet opened while the block is created, given the same name, waits for it.
     cases.append({
         .name = u"New block: create"_s,
         .page = app::NavItem::blocks,
-        .prepare = clearPanels,
         .routes = serveCanonicalBlocks,
         .start =
             [](QWidget *page, pagetest::PageRig &) {
-                qobject_cast<pages::MemoryBlocksView *>(page)->openNewBlockSheet();
-                auto *sheet = topPanel<pages::NewBlockSheet>();
+                auto *sheet = newBlockSheet(page);
                 sheet->nameField()->setText(u"notes"_s);
-                sheet->state()->create();
+                sheet->createButton()->click();
             },
         .requests = {{"PUT", "/v1/blocks/notes"}},
         .shown = [](QWidget *page,
                     pagetest::PageRig &) { return eventually([&] { return listed(blocksOf(page), u"notes"_s) != nullptr; }); },
-        .pickAnotherRow = {},
+        .running =
+            [](QWidget *page, pagetest::PageRig &) {
+                auto *sheet = newBlockSheet(page);
+                sheet->nameField()->setText(u"notes"_s);
+                return sheet->state()->creating() && !sheet->createButton()->isEnabled();
+            },
+        .failed =
+            [](QWidget *, pagetest::PageRig &) {
+                auto *sheet = topPanel<pages::NewBlockSheet>();
+                return sheet && tellsRefusal(sheet->state()->error());
+            },
     });
 
     return cases;

@@ -67,7 +67,6 @@ State *stateOf(QWidget *page)
 inline QList<ActionCase> operationsActions()
 {
     using namespace Qt::Literals::StringLiterals;
-    using namespace std::chrono_literals;
     using test::HttpResponse;
 
     QList<ActionCase> cases;
@@ -88,7 +87,7 @@ inline QList<ActionCase> operationsActions()
                 });
                 peer.route("PUT", "/v1/mcp/instructions", [stored](const test::HttpRequest &request) {
                     *stored = QJsonDocument::fromJson(request.body).object().value(u"custom_instructions"_s).toString();
-                    return HttpResponse::json("{}").after(150ms);
+                    return HttpResponse::json("{}").after(actionLatency());
                 });
             },
         .start =
@@ -103,7 +102,12 @@ inline QList<ActionCase> operationsActions()
                 const auto *state = page->findChild<pages::PromptState *>();
                 return state->savedInstructions() == u"new words"_s && !state->isSaving();
             },
-        .pickAnotherRow = {},
+        .running = [](QWidget *page, pagetest::PageRig &) { return page->findChild<pages::PromptState *>()->isSaving(); },
+        .failed =
+            [](QWidget *page, pagetest::PageRig &) {
+                const auto *state = page->findChild<pages::PromptState *>();
+                return !state->saveSucceeded() && tellsRefusal(state->saveMessage()) && state->savedInstructions() == u"old"_s;
+            },
     });
 
     using namespace operationrows;
@@ -125,7 +129,7 @@ inline QList<ActionCase> operationsActions()
                 });
                 peer.route("POST", "/v1/proxy/turns/a/feedback", [turns](const test::HttpRequest &request) {
                     (*turns)[0].insert(u"rating"_s, QJsonDocument::fromJson(request.body).object().value(u"rating"_s));
-                    return HttpResponse::json("{}").after(150ms);
+                    return HttpResponse::json("{}").after(actionLatency());
                 });
             },
         .start = [](QWidget *page, pagetest::PageRig &) { stateOf<pages::GatewayState>(page)->submitFeedback(u"a"_s, 1); },
@@ -134,6 +138,12 @@ inline QList<ActionCase> operationsActions()
             [](QWidget *page, pagetest::PageRig &) {
                 auto *state = stateOf<pages::GatewayState>(page);
                 return QTest::qWaitFor([state] { return !state->turns().isEmpty() && state->turns().first().rating == 1; }, 3000);
+            },
+        .running = [](QWidget *page, pagetest::PageRig &) { return stateOf<pages::GatewayState>(page)->isRating(u"a"_s); },
+        .failed =
+            [](QWidget *page, pagetest::PageRig &) {
+                auto *state = stateOf<pages::GatewayState>(page);
+                return tellsRefusal(state->feedbackError()) && state->turns().first().rating != 1;
             },
     });
 
@@ -144,16 +154,19 @@ inline QList<ActionCase> operationsActions()
         .routes =
             [](test::HttpPeer &peer) {
                 finetunetest::serveLoad(peer);
-                peer.route("GET", "/v1/finetune/sample", HttpResponse::json(R"([{"b":2,"a":1}])").after(150ms));
+                peer.route("GET", "/v1/finetune/sample", later(HttpResponse::json(R"([{"b":2,"a":1}])")));
             },
         .start =
             [](QWidget *page, pagetest::PageRig &) {
-                auto *state = stateOf<pages::FineTuningState>(page);
-                state->setSaveFileChooser([](const QString &) -> QCoro::Task<std::optional<QString>> { co_return exportPath(); });
-                state->exportDataset();
+                stateOf<pages::FineTuningState>(page)->setSaveFileChooser(
+                    [](const QString &) -> QCoro::Task<std::optional<QString>> { co_return exportPath(); });
+                asyncButton(page, u"export"_s)->click();
             },
         .requests = {{"GET", "/v1/finetune/sample?n_samples=200&format=default&min_importance=0.0&lifecycle=activated"}},
         .shown = [](QWidget *, pagetest::PageRig &) { return fileBytes(exportPath()) == QByteArray(R"({"a":1,"b":2})"); },
+        .notice = u"Exported 1 samples to "_s + exportPath() + u"."_s,
+        .running = [](QWidget *page, pagetest::PageRig &) { return !asyncButton(page, u"export"_s)->isEnabled(); },
+        .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && !QFile::exists(exportPath()); },
     });
 
     // The engine's biases become the ones it applied.
@@ -171,15 +184,23 @@ inline QList<ActionCase> operationsActions()
                         {"memory_type":"episodic","bias":0.5,"sample_size":12,"updated_at":"2026-12-12T10:00:00Z"},
                         {"memory_type":"semantic","bias":-0.1,"sample_size":5,"updated_at":"2026-12-12T10:00:00Z"}])";
                     *biases = R"({"biases":)" + applied + '}';
-                    return HttpResponse::json(R"({"applied":)" + applied + '}').after(150ms);
+                    return HttpResponse::json(R"({"applied":)" + applied + '}').after(actionLatency());
                 });
             },
-        .start = [](QWidget *page, pagetest::PageRig &) { stateOf<pages::FineTuningState>(page)->applyAll(); },
+        .start = [](QWidget *page, pagetest::PageRig &) { asyncButton(page, u"applyAll"_s)->click(); },
         .requests = {{"POST", "/v1/finetune/weight-suggestions/apply"}},
         .shown =
             [](QWidget *page, pagetest::PageRig &) {
                 auto *state = stateOf<pages::FineTuningState>(page);
                 return QTest::qWaitFor([state] { return state->biases()->rowCount() == 2; }, 3000);
+            },
+        .running =
+            [](QWidget *page, pagetest::PageRig &) {
+                return stateOf<pages::FineTuningState>(page)->isApplying() && !asyncButton(page, u"applyAll"_s)->isEnabled();
+            },
+        .failed =
+            [](QWidget *page, pagetest::PageRig &) {
+                return buttonTellsRefusal(page) && stateOf<pages::FineTuningState>(page)->biases()->rowCount() == 1;
             },
     });
 

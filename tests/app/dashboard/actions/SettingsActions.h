@@ -24,8 +24,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <QCoro/QCoroTimer>
-
 #include <memory>
 
 // The settings page's actions: each section's save, the cloud sign-in and sign-out, a sync pass,
@@ -37,7 +35,6 @@ namespace olvane::actiontest {
 namespace settingsrows {
 
 using namespace Qt::Literals::StringLiterals;
-using namespace std::chrono_literals;
 
 inline pages::SettingsState *state(QWidget *page)
 {
@@ -83,7 +80,6 @@ inline bool restarted(pagetest::PageRig &rig)
 inline QList<ActionCase> settingsActions()
 {
     using namespace Qt::Literals::StringLiterals;
-    using namespace std::chrono_literals;
     using namespace settingsrows;
     using pages::SettingsState;
     using test::HttpResponse;
@@ -196,7 +192,7 @@ inline QList<ActionCase> settingsActions()
             [](QWidget *page, pagetest::PageRig &) {
                 pages::CloudSyncSettings *sync = state(page)->cloudSync();
                 sync->setSignIn([]() -> QCoro::Task<engine::CloudTokens> {
-                    co_await QCoro::sleepFor(150ms);
+                    co_await ActionAnswers::shared().answered();
                     co_return engine::CloudTokens{u"at-1"_s, u"rt-1"_s, QDateTime::currentDateTimeUtc().addSecs(3600)};
                 });
                 sync->connectAccount();
@@ -207,7 +203,8 @@ inline QList<ActionCase> settingsActions()
                 return state(page)->cloudSync()->form().connected && state(page)->cloudSync()->form().enabled
                     && engine::KeychainStore::getPref(engine::SyncCredentials::accessTokenKey) == u"at-1"_s && restarted(rig);
             },
-        .pickAnotherRow = {},
+        .notice = u"Signed in to the Olvane cloud — sync is on."_s,
+        .running = [](QWidget *page, pagetest::PageRig &) { return state(page)->cloudSync()->isConnecting(); },
     });
 
     // The pass runs on the engine; the page reads both legs again afterwards.
@@ -221,7 +218,7 @@ inline QList<ActionCase> settingsActions()
                 *passes = 0;
                 peer.route("POST", "/v1/sync/now", [passes](const test::HttpRequest &) {
                     ++*passes;
-                    return HttpResponse::json("{}").after(150ms);
+                    return HttpResponse::json("{}").after(actionLatency());
                 });
                 peer.route("GET", "/v1/sync/status", [passes](const test::HttpRequest &) {
                     return HttpResponse::json(
@@ -236,7 +233,8 @@ inline QList<ActionCase> settingsActions()
                 const auto &status = state(page)->syncStatus();
                 return status && status->state && status->state->pushedTotal == 9 && !state(page)->cloudSync()->isRunning();
             },
-        .pickAnotherRow = {},
+        .running = [](QWidget *page, pagetest::PageRig &) { return state(page)->cloudSync()->isRunning(); },
+        .failed = [](QWidget *page, pagetest::PageRig &) { return tellsRefusal(state(page)->cloudSync()->error()); },
     });
 
     // The engine keeps the project folders the last PUT stored and answers them to the next read.
@@ -245,10 +243,10 @@ inline QList<ActionCase> settingsActions()
         *folders = R"({"enabled":true,"targets":[{"dir":"/home/ana/site","files":["AGENTS.md"]}]})";
         peer.route("GET", "/v1/settings/materializer", [folders](const test::HttpRequest &) { return HttpResponse::json(*folders); });
         peer.route("PUT", "/v1/settings/materializer", [folders](const test::HttpRequest &request) {
-            *folders = request.body;
-            return HttpResponse::json(request.body).after(150ms);
+            whenAnswered([folders, body = request.body] { *folders = body; });
+            return HttpResponse::json(request.body).after(actionLatency());
         });
-        peer.route("POST", "/v1/materialize", HttpResponse::json(R"({"written":2,"unchanged":1,"refused":0})").after(150ms));
+        peer.route("POST", "/v1/materialize", later(HttpResponse::json(R"({"written":2,"unchanged":1,"refused":0})")));
     };
     const auto folderList = [](QWidget *page) {
         QStringList dirs;
@@ -257,6 +255,10 @@ inline QList<ActionCase> settingsActions()
                 dirs.append(target.dir);
         }
         return dirs;
+    };
+    const auto projectFilesBusy = [](QWidget *page, pagetest::PageRig &) { return state(page)->projectFiles()->isBusy(); };
+    const auto foldersKept = [folderList](QWidget *page, pagetest::PageRig &) {
+        return tellsRefusal(state(page)->projectFiles()->error()) && folderList(page) == QStringList{u"/home/ana/site"_s};
     };
     cases.append({
         .name = u"Settings: add project folder"_s,
@@ -269,7 +271,8 @@ inline QList<ActionCase> settingsActions()
             [folderList](QWidget *page, pagetest::PageRig &) {
                 return folderList(page) == QStringList{u"/home/ana/site"_s, u"/home/ana/api"_s};
             },
-        .pickAnotherRow = {},
+        .running = projectFilesBusy,
+        .failed = foldersKept,
     });
     cases.append({
         .name = u"Settings: remove project folder"_s,
@@ -279,7 +282,8 @@ inline QList<ActionCase> settingsActions()
         .start = [](QWidget *page, pagetest::PageRig &) { state(page)->projectFiles()->removeTarget(u"/home/ana/site"_s); },
         .requests = {{"PUT", "/v1/settings/materializer"}},
         .shown = [folderList](QWidget *page, pagetest::PageRig &) { return state(page)->materializer() && folderList(page).isEmpty(); },
-        .pickAnotherRow = {},
+        .running = projectFilesBusy,
+        .failed = foldersKept,
     });
     // Writing the project files now; told in the tray when the page is gone.
     cases.append({
@@ -291,11 +295,12 @@ inline QList<ActionCase> settingsActions()
         .requests = {{"POST", "/v1/materialize"}},
         .shown =
             [](QWidget *page, pagetest::PageRig &rig) {
-                const QString note = u"Wrote 2, unchanged 1, refused 0."_s;
-                return state(page)->projectFiles()->note() == note
-                    || rig.actions->notifications == QStringList{u"Project files: "_s + note};
+                return state(page)->projectFiles()->note() == u"Wrote 2, unchanged 1, refused 0."_s
+                    || toldInTray(rig, u"Project files: Wrote 2, unchanged 1, refused 0."_s);
             },
-        .pickAnotherRow = {},
+        .notice = u"Project files: Wrote 2, unchanged 1, refused 0."_s,
+        .running = projectFilesBusy,
+        .failed = [](QWidget *page, pagetest::PageRig &) { return tellsRefusal(state(page)->projectFiles()->error()); },
     });
 
     // Erasing everything; told in the tray when the page is gone.
@@ -303,7 +308,7 @@ inline QList<ActionCase> settingsActions()
         .name = u"Settings: erase everything"_s,
         .page = app::NavItem::settings,
         .prepare = freshSettings,
-        .routes = [](test::HttpPeer &peer) { peer.route("POST", "/admin/wipe", HttpResponse::json(R"({"rows_removed":7})").after(150ms)); },
+        .routes = [](test::HttpPeer &peer) { peer.route("POST", "/admin/wipe", later(HttpResponse::json(R"({"rows_removed":7})"))); },
         .start =
             [](QWidget *page, pagetest::PageRig &rig) {
                 rig.outbox->set(2, false);
@@ -315,10 +320,14 @@ inline QList<ActionCase> settingsActions()
         .shown =
             [](QWidget *page, pagetest::PageRig &rig) {
                 const bool told = state(page)->dangerZone()->status() == u"Erased — 7 rows removed"_s
-                    || rig.actions->notifications == QStringList{u"Erased the engine's data — 7 rows removed."_s};
+                    || toldInTray(rig, u"Erased the engine's data — 7 rows removed."_s);
                 return told && rig.outbox->drops == 1;
             },
-        .pickAnotherRow = {},
+        .notice = u"Erased the engine's data — 7 rows removed."_s,
+        .running = [](QWidget *page, pagetest::PageRig &) { return state(page)->dangerZone()->isWiping(); },
+        // Nothing was erased: the queued exchanges stay.
+        .failed = [](QWidget *page,
+                     pagetest::PageRig &rig) { return tellsRefusal(state(page)->dangerZone()->error()) && rig.outbox->drops == 0; },
     });
 
     // "Show onboarding again", pressed on the page.

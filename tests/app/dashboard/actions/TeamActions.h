@@ -25,7 +25,6 @@ namespace olvane::actiontest {
 namespace teamrows {
 
 using namespace Qt::Literals::StringLiterals;
-using namespace std::chrono_literals;
 using test::HttpRequest;
 using test::HttpResponse;
 
@@ -62,14 +61,25 @@ struct TeamEngine {
         return -1;
     }
 
+    // A write changes the records as it is answered: a page opened meanwhile still lists them as they were.
     HttpResponse answer(const HttpRequest &request)
+    {
+        if (request.method == "GET")
+            return respond(request);
+        auto after = std::make_shared<TeamEngine>(*this);
+        const HttpResponse response = after->respond(request);
+        whenAnswered([this, after] { *this = *after; });
+        return response;
+    }
+
+    HttpResponse respond(const HttpRequest &request)
     {
         using namespace teamtest;
         const QString path = QString::fromUtf8(request.path());
         const QStringList parts = path.split(u'/', Qt::SkipEmptyParts);
         const QJsonObject body = bodyOf(request);
         const QByteArray method = request.method;
-        const auto later = [](QByteArray json) { return HttpResponse::json(std::move(json)).after(150ms); };
+        const auto later = [](QByteArray json) { return HttpResponse::json(std::move(json)).after(actionLatency()); };
         if (method == "GET") {
             if (path == u"/admin/tenants"_s)
                 return HttpResponse::json(json(tenants));
@@ -209,11 +219,28 @@ inline std::function<bool(QWidget *, pagetest::PageRig &)> tenantShows(std::func
 
 // A new key is shown once, in the pane that asked for it; once that pane is gone it cannot be, and
 // the tenants list (or the tray) says so.
-inline bool keyShownOrTold(QWidget *page)
+inline auto keyShownOrTold(const QString &sentence)
 {
-    pages::TenantsView *view = tenantsPage(page);
-    const bool told = view->actionBanner()->message().contains(u"Revoke it"_s);
-    return told || (view->detail() && view->detail()->state()->showNewKey());
+    return [sentence](QWidget *page, pagetest::PageRig &rig) {
+        pages::TenantsView *view = tenantsPage(page);
+        const bool told = view->actionBanner()->message() == sentence || toldInTray(rig, sentence);
+        return told || (view->detail() && view->detail()->state()->showNewKey());
+    };
+}
+
+// The pane of t-1 as it is up, or picked again.
+inline pages::TenantDetailView *acmePane(QWidget *page)
+{
+    pages::TenantDetailView *pane = tenantsPage(page)->detail();
+    return pane && pane->state()->tenant().id == u"t-1"_s ? pane : tenantPane(page, u"t-1"_s);
+}
+
+inline std::function<bool(QWidget *, pagetest::PageRig &)> acmeShows(std::function<bool(const pages::TenantDetailState &)> test)
+{
+    return [test](QWidget *page, pagetest::PageRig &) {
+        const pages::TenantDetailView *pane = acmePane(page);
+        return pane && test(*pane->state());
+    };
 }
 
 inline pages::ProfilesView *profilesPage(QWidget *page)
@@ -231,6 +258,12 @@ inline pages::ProfileDetailView *profilePane(QWidget *page, const QString &userI
     return loaded ? pane : nullptr;
 }
 
+inline pages::ProfileDetailView *anaPane(QWidget *page)
+{
+    pages::ProfileDetailView *pane = profilesPage(page)->detail();
+    return pane && pane->state()->userId() == u"user-ana"_s ? pane : profilePane(page, u"user-ana"_s);
+}
+
 inline bool listsTrait(const pages::ProfileDetailState &state, const QString &key)
 {
     return std::any_of(state.traits().cbegin(), state.traits().cend(), [&key](const model::UserTrait &t) { return t.key == key; });
@@ -241,10 +274,20 @@ inline pages::WebhooksView *webhooksPage(QWidget *page)
     return qobject_cast<pages::WebhooksView *>(page);
 }
 
+// The new-webhook sheet up, or opened from the page.
+inline pages::NewWebhookSheet *webhookSheet(QWidget *page)
+{
+    if (auto *sheet = topPanel<pages::NewWebhookSheet>())
+        return sheet;
+    webhooksPage(page)->state()->showNew().set(true);
+    return topPanel<pages::NewWebhookSheet>();
+}
+
 inline std::optional<model::WebhookEndpoint> listedWebhook(QWidget *page, const QString &id)
 {
     pages::WebhooksView *view = webhooksPage(page);
-    QTest::qWaitFor([view] { return view->state()->endpoints().value() != nullptr; }, 5000);
+    if (!QTest::qWaitFor([view] { return view->state()->endpoints().value() != nullptr; }, 5000))
+        return std::nullopt;
     for (int row = 0; row < view->model()->rowCount(); ++row) {
         if (view->model()->recordAt(row).id == id)
             return view->model()->recordAt(row);
@@ -259,8 +302,18 @@ inline QList<ActionCase> teamActions()
     using namespace Qt::Literals::StringLiterals;
     using namespace teamrows;
     using app::NavItem;
+    using Tenant = const pages::TenantDetailState &;
 
     const auto engine = std::make_shared<TeamEngine>();
+    // A refusal shown in the alert of the button pressed, with the page as it was.
+    const auto buttonRefuses = [](std::function<bool(QWidget *)> unchanged) {
+        return [unchanged](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && unchanged(page); };
+    };
+    const auto tenantCount = [](int count) { return [count](QWidget *page) { return tenantsPage(page)->model()->rowCount() == count; }; };
+    const QString mintedUnseen = u"A key was minted for ana in tenant acme, but the tenant was closed before it could be shown. "
+                                 u"Revoke it and mint another."_s;
+    const QString createdUnseen = u"Key laptop was created in tenant acme, but the tenant was closed before it could be shown. "
+                                  u"Revoke it and create another."_s;
     QList<ActionCase> cases;
 
     // Tenants and their detail pane.
@@ -274,14 +327,12 @@ inline QList<ActionCase> teamActions()
                 state->toggleCreate();
                 state->setNewName(u"Initech"_s);
                 state->setNewSlug(u"initech"_s);
-                state->createTenant();
+                asyncButton(page, u"Create"_s)->click();
             },
         .requests = {{"POST", "/admin/tenants"}},
-        .shown =
-            [](QWidget *page, pagetest::PageRig &) {
-                auto *view = tenantsPage(page);
-                return QTest::qWaitFor([view] { return view->model()->rowCount() == 3; }, 3000);
-            },
+        .shown = [](QWidget *page, pagetest::PageRig &) { return tenantsPage(page)->model()->rowCount() == 3; },
+        .running = [](QWidget *page, pagetest::PageRig &) { return tenantsPage(page)->state()->isCreating(); },
+        .failed = buttonRefuses(tenantCount(2)),
     });
     cases.append({
         .name = u"Tenant: rename"_s,
@@ -292,16 +343,17 @@ inline QList<ActionCase> teamActions()
                 auto *state = tenantPane(page, u"t-1"_s)->state();
                 state->toggleEdit();
                 state->setEditName(u"Acme Corp"_s);
-                state->saveEdit();
+                asyncButton(page, u"Save"_s)->click();
             },
         .requests = {{"PATCH", "/admin/tenants/t-1"}},
         .shown =
             [](QWidget *page, pagetest::PageRig &) {
                 auto *view = tenantsPage(page);
-                return QTest::qWaitFor(
-                    [view] { return view->model()->rowCount() == 2 && view->model()->recordAt(0).name == u"Acme Corp"_s; }, 3000);
+                return view->model()->rowCount() == 2 && view->model()->recordAt(0).name == u"Acme Corp"_s;
             },
         .pickAnotherRow = pickAnotherTenant,
+        .running = acmeShows([](Tenant s) { return s.isSavingEdit(); }),
+        .failed = buttonRefuses([](QWidget *page) { return tenantsPage(page)->model()->recordAt(0).name == u"Acme"_s; }),
     });
     cases.append({
         .name = u"Tenant: delete"_s,
@@ -312,10 +364,11 @@ inline QList<ActionCase> teamActions()
         .shown =
             [](QWidget *page, pagetest::PageRig &) {
                 auto *view = tenantsPage(page);
-                return QTest::qWaitFor([view] { return view->model()->rowCount() == 1 && view->model()->recordAt(0).id == u"t-2"_s; },
-                                       3000);
+                return view->model()->rowCount() == 1 && view->model()->recordAt(0).id == u"t-2"_s;
             },
         .pickAnotherRow = pickAnotherTenant,
+        .running = acmeShows([](Tenant s) { return s.isDeleting(); }),
+        .failed = acmeShows([](Tenant s) { return tellsRefusal(s.headerError()); }),
     });
     cases.append({
         .name = u"Tenant: add member"_s,
@@ -323,14 +376,16 @@ inline QList<ActionCase> teamActions()
         .routes = serve(engine),
         .start =
             [](QWidget *page, pagetest::PageRig &) {
-                auto *state = tenantPane(page, u"t-1"_s)->state();
-                state->setNewMemberId(u"cy"_s);
-                state->addMember();
+                tenantPane(page, u"t-1"_s)->state()->setNewMemberId(u"cy"_s);
+                asyncButton(page, u"Add"_s)->click();
             },
         .requests = {{"POST", "/admin/tenants/t-1/members"}},
-        .shown = tenantShows([](const pages::TenantDetailState &s) { return !memberNamed(s, u"cy"_s).userId.isEmpty(); }),
+        .shown = tenantShows([](Tenant s) { return !memberNamed(s, u"cy"_s).userId.isEmpty(); }),
         .pickAnotherRow = pickAnotherTenant,
+        .running = acmeShows([](Tenant s) { return s.isAddingMember(); }),
+        .failed = buttonRefuses([](QWidget *page) { return memberNamed(*acmePane(page)->state(), u"cy"_s).userId.isEmpty(); }),
     });
+    // The role menu shows nothing while the change runs; the pane reloads when it ended.
     cases.append({
         .name = u"Tenant: change a member's role"_s,
         .page = NavItem::tenants,
@@ -341,9 +396,11 @@ inline QList<ActionCase> teamActions()
                 state->changeMemberRole(memberNamed(*state, u"ben"_s), u"readonly"_s);
             },
         .requests = {{"PATCH", "/admin/tenants/t-1/members/ben"}},
-        .shown = tenantShows([](const pages::TenantDetailState &s) { return memberNamed(s, u"ben"_s).role == u"readonly"_s; }),
+        .shown = tenantShows([](Tenant s) { return memberNamed(s, u"ben"_s).role == u"readonly"_s; }),
         .pickAnotherRow = pickAnotherTenant,
+        .failed = acmeShows([](Tenant s) { return tellsRefusal(s.membersError()) && memberNamed(s, u"ben"_s).role == u"member"_s; }),
     });
+    // A key nobody can see any more is told, in the tenants list or the tray.
     cases.append({
         .name = u"Tenant: mint a member's key"_s,
         .page = NavItem::tenants,
@@ -354,8 +411,11 @@ inline QList<ActionCase> teamActions()
                 state->mintKey(memberNamed(*state, u"ana"_s));
             },
         .requests = {{"POST", "/admin/tenants/t-1/members/ana/keys"}},
-        .shown = [](QWidget *page, pagetest::PageRig &) { return keyShownOrTold(page); },
+        .shown = keyShownOrTold(mintedUnseen),
         .pickAnotherRow = pickAnotherTenant,
+        .notice = mintedUnseen,
+        .running = acmeShows([](Tenant s) { return s.isMinting(u"ana"_s); }),
+        .failed = acmeShows([](Tenant s) { return tellsRefusal(s.membersError()) && !s.showNewKey(); }),
     });
     cases.append({
         .name = u"Tenant: remove member"_s,
@@ -367,8 +427,10 @@ inline QList<ActionCase> teamActions()
                 state->removeMember(memberNamed(*state, u"ben"_s));
             },
         .requests = {{"DELETE", "/admin/tenants/t-1/members/ben"}},
-        .shown = tenantShows([](const pages::TenantDetailState &s) { return memberNamed(s, u"ben"_s).userId.isEmpty(); }),
+        .shown = tenantShows([](Tenant s) { return memberNamed(s, u"ben"_s).userId.isEmpty(); }),
         .pickAnotherRow = pickAnotherTenant,
+        .running = acmeShows([](Tenant s) { return s.isRemoving(u"ben"_s); }),
+        .failed = acmeShows([](Tenant s) { return tellsRefusal(s.membersError()) && !memberNamed(s, u"ben"_s).userId.isEmpty(); }),
     });
     cases.append({
         .name = u"Tenant: create key"_s,
@@ -376,13 +438,15 @@ inline QList<ActionCase> teamActions()
         .routes = serve(engine),
         .start =
             [](QWidget *page, pagetest::PageRig &) {
-                auto *state = tenantPane(page, u"t-1"_s)->state();
-                state->setNewKeyName(u"laptop"_s);
-                state->createKey();
+                tenantPane(page, u"t-1"_s)->state()->setNewKeyName(u"laptop"_s);
+                asyncButton(page, u"Create Key"_s)->click();
             },
         .requests = {{"POST", "/admin/tenants/t-1/keys"}},
-        .shown = [](QWidget *page, pagetest::PageRig &) { return keyShownOrTold(page); },
+        .shown = keyShownOrTold(createdUnseen),
         .pickAnotherRow = pickAnotherTenant,
+        .notice = createdUnseen,
+        .running = acmeShows([](Tenant s) { return s.isCreatingKey(); }),
+        .failed = buttonRefuses([](QWidget *page) { return acmePane(page)->state()->keys().size() == 1; }),
     });
     cases.append({
         .name = u"Tenant: revoke key"_s,
@@ -394,8 +458,10 @@ inline QList<ActionCase> teamActions()
                 state->revokeKey(state->keys().first());
             },
         .requests = {{"DELETE", "/admin/tenants/t-1/keys/k-1"}},
-        .shown = tenantShows([](const pages::TenantDetailState &s) { return !s.keys().isEmpty() && !s.keys().first().isActive; }),
+        .shown = tenantShows([](Tenant s) { return !s.keys().isEmpty() && !s.keys().first().isActive; }),
         .pickAnotherRow = pickAnotherTenant,
+        .running = acmeShows([](Tenant s) { return s.isRevoking(u"k-1"_s); }),
+        .failed = acmeShows([](Tenant s) { return tellsRefusal(s.keysError()) && s.keys().first().isActive; }),
     });
 
     // Profiles and their detail pane.
@@ -408,14 +474,12 @@ inline QList<ActionCase> teamActions()
                 auto *state = profilesPage(page)->state();
                 state->toggleNewProfile();
                 state->setNewUserId(u"user-new"_s);
-                state->createProfile();
+                profilesPage(page)->createButton()->click();
             },
         .requests = {{"POST", "/v1/profile/user-new/traits"}},
-        .shown =
-            [](QWidget *page, pagetest::PageRig &) {
-                auto *view = profilesPage(page);
-                return QTest::qWaitFor([view] { return view->model()->rowCount() == 3; }, 3000);
-            },
+        .shown = [](QWidget *page, pagetest::PageRig &) { return profilesPage(page)->model()->rowCount() == 3; },
+        .running = [](QWidget *page, pagetest::PageRig &) { return profilesPage(page)->state()->createBusy(); },
+        .failed = buttonRefuses([](QWidget *page) { return profilesPage(page)->model()->rowCount() == 2; }),
     });
     cases.append({
         .name = u"Profile: save trait"_s,
@@ -423,20 +487,23 @@ inline QList<ActionCase> teamActions()
         .routes = serve(engine),
         .start =
             [](QWidget *page, pagetest::PageRig &) {
-                auto *state = profilePane(page, u"user-ana"_s)->state();
-                state->toggleAddTrait();
-                state->setEditKey(u"lang"_s);
-                state->setEditValue(u"en"_s);
-                state->saveTrait();
+                pages::ProfileDetailView *pane = profilePane(page, u"user-ana"_s);
+                pane->state()->toggleAddTrait();
+                pane->state()->setEditKey(u"lang"_s);
+                pane->state()->setEditValue(u"en"_s);
+                pane->saveButton()->click();
             },
         .requests = {{"POST", "/v1/profile/user-ana/traits"}},
         .shown =
             [](QWidget *page, pagetest::PageRig &) {
-                pages::ProfileDetailView *pane = profilePane(page, u"user-ana"_s);
-                return pane && QTest::qWaitFor([pane] { return listsTrait(*pane->state(), u"lang"_s); }, 3000);
+                pages::ProfileDetailView *pane = anaPane(page);
+                return pane && listsTrait(*pane->state(), u"lang"_s);
             },
         .pickAnotherRow = [](QWidget *page) { profilesPage(page)->state()->select(u"user-ben"_s); },
+        .running = [](QWidget *page, pagetest::PageRig &) { return anaPane(page)->state()->isSavingTrait(); },
+        .failed = buttonRefuses([](QWidget *page) { return !listsTrait(*anaPane(page)->state(), u"lang"_s); }),
     });
+    // The trait's row shows nothing while it is deleted; the pane reloads when it ended.
     cases.append({
         .name = u"Profile: delete trait"_s,
         .page = NavItem::profiles,
@@ -449,13 +516,19 @@ inline QList<ActionCase> teamActions()
         .requests = {{"DELETE", "/v1/profile/user-ana/traits/tone"}},
         .shown =
             [](QWidget *page, pagetest::PageRig &) {
-                pages::ProfileDetailView *pane = profilePane(page, u"user-ana"_s);
-                return pane && QTest::qWaitFor([pane] { return !listsTrait(*pane->state(), u"tone"_s); }, 3000);
+                pages::ProfileDetailView *pane = anaPane(page);
+                return pane && !listsTrait(*pane->state(), u"tone"_s);
             },
         .pickAnotherRow = [](QWidget *page) { profilesPage(page)->state()->select(u"user-ben"_s); },
+        .failed =
+            [](QWidget *page, pagetest::PageRig &) {
+                const pages::ProfileDetailState *state = anaPane(page)->state();
+                return tellsRefusal(state->traitsError()) && listsTrait(*state, u"tone"_s);
+            },
     });
 
     // Webhooks.
+    const auto webhookBanner = [](QWidget *page) { return webhooksPage(page)->state()->actionMessage(); };
     cases.append({
         .name = u"Webhooks: send a test event"_s,
         .page = NavItem::webhooks,
@@ -464,12 +537,13 @@ inline QList<ActionCase> teamActions()
         .requests = {{"POST", "/v1/webhooks/trigger"}},
         .shown =
             [](QWidget *page, pagetest::PageRig &) {
-                return QTest::qWaitFor(
-                    [page] {
-                        const auto listed = listedWebhook(page, u"w-1"_s);
-                        return listed && listed->lastTriggeredAt.has_value();
-                    },
-                    3000);
+                const auto listed = listedWebhook(page, u"w-1"_s);
+                return listed && listed->lastTriggeredAt.has_value();
+            },
+        .running = [](QWidget *page, pagetest::PageRig &) { return webhooksPage(page)->state()->isTesting(u"w-1"_s); },
+        .failed =
+            [webhookBanner](QWidget *page, pagetest::PageRig &) {
+                return tellsRefusal(webhookBanner(page)) && !webhooksPage(page)->state()->actionSuccess();
             },
     });
     cases.append({
@@ -478,28 +552,37 @@ inline QList<ActionCase> teamActions()
         .routes = serve(engine),
         .start = [](QWidget *page, pagetest::PageRig &) { webhooksPage(page)->state()->deleteEndpoint(*listedWebhook(page, u"w-2"_s)); },
         .requests = {{"DELETE", "/v1/webhooks/w-2"}},
-        .shown =
-            [](QWidget *page, pagetest::PageRig &) {
-                return QTest::qWaitFor([page] { return !listedWebhook(page, u"w-2"_s) && listedWebhook(page, u"w-1"_s); }, 3000);
+        .shown = [](QWidget *page, pagetest::PageRig &) { return !listedWebhook(page, u"w-2"_s) && listedWebhook(page, u"w-1"_s); },
+        .running = [](QWidget *page, pagetest::PageRig &) { return webhooksPage(page)->state()->isDeleting(u"w-2"_s); },
+        .failed =
+            [webhookBanner](QWidget *page, pagetest::PageRig &) {
+                return tellsRefusal(webhookBanner(page)) && listedWebhook(page, u"w-2"_s).has_value();
             },
     });
+    // A sheet opened while the webhook is created shows Create waiting.
     cases.append({
         .name = u"Webhooks: create"_s,
         .page = NavItem::webhooks,
         .routes = serve(engine),
         .start =
             [](QWidget *page, pagetest::PageRig &) {
-                webhooksPage(page)->state()->showNew().set(true);
-                const auto &items = ui::ZELModalCenter::shared().items();
-                auto *sheet = items.isEmpty() ? nullptr : qobject_cast<pages::NewWebhookSheet *>(items.last().content.data());
-                QVERIFY(sheet);
+                pages::NewWebhookSheet *sheet = webhookSheet(page);
                 sheet->state()->setUrl(u"https://hooks.example.com/new"_s);
                 sheet->state()->setSecret(u"s3cret"_s);
-                sheet->state()->save();
+                sheet->createButton()->click();
             },
         .requests = {{"POST", "/v1/webhooks"}},
-        .shown = [](QWidget *page,
-                    pagetest::PageRig &) { return QTest::qWaitFor([page] { return listedWebhook(page, u"w-new"_s).has_value(); }, 3000); },
+        .shown = [](QWidget *page, pagetest::PageRig &) { return listedWebhook(page, u"w-new"_s).has_value(); },
+        .running =
+            [](QWidget *page, pagetest::PageRig &) {
+                pages::NewWebhookSheet *sheet = webhookSheet(page);
+                return sheet->state()->isSaving() && !sheet->createButton()->isEnabled();
+            },
+        .failed =
+            [](QWidget *page, pagetest::PageRig &) {
+                pages::NewWebhookSheet *sheet = webhookSheet(page);
+                return tellsRefusal(sheet->state()->error()) && !listedWebhook(page, u"w-new"_s);
+            },
     });
     return cases;
 }
