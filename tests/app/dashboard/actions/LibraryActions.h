@@ -6,6 +6,9 @@
 #include "pages/library/PagesView.h"
 #include "pages/library/ProposalReviewCard.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <memory>
 
 // The library's actions: rebuilding the pages, and approving or rejecting a proposal in the review
@@ -52,6 +55,12 @@ inline QList<ActionCase> libraryActions()
         return library->proposals().isEmpty() && !library->isLoading();
     };
 
+    // One decision per proposal at a time: both buttons wait while either runs.
+    const auto bothWait = [card](QWidget *page, pagetest::PageRig &) {
+        const pages::ProposalReviewCard *shown = card(page);
+        return shown && !shown->approveButton()->isEnabled() && !shown->rejectButton()->isEnabled();
+    };
+
     QList<ActionCase> cases;
     cases.append({
         .name = u"Library: sync"_s,
@@ -82,12 +91,7 @@ inline QList<ActionCase> libraryActions()
                 },
             .requests = {{"POST", path}},
             .shown = proposalGone,
-            // One decision per proposal at a time: both buttons wait while either runs.
-            .running =
-                [card](QWidget *page, pagetest::PageRig &) {
-                    const pages::ProposalReviewCard *shown = card(page);
-                    return shown && !shown->approveButton()->isEnabled() && !shown->rejectButton()->isEnabled();
-                },
+            .running = bothWait,
             .failed =
                 [card](QWidget *page, pagetest::PageRig &) {
                     const pages::ProposalReviewCard *shown = card(page);
@@ -95,6 +99,35 @@ inline QList<ActionCase> libraryActions()
                 },
         });
     }
+    // The text edited in the card is sent instead of the proposed one; refused, it stays for another try.
+    const QByteArray approvePath = "/v1/pages/proposals/pr1/approve";
+    const QString edited = u"new, edited"_s;
+    const auto editing = [card, edited](QWidget *page, pagetest::PageRig &) {
+        const pages::ProposalReviewCard *shown = card(page);
+        return shown && shown->state()->editing() && shown->state()->draft() == edited;
+    };
+    cases.append({
+        .name = u"Library: save & approve an edited proposal"_s,
+        .page = app::NavItem::pages,
+        .routes = engine(approvePath),
+        .start =
+            [card, edited](QWidget *page, pagetest::PageRig &) {
+                pages::ProposalReviewCard *review = card(page);
+                review->state()->edit();
+                review->state()->setDraft(edited);
+                review->approveButton()->click();
+            },
+        .requests = {{"POST", approvePath}},
+        .shown =
+            [proposalGone, approvePath, edited](QWidget *page, pagetest::PageRig &rig) {
+                const QJsonObject sent = QJsonDocument::fromJson(rig.peer->requests("POST", approvePath).value(0).body).object();
+                return proposalGone(page, rig) && sent.value(u"content"_s).toString() == edited;
+            },
+        .running = bothWait,
+        .failed = [card, editing](QWidget *page,
+                                  pagetest::PageRig &rig) { return tellsRefusal(card(page)->state()->error()) && editing(page, rig); },
+        .keptAfterFailure = editing,
+    });
     return cases;
 }
 
