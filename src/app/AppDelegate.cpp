@@ -73,11 +73,11 @@ void AppDelegate::start()
     dependencies.api = m_api;
     dependencies.dashboard = m_dashboard;
     dependencies.updater = m_updater;
+    dependencies.actions = m_actions;
     dependencies.healthUrl = m_options.trayHealthUrl;
     dependencies.registerHotKey = m_options.registerHotKey;
     m_menuBar = new MenuBarManager(dependencies, this);
     connect(m_menuBar, &MenuBarManager::quitRequested, this, &AppDelegate::quitRequested);
-    connect(m_actions, &pages::ActionContext::notificationRequested, m_menuBar, &MenuBarManager::notify);
 
     // Not awaited: the launch goes on while the window comes up.
     m_serverManager->startServer();
@@ -88,7 +88,7 @@ void AppDelegate::start()
 
     QPointer<MenuBarManager> menuBar = m_menuBar;
     m_selectionCapture = new SelectionCapture(
-        m_api,
+        m_actions,
         [menuBar](const QString &title, const QString &message) {
             if (menuBar)
                 menuBar->notify(title, message);

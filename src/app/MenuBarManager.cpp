@@ -7,10 +7,13 @@
 #include "app/QuickCapturePanel.h"
 #include "app/UpdateChecker.h"
 #include "engine/ServerManager.h"
+#include "pages/environment/ActionContext.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/UrlOpener.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
@@ -100,7 +103,13 @@ MenuBarManager::MenuBarManager(const Dependencies &dependencies, QObject *parent
     });
     m_tray->show();
 
-    m_quickCapture = new QuickCaptureWindowController(m_api, this);
+    m_quickCapture = new QuickCaptureWindowController(m_api, dependencies.actions, this);
+    if (dependencies.actions) {
+        connect(dependencies.actions, &pages::ActionContext::notificationRequested, this,
+                [this](const QString &title, const QString &message, bool failed) {
+                    notify(title, message, failed ? Notice::warning : Notice::information);
+                });
+    }
 
     m_poller = new HealthPoller(dependencies.healthUrl.isEmpty() ? HealthPoller::defaultHealthUrl() : dependencies.healthUrl,
                                 std::chrono::seconds(5), std::chrono::seconds(3), this);
@@ -204,13 +213,29 @@ bool MenuBarManager::reportLaunchProblem()
     return true;
 }
 
-void MenuBarManager::notify(const QString &title, const QString &message)
+void MenuBarManager::notify(const QString &title, const QString &message, Notice kind)
 {
     if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
-        m_tray->showMessage(title, message, QSystemTrayIcon::Warning);
+        m_tray->showMessage(title, message, kind == Notice::warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
     else
+        notifyDesktop(title, message, kind);
+    Q_EMIT notified(title, message, kind);
+}
+
+QCoro::Task<> MenuBarManager::notifyDesktop(QString title, QString message, Notice kind)
+{
+    using Urgency = platform::DesktopNotifications::Urgency;
+    // Made on first use: most sessions never need the bus for it.
+    if (!m_desktopNotifications)
+        m_desktopNotifications = new platform::DesktopNotifications(QDBusConnection::sessionBus(), this);
+    const bool warning = kind == Notice::warning;
+    // A warning stays until the user has seen it.
+    const platform::DesktopNotifications::Notice notice{title, message,
+                                                        warning ? QStringLiteral("dialog-warning") : QStringLiteral("dialog-information"),
+                                                        warning ? Urgency::critical : Urgency::normal};
+    // Nothing of this object is touched after the wait: the answer may come after it is gone.
+    if (!co_await m_desktopNotifications->show(notice))
         qWarning().noquote() << title << "-" << message;
-    Q_EMIT notified(title, message);
 }
 
 void MenuBarManager::toggleQuickCapture()

@@ -8,6 +8,7 @@
 #include "engine/EngineHome.h"
 #include "engine/KeychainStore.h"
 #include "engine/TunnelManager.h"
+#include "pages/environment/ActionContext.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
 
@@ -350,8 +351,9 @@ private Q_SLOTS:
         m_api->setBaseUrl(engine.baseUrl().toString());
         QStringList reports;
         QStringList kept;
+        pages::ActionContext actions(m_api.get());
         SelectionCapture capture(
-            m_api.get(), [&](const QString &title, const QString &message) { reports << title << message; },
+            &actions, [&](const QString &title, const QString &message) { reports << title << message; },
             [&](const QString &text) { kept << text; });
 
         QVERIFY(QCoro::waitFor(capture.capture(QStringLiteral("   hello\n"))));
@@ -371,6 +373,36 @@ private Q_SLOTS:
         QCOMPARE(reports.size(), 2);
         QCOMPARE(reports.at(1), QStringLiteral("HTTP 503: store is read-only\nThe text is waiting in Quick Capture (Alt+C)."));
         QCOMPARE(kept, QStringList{QStringLiteral("lost?")});
+    }
+
+    // "Send Selection" chosen twice for one text while the first still waits for the engine: one
+    // memory. Another text sent meanwhile is saved too.
+    void sameSelectionIsNotSavedTwice()
+    {
+        HttpPeer engine;
+        engine.route("GET", "/health", HttpResponse::text("starting", 503));
+        engine.route("POST", "/v1/memories", HttpResponse::json("{}", 201));
+        m_api->setBaseUrl(engine.baseUrl().toString());
+        pages::ActionContext actions(m_api.get());
+        SelectionCapture::Timings timings;
+        timings.retryPause = 50ms;
+        SelectionCapture capture(&actions, {}, {}, timings);
+
+        auto first = capture.capture(QStringLiteral("the same text"));
+        QTRY_VERIFY(!engine.requests("GET", "/health").isEmpty());
+        auto again = capture.capture(QStringLiteral("  the same text\n"));
+        auto other = capture.capture(QStringLiteral("another text"));
+        engine.route("GET", "/health",
+                     HttpResponse::json(R"({"status":"ok","version":"1","uptime_secs":1,)"
+                                        R"("storage":{"memories_count":0,"entities_count":0,"events_count":0}})"));
+        QVERIFY(QCoro::waitFor(first));
+        QVERIFY(!QCoro::waitFor(again));
+        QVERIFY(QCoro::waitFor(other));
+        QStringList saved;
+        for (const HttpRequest &request : engine.requests("POST", "/v1/memories"))
+            saved.append(QJsonDocument::fromJson(request.body).object().value(QStringLiteral("content")).toString());
+        saved.sort();
+        QCOMPARE(saved, (QStringList{QStringLiteral("another text"), QStringLiteral("the same text")}));
     }
 };
 
