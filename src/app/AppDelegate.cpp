@@ -12,6 +12,7 @@
 #include "engine/KeychainStore.h"
 #include "engine/TunnelManager.h"
 #include "pages/environment/ActionContext.h"
+#include "ui/ScrollBarStyle.h"
 #include "ui/UiResources.h"
 #include "ui/ZelFonts.h"
 
@@ -49,6 +50,7 @@ void AppDelegate::start()
 
     ui::initResources();
     ui::ZELFonts::registerBundledFonts();
+    ui::ScrollBarStyle::install();
 
     m_actions = new pages::ActionContext(m_api, this);
     m_updater = new UpdateChecker(m_options.updateFeed, this);

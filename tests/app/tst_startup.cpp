@@ -11,7 +11,9 @@
 #include "pages/environment/ActionContext.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
+#include "ui/ScrollBarStyle.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -127,6 +129,7 @@ private Q_SLOTS:
         // When start() returns the window is up; the data folder is prepared off the main thread
         // and the client is configured after that, on a later turn of the event loop.
         QVERIFY(app.dashboard()->isVisible());
+        QVERIFY(qobject_cast<ui::ScrollBarStyle *>(QApplication::style())); // scroll bars follow the appearance
         QCOMPARE(m_api->adminToken(), QString());
         QVERIFY(configured.wait(15000)); // the data folder is prepared on a worker thread, slow on a busy machine
         QVERIFY(QFile::exists(m_home + QStringLiteral("/.olvane/config.toml")));
