@@ -396,7 +396,11 @@ private Q_SLOTS:
                                  R"("storage":{"memories_count":0,"entities_count":0,"events_count":0}})");
         HttpPeer engine;
         engine.route("GET", "/health", engineDown ? HttpResponse::text("starting", 503) : HttpResponse::json(healthy));
-        engine.route("POST", "/v1/ingest/conversation", HttpResponse::text("unavailable", 503));
+        // The exchange itself is refused, what follows taken: a poll may come between the two.
+        int ingests = 0;
+        engine.route("POST", "/v1/ingest/conversation", [&ingests](const HttpRequest &) {
+            return ++ingests == 1 ? HttpResponse::text("unavailable", 503) : HttpResponse::json("{}");
+        });
         engine::KeychainStore::setPref(AppDelegate::apiUrlKey, engine.baseUrl().toString());
         api::IngestOutbox outbox(m_api.get(), m_root->filePath(QStringLiteral("outbox.json")));
         StartupOptions startup = options();
@@ -417,7 +421,6 @@ private Q_SLOTS:
         QCOMPARE(outbox.pendingCount(), 1);
 
         engine.route("GET", "/health", HttpResponse::json(healthy));
-        engine.route("POST", "/v1/ingest/conversation", HttpResponse::json("{}"));
         QTRY_COMPARE_WITH_TIMEOUT(outbox.pendingCount(), 0, 15000); // the poll runs every 5 s
         QVERIFY(!app.dashboard()->isVisible());
         const QList<HttpRequest> sent = engine.requests("POST", "/v1/ingest/conversation");
