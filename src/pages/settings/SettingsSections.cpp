@@ -104,7 +104,8 @@ ConnectionSection::ConnectionSection(ConnectionSettings *settings, QWidget *pare
     m_save = primaryButton(QStringLiteral("Save"));
     auto *clear = plainButton(QStringLiteral("Clear"), ui::ZEL::errorRed);
     m_saved = savedIndicator();
-    column->addWidget(actionRow({m_save, clear, m_saved}, this));
+    m_sessionOnly = warningLine(this);
+    column->addWidget(actionRow({m_save, clear, m_saved, m_sessionOnly}, this));
 
     connect(m_reveal, &QAbstractButton::clicked, settings, &ConnectionSettings::toggleReveal);
     connect(m_copy, &QAbstractButton::clicked, settings, &ConnectionSettings::copyToken);
@@ -127,6 +128,7 @@ void ConnectionSection::refresh()
     m_copy->setEnabled(m_settings->canCopy());
     m_save->setEnabled(m_settings->canSave());
     m_saved->setVisible(m_settings->isSaved());
+    showError(m_sessionOnly, m_settings->sessionOnlyNotice());
 }
 
 // ---- Assistant LLM ------------------------------------------------------------------------------

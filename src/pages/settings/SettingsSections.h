@@ -44,6 +44,7 @@ private:
     ui::ZelButton *m_save;
     QLabel *m_help;
     QWidget *m_saved;
+    ui::ZelLabel *m_sessionOnly;
 };
 
 class AssistantLlmSection : public QWidget
