@@ -7,6 +7,7 @@
 #include "app/dashboard/actions/LifecycleActions.h"
 #include "app/dashboard/actions/MemoriesActions.h"
 #include "app/dashboard/actions/OperationsActions.h"
+#include "app/dashboard/actions/QuickCaptureActions.h"
 #include "app/dashboard/actions/SettingsActions.h"
 #include "app/dashboard/actions/TeamActions.h"
 #include "pages/PageFakes.h"
@@ -44,6 +45,7 @@ QList<ActionCase> allCases()
     cases += teamActions();
     cases += assistantActions();
     cases += lifecycleActions();
+    cases += quickCaptureActions();
     return cases;
 }
 
@@ -282,6 +284,8 @@ private:
             QVERIFY2(eventually(action.failed, screen.page(), rig), "the page does not show that the engine refused the action");
             return;
         }
+        if (!action.refusalNotice.isEmpty())
+            QCOMPARE(rig.actions->failures, QStringList{action.refusalNotice});
         screen.open();
         if (rig.actions->notifications.isEmpty()) {
             QVERIFY2(eventually(action.failed, screen.page(), rig), "the failure is neither in the tray nor on the page opened again");
@@ -296,7 +300,7 @@ private:
     // The action's own requests are refused, after as long as the engine takes to do them.
     static void refuse(const QList<ExpectedRequest> &requests, test::HttpPeer &peer)
     {
-        const QByteArray body = QJsonDocument(QJsonObject{{u"error"_s, engineRefusal}}).toJson(QJsonDocument::Compact);
+        const QByteArray body = engineRefusalBody().toUtf8();
         for (const ExpectedRequest &request : requests)
             peer.route(request.method, request.target, later(test::HttpResponse::json(body, 500)));
     }

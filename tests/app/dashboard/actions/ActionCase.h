@@ -7,6 +7,8 @@
 #include "ui/Modal.h"
 
 #include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -84,6 +86,9 @@ struct ActionCase {
     PageCheck failed;
     // What a page opened again after the engine refused the action still holds (the user's text).
     PageCheck keptAfterFailure;
+    // The tray's sentence when the engine refused the action after its page was left; empty where
+    // the row leaves it to the page opened again, or to any one failure notification.
+    QString refusalNotice;
     // Requests the page sends to read though they are not GETs (a pack built before its file is
     // written): neither counted with the action's nor refused with them.
     QList<ExpectedRequest> postReads;
@@ -191,6 +196,12 @@ inline void whenAnswered(std::function<void()> change)
 
 // What the engine says when it refuses an action; a page that shows the failure shows this text.
 inline const QString engineRefusal = QStringLiteral("refused by the engine on purpose");
+
+// The body of the engine's refusal (a 500), as a message made of it quotes it.
+inline QString engineRefusalBody()
+{
+    return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("error"), engineRefusal}}).toJson(QJsonDocument::Compact));
+}
 
 inline bool tellsRefusal(const QString &text)
 {
