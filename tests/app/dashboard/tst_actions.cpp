@@ -99,7 +99,7 @@ void waitForLoads(QWidget *page)
     if (auto *view = qobject_cast<pages::PageView *>(page))
         views.append(view);
     for (pages::PageView *view : views)
-        QTRY_VERIFY_WITH_TIMEOUT(!view->pageState()->isLoading(), 10000);
+        QVERIFY2(QTest::qWaitFor([view] { return !view->pageState()->isLoading(); }, 10000), "the page's loads did not end");
 }
 
 // Whether the page passes the check within a few seconds: what it shows may come with a reload.
@@ -222,7 +222,11 @@ private Q_SLOTS:
         moveOn(action, departure, screen, rig);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(rig.actions->isIdle(), 15000);
+        // Opened again, the page let the held answers go once it showed the action running.
+        if (!action.endsAtOnce && !action.endsSoon && departure != Departure::reopenWhileRunning)
+            QVERIFY2(!rig.actions->isIdle(), "the action ended before the user moved on");
+        // Polled finely: every row waits here, and QTRY's steps would add up over the table.
+        QVERIFY2(QTest::qWaitFor([&rig] { return rig.actions->isIdle(); }, 15000), "the action did not end");
         pagetest::settle();
 
         if (engineFails(departure))

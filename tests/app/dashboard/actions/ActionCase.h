@@ -169,7 +169,7 @@ private:
         void await_resume() const { }
     };
 
-    static constexpr std::chrono::milliseconds usualLatency{150};
+    static constexpr std::chrono::milliseconds usualLatency{100};
     static constexpr std::chrono::milliseconds heldAtMost{10000};
     bool m_held = false;
     QList<std::pair<QPointer<QTimer>, std::function<void()>>> m_pending;
