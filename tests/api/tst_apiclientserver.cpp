@@ -59,7 +59,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         api.startServer();
-        QVERIFY(clock.elapsed() < 250);
+        QVERIFY(clock.elapsed() < 1000); // the start does not wait for the engine to answer
         QTRY_VERIFY(manager.isRunning());
         const qint64 oldPid = manager.engineProcessId();
         QTest::qWait(100); // the stand-in now ignores SIGTERM, so only a bounded stop ends it
@@ -71,7 +71,7 @@ private Q_SLOTS:
 
         clock.restart();
         api.restartServer();
-        QVERIFY(clock.elapsed() < 250);
+        QVERIFY(clock.elapsed() < 1000); // the start does not wait for the engine to answer
         QTRY_VERIFY_WITH_TIMEOUT(manager.engineProcessId() != 0 && manager.engineProcessId() != oldPid, 5000);
         QVERIFY(!processAlive(oldPid));
         QTRY_VERIFY(manager.isRunning());

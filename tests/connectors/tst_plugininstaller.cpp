@@ -186,7 +186,8 @@ private Q_SLOTS:
         const QString cli = HooksLocalInstaller(s.t.env).cliBinaryPath();
         if (helper == "<none>")
             QFile::remove(cli);
-        s.installer.setExportTimeLimit(300ms);
+        // Only the slow helper should meet the limit, however busy the machine.
+        s.installer.setExportTimeLimit(helper.contains("sleep 30") ? 300ms : 10s);
         const QString earlier = s.t.homePath(QStringLiteral(".codex/plugins/olvane/plugin.json"));
         s.t.writeFile(earlier, "earlier");
 

@@ -87,9 +87,9 @@ private Q_SLOTS:
         std::unique_ptr<olvane::pages::RecordingBackend> backend = olvane::pages::makeMicrophoneBackend();
         const std::optional<QString> failure = backend->start(path);
         QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
-        // Known gap: under this build the pipeline takes about three seconds before audio flows, so the
-        // test records for three seconds; a shorter take ends as a file with no audio in it.
-        QTest::qWait(3000);
+        // Known gap: under this build the pipeline takes about three seconds before audio flows (more
+        // on a busy machine), so the test records for five; a shorter take ends with no audio in it.
+        QTest::qWait(5000);
         const QString written = QCoro::waitFor(backend->stop());
         // Qt names the file it wrote; it may add its own extension.
         QVERIFY2(written.startsWith(path), qPrintable(written));

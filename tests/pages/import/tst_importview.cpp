@@ -147,10 +147,9 @@ private Q_SLOTS:
             QTest::mouseClick(view.findChild<ui::AsyncButton *>(u"importButton"_s), Qt::LeftButton);
             QTRY_VERIFY(view.state()->lastResult().has_value());
             QVERIFY(parsePaste(view, pasteWithLongQuestion()));
+            QTRY_VERIFY(labelNamed(view, u"importResult"_s)->isVisibleTo(&view));
+            QTRY_VERIFY(view.findChild<QWidget *>(u"pausedBanner"_s)->isVisibleTo(&view));
             settle();
-            QTest::qWait(100);
-            QVERIFY(labelNamed(view, u"importResult"_s)->isVisibleTo(&view));
-            QVERIFY(view.findChild<QWidget *>(u"pausedBanner"_s)->isVisibleTo(&view));
             QVERIFY(view.grab().save(folder + u"/import-review-"_s + tone + u".png"_s));
             QCOMPARE(view.grab().toImage().pixelColor(2, 2), ui::ZEL::bgPage.resolve(dark));
             // Parts are cut from the page's picture, so they stand on the page's fill.
