@@ -55,7 +55,9 @@ public:
     bool recentKnown() const { return m_recentKnown; }
     bool sampleKnown() const { return m_sampleKnown; }
 
-    void restartServer();
+    // Waits for the restart as well as the usual pause, then reloads; a restart that did not
+    // happen says why unless the engine answers anyway.
+    QCoro::Task<> restartServer();
     void startServer();
     void stopServer();
 

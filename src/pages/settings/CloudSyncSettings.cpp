@@ -3,6 +3,7 @@
 #include "api/ServicesApi.h"
 #include "engine/SyncCredentials.h"
 #include "engine/config/SyncConfigPatcher.h"
+#include "pages/environment/EngineRestart.h"
 #include "pages/environment/PageState.h"
 #include "ui/LoadState.h"
 
@@ -127,8 +128,10 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
         engine::SyncCredentials::storeSignIn(tokens);
         const QString remoteUrl = cloudBaseUrl();
         const engine::SaveResult writeFailure = write(form, true, remoteUrl);
+        // The engine syncs once it has read the new table: signed in is not yet syncing.
+        engine::LaunchResult restart = engine::LaunchResult::unsupervised();
         if (!writeFailure && engine)
-            engine->restart();
+            restart = co_await engine->restart();
         if (self) {
             self->m_form.connected = true;
             self->m_form.enabled = true;
@@ -137,11 +140,17 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
             // that state shows it, beside "Save & restart", which tries the write again.
             if (writeFailure)
                 self->m_saveStatus->setError(writeFailure->description());
+            else if (!restart.isRunning())
+                self->m_saveStatus->setError(notRestartedSentence(restart));
             Q_EMIT self->changed();
         }
         if (writeFailure)
             co_return ActionOutcome::failure(QStringLiteral("Signed in to the Olvane cloud, but could not switch sync on: ")
                                              + writeFailure->description());
+        if (!restart.isRunning())
+            co_return ActionOutcome::failure(QStringLiteral("Signed in to the Olvane cloud, but could not restart the engine, "
+                                                            "so sync is not on yet: ")
+                                             + restart.problem());
         co_return ActionOutcome::success(QStringLiteral("Signed in to the Olvane cloud — sync is on."));
     };
     m_startedHere.insert(signInAction);
@@ -151,7 +160,7 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
 void CloudSyncSettings::disconnectAccount()
 {
     const QPointer<CloudSyncSettings> self(this);
-    const std::function<void()> restart = engineRestart(m_engine);
+    const std::function<void()> restart = engineRestart(m_actions, m_engine, m_saveStatus);
     m_startedHere.insert(signOutAction);
     if (!runSave(m_actions, this, signOutAction, [self, restart] {
             // Clears the three values at once; the revocations go on by themselves.
@@ -176,7 +185,7 @@ void CloudSyncSettings::save()
     const QString destination = normalizedSyncBaseUrl(form.remoteUrl.isEmpty() ? cloudBaseUrl() : form.remoteUrl);
     runTableSave(
         m_actions, m_saveStatus, saveAction, QStringLiteral("the cloud sync settings"),
-        [form, destination] { return write(form, form.enabled, destination); }, engineRestart(m_engine));
+        [form, destination] { return write(form, form.enabled, destination); }, engineRestart(m_actions, m_engine, m_saveStatus));
 }
 
 QCoro::Task<> CloudSyncSettings::syncNow()

@@ -65,8 +65,8 @@ private:
 bool runTableSave(ActionContext *actions, SaveStatus *status, const QString &key, const QString &what,
                   std::function<engine::SaveResult()> write, std::function<void()> then = {});
 
-// What follows a write of a table the engine reads when it starts: its restart, when the engine is
-// still there.
-std::function<void()> engineRestart(EngineControl *engine);
+// What follows a write of a table the engine reads when it starts: its restart, an action of its
+// own shown by status, which says why when the engine did not restart.
+std::function<void()> engineRestart(ActionContext *actions, EngineControl *engine, SaveStatus *status);
 
 } // namespace olvane::pages
