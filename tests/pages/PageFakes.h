@@ -114,12 +114,19 @@ public:
         running = alive;
         Q_EMIT processRunningChanged(alive);
     }
+    QStringList configurationProblems() const override { return configuration; }
+    void setConfigurationProblems(const QStringList &problems)
+    {
+        configuration = problems;
+        Q_EMIT configurationProblemsChanged();
+    }
 
     QStringList asked;
     QString problem;
     bool running = false;
     engine::LaunchResult restartResult = engine::LaunchResult::running();
     std::chrono::milliseconds restartTakes{0};
+    QStringList configuration;
 };
 
 // Records what a page handed to the desktop instead of opening it.

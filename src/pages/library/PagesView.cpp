@@ -66,6 +66,10 @@ ui::AsyncButton::Action syncAction(QPointer<PagesState> state)
 } // namespace
 
 PagesView::PagesView(const PageEnvironment &environment, QWidget *parent)
+    : PagesView(environment, &ProposalDrafts::shared(), parent)
+{ }
+
+PagesView::PagesView(const PageEnvironment &environment, ProposalDrafts *drafts, QWidget *parent)
     : PageView(new PagesState(environment), parent)
     , m_state(static_cast<PagesState *>(pageState()))
 {
@@ -93,9 +97,10 @@ PagesView::PagesView(const PageEnvironment &environment, QWidget *parent)
 
     QPointer<PagesState> state(m_state);
     m_queue = new ReviewQueueView(
-        [state](const model::PageProposal &proposal) {
-            return new ProposalReviewCard(proposal, state ? state->actions() : nullptr,
-                                          [state](QString action) { return reloadLibrary(state, std::move(action)); });
+        [state, drafts](const model::PageProposal &proposal) {
+            return new ProposalReviewCard(
+                proposal, state ? state->actions() : nullptr, [state](QString action) { return reloadLibrary(state, std::move(action)); },
+                drafts);
         },
         m_area);
     addPane(Content::reviewQueue, m_queue);

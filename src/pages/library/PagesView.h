@@ -2,6 +2,7 @@
 
 #include "pages/environment/PageView.h"
 #include "pages/library/PagesState.h"
+#include "pages/library/ProposalReviewState.h"
 #include "ui/Binding.h"
 
 class QStackedWidget;
@@ -26,6 +27,8 @@ class PagesView : public PageView
     Q_OBJECT
 public:
     explicit PagesView(const PageEnvironment &environment, QWidget *parent = nullptr);
+    // Review cards keep the edits of failed approvals in drafts (the application's set above).
+    PagesView(const PageEnvironment &environment, ProposalDrafts *drafts, QWidget *parent = nullptr);
 
     PagesState *state() const { return m_state; }
     ui::SegmentedBase *filterControl() const { return m_filter; }

@@ -32,9 +32,9 @@ constexpr int actionsTrailing = 4;
 } // namespace
 
 ProposalReviewCard::ProposalReviewCard(const model::PageProposal &proposal, ActionContext *actions,
-                                       ProposalReviewState::Reviewed onReviewed, QWidget *parent)
+                                       ProposalReviewState::Reviewed onReviewed, ProposalDrafts *drafts, QWidget *parent)
     : ui::Card(parent)
-    , m_state(new ProposalReviewState(proposal, actions, std::move(onReviewed), this))
+    , m_state(new ProposalReviewState(proposal, actions, std::move(onReviewed), drafts, this))
 {
     setObjectName(u"proposalCard"_s);
     setAccessibleName(proposal.title);
@@ -151,8 +151,10 @@ void ProposalReviewCard::refresh()
     m_approve->setText(editing ? tr("Save & approve") : tr("Approve"));
     m_edit->setVisible(!editing);
     m_cancel->setVisible(editing);
-    m_approve->setAllowed(!m_state->isApproving());
-    m_reject->setAllowed(!m_state->isRejecting());
+    // One decision at a time: both wait while either runs.
+    const bool deciding = m_state->isDeciding();
+    m_approve->setAllowed(!deciding);
+    m_reject->setAllowed(!deciding);
 }
 
 } // namespace olvane::pages

@@ -15,13 +15,14 @@ namespace olvane::pages {
 
 // One pending proposal in the review queue: its title, the page it targets and the commit it was
 // based on, why it was made, the old and new text of the page (or the editor while editing), a
-// red line when a decision failed, and Approve / Edit / Reject.
+// red line when a decision failed, and Approve / Edit / Reject; while a decision runs, neither
+// decision can be started.
 class ProposalReviewCard : public ui::Card
 {
     Q_OBJECT
 public:
     ProposalReviewCard(const model::PageProposal &proposal, ActionContext *actions, ProposalReviewState::Reviewed onReviewed,
-                       QWidget *parent = nullptr);
+                       ProposalDrafts *drafts = &ProposalDrafts::shared(), QWidget *parent = nullptr);
 
     ProposalReviewState *state() const { return m_state; }
     QPlainTextEdit *editor() const { return m_editor; }

@@ -7,12 +7,19 @@
 
 namespace olvane::pages {
 
-ProposalReviewState::ProposalReviewState(model::PageProposal proposal, ActionContext *actions, Reviewed onReviewed, QObject *parent)
+ProposalReviewState::ProposalReviewState(model::PageProposal proposal, ActionContext *actions, Reviewed onReviewed, ProposalDrafts *drafts,
+                                         QObject *parent)
     : QObject(parent)
     , m_proposal(std::move(proposal))
     , m_actions(actions)
     , m_onReviewed(std::move(onReviewed))
+    , m_drafts(drafts)
 {
+    // Only a proposal that changes the page's text has an editor to open.
+    if (const auto kept = m_drafts && m_proposal.bodyChange() ? m_drafts->find(m_proposal.id) : std::nullopt) {
+        m_draft = kept->content;
+        m_editing = true;
+    }
     if (!actions)
         return;
     // A card built while a decision on its proposal runs shows it running until it ends.
@@ -22,6 +29,17 @@ ProposalReviewState::ProposalReviewState(model::PageProposal proposal, ActionCon
     };
     connect(actions, &ActionContext::started, this, mine);
     connect(actions, &ActionContext::finished, this, mine);
+}
+
+ProposalReviewState::~ProposalReviewState()
+{
+    // Only text that went into an approval is kept: one that failed, or one still running.
+    if (!m_drafts || (!m_drafts->contains(m_proposal.id) && !isApproving()))
+        return;
+    if (m_editing && m_proposal.bodyChange())
+        m_drafts->keep(m_proposal.id, {m_draft});
+    else
+        m_drafts->drop(m_proposal.id);
 }
 
 bool ProposalReviewState::isApproving() const
@@ -45,7 +63,8 @@ void ProposalReviewState::setDraft(const QString &draft)
 void ProposalReviewState::edit()
 {
     const auto change = m_proposal.bodyChange();
-    m_draft = change ? change->newText : QString();
+    const auto kept = m_drafts && change ? m_drafts->find(m_proposal.id) : std::nullopt;
+    m_draft = kept ? kept->content : change ? change->newText : QString();
     m_editing = true;
     Q_EMIT changed();
 }
@@ -53,6 +72,9 @@ void ProposalReviewState::edit()
 void ProposalReviewState::cancelEditing()
 {
     m_editing = false;
+    // An approval still running keeps its text again should it fail.
+    if (m_drafts)
+        m_drafts->drop(m_proposal.id);
     Q_EMIT changed();
 }
 
@@ -68,7 +90,9 @@ QCoro::Task<> ProposalReviewState::reject()
 
 QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool approving)
 {
-    if (!m_actions)
+    // One decision per proposal: approving and rejecting are two keys, so the context alone would
+    // let both go.
+    if (!m_actions || isDeciding())
         return []() -> QCoro::Task<std::optional<ActionOutcome>> { co_return std::nullopt; }();
     const QPointer<ProposalReviewState> self(this);
     const api::RequestContext requests = m_actions->requests();
@@ -80,10 +104,12 @@ QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool appro
         content = m_draft;
     // Copied: the host's reload may remove this card, and this state with it.
     const Reviewed onReviewed = m_onReviewed;
+    ProposalDrafts *drafts = m_drafts;
     m_error.reset();
     Q_EMIT changed();
 
-    const ActionContext::Work work = [self, requests, id, title, key, content, approving, onReviewed]() -> QCoro::Task<ActionOutcome> {
+    const ActionContext::Work work = [self, requests, id, title, key, content, approving, onReviewed,
+                                      drafts]() -> QCoro::Task<ActionOutcome> {
         api::ApiResult<void> done = api::success();
         if (approving)
             done = co_await api::LibraryApi(requests).approvePageProposal(id, content);
@@ -91,15 +117,29 @@ QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool appro
             done = co_await api::LibraryApi(requests).rejectPageProposal(id);
         if (!done) {
             const QString reason = ui::humanMessage(done.error());
+            // An edited text sent with the approval is kept now, so closing the card next does not
+            // lose it; a card left editing holds what was typed since.
+            const bool keepsText = drafts && content;
+            if (keepsText && self)
+                drafts->keep(id, {self->m_editing ? self->m_draft : *content});
+            else if (keepsText)
+                drafts->failed(id, {*content});
             if (self) {
                 self->m_error = reason;
                 Q_EMIT self->changed();
             }
-            co_return ActionOutcome::failure(
+            const QString failure =
                 (approving ? tr("Could not approve the proposal \u201c%1\u201d: ") : tr("Could not reject the proposal \u201c%1\u201d: "))
                     .arg(title)
-                + reason);
+                + reason;
+            co_return ActionOutcome::failure(
+                keepsText
+                    ? withKeptText(failure, tr("Your edited text is kept: open the proposal in the Library\u2019s review queue to retry."))
+                    : failure);
         }
+        // The proposal is decided: nothing of its edit is pending any more.
+        if (drafts)
+            drafts->drop(id);
         if (self && approving) {
             self->m_editing = false;
             Q_EMIT self->changed();

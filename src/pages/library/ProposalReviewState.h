@@ -2,6 +2,7 @@
 
 #include "model/PageProposalRecords.h"
 #include "pages/environment/ActionContext.h"
+#include "pages/environment/Drafts.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,13 +15,26 @@
 
 namespace olvane::pages {
 
+// A proposal's edited text whose "Save & approve" failed, or had not ended when its card went.
+struct ProposalDraft {
+    QString content;
+
+    bool operator==(const ProposalDraft &) const = default;
+};
+using ProposalDrafts = Drafts<ProposalDraft>;
+
 // One pending proposal under review, without pixels: viewing or editing its proposed text, and
 // approving (as proposed or as edited) or rejecting it. A failed decision keeps the card as it
 // was (the editor with its draft included) and holds the failure's wording; a successful one
 // tells the host, which reloads the queue.
 //
 // A decision is an action of the application: it finishes when the card or its page goes, and a
-// failure nobody sees any more becomes a tray notification.
+// failure nobody sees any more becomes a tray notification. A proposal takes one decision at a
+// time: while its approval or rejection runs, from this card or one gone since, another is refused.
+//
+// An edited text that went into "Save & approve" is never lost: when the approval fails, or the
+// card goes before it ended, the text stays in `drafts` and the next card on the proposal opens
+// editing it. Cancel gives the edit up; a decision taken clears it.
 class ProposalReviewState : public QObject
 {
     Q_OBJECT
@@ -32,7 +46,9 @@ public:
     static QString approveAction(const QString &proposalId) { return QStringLiteral("library/approve/") + proposalId; }
     static QString rejectAction(const QString &proposalId) { return QStringLiteral("library/reject/") + proposalId; }
 
-    ProposalReviewState(model::PageProposal proposal, ActionContext *actions, Reviewed onReviewed, QObject *parent = nullptr);
+    ProposalReviewState(model::PageProposal proposal, ActionContext *actions, Reviewed onReviewed, ProposalDrafts *drafts,
+                        QObject *parent = nullptr);
+    ~ProposalReviewState() override;
 
     const model::PageProposal &proposal() const { return m_proposal; }
 
@@ -43,14 +59,16 @@ public:
     // A decision on this proposal runs, from this card or from one of a page closed since.
     bool isApproving() const;
     bool isRejecting() const;
+    bool isDeciding() const { return isApproving() || isRejecting(); }
 
-    // "Edit": the draft starts again from the proposed text.
+    // "Edit": the draft starts again from the text kept from a failed approval, or else from the
+    // proposed text.
     void edit();
-    // "Cancel": back to the proposed text; the draft is kept until the next Edit.
+    // "Cancel": back to the proposed text, giving the edit up.
     void cancelEditing();
 
     // Sends the draft while editing a proposal that changes the page's text, nothing otherwise:
-    // an empty content would blank the page.
+    // an empty content would blank the page. Refused, as a rejection is, while a decision runs.
     QCoro::Task<> approve();
     QCoro::Task<> reject();
 
@@ -63,6 +81,7 @@ private:
     model::PageProposal m_proposal;
     QPointer<ActionContext> m_actions;
     Reviewed m_onReviewed;
+    ProposalDrafts *m_drafts;
     bool m_editing = false;
     QString m_draft;
     std::optional<QString> m_error;

@@ -1,33 +1,21 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
+#include "pages/environment/Drafts.h"
 
-#include <optional>
+#include <QString>
 
 namespace olvane::pages {
 
-// Edits of memory blocks that were not saved when their editor closed, by block id. They outlive
-// the editor and the page, so closing the editor or leaving the page never drops what the user
-// wrote; reopening the block brings the edit back.
-class BlockDrafts
-{
-public:
-    struct Draft {
-        QString content;
-        bool enabled = true;
-    };
+// An edit of a memory block that was not saved when its editor closed.
+struct BlockDraft {
+    QString content;
+    bool enabled = true;
 
-    // The application's one set.
-    static BlockDrafts &shared();
-
-    std::optional<Draft> find(const QString &blockId) const;
-    void keep(const QString &blockId, Draft draft);
-    void drop(const QString &blockId);
-    bool isEmpty() const { return m_drafts.isEmpty(); }
-
-private:
-    QHash<QString, Draft> m_drafts;
+    // The same flag and texts that read the same (however their accents are composed).
+    bool operator==(const BlockDraft &other) const;
 };
+
+// The edits of memory blocks left unsaved, by block id.
+using BlockDrafts = Drafts<BlockDraft>;
 
 } // namespace olvane::pages

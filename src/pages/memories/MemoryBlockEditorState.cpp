@@ -138,9 +138,7 @@ QCoro::Task<> MemoryBlockEditorState::save()
             self->applySaved(*stored);
         } else if (drafts) {
             // The editor closed meanwhile and kept its edit; once saved, that edit is no longer pending.
-            const auto kept = drafts->find(shown.id);
-            if (kept && kept->enabled == enabled && model::canonicallyEqual(kept->content, draft))
-                drafts->drop(shown.id);
+            drafts->saved(shown.id, {draft, enabled});
         }
         if (onSaved)
             onSaved(*stored);

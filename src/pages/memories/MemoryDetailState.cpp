@@ -37,17 +37,54 @@ QString auditSummary(const model::AuditCommit &commit)
     return commit.changes.isEmpty() ? commit.message : capitalizedWords(commit.changes.first().op);
 }
 
-MemoryDetailState::MemoryDetailState(model::MemoryUnit memory, const PageEnvironment &environment, QObject *parent)
+MemoryDetailState::MemoryDetailState(model::MemoryUnit memory, const PageEnvironment &environment, MemoryDrafts *drafts, QObject *parent)
     : QObject(parent)
     , m_memory(std::move(memory))
+    , m_drafts(drafts)
     , m_api(environment.api)
     , m_actions(environment.actions)
     , m_content(m_memory.content)
 {
-    const QStringList keys{memoryactions::saveMemory(m_memory.id), memoryactions::markMemory(m_memory.id),
-                           memoryactions::deleteMemory(m_memory.id)};
+    if (const auto kept = m_drafts ? m_drafts->find(m_memory.id) : std::nullopt) {
+        if (kept->content == m_content) {
+            m_drafts->drop(m_memory.id);
+        } else {
+            m_resumed = kept;
+            m_draft = kept->content;
+            m_editing = true;
+        }
+    }
+    const QString saveKey = memoryactions::saveMemory(m_memory.id);
+    const QStringList keys{saveKey, memoryactions::markMemory(m_memory.id), memoryactions::deleteMemory(m_memory.id)};
     memoryactions::follow(
         m_actions, this, [keys](const QString &key) { return keys.contains(key); }, [this] { Q_EMIT changed(); });
+    if (m_actions) {
+        connect(m_actions, &ActionContext::finished, this, [this, saveKey](const QString &key, const ActionOutcome &outcome) {
+            if (key == saveKey && !outcome.failed)
+                savedByEarlierPanel();
+        });
+    }
+}
+
+MemoryDetailState::~MemoryDetailState()
+{
+    // Only text that went into a save is kept: one whose save failed, or one still being saved.
+    if (!m_drafts || (!m_drafts->contains(m_memory.id) && !saving()))
+        return;
+    if (m_editing && m_draft != m_content)
+        m_drafts->keep(m_memory.id, {m_draft});
+    else
+        m_drafts->drop(m_memory.id);
+}
+
+void MemoryDetailState::savedByEarlierPanel()
+{
+    if (!m_editing || !m_resumed || m_draft != m_resumed->content || (m_drafts && m_drafts->contains(m_memory.id)))
+        return;
+    m_content = m_draft;
+    m_editing = false;
+    m_resumed.reset();
+    Q_EMIT changed();
 }
 
 bool MemoryDetailState::isRunning(const QString &key) const
@@ -99,7 +136,8 @@ QCoro::Task<> MemoryDetailState::loadAudit()
 
 void MemoryDetailState::startEditing()
 {
-    m_draft = m_content;
+    const auto kept = m_drafts ? m_drafts->find(m_memory.id) : std::nullopt;
+    m_draft = kept ? kept->content : m_content;
     m_editing = true;
     Q_EMIT changed();
 }
@@ -107,6 +145,9 @@ void MemoryDetailState::startEditing()
 void MemoryDetailState::cancelEditing()
 {
     m_editing = false;
+    // A save still running keeps its text again should it fail.
+    if (m_drafts)
+        m_drafts->drop(m_memory.id);
     Q_EMIT changed();
 }
 
@@ -126,22 +167,35 @@ QCoro::Task<> MemoryDetailState::save()
     const api::RequestContext requests = m_actions ? m_actions->requests() : api::RequestContext();
     const QString id = m_memory.id;
     const QString draft = m_draft; // sent as typed; the trim only decides whether Save is enabled
+    MemoryDrafts *drafts = m_drafts;
     m_saveError.reset();
-    const ActionContext::Work work = [self, requests, id, draft]() -> QCoro::Task<ActionOutcome> {
+    const ActionContext::Work work = [self, requests, id, draft, drafts]() -> QCoro::Task<ActionOutcome> {
         const auto saved = co_await api::MemoriesApi(requests).updateMemory(id, draft);
         if (!saved) {
             const QString reason = ui::humanMessage(saved.error());
             if (self) {
                 self->m_saveError = reason;
+                // Kept now, so closing the panel next does not lose it; a panel left editing
+                // holds what was typed since.
+                if (drafts)
+                    drafts->keep(id, {self->m_editing ? self->m_draft : draft});
                 Q_EMIT self->changed();
+            } else if (drafts) {
+                drafts->failed(id, {draft});
             }
-            co_return ActionOutcome::failure(tr("Could not save memory %1: %2").arg(id, reason));
+            const QString failure = tr("Could not save memory %1: %2").arg(id, reason);
+            co_return ActionOutcome::failure(drafts ? withKeptText(failure, tr("Your text is kept: open the memory again to retry."))
+                                                    : failure);
         }
         if (self) {
             // The panel shows what was saved, and the next edit starts from it.
             self->m_content = draft;
             self->m_editing = false;
+            if (drafts)
+                drafts->drop(id);
             Q_EMIT self->changed();
+        } else if (drafts) {
+            drafts->saved(id, {draft});
         }
         co_return ActionOutcome::success();
     };
@@ -180,8 +234,9 @@ QCoro::Task<> MemoryDetailState::deleteMemory()
     const QPointer<MemoryDetailState> self(this);
     const api::RequestContext requests = m_actions ? m_actions->requests() : api::RequestContext();
     const QString id = m_memory.id;
+    MemoryDrafts *drafts = m_drafts;
     m_deleteError.reset();
-    const ActionContext::Work work = [self, requests, id]() -> QCoro::Task<ActionOutcome> {
+    const ActionContext::Work work = [self, requests, id, drafts]() -> QCoro::Task<ActionOutcome> {
         const auto deleted = co_await api::MemoriesApi(requests).deleteMemory(id);
         if (!deleted) {
             const QString reason = ui::humanMessage(deleted.error());
@@ -192,6 +247,8 @@ QCoro::Task<> MemoryDetailState::deleteMemory()
             }
             co_return ActionOutcome::failure(tr("Could not delete memory %1: %2").arg(id, reason));
         }
+        if (drafts)
+            drafts->drop(id);
         co_return ActionOutcome::success();
     };
     const QString key = memoryactions::deleteMemory(id);

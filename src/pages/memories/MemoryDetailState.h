@@ -2,6 +2,7 @@
 
 #include "model/AuditRecords.h"
 #include "model/MemoryRecords.h"
+#include "pages/environment/Drafts.h"
 #include "pages/environment/PageEnvironment.h"
 
 #include <QObject>
@@ -13,18 +14,31 @@
 
 namespace olvane::pages {
 
+// A memory's edited content whose save failed, or had not ended when its panel closed.
+struct MemoryDraft {
+    QString content;
+
+    bool operator==(const MemoryDraft &) const = default;
+};
+using MemoryDrafts = Drafts<MemoryDraft>;
+
 // The memory detail panel without pixels: the memory, its audit trail, the content editor, the
 // fine-tuning mark and the delete. Saves, marks and deletes are actions: they run in the
 // application's action context and finish when the panel has been closed or another memory picked
 // (the memories page reloads, and closes the panel of a deleted memory, when one ends); a panel
 // opened again on the memory shows them running. The audit trail is the panel's own read.
+//
+// Text that went into a save is never lost: when the save fails, or the panel closes before it
+// ended, the text stays in `drafts`, and the next panel on the memory opens editing it. Cancel
+// gives the edit up; a successful save or the memory's deletion clears it.
 class MemoryDetailState : public QObject
 {
     Q_OBJECT
 public:
     static inline const QString fineTuneTag = QStringLiteral("finetune_candidate");
 
-    MemoryDetailState(model::MemoryUnit memory, const PageEnvironment &environment, QObject *parent = nullptr);
+    MemoryDetailState(model::MemoryUnit memory, const PageEnvironment &environment, MemoryDrafts *drafts, QObject *parent = nullptr);
+    ~MemoryDetailState() override;
 
     const model::MemoryUnit &memory() const { return m_memory; }
     // The text the panel shows: the memory's content, or what was last saved from this panel.
@@ -45,7 +59,9 @@ public:
 
     // Loads the audit trail once; a failure or an empty trail leaves it empty, silently.
     QCoro::Task<> loadAudit();
+    // "Edit": the text kept from a failed save, or the memory's content.
     void startEditing();
+    // "Cancel": leaves edit mode and gives up the edit.
     void cancelEditing();
     void setDraft(const QString &draft);
     QCoro::Task<> save();
@@ -62,8 +78,14 @@ Q_SIGNALS:
 
 private:
     bool isRunning(const QString &key) const;
+    // A save from an earlier panel ended well: when this panel still shows the text it took back
+    // from that one, that text is the memory's now.
+    void savedByEarlierPanel();
 
     model::MemoryUnit m_memory;
+    MemoryDrafts *m_drafts;
+    // The draft this panel opened with.
+    std::optional<MemoryDraft> m_resumed;
     QPointer<api::ApiClient> m_api;
     QPointer<ActionContext> m_actions;
     QString m_content;

@@ -40,9 +40,10 @@ constexpr qreal savingSpinnerSide = 7;
 
 } // namespace
 
-MemoryDetailView::MemoryDetailView(const model::MemoryUnit &memory, const PageEnvironment &environment, QWidget *parent)
+MemoryDetailView::MemoryDetailView(const model::MemoryUnit &memory, const PageEnvironment &environment, MemoryDrafts *drafts,
+                                   QWidget *parent)
     : QWidget(parent)
-    , m_state(new MemoryDetailState(memory, environment, this))
+    , m_state(new MemoryDetailState(memory, environment, drafts, this))
 {
     setObjectName(u"memoryDetail"_s);
     auto *column = ui::column(this, 0);

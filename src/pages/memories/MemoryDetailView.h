@@ -24,7 +24,8 @@ class MemoryDetailView : public QWidget
 {
     Q_OBJECT
 public:
-    MemoryDetailView(const model::MemoryUnit &memory, const PageEnvironment &environment, QWidget *parent = nullptr);
+    MemoryDetailView(const model::MemoryUnit &memory, const PageEnvironment &environment, MemoryDrafts *drafts = &MemoryDrafts::shared(),
+                     QWidget *parent = nullptr);
 
     MemoryDetailState *state() const { return m_state; }
     QPlainTextEdit *editor() const { return m_editor; }

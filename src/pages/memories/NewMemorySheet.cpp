@@ -73,9 +73,10 @@ QStringList parseTagList(const QString &input)
     return tags;
 }
 
-NewMemorySheet::NewMemorySheet(const PageEnvironment &environment, QWidget *parent)
+NewMemorySheet::NewMemorySheet(const PageEnvironment &environment, NewMemoryDrafts *drafts, QWidget *parent)
     : QWidget(parent)
     , m_actions(environment.actions)
+    , m_drafts(drafts)
 {
     setObjectName(u"newMemorySheet"_s);
     setFixedSize(panelSize);
@@ -155,7 +156,56 @@ NewMemorySheet::NewMemorySheet(const PageEnvironment &environment, QWidget *pare
     column->addWidget(footer);
     memoryactions::follow(
         m_actions, this, [](const QString &key) { return key == memoryactions::createMemory; }, [this] { refresh(); });
+    if (m_actions) {
+        connect(m_actions, &ActionContext::finished, this, [this](const QString &key, const ActionOutcome &outcome) {
+            if (key == memoryactions::createMemory && !outcome.failed)
+                savedByEarlierSheet();
+        });
+    }
+    if (const auto kept = m_drafts ? m_drafts->find(draftId) : std::nullopt) {
+        m_resumed = kept;
+        showInputs(*kept);
+    }
     refresh();
+}
+
+NewMemorySheet::~NewMemorySheet()
+{
+    // Only inputs that went into a save are kept: ones whose save failed, or ones still being saved.
+    if (!m_drafts || m_stored || (!m_drafts->contains(draftId) && !saving()))
+        return;
+    const NewMemoryDraft now = inputs();
+    if (now.content.trimmed().isEmpty())
+        m_drafts->drop(draftId);
+    else
+        m_drafts->keep(draftId, now);
+}
+
+NewMemoryDraft NewMemorySheet::inputs() const
+{
+    return {m_content->toPlainText(), m_memoryType.get(), m_space.get(), m_tags->text(), m_evergreen.get()};
+}
+
+void NewMemorySheet::showInputs(const NewMemoryDraft &draft)
+{
+    m_content->setPlainText(draft.content);
+    m_tags->setText(draft.tags);
+    m_memoryType.set(draft.memoryType);
+    m_space.set(draft.space);
+    m_evergreen.set(draft.evergreen);
+}
+
+bool NewMemorySheet::saving() const
+{
+    return m_actions && m_actions->isRunning(memoryactions::createMemory);
+}
+
+void NewMemorySheet::savedByEarlierSheet()
+{
+    if (m_stored || !m_resumed || inputs() != *m_resumed || (m_drafts && m_drafts->contains(draftId)))
+        return;
+    m_resumed.reset();
+    showInputs(NewMemoryDraft());
 }
 
 void NewMemorySheet::paintEvent(QPaintEvent *)
@@ -167,32 +217,42 @@ void NewMemorySheet::paintEvent(QPaintEvent *)
 void NewMemorySheet::refresh()
 {
     // A save from another sheet runs: this one waits for it.
-    const bool saving = m_actions && m_actions->isRunning(memoryactions::createMemory);
-    m_save->setAllowed(!saving && !m_content->toPlainText().trimmed().isEmpty());
+    m_save->setAllowed(!saving() && !m_content->toPlainText().trimmed().isEmpty());
 }
 
 QCoro::Task<> NewMemorySheet::save()
 {
-    const QString content = m_content->toPlainText().trimmed();
+    const NewMemoryDraft sent = inputs();
+    const QString content = sent.content.trimmed();
     if (content.isEmpty())
         co_return;
-    const QStringList tags = parseTagList(m_tags->text());
-    const QString memoryType = m_memoryType.get();
-    const QString space = m_space.get();
-    const bool evergreen = m_evergreen.get();
+    const QStringList tags = parseTagList(sent.tags);
     const QPointer<NewMemorySheet> self(this);
     const api::RequestContext requests = m_actions ? m_actions->requests() : api::RequestContext();
+    NewMemoryDrafts *drafts = m_drafts;
     // The engine's own error, for the button's alert once the action ended.
     const auto failure = std::make_shared<std::optional<api::ApiError>>();
-    const ActionContext::Work work = [self, requests, content, memoryType, space, tags, evergreen,
-                                      failure]() -> QCoro::Task<ActionOutcome> {
-        const auto created = co_await api::MemoriesApi(requests).createMemory(content, memoryType, space, tags, evergreen);
+    const ActionContext::Work work = [self, requests, sent, content, tags, drafts, failure]() -> QCoro::Task<ActionOutcome> {
+        const auto created = co_await api::MemoriesApi(requests).createMemory(content, sent.memoryType, sent.space, tags, sent.evergreen);
         if (!created) {
             *failure = created.error();
-            co_return ActionOutcome::failure(tr("Could not save the new memory: %1").arg(ui::humanMessage(created.error())));
+            // Kept now, so closing the sheet next does not lose them.
+            if (self && drafts)
+                drafts->keep(draftId, self->inputs());
+            else if (drafts)
+                drafts->failed(draftId, sent);
+            const QString message = tr("Could not save the new memory: %1").arg(ui::humanMessage(created.error()));
+            co_return ActionOutcome::failure(drafts ? withKeptText(message, tr("Your text is kept: open New Memory again to retry."))
+                                                    : message);
         }
-        if (self)
+        if (self) {
+            self->m_stored = true;
+            if (drafts)
+                drafts->drop(draftId);
             ui::zelDismiss(self)();
+        } else if (drafts) {
+            drafts->saved(draftId, sent);
+        }
         co_return ActionOutcome::success();
     };
     const auto outcome = co_await memoryactions::perform(m_actions, this, memoryactions::createMemory, work);

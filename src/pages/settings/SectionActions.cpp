@@ -1,5 +1,6 @@
 #include "pages/settings/SectionActions.h"
 
+#include "engine/KeychainStore.h"
 #include "pages/environment/EngineRestart.h"
 #include "pages/environment/PageEnvironment.h"
 
@@ -85,6 +86,13 @@ bool runTableSave(ActionContext *actions, SaveStatus *status, const QString &key
             then();
         return ActionOutcome::success();
     });
+}
+
+std::optional<QString> sessionOnlySentence(const engine::PrefWrite &write, const QString &done)
+{
+    if (write.lasts())
+        return std::nullopt;
+    return QStringLiteral("%1 for this session only: %2.").arg(done, write.sessionOnlyBecause);
 }
 
 std::function<void()> engineRestart(ActionContext *actions, EngineControl *engine, SaveStatus *status)

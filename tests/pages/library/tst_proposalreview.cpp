@@ -36,6 +36,16 @@ QStringList diffMarkers(const ProposalReviewCard &card)
     return markers;
 }
 
+// Shows the library and opens its review queue: the first card, once the load ended.
+ProposalReviewCard *firstCardInReview(pages::PagesView &view)
+{
+    view.show();
+    if (!QTest::qWaitFor([&view] { return !view.state()->isLoading(); }))
+        return nullptr;
+    view.filterControl()->select(3);
+    return view.reviewQueue()->cards().value(0);
+}
+
 ProposalFixture withChange(QString id, QJsonObject change)
 {
     ProposalFixture fixture{std::move(id)};
@@ -55,6 +65,7 @@ private Q_SLOTS:
     void init()
     {
         m_rig = std::make_unique<pagetest::PageRig>();
+        m_drafts = std::make_unique<pages::ProposalDrafts>();
         m_reviewed = 0;
     }
     void cleanup()
@@ -62,6 +73,7 @@ private Q_SLOTS:
         ui::ZELModalCenter::shared().setItems({});
         pagetest::settle();
         m_rig.reset();
+        m_drafts.reset();
     }
 
     void header_data()
@@ -86,7 +98,7 @@ private Q_SLOTS:
         QFETCH(QString, rationale);
         QFETCH(QStringList, texts);
         ProposalFixture fixture{u"pr1"_s, u"T"_s, rationale, pagePath, baseCommit};
-        ProposalReviewCard card(decoded(fixture), m_rig->actions.get(), reviewed());
+        ProposalReviewCard card(decoded(fixture), m_rig->actions.get(), reviewed(), m_drafts.get());
         QCOMPARE(textsIn(&card), texts);
     }
 
@@ -108,7 +120,7 @@ private Q_SLOTS:
         QFETCH(QStringList, markers);
         ProposalFixture fixture{u"pr1"_s};
         fixture.changes = changes;
-        ProposalReviewCard card(decoded(fixture), m_rig->actions.get(), reviewed());
+        ProposalReviewCard card(decoded(fixture), m_rig->actions.get(), reviewed(), m_drafts.get());
         QCOMPARE(diffMarkers(card), markers);
         QCOMPARE(card.editor() != nullptr, !markers.isEmpty());
         if (markers.size() == 2)
@@ -118,7 +130,8 @@ private Q_SLOTS:
     void approveUneditedSendsEmptyObject()
     {
         m_rig->peer->route("POST", "/v1/pages/proposals/pr%2F1/approve", HttpResponse::json(R"({"approved":true})"));
-        ProposalReviewCard card(decoded(withChange(u"pr/1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed());
+        ProposalReviewCard card(decoded(withChange(u"pr/1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed(),
+                                m_drafts.get());
         card.approveButton()->click();
         QTRY_COMPARE(m_reviewed, 1);
         const test::HttpRequest request = m_rig->peer->lastRequest();
@@ -138,7 +151,8 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, sent);
         m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::text("", 204));
-        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed());
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed(),
+                                m_drafts.get());
         card.show();
         card.editButton()->click();
         QVERIFY(card.editor()->isVisible());
@@ -162,7 +176,7 @@ private Q_SLOTS:
         m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::json("{}"));
         ProposalFixture fixture{u"pr1"_s};
         fixture.changes.append(QJsonObject{{u"op"_s, u"tag"_s}});
-        ProposalReviewCard card(decoded(fixture), m_rig->actions.get(), reviewed());
+        ProposalReviewCard card(decoded(fixture), m_rig->actions.get(), reviewed(), m_drafts.get());
         card.editButton()->click();
         QVERIFY(card.state()->editing());
         QCOMPARE(card.approveButton()->text(), u"Save & approve"_s);
@@ -174,7 +188,8 @@ private Q_SLOTS:
     void rejectCarriesNoBody()
     {
         m_rig->peer->route("POST", "/v1/pages/proposals/pr1/reject", HttpResponse::json(R"({"rejected":true})"));
-        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed());
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed(),
+                                m_drafts.get());
         card.editButton()->click();
         card.rejectButton()->click();
         QTRY_COMPARE(m_reviewed, 1);
@@ -190,7 +205,8 @@ private Q_SLOTS:
     void failureKeepsTheDraft()
     {
         m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::text("stale base commit", 409));
-        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed());
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed(),
+                                m_drafts.get());
         card.show();
         card.editButton()->click();
         card.editor()->setPlainText(u"my careful rewrite"_s);
@@ -224,7 +240,7 @@ private Q_SLOTS:
         const ProposalFixture second = withChange(u"pr2"_s, change(u"a"_s, u"b"_s));
         serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {first, second});
         m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::json(R"({"approved":true})"));
-        pages::PagesView view(m_rig->env());
+        pages::PagesView view(m_rig->env(), m_drafts.get());
         view.show();
         QTRY_VERIFY(!view.state()->isLoading());
         view.filterControl()->select(3);
@@ -285,29 +301,118 @@ private Q_SLOTS:
             return (fails ? HttpResponse::text("stale base commit", 409) : HttpResponse::json("{}")).after(600ms);
         });
 
-        auto *left = new pages::PagesView(m_rig->env());
-        left->show();
-        QTRY_VERIFY(!left->state()->isLoading());
-        left->filterControl()->select(3);
-        ProposalReviewCard *card = left->reviewQueue()->cards().value(0);
+        auto *left = new pages::PagesView(m_rig->env(), m_drafts.get());
+        ProposalReviewCard *card = firstCardInReview(*left);
         QVERIFY(card);
         (approving ? card->approveButton() : card->rejectButton())->click();
         delete left;
         pagetest::settle();
 
-        pages::PagesView again(m_rig->env());
-        again.show();
-        QTRY_VERIFY(!again.state()->isLoading());
-        again.filterControl()->select(3);
-        ProposalReviewCard *shown = again.reviewQueue()->cards().value(0);
+        pages::PagesView again(m_rig->env(), m_drafts.get());
+        ProposalReviewCard *shown = firstCardInReview(again);
         QVERIFY(shown);
-        QVERIFY(!(approving ? shown->approveButton() : shown->rejectButton())->isEnabled());
+        // Neither decision can be taken while one runs.
+        QVERIFY(!shown->approveButton()->isEnabled());
+        QVERIFY(!shown->rejectButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->actions->isIdle(), 10000);
         QCOMPARE(m_rig->peer->requests("POST", path).size(), 1);
         QCOMPARE(m_rig->actions->notifications, notifications);
         QTRY_COMPARE(again.filterControl()->labelAt(3), fails ? u"Review (1)"_s : u"Review"_s);
-        if (fails)
-            QVERIFY((approving ? shown->approveButton() : shown->rejectButton())->isEnabled());
+        if (fails) {
+            QVERIFY(shown->approveButton()->isEnabled());
+            QVERIFY(shown->rejectButton()->isEnabled());
+        }
+    }
+
+    // One decision per proposal at a time: while one runs both buttons wait, on a card made again
+    // too, and a second decision started anyway is refused.
+    void oneDecisionAtATime_data()
+    {
+        QTest::addColumn<bool>("approveFirst");
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("approve, then reject") << true << false;
+        QTest::newRow("save & approve, then reject") << true << true;
+        QTest::newRow("reject, then approve") << false << false;
+    }
+    void oneDecisionAtATime()
+    {
+        QFETCH(bool, approveFirst);
+        QFETCH(bool, edited);
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::json("{}").after(300ms));
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/reject", HttpResponse::json("{}").after(300ms));
+        const model::PageProposal proposal = decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s)));
+        ProposalReviewCard card(proposal, m_rig->actions.get(), reviewed(), m_drafts.get());
+        card.show();
+        if (edited)
+            card.editButton()->click();
+        (approveFirst ? card.approveButton() : card.rejectButton())->click();
+        QVERIFY(!card.approveButton()->isEnabled());
+        QVERIFY(!card.rejectButton()->isEnabled());
+
+        ProposalReviewCard rebuilt(proposal, m_rig->actions.get(), reviewed(), m_drafts.get());
+        QVERIFY(!rebuilt.approveButton()->isEnabled());
+        QVERIFY(!rebuilt.rejectButton()->isEnabled());
+        for (ProposalReviewCard *other : {&card, &rebuilt})
+            QCoro::waitFor(approveFirst ? other->state()->reject() : other->state()->approve());
+
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QCOMPARE(m_rig->peer->requests("POST", "/v1/pages/proposals/pr1/approve").size(), approveFirst ? 1 : 0);
+        QCOMPARE(m_rig->peer->requests("POST", "/v1/pages/proposals/pr1/reject").size(), approveFirst ? 0 : 1);
+        QCOMPARE(m_reviewed, 1);
+        QVERIFY(card.approveButton()->isEnabled());
+        QVERIFY(card.rejectButton()->isEnabled());
+    }
+
+    // The edited text of a "Save & approve" that fails is kept: the library opened again shows the
+    // card editing it, and one notification says so when nobody saw the failure. Approving it then
+    // leaves nothing behind.
+    void editedApprovalIsKept_data()
+    {
+        QTest::addColumn<bool>("leftFirst");
+        QTest::addColumn<QStringList>("notifications");
+        QTest::newRow("page left before the failure")
+            << true
+            << QStringList{u"Could not approve the proposal \u201cPlan\u201d: HTTP 409: stale base commit. "
+                           u"Your edited text is kept: open the proposal in the Library\u2019s review queue to retry."_s};
+        QTest::newRow("failed, then page left") << false << QStringList();
+    }
+    void editedApprovalIsKept()
+    {
+        QFETCH(bool, leftFirst);
+        QFETCH(QStringList, notifications);
+        ProposalFixture proposal = withChange(u"pr1"_s, change(u"old"_s, u"new"_s));
+        proposal.title = u"Plan"_s;
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {proposal});
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve",
+                           HttpResponse::text("stale base commit", 409).after(leftFirst ? 300ms : 0ms));
+
+        auto *left = new pages::PagesView(m_rig->env(), m_drafts.get());
+        ProposalReviewCard *card = firstCardInReview(*left);
+        QVERIFY(card);
+        card->editButton()->click();
+        card->editor()->setPlainText(u"my careful rewrite"_s);
+        card->approveButton()->click();
+        if (!leftFirst)
+            QTRY_VERIFY(card->errorLine()->isVisible());
+        delete left;
+        pagetest::settle();
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QCOMPARE(m_rig->actions->notifications, notifications);
+
+        pages::PagesView again(m_rig->env(), m_drafts.get());
+        ProposalReviewCard *shown = firstCardInReview(again);
+        QVERIFY(shown);
+        QVERIFY(shown->state()->editing());
+        QVERIFY(shown->editor()->isVisibleTo(shown));
+        QCOMPARE(shown->editor()->toPlainText(), u"my careful rewrite"_s);
+
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::json("{}"));
+        shown->approveButton()->click();
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QCOMPARE(QJsonDocument::fromJson(m_rig->peer->requests("POST", "/v1/pages/proposals/pr1/approve").last().body).object(),
+                 (QJsonObject{{u"content"_s, u"my careful rewrite"_s}}));
+        QVERIFY(m_drafts->isEmpty());
+        QCOMPARE(m_rig->actions->notifications, notifications);
     }
 
     // Cards are made as they scroll into view.
@@ -319,7 +424,7 @@ private Q_SLOTS:
         int made = 0;
         pages::ReviewQueueView queue([&](const model::PageProposal &proposal) {
             ++made;
-            return new ProposalReviewCard(proposal, m_rig->actions.get(), reviewed());
+            return new ProposalReviewCard(proposal, m_rig->actions.get(), reviewed(), m_drafts.get());
         });
         queue.resize(600, 400);
         queue.show();
@@ -346,6 +451,7 @@ private:
     }
 
     std::unique_ptr<pagetest::PageRig> m_rig;
+    std::unique_ptr<pages::ProposalDrafts> m_drafts;
     int m_reviewed = 0;
 };
 

@@ -85,12 +85,17 @@ class MemoryDetailTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { ui::initResources(); }
-    void init() { m_rig = std::make_unique<pagetest::PageRig>(); }
+    void init()
+    {
+        m_rig = std::make_unique<pagetest::PageRig>();
+        m_drafts = std::make_unique<pages::MemoryDrafts>();
+    }
     void cleanup()
     {
         ui::ZELModalCenter::shared().setItems({});
         pagetest::settle();
         m_rig.reset();
+        m_drafts.reset();
     }
 
     void metadata_data()
@@ -109,7 +114,7 @@ private Q_SLOTS:
         QFETCH(QStringList, tags);
         QFETCH(QString, shownImportance);
         QFETCH(QString, shownTags);
-        MemoryDetailState state(memory(tags, importance), pages::PageEnvironment{});
+        MemoryDetailState state(memory(tags, importance), pages::PageEnvironment{}, nullptr);
         QStringList labels;
         QMap<QString, QString> values;
         for (const auto &[label, value] : state.metadataRows()) {
@@ -147,7 +152,7 @@ private Q_SLOTS:
             + commitJson(u"abc"_s, u"batch import"_s, {}) + ','
             + commitJson(u"fedcba9876543210"_s, u"removed"_s, {u"delete"_s}) + ']';
         m_rig->peer->route("GET", "/v1/audit/a%2Fb", HttpResponse::json(three));
-        MemoryDetailView view(memory({}, 0.5, u"a/b"_s), m_rig->env());
+        MemoryDetailView view(memory({}, 0.5, u"a/b"_s), m_rig->env(), m_drafts.get());
         view.resize(640, 700);
         view.show();
         QTRY_VERIFY(view.auditSection()->isVisibleTo(&view));
@@ -171,7 +176,7 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json(body, status));
-        MemoryDetailView view(memory(), m_rig->env());
+        MemoryDetailView view(memory(), m_rig->env(), m_drafts.get());
         view.show();
         QTRY_COMPARE(m_rig->peer->requestCount(), 1);
         QTest::qWait(100);
@@ -182,14 +187,14 @@ private Q_SLOTS:
     void markAsExample()
     {
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
-        MemoryDetailView already(memory({u"finetune_candidate"_s}), m_rig->env());
+        MemoryDetailView already(memory({u"finetune_candidate"_s}), m_rig->env(), m_drafts.get());
         QVERIFY(already.state()->isMarked());
         QVERIFY(!buttonNamed(&already, u"Mark as fine-tune example"_s));
-        MemoryDetailState otherCase(memory({u"Finetune_Candidate"_s}), pages::PageEnvironment{});
+        MemoryDetailState otherCase(memory({u"Finetune_Candidate"_s}), pages::PageEnvironment{}, nullptr);
         QVERIFY(!otherCase.isMarked());
 
         m_rig->peer->route("POST", "/v1/memories/mem-1/tags", HttpResponse::text("no such tag", 404));
-        MemoryDetailView view(memory({u"work"_s}), m_rig->env());
+        MemoryDetailView view(memory({u"work"_s}), m_rig->env(), m_drafts.get());
         view.show();
         auto *mark = qobject_cast<ui::AsyncButton *>(buttonNamed(&view, u"Mark as fine-tune example"_s));
         QVERIFY(mark);
@@ -213,7 +218,7 @@ private Q_SLOTS:
     {
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
         m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::text("too long", 413));
-        MemoryDetailView view(memory(), m_rig->env());
+        MemoryDetailView view(memory(), m_rig->env(), m_drafts.get());
         view.resize(640, 700);
         view.show();
         MemoryDetailState *state = view.state();
@@ -242,23 +247,27 @@ private Q_SLOTS:
         QCOMPARE(view.editor()->toPlainText(), u"  first edit\n"_s);
     }
 
-    // A save belongs to the application: it finishes when the panel is closed, and a failure
-    // nobody can see any more is told in the tray.
+    // A save belongs to the application: it finishes when the panel is closed. A failure nobody
+    // can see any more is told in the tray, once, and the text waits for the next panel on the
+    // memory until a save of it succeeds.
     void closedPanelStillSaves_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QStringList>("notifications");
         QTest::newRow("saved") << 200 << QStringList();
-        QTest::newRow("failed") << 500 << QStringList{u"Could not save memory mem-1: HTTP 500: disk full"_s};
+        QTest::newRow("failed")
+            << 500
+            << QStringList{u"Could not save memory mem-1: HTTP 500: disk full. Your text is kept: open the memory again to retry."_s};
     }
     void closedPanelStillSaves()
     {
         QFETCH(int, status);
         QFETCH(QStringList, notifications);
+        const bool failed = status != 200;
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
         m_rig->peer->route("PUT", "/v1/memories/mem-1",
-                           (status == 200 ? HttpResponse::json("{}") : HttpResponse::text("disk full", status)).after(150ms));
-        auto *view = new MemoryDetailView(memory(), m_rig->env());
+                           (failed ? HttpResponse::text("disk full", status) : HttpResponse::json("{}")).after(150ms));
+        auto *view = new MemoryDetailView(memory(), m_rig->env(), m_drafts.get());
         view->state()->startEditing();
         view->state()->setDraft(u"changed"_s);
         view->state()->save();
@@ -266,30 +275,81 @@ private Q_SLOTS:
         QTRY_VERIFY(m_rig->actions->isIdle());
         QCOMPARE(m_rig->peer->requests("PUT", "/v1/memories/mem-1").size(), 1);
         QCOMPARE(m_rig->actions->notifications, notifications);
+
+        MemoryDetailView again(memory(), m_rig->env(), m_drafts.get());
+        again.resize(640, 700);
+        again.show();
+        QCOMPARE(again.state()->editing(), failed);
+        QCOMPARE(again.editor()->isVisibleTo(&again), failed);
+        if (!failed) {
+            QVERIFY(m_drafts->isEmpty());
+            return;
+        }
+        QCOMPARE(again.editor()->toPlainText(), u"changed"_s);
+
+        m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::json("{}"));
+        QTest::mouseClick(buttonNamed(&again, u"Save"_s), Qt::LeftButton);
+        QTRY_VERIFY(!again.state()->editing());
+        QVERIFY(m_drafts->isEmpty());
+        MemoryDetailView third(memory(), m_rig->env(), m_drafts.get());
+        QVERIFY(!third.state()->editing());
+        QCOMPARE(m_rig->actions->notifications, notifications);
     }
 
-    // A panel opened again on the memory shows its save running, and no second save starts.
+    // A save that fails while its panel is open keeps the text, and what was typed after, for when
+    // the panel has been closed; Cancel gives it up.
+    void failureOutlivesOpenPanel()
+    {
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
+        m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::text("disk full", 500));
+        {
+            MemoryDetailView view(memory(), m_rig->env(), m_drafts.get());
+            view.resize(640, 700);
+            view.show();
+            QTest::mouseClick(buttonNamed(&view, u"Edit"_s), Qt::LeftButton);
+            view.editor()->setPlainText(u"first try"_s);
+            QTest::mouseClick(buttonNamed(&view, u"Save"_s), Qt::LeftButton);
+            QTRY_VERIFY(view.state()->saveError().has_value());
+            view.editor()->setPlainText(u"second try"_s);
+        }
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the panel showed it");
+
+        MemoryDetailView again(memory(), m_rig->env(), m_drafts.get());
+        again.resize(640, 700);
+        again.show();
+        QVERIFY(again.state()->editing());
+        QCOMPARE(again.editor()->toPlainText(), u"second try"_s);
+        QTest::mouseClick(buttonNamed(&again, u"Cancel"_s), Qt::LeftButton);
+        QVERIFY(m_drafts->isEmpty());
+        QTest::mouseClick(buttonNamed(&again, u"Edit"_s), Qt::LeftButton);
+        QCOMPARE(again.editor()->toPlainText(), memory().content);
+    }
+
+    // A panel opened again on the memory shows its save running with the text being saved, no
+    // second save starts, and once the save ended well the panel reads the saved text.
     void reopenedPanelShowsSaving()
     {
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
         m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::json("{}").after(200ms));
-        auto *first = new MemoryDetailView(memory(), m_rig->env());
+        auto *first = new MemoryDetailView(memory(), m_rig->env(), m_drafts.get());
         first->state()->startEditing();
         first->state()->setDraft(u"changed"_s);
         first->state()->save();
         delete first;
 
-        MemoryDetailView again(memory(), m_rig->env());
+        MemoryDetailView again(memory(), m_rig->env(), m_drafts.get());
         again.resize(640, 700);
         again.show();
         QVERIFY(again.state()->saving());
-        QTest::mouseClick(buttonNamed(&again, u"Edit"_s), Qt::LeftButton);
+        QVERIFY(again.state()->editing());
+        QCOMPARE(again.editor()->toPlainText(), u"changed"_s);
         QVERIFY(buttonNamed(&again, u"Saving…"_s));
         QVERIFY(!again.state()->canSave());
-        again.state()->setDraft(u"changed twice"_s);
-        again.state()->save();
+        QCoro::waitFor(again.state()->save());
         QTRY_VERIFY(!again.state()->saving());
-        QVERIFY(buttonNamed(&again, u"Save"_s));
+        QVERIFY(!again.state()->editing());
+        QCOMPARE(again.findChild<QLabel *>(u"contentText"_s)->text(), u"changed"_s);
+        QVERIFY(m_drafts->isEmpty());
         QCOMPARE(m_rig->peer->requests("PUT", "/v1/memories/mem-1").size(), 1);
     }
 
@@ -297,7 +357,7 @@ private Q_SLOTS:
     {
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
         m_rig->peer->route("DELETE", "/v1/memories/mem-1", HttpResponse::text("locked", 423));
-        MemoryDetailView view(memory(), m_rig->env());
+        MemoryDetailView view(memory(), m_rig->env(), m_drafts.get());
         view.resize(640, 700);
         view.show();
         QTest::mouseClick(buttonNamed(&view, u"Delete Memory"_s), Qt::LeftButton);
@@ -326,7 +386,7 @@ private Q_SLOTS:
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
-            MemoryDetailView view(memory({u"infra"_s, u"staging"_s}), m_rig->env());
+            MemoryDetailView view(memory({u"infra"_s, u"staging"_s}), m_rig->env(), nullptr);
             view.resize(640, 720);
             view.show();
             QTRY_VERIFY(view.auditSection()->isVisibleTo(&view));
@@ -343,6 +403,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<pagetest::PageRig> m_rig;
+    std::unique_ptr<pages::MemoryDrafts> m_drafts;
 };
 
 QTEST_MAIN(MemoryDetailTest)

@@ -39,12 +39,17 @@ class NewMemorySheetTest : public QObject
 
 private Q_SLOTS:
     void initTestCase() { ui::initResources(); }
-    void init() { m_rig = std::make_unique<pagetest::PageRig>(); }
+    void init()
+    {
+        m_rig = std::make_unique<pagetest::PageRig>();
+        m_drafts = std::make_unique<pages::NewMemoryDrafts>();
+    }
     void cleanup()
     {
         ui::ZELModalCenter::shared().setItems({});
         pagetest::settle();
         m_rig.reset();
+        m_drafts.reset();
     }
 
     void tags_data()
@@ -68,7 +73,7 @@ private Q_SLOTS:
     {
         m_rig->peer->route("POST", "/v1/memories", HttpResponse::json("{}"));
         bool dismissed = false;
-        auto *sheet = new NewMemorySheet(m_rig->env());
+        auto *sheet = new NewMemorySheet(m_rig->env(), m_drafts.get());
         const QUuid id = ui::pushModalPanel(sheet, 520, std::nullopt, [&dismissed] { dismissed = true; });
         Q_UNUSED(id);
         sheet->show();
@@ -94,7 +99,7 @@ private Q_SLOTS:
     void choicesAreSent()
     {
         m_rig->peer->route("POST", "/v1/memories", HttpResponse::json("{}"));
-        NewMemorySheet sheet(m_rig->env());
+        NewMemorySheet sheet(m_rig->env(), m_drafts.get());
         sheet.show();
         sheet.contentEditor()->setPlainText(u"Deploys need two approvals."_s);
         QTest::keyClicks(sheet.tagsField(), u"a, ,b,,a"_s);
@@ -110,55 +115,109 @@ private Q_SLOTS:
         QCOMPARE(body.value(u"tags"_s).toArray(), (QJsonArray{u"a"_s, u"b"_s, u"a"_s}));
     }
 
+    // A refused save keeps every input in the sheet, and for the next sheet once this one closed.
     void rejectedKeepsEveryInput()
     {
         m_rig->peer->route("POST", "/v1/memories", HttpResponse::text("content too long", 422));
-        NewMemorySheet sheet(m_rig->env());
-        sheet.show();
-        sheet.contentEditor()->setPlainText(u"Something to keep"_s);
-        QTest::keyClicks(sheet.tagsField(), u"keep, me"_s);
-        auto *save = qobject_cast<ui::AsyncButton *>(buttonNamed(&sheet, u"Save Memory"_s));
-        QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_VERIFY(save->isShowingError());
-        QCOMPARE(save->errorMessage(), std::optional<QString>(u"HTTP 422: content too long"_s));
-        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the sheet showed it");
-        QCOMPARE(sheet.contentEditor()->toPlainText(), u"Something to keep"_s);
-        QCOMPARE(sheet.tagsField()->text(), u"keep, me"_s);
-        QVERIFY(save->isEnabled());
+        {
+            NewMemorySheet sheet(m_rig->env(), m_drafts.get());
+            sheet.show();
+            sheet.contentEditor()->setPlainText(u"Something to keep"_s);
+            QTest::keyClicks(sheet.tagsField(), u"keep, me"_s);
+            auto *save = qobject_cast<ui::AsyncButton *>(buttonNamed(&sheet, u"Save Memory"_s));
+            QTest::mouseClick(save, Qt::LeftButton);
+            QTRY_VERIFY(save->isShowingError());
+            QCOMPARE(save->errorMessage(), std::optional<QString>(u"HTTP 422: content too long"_s));
+            QVERIFY2(m_rig->actions->notifications.isEmpty(), "the sheet showed it");
+            QCOMPARE(sheet.contentEditor()->toPlainText(), u"Something to keep"_s);
+            QCOMPARE(sheet.tagsField()->text(), u"keep, me"_s);
+            QVERIFY(save->isEnabled());
+        }
+        NewMemorySheet next(m_rig->env(), m_drafts.get());
+        QCOMPARE(next.contentEditor()->toPlainText(), u"Something to keep"_s);
+        QCOMPARE(next.tagsField()->text(), u"keep, me"_s);
     }
 
+    // Text never sent goes with its sheet.
     void cancelSendsNothing()
     {
         bool dismissed = false;
-        auto *sheet = new NewMemorySheet(m_rig->env());
+        auto *sheet = new NewMemorySheet(m_rig->env(), m_drafts.get());
         ui::pushModalPanel(sheet, 520, std::nullopt, [&dismissed] { dismissed = true; });
         sheet->contentEditor()->setPlainText(u"draft"_s);
         QTest::mouseClick(buttonNamed(sheet, u"Cancel"_s), Qt::LeftButton);
         QVERIFY(dismissed);
         QCOMPARE(m_rig->peer->requestCount(), 0);
+        ui::ZELModalCenter::shared().setItems({});
+        pagetest::settle();
+        QVERIFY(m_drafts->isEmpty());
+        NewMemorySheet next(m_rig->env(), m_drafts.get());
+        QVERIFY(next.contentEditor()->toPlainText().isEmpty());
     }
 
-    // A save finishes when its sheet is closed, a failure nobody sees then goes to the tray, and
-    // another sheet waits for it.
+    // A save finishes when its sheet is closed, and a sheet opened meanwhile shows the inputs being
+    // saved and waits. A failure nobody saw goes to the tray, once, and the inputs stay until a save
+    // of them succeeds; a success leaves the waiting sheet empty, so the memory cannot be sent twice.
+    void closedSheetStillSaves_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("notifications");
+        QTest::newRow("failed")
+            << 503
+            << QStringList{u"Could not save the new memory: HTTP 503: engine busy. Your text is kept: open New Memory again to retry."_s};
+        QTest::newRow("saved") << 200 << QStringList();
+    }
     void closedSheetStillSaves()
     {
-        m_rig->peer->route("POST", "/v1/memories", HttpResponse::text("engine busy", 503).after(150ms));
-        auto *sheet = new NewMemorySheet(m_rig->env());
+        QFETCH(int, status);
+        QFETCH(QStringList, notifications);
+        const bool failed = status != 200;
+        m_rig->peer->route("POST", "/v1/memories",
+                           (failed ? HttpResponse::text("engine busy", status) : HttpResponse::json("{}")).after(150ms));
+        auto *sheet = new NewMemorySheet(m_rig->env(), m_drafts.get());
         sheet->contentEditor()->setPlainText(u"Remember the milk"_s);
+        QTest::keyClicks(sheet->tagsField(), u"home"_s);
+        sheet->setSpace(u"task"_s);
+        sheet->setEvergreen(true);
         QTest::mouseClick(buttonNamed(sheet, u"Save Memory"_s), Qt::LeftButton);
         delete sheet;
 
-        NewMemorySheet other(m_rig->env());
-        other.contentEditor()->setPlainText(u"Something else"_s);
+        NewMemorySheet other(m_rig->env(), m_drafts.get());
+        QCOMPARE(other.contentEditor()->toPlainText(), u"Remember the milk"_s);
+        QCOMPARE(other.tagsField()->text(), u"home"_s);
         QVERIFY(!buttonNamed(&other, u"Save Memory"_s)->isEnabled());
         QTRY_VERIFY(m_rig->actions->isIdle());
-        QCOMPARE(m_rig->actions->notifications, QStringList{u"Could not save the new memory: HTTP 503: engine busy"_s});
-        QVERIFY(buttonNamed(&other, u"Save Memory"_s)->isEnabled());
+        QCOMPARE(m_rig->actions->notifications, notifications);
         QCOMPARE(m_rig->peer->requests("POST", "/v1/memories").size(), 1);
+        if (!failed) {
+            QVERIFY(other.contentEditor()->toPlainText().isEmpty());
+            QVERIFY(other.tagsField()->text().isEmpty());
+            QVERIFY(!buttonNamed(&other, u"Save Memory"_s)->isEnabled());
+            QVERIFY(m_drafts->isEmpty());
+            return;
+        }
+        QCOMPARE(other.contentEditor()->toPlainText(), u"Remember the milk"_s);
+        QVERIFY(buttonNamed(&other, u"Save Memory"_s)->isEnabled());
+
+        // Sent again with every input it had, and then nothing is kept.
+        m_rig->peer->route("POST", "/v1/memories", HttpResponse::json("{}"));
+        QTest::mouseClick(buttonNamed(&other, u"Save Memory"_s), Qt::LeftButton);
+        QTRY_COMPARE(m_rig->peer->requests("POST", "/v1/memories").size(), 2);
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        const QJsonObject body = QJsonDocument::fromJson(m_rig->peer->requests("POST", "/v1/memories").last().body).object();
+        QCOMPARE(body,
+                 (QJsonObject{{u"content"_s, u"Remember the milk"_s},
+                              {u"memory_type"_s, u"semantic"_s},
+                              {u"space"_s, u"task"_s},
+                              {u"tags"_s, QJsonArray{u"home"_s}},
+                              {u"evergreen"_s, true}}));
+        QVERIFY(m_drafts->isEmpty());
+        QCOMPARE(m_rig->actions->notifications, notifications);
     }
 
 private:
     std::unique_ptr<pagetest::PageRig> m_rig;
+    std::unique_ptr<pages::NewMemoryDrafts> m_drafts;
 };
 
 QTEST_MAIN(NewMemorySheetTest)
