@@ -152,9 +152,9 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
             self->setSessionOnlyNotice(kept);
         }
         if (kept) {
-            const QString sync = writeFailure           ? QStringLiteral("Could not switch sync on: ") + writeFailure->description()
-                                 : !restart.isRunning() ? QStringLiteral("Sync is not on yet. ") + notRestartedSentence(restart)
-                                                        : QStringLiteral("Sync is on.");
+            const QString sync = writeFailure ? QStringLiteral("Could not switch sync on: ") + writeFailure->description()
+                : !restart.isRunning()        ? QStringLiteral("Sync is not on yet. ") + notRestartedSentence(restart)
+                                              : QStringLiteral("Sync is on.");
             co_return ActionOutcome::failure(*kept + u' ' + sync);
         }
         if (writeFailure)

@@ -753,7 +753,7 @@ private Q_SLOTS:
     {
         QList<pages::ActionOutcome> outcomes;
         PageRig rig;
-        settingstest::recordOutcomes(rig.actions.get(), outcomes);
+        settingstest::recordOutcomes(rig.actions.get(), outcomes, u"settings/cloud-sync/sign-out"_s);
         pages::PageState page(rig.env());
         pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         QCoro::waitFor(sync.connectAccount());
@@ -814,7 +814,7 @@ private Q_SLOTS:
             m_cloud->route("POST", "/oauth/revoke", HttpResponse::json(R"({"error":"server_error"})", 503));
         QList<pages::ActionOutcome> outcomes;
         PageRig rig;
-        settingstest::recordOutcomes(rig.actions.get(), outcomes);
+        settingstest::recordOutcomes(rig.actions.get(), outcomes, u"settings/cloud-sync/sign-out"_s);
         pages::PageState page(rig.env());
         auto sync = std::make_unique<pages::CloudSyncSettings>(&page, pages::mainLoopScheduler());
         sync->hydrate();
