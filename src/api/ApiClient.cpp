@@ -155,10 +155,11 @@ void ApiClient::startServer()
         m_serverManager->startServer();
 }
 
-void ApiClient::restartServer()
+QCoro::Task<engine::LaunchResult> ApiClient::restartServer()
 {
-    if (m_serverManager)
-        m_serverManager->restartServer();
+    if (!m_serverManager)
+        return []() -> QCoro::Task<engine::LaunchResult> { co_return engine::LaunchResult::unsupervised(); }();
+    return m_serverManager->restartServer();
 }
 
 EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::optional<QByteArray> body,

@@ -123,10 +123,11 @@ public:
         m_serverManager = manager;
         Q_EMIT serverManagerChanged();
     }
-    // Both return at once and report nothing; without a supervisor they do nothing. A
-    // restart is the supervisor's bounded stop, then a start once the old engine is gone.
+    // Returns at once and reports nothing; without a supervisor it does nothing.
     void startServer();
-    void restartServer();
+    // The supervisor's bounded stop, then a start once the old engine is gone: completes with
+    // whether the new engine runs, or why not (refused at once without a supervisor).
+    QCoro::Task<engine::LaunchResult> restartServer();
 
     // ---- transport -------------------------------------------------------------------------
 

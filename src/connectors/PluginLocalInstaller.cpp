@@ -20,14 +20,16 @@ namespace {
 const QString Plugins = QStringLiteral("plugins");
 const QString PluginName = QStringLiteral("olvane");
 
-// Removes whatever is at the path; a link is removed itself, never what it points to.
-void removePath(const QString &path)
+// Removes whatever is at the path; a link is removed itself, never what it points to. False when
+// something is left there.
+bool removePath(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isSymLink() || info.isFile())
-        QFile::remove(path);
-    else if (info.isDir())
-        QDir(path).removeRecursively();
+        return QFile::remove(path);
+    if (info.isDir())
+        return QDir(path).removeRecursively();
+    return true;
 }
 
 // The export folder goes when the install ends, however it ends.
@@ -72,17 +74,20 @@ std::optional<model::JsonValue> readMarketplace(const ConfigFileContent &content
     return document;
 }
 
-void dropOurPlugin(model::JsonValue &document)
+// True when the document listed our plugin.
+bool dropOurPlugin(model::JsonValue &document)
 {
-    std::erase_if(document.find(Plugins)->items(), [](const model::JsonValue &plugin) {
+    const auto ours = [](const model::JsonValue &plugin) {
         const model::JsonValue *name = plugin.find(QStringLiteral("name"));
         return name && name->isString() && name->text() == PluginName;
-    });
+    };
+    return std::erase_if(document.find(Plugins)->items(), ours) > 0;
 }
 
-void writeMarketplace(const QString &path, const model::JsonValue &document)
+// The reason when the file could not be written.
+QString writeMarketplace(const QString &path, const model::JsonValue &document)
 {
-    writeFileAtomically(path, model::writeJson(document, {.sortKeys = true, .escapeSlashes = true}));
+    return writeFileAtomically(path, model::writeJson(document, {.sortKeys = true, .escapeSlashes = true}));
 }
 
 } // namespace
@@ -93,6 +98,7 @@ QString PluginInstallError::description() const
     case Kind::CliNotFound: return QStringLiteral("Olvane binary not found at ") + detail + QStringLiteral(". Try reinstalling the app.");
     case Kind::ExportFailed: return QStringLiteral("Could not generate the plugin package: ") + detail;
     case Kind::CopyFailed: return QStringLiteral("Could not install the plugin: ") + detail;
+    case Kind::RemoveFailed: return QStringLiteral("Could not remove the plugin: ") + detail;
     }
     return QString();
 }
@@ -163,14 +169,18 @@ QCoro::Task<std::optional<PluginInstallError>> PluginLocalInstaller::installPlug
     co_return std::nullopt;
 }
 
-void PluginLocalInstaller::uninstall(const QString &appId) const
+std::optional<PluginInstallError> PluginLocalInstaller::uninstall(const QString &appId) const
 {
     const auto destination = destinationFor(appId);
     if (!destination)
-        return;
-    removePath(*destination);
-    if (appId == QLatin1String("codex"))
-        removeMarketplaceEntry();
+        return std::nullopt;
+    if (!removePath(*destination))
+        return PluginInstallError{PluginInstallError::Kind::RemoveFailed, *destination + QStringLiteral(" could not be deleted")};
+    if (appId == QLatin1String("codex")) {
+        if (const std::optional<QString> reason = removeMarketplaceEntry())
+            return PluginInstallError{PluginInstallError::Kind::RemoveFailed, marketplacePath() + QStringLiteral(": ") + *reason};
+    }
+    return std::nullopt;
 }
 
 void PluginLocalInstaller::writeMarketplaceEntry() const
@@ -195,13 +205,17 @@ void PluginLocalInstaller::writeMarketplaceEntry() const
     writeMarketplace(path, document);
 }
 
-void PluginLocalInstaller::removeMarketplaceEntry() const
+std::optional<QString> PluginLocalInstaller::removeMarketplaceEntry() const
 {
     auto document = readMarketplace(readConfigFile(marketplacePath()));
     if (!document)
-        return;
-    dropOurPlugin(*document);
-    writeMarketplace(marketplacePath(), *document);
+        return std::nullopt;
+    const bool listed = dropOurPlugin(*document);
+    const QString failure = writeMarketplace(marketplacePath(), *document);
+    // A file without our entry is rewritten all the same; only one that keeps it is a failure.
+    if (failure.isEmpty() || !listed)
+        return std::nullopt;
+    return failure;
 }
 
 } // namespace olvane::connectors

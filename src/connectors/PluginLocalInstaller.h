@@ -12,7 +12,7 @@
 namespace olvane::connectors {
 
 struct PluginInstallError {
-    enum class Kind { CliNotFound, ExportFailed, CopyFailed };
+    enum class Kind { CliNotFound, ExportFailed, CopyFailed, RemoveFailed };
     Kind kind = Kind::ExportFailed;
     QString detail; // the helper's path, or the reason
 
@@ -33,12 +33,13 @@ public:
     QCoro::Task<std::optional<PluginInstallError>> install(QString appId, QString serverConfigPath) const;
     QCoro::Task<std::optional<PluginInstallError>> installPlugin(QString destination, bool marketplace,
                                                                  QString serverConfigPath) const;
-    // Removes the package (and the Codex marketplace entry); failures are not reported.
-    void uninstall(const QString &appId) const;
+    // Removes the package (and the Codex marketplace entry); says what could not be removed.
+    std::optional<PluginInstallError> uninstall(const QString &appId) const;
 
     // Edit ~/.agents/plugins/marketplace.json; a file we do not understand is left alone.
     void writeMarketplaceEntry() const;
-    void removeMarketplaceEntry() const;
+    // The reason when the file held our entry and could not be rewritten without it.
+    std::optional<QString> removeMarketplaceEntry() const;
 
     QString marketplacePath() const;
     // The package folder of a client, nothing for clients without a package.

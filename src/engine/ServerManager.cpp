@@ -27,6 +27,20 @@
 
 namespace olvane::engine {
 
+namespace {
+
+QString quitting()
+{
+    return QStringLiteral("Olvane is quitting.");
+}
+
+QString stoppedMeanwhile()
+{
+    return QStringLiteral("The engine was stopped before it came up.");
+}
+
+} // namespace
+
 QString engineExitReason(bool bySignal, int codeOrSignal)
 {
     if (!bySignal)
@@ -105,19 +119,19 @@ qint64 ServerManager::engineProcessId() const
     return m_process ? m_process->processId() : 0;
 }
 
-QCoro::Task<> ServerManager::startServer()
+QCoro::Task<LaunchResult> ServerManager::startServer()
 {
     if (m_shutDown)
-        co_return;
+        co_return LaunchResult::refused(quitting());
     if (m_launching) {
         // A start after a stop made while this launch was prepared keeps the launch going.
         m_launchStopCount = m_stopCount;
-        co_return;
+        co_return LaunchResult::refused(QStringLiteral("The engine is already starting."));
     }
     if (m_process && m_process->state() != QProcess::NotRunning)
-        co_return;
-    if (!launchProblem().isEmpty())
-        co_return;
+        co_return LaunchResult::running();
+    if (const QString problem = launchProblem(); !problem.isEmpty())
+        co_return LaunchResult::refused(problem);
 
     m_launching = true;
     m_launchStopCount = m_stopCount;
@@ -126,18 +140,18 @@ QCoro::Task<> ServerManager::startServer()
         // The engine reads the configuration that the preparation writes.
         co_await qCoro(this, &ServerManager::firstRunPrepared);
         if (!self)
-            co_return;
+            co_return LaunchResult::refused(quitting());
     }
     co_await waitForRetiredEngines();
     if (!self)
-        co_return;
+        co_return LaunchResult::refused(quitting());
     const QProcessEnvironment environment = co_await engineEnvironment();
     if (!self)
-        co_return;
+        co_return LaunchResult::refused(quitting());
     if (m_stopCount != m_launchStopCount) {
         // A stop arrived while the launch was being prepared: it wins.
         m_launching = false;
-        co_return;
+        co_return LaunchResult::refused(stoppedMeanwhile());
     }
 
     auto *process = new QProcess(this);
@@ -162,18 +176,19 @@ QCoro::Task<> ServerManager::startServer()
     m_starting = process;
     const bool started = co_await startChild(process);
     if (!self)
-        co_return;
+        co_return LaunchResult::refused(quitting());
     m_starting = nullptr;
     m_launching = false;
     if (!started) {
-        appendToLog(QStringLiteral("[Olvane] failed to launch engine at %1: %2").arg(m_serverBinaryPath, process->errorString()));
+        const QString reason = process->errorString();
+        appendToLog(QStringLiteral("[Olvane] failed to launch engine at %1: %2").arg(m_serverBinaryPath, reason));
         process->deleteLater();
-        co_return;
+        co_return LaunchResult::refused(QStringLiteral("The engine could not be launched: ") + reason);
     }
     if (m_shutDown || m_stopCount != m_launchStopCount) {
         // Stopped (or quitting) while the process came up: it must not outlive that stop.
         retire(process);
-        co_return;
+        co_return LaunchResult::refused(m_shutDown ? quitting() : stoppedMeanwhile());
     }
     m_process = process;
     QTimer::singleShot(m_timings.runningDelay, process, [this, process] {
@@ -181,6 +196,7 @@ QCoro::Task<> ServerManager::startServer()
         if (process == m_process && process->state() == QProcess::Running)
             setRunning(true);
     });
+    co_return LaunchResult::running();
 }
 
 void ServerManager::stopAll()
@@ -192,10 +208,36 @@ void ServerManager::stopAll()
     setRunning(false);
 }
 
-QCoro::Task<> ServerManager::restartServer()
+QCoro::Task<LaunchResult> ServerManager::restartServer()
 {
     stopAll();
-    co_await startServer();
+    const QPointer<ServerManager> self(this);
+    const LaunchResult launch = co_await startServer();
+    if (!self || !launch.isRunning())
+        co_return launch;
+    // An engine that cannot read its configuration exits at once: only one still up after the
+    // running delay has restarted.
+    const QPointer<QProcess> process = m_process;
+    const int stops = m_stopCount;
+    const auto exitOf = [](int code, QProcess::ExitStatus status) { return engineExitReason(status == QProcess::CrashExit, code); };
+    std::optional<QString> exit;
+    const QObject watcher;
+    if (!process) {
+        exit = QStringLiteral("exited");
+    } else if (process->state() == QProcess::NotRunning) {
+        exit = exitOf(process->exitCode(), process->exitStatus());
+    } else {
+        connect(process, &QProcess::finished, &watcher,
+                [&exit, exitOf](int code, QProcess::ExitStatus status) { exit = exitOf(code, status); });
+        co_await waitForExit(process.data(), m_timings.runningDelay);
+    }
+    if (!self || m_shutDown)
+        co_return LaunchResult::refused(quitting());
+    if (m_stopCount != stops)
+        co_return LaunchResult::refused(stoppedMeanwhile());
+    if (exit)
+        co_return LaunchResult::refused(QStringLiteral("The engine %1 right after it started; server.log says why.").arg(*exit));
+    co_return LaunchResult::running();
 }
 
 QCoro::Task<bool> ServerManager::waitForServerHealth()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineHome.h"
+#include "engine/LaunchResult.h"
 
 #include <QObject>
 #include <QPointer>
@@ -68,12 +69,15 @@ public:
     bool isRunning() const { return m_isRunning; }
 
     // Launches the engine unless it runs or a launch is under way. Engines stopped earlier are
-    // awaited (bounded, then killed) first, so two engines never race for the port.
-    QCoro::Task<> startServer();
+    // awaited (bounded, then killed) first, so two engines never race for the port. Completes once
+    // the process was forked, or with why nothing was launched.
+    QCoro::Task<LaunchResult> startServer();
     // Sends SIGTERM to the engine and forgets it; its exit is still logged.
     void stopAll();
-    // stopAll(), then startServer() once the old engine is gone.
-    QCoro::Task<> restartServer();
+    // stopAll(), then startServer() once the old engine is gone. Completes when the new engine has
+    // stayed up for the running delay, or with why there is none: no executable, a launch already
+    // under way (which goes on), a stop meanwhile, a failed launch or an engine that exited at once.
+    QCoro::Task<LaunchResult> restartServer();
     // Polls the health endpoint until it answers 200 or the attempts are used up; true when it answered.
     QCoro::Task<bool> waitForServerHealth();
     // For the application's quit: terminate, wait briefly, then kill. Never waits longer than the quit grace.

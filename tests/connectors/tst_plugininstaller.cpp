@@ -140,6 +140,53 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(s.t.homePath(QStringLiteral(".cursor/plugins/local/other/x"))));
     }
 
+    // A removal says what it left behind: the package, or a marketplace file that still lists it.
+    void uninstallSaysWhatItLeft_data()
+    {
+        QTest::addColumn<QString>("appId");
+        QTest::addColumn<QString>("held");  // under the home folder
+        QTest::addColumn<bool>("listed");   // the marketplace lists our plugin when the removal starts
+        QTest::addColumn<QString>("error"); // the description's beginning, @ for the home folder; empty: none
+        QTest::newRow("cursor package") << "cursor"
+                                        << ".cursor/plugins/local/olvane/plugin.json" << false
+                                        << "Could not remove the plugin: @/.cursor/plugins/local/olvane could not be deleted";
+        QTest::newRow("codex package") << "codex"
+                                       << ".codex/plugins/olvane/plugin.json" << true
+                                       << "Could not remove the plugin: @/.codex/plugins/olvane could not be deleted";
+        QTest::newRow("codex marketplace") << "codex"
+                                           << ".agents/plugins/marketplace.json" << true
+                                           << "Could not remove the plugin: @/.agents/plugins/marketplace.json: ";
+        QTest::newRow("marketplace without our entry") << "codex"
+                                                       << ".agents/plugins/marketplace.json" << false << QString();
+    }
+    void uninstallSaysWhatItLeft()
+    {
+        QFETCH(QString, appId);
+        QFETCH(QString, held);
+        QFETCH(bool, listed);
+        QFETCH(QString, error);
+        Setup s;
+        QCOMPARE(s.install(appId), std::nullopt);
+        const QString marketplace = s.installer.marketplacePath();
+        if (appId == u"codex" && !listed)
+            s.t.writeFile(marketplace, R"({"plugins": []})");
+        const olvane::test::UndeletableFile keep(s.t.homePath(held));
+        if (!keep.holds())
+            QSKIP("this file system cannot keep a file from being deleted");
+
+        const std::optional<PluginInstallError> left = s.installer.uninstall(appId);
+        error.replace(u'@', s.t.env.home);
+        QCOMPARE(left.has_value(), !error.isEmpty());
+        if (left) {
+            QCOMPARE(left->kind, PluginInstallError::Kind::RemoveFailed);
+            QVERIFY2(left->description().startsWith(error) && left->description().size() >= error.size(), qPrintable(left->description()));
+        }
+        const bool packageHeld = !held.contains(u"marketplace");
+        QCOMPARE(QFileInfo::exists(*s.installer.destinationFor(appId)), packageHeld);
+        if (appId == u"codex")
+            QCOMPARE(s.t.readFile(marketplace).contains("olvane"), listed);
+    }
+
     void otherClientsAreIgnored()
     {
         Setup s;

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -124,7 +125,7 @@ private Q_SLOTS:
         QSignalSpy prepared(&manager, &ServerManager::firstRunPrepared);
 
         QCoro::Task<bool> preparing = manager.prepareFirstRunInBackground();
-        QCoro::Task<> launch = manager.startServer();
+        QCoro::Task<LaunchResult> launch = manager.startServer();
         if (stoppedWhilePreparing)
             manager.stopAll();
         QVERIFY(QCoro::waitFor(std::move(preparing)));
@@ -303,14 +304,14 @@ private Q_SLOTS:
             co_await QCoro::sleepFor(200ms);
             co_return a;
         });
-        QCoro::Task<> launch = manager->startServer();
+        QCoro::Task<LaunchResult> launch = manager->startServer();
         manager->stopAll();
         QCoro::waitFor(std::move(launch));
         QCOMPARE(manager->engineProcessId(), 0);
         QVERIFY(!QFile::exists(m_record));
 
         // A restart made while a launch is prepared still ends with a running engine.
-        QCoro::Task<> first = manager->startServer();
+        QCoro::Task<LaunchResult> first = manager->startServer();
         QCoro::waitFor(manager->restartServer());
         QCoro::waitFor(std::move(first));
         QVERIFY(manager->engineProcessId() != 0);
@@ -480,6 +481,72 @@ private Q_SLOTS:
         for (QProcess *process : manager->findChildren<QProcess *>())
             running += process->state() == QProcess::Running;
         QCOMPARE(running, 1);
+    }
+
+    // A restart ends with whether the new engine runs, or why there is none.
+    void restartSaysWhetherTheNewEngineRuns_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("problem"); // @ stands for the engine's path; empty: it runs
+        QTest::newRow("restarted") << "restarted" << QString();
+        QTest::newRow("no executable") << "no executable"
+                                       << "The engine executable was not found next to Olvane: @";
+        QTest::newRow("not launchable") << "not launchable"
+                                        << "The engine could not be launched: ";
+        QTest::newRow("exits at once") << "exits at once"
+                                       << "The engine exited with status 3 right after it started; server.log says why.";
+        QTest::newRow("launch under way") << "launch under way"
+                                          << "The engine is already starting.";
+        QTest::newRow("stopped meanwhile") << "stopped meanwhile"
+                                           << "The engine was stopped before it came up.";
+    }
+    void restartSaysWhetherTheNewEngineRuns()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, problem);
+        ServerTimings timings = fastTimings();
+        // Long enough for an engine that exits as it starts to be gone, on a busy machine too.
+        timings.runningDelay = scenario == u"exits at once" ? 3s : 300ms;
+        auto manager = makeManager(timings);
+        QCoro::waitFor(manager->startServer());
+        const qint64 oldPid = manager->engineProcessId();
+        QVERIFY(oldPid != 0);
+
+        std::optional<QCoro::Task<LaunchResult>> launch;
+        if (scenario == u"no executable") {
+            manager->setServerBinaryPath(m_home->filePath(QStringLiteral("absent")));
+        } else if (scenario == u"not launchable") {
+            const QString broken = m_home->filePath(QStringLiteral("broken-engine"));
+            QFile file(broken);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("\x7f"
+                       "ELF garbage");
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            manager->setServerBinaryPath(broken);
+        } else if (scenario == u"exits at once") {
+            setStandIn("OLVANE_STANDIN_EXIT_AFTER_MS", "0");
+            setStandIn("OLVANE_STANDIN_EXIT_CODE", "3");
+        } else if (scenario == u"launch under way") {
+            manager->stopAll();
+            launch = manager->startServer();
+        } else if (scenario == u"stopped meanwhile") {
+            QTimer::singleShot(200ms, manager.get(), [&manager] { manager->stopAll(); });
+        }
+        const LaunchResult result = QCoro::waitFor(manager->restartServer());
+        problem.replace(u'@', manager->serverBinaryPath());
+        QVERIFY2(problem.isEmpty() ? result.isRunning() : result.problem().startsWith(problem), qPrintable(result.problem()));
+        QCOMPARE(result.isRunning(), problem.isEmpty());
+        QTRY_VERIFY(!processAlive(oldPid));
+        if (launch) {
+            // The launch that was under way goes on.
+            QCoro::waitFor(std::move(*launch));
+            QTRY_VERIFY(manager->isRunning());
+        } else {
+            QCOMPARE(manager->isRunning(), result.isRunning());
+            QCOMPARE(processAlive(manager->engineProcessId()), result.isRunning());
+        }
+        manager->shutdownNow();
     }
 
     void stopAndQuitAreBounded()

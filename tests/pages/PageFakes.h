@@ -92,12 +92,20 @@ private:
     bool m_flushing = false;
 };
 
-// Counts what a page asked of the engine instead of starting anything.
+// Counts what a page asked of the engine instead of starting anything. A restart ends with
+// restartResult, after restartTakes.
 class FakeEngineControl : public pages::EngineControl
 {
 public:
     void start() override { asked.append(QStringLiteral("start")); }
-    void restart() override { asked.append(QStringLiteral("restart")); }
+    QCoro::Task<engine::LaunchResult> restart() override
+    {
+        asked.append(QStringLiteral("restart"));
+        const engine::LaunchResult result = restartResult;
+        if (restartTakes > std::chrono::milliseconds::zero())
+            co_await QCoro::sleepFor(restartTakes);
+        co_return result;
+    }
     void stop() override { asked.append(QStringLiteral("stop")); }
     QString launchProblem() const override { return problem; }
     bool processRunning() const override { return running; }
@@ -116,6 +124,8 @@ public:
     QStringList asked;
     QString problem;
     bool running = false;
+    engine::LaunchResult restartResult = engine::LaunchResult::running();
+    std::chrono::milliseconds restartTakes{0};
     QStringList configuration;
 };
 

@@ -263,7 +263,14 @@ QCoro::Task<> ConnectionsState::uninstall(QString appId)
                 self->showAlert(error->description());
             co_return ActionOutcome::failure(failed + error->description());
         }
-        connectors::PluginLocalInstaller(clients, pluginTempDir).uninstall(appId);
+        // The entry is gone by now: what is left is the plugin, which the client still loads.
+        if (const auto error = connectors::PluginLocalInstaller(clients, pluginTempDir).uninstall(appId)) {
+            if (self) {
+                self->detectClients();
+                self->showAlert(error->description());
+            }
+            co_return ActionOutcome::failure(failed + error->description());
+        }
         co_return ActionOutcome::success();
     };
     const bool removed = co_await change(appId, work);

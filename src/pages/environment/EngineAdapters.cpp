@@ -138,10 +138,11 @@ void SupervisorControl::start()
         m_api->startServer();
 }
 
-void SupervisorControl::restart()
+QCoro::Task<engine::LaunchResult> SupervisorControl::restart()
 {
-    if (m_api)
-        m_api->restartServer();
+    if (!m_api)
+        return []() -> QCoro::Task<engine::LaunchResult> { co_return engine::LaunchResult::unsupervised(); }();
+    return m_api->restartServer();
 }
 
 void SupervisorControl::stop()

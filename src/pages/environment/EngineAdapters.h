@@ -64,7 +64,7 @@ class SupervisorControl : public EngineControl
 public:
     explicit SupervisorControl(api::ApiClient *api, QObject *parent = nullptr);
     void start() override;
-    void restart() override;
+    QCoro::Task<engine::LaunchResult> restart() override;
     void stop() override;
     QString launchProblem() const override;
     bool processRunning() const override;

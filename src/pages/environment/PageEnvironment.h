@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/LaunchResult.h"
 #include "pages/environment/ActionContext.h"
 
 #include <QObject>
@@ -77,8 +78,8 @@ public:
     virtual void open(const QUrl &url) = 0;
 };
 
-// Starts, restarts and stops the local engine. Each returns at once; what follows shows in the
-// engine's answers, not here.
+// Starts, restarts and stops the local engine. Start and stop return at once; what follows shows
+// in the engine's answers. A restart completes with whether the new engine runs, or why not.
 class EngineControl : public QObject
 {
     Q_OBJECT
@@ -86,7 +87,7 @@ public:
     using QObject::QObject;
 
     virtual void start() = 0;
-    virtual void restart() = 0;
+    virtual QCoro::Task<engine::LaunchResult> restart() = 0;
     virtual void stop() = 0;
     // Why a start would launch nothing (no engine executable), as one sentence; empty when a
     // start can go ahead.

@@ -8,7 +8,6 @@
 #include "ui/LoadState.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
@@ -18,21 +17,6 @@ namespace olvane::pages {
 using namespace Qt::Literals::StringLiterals;
 
 const QString ImportState::submitAction = u"import/submit"_s;
-
-namespace {
-
-// Counts in a sentence, grouped the same way whatever the user's locale: "1,000".
-QString grouped(qsizetype n)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qint64(n));
-}
-
-QString importedSentence(qsizetype sent, qsizetype total)
-{
-    return u"Imported %1 of %2 turns."_s.arg(grouped(sent), grouped(total));
-}
-
-} // namespace
 
 ImportState::ImportState(const PageEnvironment &environment, QObject *parent)
     : PageState(environment, Loading::onFirstShow, Reconnect::ignore, parent)
@@ -251,20 +235,15 @@ QCoro::Task<> ImportState::submitImport()
 
     const ActionContext::Work work = [self, requests, chosen, source, progress, failure]() -> QCoro::Task<ActionOutcome> {
         const auto done = qScopeGuard([progress] { delete progress; });
-        api::BatchIngestResult sum{0, 0, 0};
-        qsizetype sent = 0;
+        SubmissionTally tally{chosen.size()};
         for (qsizetype start = 0; start < chosen.size(); start += batchSize) {
             const QList<model::ImportedTurn> batch = chosen.mid(start, batchSize);
             auto reply = co_await api::IngestApi(requests).ingestConversationBatch(batch, source);
             if (!reply) {
                 *failure = reply.error();
-                co_return ActionOutcome::failure(u"Imported %1 of %2 turns; the rest failed: %3"_s.arg(
-                    grouped(sent), grouped(chosen.size()), ui::humanMessage(reply.error())));
+                co_return ActionOutcome::failure(tally.stoppedSentence(ui::humanMessage(reply.error())));
             }
-            sum.queued += reply.value().queued;
-            sum.rejected += reply.value().rejected;
-            *sum.duplicates += reply.value().duplicates.value_or(0);
-            sent += batch.size();
+            tally.add(reply.value());
             if (progress)
                 progress->advance(batch.size());
         }
@@ -273,12 +252,13 @@ QCoro::Task<> ImportState::submitImport()
             ids.reserve(chosen.size());
             for (const auto &turn : chosen)
                 ids.insert(turn.id);
-            self->m_lastResult = sum;
+            self->m_lastResult = tally.answered;
             self->m_turns->removeTurns(ids);
             Q_EMIT self->changed();
             co_await self->refreshPending();
         }
-        co_return ActionOutcome::success(importedSentence(sent, chosen.size()));
+        // Turns the engine refused are not stored: the import tells it with the warning of a failure.
+        co_return tally.anyRefused() ? ActionOutcome::failure(tally.sentence()) : ActionOutcome::success(tally.sentence());
     };
     const std::optional<ActionOutcome> outcome = co_await performAction(submitAction, work, ActionSpan::lengthy);
     if (!outcome)

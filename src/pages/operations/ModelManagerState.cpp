@@ -4,7 +4,6 @@
 #include "api/ModelProviders.h"
 #include "engine/EngineHome.h"
 #include "engine/config/LocalLlmConfigPatcher.h"
-#include "pages/operations/EngineRestart.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,8 +37,10 @@ const QString &ModelManagerState::llamaServerMissingText()
 ModelManagerState::ModelManagerState(const PageEnvironment &environment, LocalModelSetup setup, QObject *parent)
     : PageState(environment, Loading::onEveryShow, Reconnect::ignore, parent)
     , m_setup(std::move(setup))
+    , m_restart(new RestartPrompt(environment.actions, environment.engine, this))
     , m_models(new LocalModelListModel(this))
 {
+    connect(m_restart, &RestartPrompt::changed, this, &PageState::changed);
     if (api::ApiClient *client = environment.api) {
         connect(client, &api::ApiClient::embedderBackendChanged, this, &PageState::changed);
         connect(client, &api::ApiClient::embedderModelChanged, this, &PageState::changed);
@@ -86,7 +87,8 @@ void ModelManagerState::persist()
         const engine::SaveResult error = LocalLlmConfigPatcher::write(enabled, model, configPath);
         if (self) {
             self->m_patchError = error ? std::optional(error->description()) : std::nullopt;
-            self->m_needsRestart = self->m_needsRestart || !error;
+            if (!error)
+                self->m_restart->raise();
             Q_EMIT self->changed();
         }
         co_return error ? ActionOutcome::failure(u"Could not save the local model settings: "_s + error->description())
@@ -126,9 +128,7 @@ QCoro::Task<> ModelManagerState::chooseModel()
 
 void ModelManagerState::restartNow()
 {
-    restartEngine(environment(), this);
-    m_needsRestart = false;
-    Q_EMIT changed();
+    m_restart->restartNow();
 }
 
 void ModelManagerState::openModelsFolder()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/environment/EngineRestart.h"
 #include "pages/environment/PageState.h"
 #include "pages/operations/LocalModelRows.h"
 #include "ui/OpenDialog.h"
@@ -47,8 +48,10 @@ public:
     const std::optional<QString> &llamaServerFound() const { return m_llamaServer; }
     // The last failed save's sentence, until a save succeeds.
     const std::optional<QString> &patchError() const { return m_patchError; }
-    // A save succeeded since the last restart request.
-    bool needsRestart() const { return m_needsRestart; }
+    // A save succeeded since the last restart request, or that restart did not happen.
+    bool needsRestart() const { return m_restart->isRaised(); }
+    // Why the last "Restart now" did not restart the engine.
+    const std::optional<QString> &restartFailure() const { return m_restart->failure(); }
     LocalModelListModel *models() const { return m_models; }
 
     // "auto-detect (~/.olvane/models/)", shown while no model is chosen.
@@ -79,7 +82,7 @@ private:
     QString m_binaryPath;
     std::optional<QString> m_llamaServer;
     std::optional<QString> m_patchError;
-    bool m_needsRestart = false;
+    RestartPrompt *m_restart;
     LocalModelListModel *m_models;
 };
 

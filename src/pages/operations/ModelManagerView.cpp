@@ -184,6 +184,9 @@ QWidget *ModelManagerView::localLlmCard(QWidget *parent)
     m_patchError = wrapped(monoLine, {}, ZEL::errorRed, box);
     m_patchError->setObjectName(u"patchError"_s);
     items->addWidget(m_patchError);
+    m_restartFailure = wrapped(monoLine, {}, ZEL::errorRed, box);
+    m_restartFailure->setObjectName(u"restartFailure"_s);
+    items->addWidget(m_restartFailure);
 
     column->addWidget(box);
     return block;
@@ -268,6 +271,8 @@ void ModelManagerView::refresh()
     m_restartNotice->setVisible(m_state->needsRestart());
     m_patchError->setVisible(m_state->patchError().has_value());
     m_patchError->setText(m_state->patchError().value_or(QString()));
+    m_restartFailure->setVisible(m_state->restartFailure().has_value());
+    m_restartFailure->setText(m_state->restartFailure().value_or(QString()));
 
     const bool listed = m_state->models()->rowCount() > 0;
     m_listPanel->setVisible(listed);

@@ -46,6 +46,7 @@ private:
     ui::ZelButton *m_clear = nullptr;
     QWidget *m_restartNotice = nullptr;
     ui::ZelLabel *m_patchError = nullptr;
+    ui::ZelLabel *m_restartFailure = nullptr;
     QListView *m_list = nullptr;
     ui::Card *m_listPanel = nullptr;
     ui::Card *m_emptyPanel = nullptr;

@@ -1,7 +1,6 @@
 #include "pages/operations/RetrievalTuningState.h"
 
 #include "engine/NumberText.h"
-#include "pages/operations/EngineRestart.h"
 
 #include <QPointer>
 
@@ -68,7 +67,10 @@ RetrievalTuningState::RetrievalTuningState(QString configPath, const PageEnviron
     : QObject(parent)
     , m_configPath(std::move(configPath))
     , m_environment(environment)
-{ }
+    , m_restart(new RestartPrompt(environment.actions, environment.engine, this))
+{
+    connect(m_restart, &RestartPrompt::changed, this, &RetrievalTuningState::changed);
+}
 
 double RetrievalTuningState::value(Field field) const
 {
@@ -117,7 +119,8 @@ void RetrievalTuningState::save()
             if (self) {
                 self->m_saveError = failure;
                 self->m_dirty = self->m_dirty && failure.has_value();
-                self->m_needsRestart = self->m_needsRestart || !failure;
+                if (!failure)
+                    self->m_restart->raise();
                 Q_EMIT self->changed();
             }
             co_return failure ? ActionOutcome::failure(u"Could not save the retrieval tuning: "_s + *failure) : ActionOutcome::success();
@@ -126,9 +129,7 @@ void RetrievalTuningState::save()
 
 void RetrievalTuningState::restartNow()
 {
-    restartEngine(m_environment, this);
-    m_needsRestart = false;
-    Q_EMIT changed();
+    m_restart->restartNow();
 }
 
 } // namespace olvane::pages

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/config/RetrievalConfigPatcher.h"
+#include "pages/environment/EngineRestart.h"
 #include "pages/environment/PageEnvironment.h"
 
 #include <QObject>
@@ -44,7 +45,9 @@ public:
     double value(Field field) const;
     bool isDirty() const { return m_dirty; }
     const std::optional<QString> &saveError() const { return m_saveError; }
-    bool needsRestart() const { return m_needsRestart; }
+    bool needsRestart() const { return m_restart->isRaised(); }
+    // Why the last "Restart now" did not restart the engine.
+    const std::optional<QString> &restartFailure() const { return m_restart->failure(); }
 
     // Puts the file's values on the sliders; unsaved edits go, the flags stay.
     void readFile();
@@ -54,7 +57,8 @@ public:
     void resetToDefaults();
     // Writes the six keys into the file, everything else in it kept.
     void save();
-    // Asks the engine control for a restart and drops the prompt at once; the outcome is not awaited.
+    // Drops the prompt at once and restarts the engine; a restart that did not happen brings the
+    // prompt back with the reason.
     void restartNow();
 
 Q_SIGNALS:
@@ -66,7 +70,7 @@ private:
     Tuning m_tuning;
     bool m_dirty = false;
     std::optional<QString> m_saveError;
-    bool m_needsRestart = false;
+    RestartPrompt *m_restart;
 };
 
 } // namespace olvane::pages

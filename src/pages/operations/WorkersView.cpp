@@ -219,6 +219,10 @@ QWidget *WorkersView::tuningSection(QWidget *parent)
     actions->addWidget(m_saveError, 1, Qt::AlignVCenter);
     actions->addStretch(0);
     stack->addLayout(actions);
+    m_restartFailure = ui::label(ui::TextRole::monoCaption, {}, ZEL::errorRed, card);
+    m_restartFailure->setObjectName(u"restartFailure"_s);
+    m_restartFailure->setWordWrap(true);
+    stack->addWidget(m_restartFailure);
 
     column->addWidget(card);
     return section;
@@ -300,6 +304,8 @@ void WorkersView::refresh()
     m_restart->setVisible(tuning->needsRestart());
     m_saveError->setVisible(tuning->saveError().has_value());
     m_saveError->setText(tuning->saveError().value_or(QString()));
+    m_restartFailure->setVisible(tuning->restartFailure().has_value());
+    m_restartFailure->setText(tuning->restartFailure().value_or(QString()));
 
     m_search->setEnabled(m_state->preview()->canSearch());
     m_resultsCard->setVisible(m_state->preview()->results()->rowCount() > 0);

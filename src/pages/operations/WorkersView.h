@@ -62,6 +62,7 @@ private:
     ui::ZelLabel *m_restartText = nullptr;
     ui::ZelButton *m_restart = nullptr;
     ui::ZelLabel *m_saveError = nullptr;
+    ui::ZelLabel *m_restartFailure = nullptr;
     ui::ZELSearchField *m_query = nullptr;
     ui::ZelButton *m_search = nullptr;
     ui::Card *m_resultsCard = nullptr;

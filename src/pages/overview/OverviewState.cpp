@@ -3,11 +3,13 @@
 #include "api/ApiClient.h"
 #include "api/IngestApi.h"
 #include "api/MemoriesApi.h"
+#include "pages/environment/EngineRestart.h"
 #include "ui/LoadState.h"
 
-#include <QCoro/QCoroTimer>
-
+#include <QDeadlineTimer>
 #include <QPointer>
+
+#include <QCoro/QCoroTimer>
 
 namespace olvane::pages {
 
@@ -175,13 +177,23 @@ bool OverviewState::reportLaunchProblem()
     return true;
 }
 
-void OverviewState::restartServer()
+QCoro::Task<> OverviewState::restartServer()
 {
     if (reportLaunchProblem())
-        return;
-    if (EngineControl *engine = environment().engine)
-        engine->restart();
-    reloadAfter(m_timings.afterRestart);
+        co_return;
+    const QPointer<OverviewState> self(this);
+    const QPointer<EngineControl> engine = environment().engine;
+    const QDeadlineTimer reloadDue(m_timings.afterRestart);
+    m_serverActionInProgress = true;
+    Q_EMIT changed();
+    engine::LaunchResult restart = engine::LaunchResult::unsupervised();
+    if (engine)
+        restart = co_await engine->restart();
+    if (!self)
+        co_return;
+    co_await reloadAfter(std::chrono::milliseconds(reloadDue.remainingTime()));
+    if (self && !restart.isRunning() && !engineRunning() && !engineStarting())
+        fail(notRestartedSentence(restart));
 }
 
 void OverviewState::startServer()

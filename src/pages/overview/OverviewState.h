@@ -59,7 +59,9 @@ public:
     // them as long as they hold, whatever its loads find.
     QStringList configurationProblems() const;
 
-    void restartServer();
+    // Waits for the restart as well as the usual pause, then reloads; a restart that did not
+    // happen says why unless the engine answers anyway.
+    QCoro::Task<> restartServer();
     void startServer();
     void stopServer();
 

@@ -3,6 +3,7 @@
 #include "api/ServicesApi.h"
 #include "engine/SyncCredentials.h"
 #include "engine/config/SyncConfigPatcher.h"
+#include "pages/environment/EngineRestart.h"
 #include "pages/environment/PageState.h"
 #include "ui/LoadState.h"
 
@@ -134,8 +135,10 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
             sessionOnlySentence(engine::SyncCredentials::storeSignIn(tokens), QStringLiteral("Signed in to the Olvane cloud"));
         const QString remoteUrl = cloudBaseUrl();
         const engine::SaveResult writeFailure = write(form, true, remoteUrl);
+        // The engine syncs once it has read the new table: signed in is not yet syncing.
+        engine::LaunchResult restart = engine::LaunchResult::unsupervised();
         if (!writeFailure && engine)
-            engine->restart();
+            restart = co_await engine->restart();
         if (self) {
             self->m_form.connected = true;
             self->m_form.enabled = true;
@@ -144,15 +147,23 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
             // that state shows it, beside "Save & restart", which tries the write again.
             if (writeFailure)
                 self->m_saveStatus->setError(writeFailure->description());
+            else if (!restart.isRunning())
+                self->m_saveStatus->setError(notRestartedSentence(restart));
             self->setSessionOnlyNotice(kept);
         }
-        if (kept)
-            co_return ActionOutcome::failure(*kept
-                                             + (writeFailure ? QStringLiteral(" Could not switch sync on: ") + writeFailure->description()
-                                                             : QStringLiteral(" Sync is on.")));
+        if (kept) {
+            const QString sync = writeFailure ? QStringLiteral("Could not switch sync on: ") + writeFailure->description()
+                : !restart.isRunning()        ? QStringLiteral("Sync is not on yet. ") + notRestartedSentence(restart)
+                                              : QStringLiteral("Sync is on.");
+            co_return ActionOutcome::failure(*kept + u' ' + sync);
+        }
         if (writeFailure)
             co_return ActionOutcome::failure(QStringLiteral("Signed in to the Olvane cloud, but could not switch sync on: ")
                                              + writeFailure->description());
+        if (!restart.isRunning())
+            co_return ActionOutcome::failure(QStringLiteral("Signed in to the Olvane cloud, but could not restart the engine, "
+                                                            "so sync is not on yet: ")
+                                             + restart.problem());
         co_return ActionOutcome::success(QStringLiteral("Signed in to the Olvane cloud — sync is on."));
     };
     m_startedHere.insert(signInAction);
@@ -162,7 +173,7 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
 void CloudSyncSettings::disconnectAccount()
 {
     const QPointer<CloudSyncSettings> self(this);
-    const std::function<void()> restart = engineRestart(m_engine);
+    const std::function<void()> restart = engineRestart(m_actions, m_engine, m_saveStatus);
     const ActionContext::Work work = [self, restart]() -> QCoro::Task<ActionOutcome> {
         if (self) {
             self->m_saveStatus->setError(std::nullopt);
@@ -208,7 +219,7 @@ void CloudSyncSettings::save()
     const QString destination = normalizedSyncBaseUrl(form.remoteUrl.isEmpty() ? cloudBaseUrl() : form.remoteUrl);
     runTableSave(
         m_actions, m_saveStatus, saveAction, QStringLiteral("the cloud sync settings"),
-        [form, destination] { return write(form, form.enabled, destination); }, engineRestart(m_engine));
+        [form, destination] { return write(form, form.enabled, destination); }, engineRestart(m_actions, m_engine, m_saveStatus));
 }
 
 QCoro::Task<> CloudSyncSettings::syncNow()

@@ -66,7 +66,7 @@ void EngineSwitchSettings::save()
 {
     const bool on = m_on;
     runTableSave(
-        m_actions, m_status, m_key, m_what, [write = m_write, on] { return write(on); }, engineRestart(m_engine));
+        m_actions, m_status, m_key, m_what, [write = m_write, on] { return write(on); }, engineRestart(m_actions, m_engine, m_status));
 }
 
 QString teammatesAddress(const QString &baseUrl, const std::optional<QString> &lanAddress)

@@ -21,7 +21,10 @@ ProjectFilesSettings::ProjectFilesSettings(PageState *page, QObject *parent)
 {
     followSectionActions(m_actions, this, actionPrefix, [this](const QString &key, const std::optional<ActionOutcome> &ended) {
         if (ended) {
-            // A page opened again learns what an earlier one changed; the one that started it was told.
+            // A page opened again learns what an earlier one changed, and how it failed; the one
+            // that started it was told.
+            if (!m_startedHere && ended->failed)
+                m_error = ended->message;
             if (!m_startedHere && key != writeAction)
                 reloadSettings();
             m_startedHere = false;
@@ -92,16 +95,21 @@ QCoro::Task<> ProjectFilesSettings::changeTargets(QString key, bool enabled, QLi
                 self->setError(reason);
             co_return ActionOutcome::failure(QStringLiteral("Could not change the project folders: ") + reason);
         }
+        const QString refused = answer->rejectedTargets.join(QStringLiteral(", "));
         if (self) {
             self->m_settings = *answer;
             self->m_note = QStringLiteral("Saved. The background refresh picks this up when the server restarts — use "
                                           "“Refresh now” to write immediately.");
-            self->setError(answer->rejectedTargets.isEmpty()
-                               ? std::nullopt
-                               : std::optional(QStringLiteral("Refused (inside the watched memory folder, which would "
-                                                              "re-ingest our own writes): ")
-                                               + answer->rejectedTargets.join(QStringLiteral(", "))));
+            self->setError(refused.isEmpty() ? std::nullopt
+                                             : std::optional(QStringLiteral("Refused (inside the watched memory folder, which "
+                                                                            "would re-ingest our own writes): ")
+                                                             + refused));
         }
+        // Saved, but a folder the user added is not written to: a failure, told after Settings was left.
+        if (!refused.isEmpty())
+            co_return ActionOutcome::failure(QStringLiteral("The engine refused project folders inside the watched memory "
+                                                            "folder, which would re-ingest our own writes: ")
+                                             + refused);
         co_return ActionOutcome::success();
     };
     m_startedHere = true;

@@ -1,11 +1,23 @@
 #include "pages/settings/SectionActions.h"
 
 #include "engine/KeychainStore.h"
+#include "pages/environment/EngineRestart.h"
 #include "pages/environment/PageEnvironment.h"
 
 #include <QPointer>
 
 namespace olvane::pages {
+
+namespace {
+
+QCoro::Task<> restartShownBy(QPointer<ActionContext> actions, QPointer<EngineControl> engine, QPointer<SaveStatus> status)
+{
+    const ActionOutcome outcome = co_await restartEngine(actions, engine, status);
+    if (status && outcome.failed)
+        status->setError(outcome.message);
+}
+
+} // namespace
 
 bool runSectionAction(ActionContext *actions, QObject *section, const QString &key, ActionContext::Work work, ActionSpan span)
 {
@@ -83,11 +95,10 @@ std::optional<QString> sessionOnlySentence(const engine::PrefWrite &write, const
     return QStringLiteral("%1 for this session only: %2.").arg(done, write.sessionOnlyBecause);
 }
 
-std::function<void()> engineRestart(EngineControl *engine)
+std::function<void()> engineRestart(ActionContext *actions, EngineControl *engine, SaveStatus *status)
 {
-    return [engine = QPointer<EngineControl>(engine)] {
-        if (engine)
-            engine->restart();
+    return [actions = QPointer<ActionContext>(actions), engine = QPointer<EngineControl>(engine), status = QPointer<SaveStatus>(status)] {
+        restartShownBy(actions, engine, status);
     };
 }
 

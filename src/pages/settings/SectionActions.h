@@ -73,8 +73,8 @@ bool runTableSave(ActionContext *actions, SaveStatus *status, const QString &key
 // token is kept", "Signed in to the Olvane cloud"); none when the write lasts.
 std::optional<QString> sessionOnlySentence(const engine::PrefWrite &write, const QString &done);
 
-// What follows a write of a table the engine reads when it starts: its restart, when the engine is
-// still there.
-std::function<void()> engineRestart(EngineControl *engine);
+// What follows a write of a table the engine reads when it starts: its restart, an action of its
+// own shown by status, which says why when the engine did not restart.
+std::function<void()> engineRestart(ActionContext *actions, EngineControl *engine, SaveStatus *status);
 
 } // namespace olvane::pages

@@ -80,7 +80,7 @@ void WebAccessSettings::save()
             settings.issuer = issuer;
             return engine::OAuthConfigPatcher::writeMerged(settings);
         },
-        engineRestart(m_engine));
+        engineRestart(m_actions, m_engine, m_status));
 }
 
 } // namespace olvane::pages

@@ -334,6 +334,33 @@ private Q_SLOTS:
         QVERIFY(r.rig.peer->requests().isEmpty());
     }
 
+    // A plugin that cannot be removed fails the removal, though the entry is gone: the alert says
+    // what is left, the card shows the entry removed and no "Removed." banner shows.
+    void uninstallSaysWhenThePluginStays()
+    {
+        ConnectionsRig r;
+        r.serveTypicalEngine();
+        ConnectionsState state(r.rig.env(), r.setup());
+        QCoro::waitFor(state.install(u"cursor"_s));
+        r.timers.runNext(); // the install's banner goes
+        QVERIFY(!state.actionMessage());
+        const QString package = r.t.homePath(u".cursor/plugins/local/olvane"_s);
+        const test::UndeletableFile keep(package + u"/plugin.json"_s);
+        if (!keep.holds())
+            QSKIP("this file system cannot keep a file from being deleted");
+        QSignalSpy ended(r.rig.actions.get(), &pages::ActionContext::finished);
+
+        QCoro::waitFor(state.uninstall(u"cursor"_s));
+        const QString left = u"Could not remove the plugin: "_s + package + u" could not be deleted"_s;
+        QCOMPARE(state.alertError(), std::optional(left));
+        QVERIFY(!state.actionMessage());
+        QCOMPARE(find(state.clients(), u"cursor"_s)->configStatus, u"installednotconfigured"_s);
+        QCOMPARE(ended.size(), 1);
+        const auto outcome = ended.first().at(1).value<pages::ActionOutcome>();
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.message, u"Could not remove Olvane from Cursor: "_s + left);
+    }
+
     // Writing a client's entry belongs to the application: the page that started it may go. A page
     // opened meanwhile shows the client busy and refuses a second change of it; when the first ends
     // it finds the files as written, or the tray says why it failed.

@@ -238,27 +238,40 @@ private Q_SLOTS:
     }
 
     // Leaving the page once the first batch has arrived stops nothing: the rest is sent, a page
-    // opened again shows the import running and then how it ended, and so does the tray.
+    // opened again shows the import running and then how it ended, and so does the tray. The
+    // sentence counts what the engine took, not what was sent, and turns it refused are a failure.
     void anImportLeftAfterItsFirstBatchArrivesWhole_data()
     {
-        QTest::addColumn<bool>("secondFails");
+        QTest::addColumn<QList<QByteArray>>("answers"); // one per batch; empty: HTTP 503
         QTest::addColumn<int>("batchesSent");
         QTest::addColumn<QString>("outcome");
-        QTest::addRow("all sent") << false << 3 << u"Imported 450 of 450 turns."_s;
-        QTest::addRow("second batch refused") << true << 2 << u"Imported 200 of 450 turns; the rest failed: HTTP 503: queue full"_s;
+        QTest::addColumn<bool>("failed");
+        QTest::addRow("all sent") << QList<QByteArray>{R"({"queued":200,"rejected":0})", R"({"queued":200,"rejected":0})",
+                                                       R"({"queued":50,"rejected":0})"}
+                                  << 3 << u"Imported 450 of 450 turns."_s << false;
+        QTest::addRow("some refused") << QList<QByteArray>{R"({"queued":150,"rejected":50})",
+                                                           R"({"queued":190,"rejected":0,"duplicates":10})",
+                                                           R"({"queued":50,"rejected":0})"}
+                                      << 3 << u"Imported 390 of 450 turns; 10 already present; the engine refused 50."_s << true;
+        QTest::addRow("all refused") << QList<QByteArray>{R"({"queued":0,"rejected":200})", R"({"queued":0,"rejected":200})",
+                                                          R"({"queued":0,"rejected":50})"}
+                                     << 3 << u"Imported 0 of 450 turns; the engine refused 450."_s << true;
+        QTest::addRow("second batch refused") << QList<QByteArray>{R"({"queued":200,"rejected":0})", {}} << 2
+                                              << u"Imported 200 of 450 turns; the rest failed: HTTP 503: queue full"_s << true;
     }
 
     void anImportLeftAfterItsFirstBatchArrivesWhole()
     {
-        QFETCH(bool, secondFails);
+        QFETCH(QList<QByteArray>, answers);
         QFETCH(int, batchesSent);
         QFETCH(QString, outcome);
+        QFETCH(bool, failed);
         PageRig rig;
         rig.peer->route("GET", statsPath, queueStats(0, "ollama"));
         int answered = 0;
         rig.peer->route("POST", batchPath, [&](const HttpRequest &) {
-            HttpResponse answer = ++answered == 2 && secondFails ? HttpResponse::text("queue full", 503)
-                                                                 : HttpResponse::json(R"({"queued":200,"rejected":0})");
+            const QByteArray body = answers.value(answered++);
+            HttpResponse answer = body.isEmpty() ? HttpResponse::text("queue full", 503) : HttpResponse::json(body);
             answer.after(std::chrono::milliseconds(100));
             return answer;
         });
@@ -297,6 +310,7 @@ private Q_SLOTS:
         QCOMPARE(sent.first(), u"GPT question 0"_s);
         QCOMPARE(sent.last(), batchesSent == 3 ? u"GPT question 449"_s : u"GPT question 399"_s);
         QCOMPARE(rig.actions->notifications, QStringList{outcome});
+        QCOMPARE(rig.actions->failures, failed ? QStringList{outcome} : QStringList());
         QTRY_COMPARE(status->text(), outcome);
         QVERIFY(status->isVisibleTo(&again));
         QVERIFY(picture(u"submission-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));

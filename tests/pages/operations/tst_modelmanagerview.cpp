@@ -105,10 +105,19 @@ private Q_SLOTS:
         QVERIFY(visibleTexts(view).contains(u"Takes effect after a server restart."_s));
         QVERIFY(scene.home.readConfig().contains(secondPath.toUtf8()));
 
+        // A restart the supervisor refused keeps the notice and says why; the next one clears both.
+        const QString refused = u"Could not restart the engine: Olvane has no local engine to restart."_s;
+        rig.engine->restartResult = engine::LaunchResult::unsupervised();
         button(view, u"Restart now"_s)->click();
         settle();
-        QCOMPARE(rig.engine->asked, QStringList{u"restart"_s});
+        QVERIFY(visibleTexts(view).contains(u"Takes effect after a server restart."_s));
+        QVERIFY(visibleTexts(view).contains(refused));
+        rig.engine->restartResult = engine::LaunchResult::running();
+        button(view, u"Restart now"_s)->click();
+        settle();
+        QCOMPARE(rig.engine->asked, (QStringList{u"restart"_s, u"restart"_s}));
         QVERIFY(!visibleTexts(view).contains(u"Takes effect after a server restart."_s));
+        QVERIFY(!visibleTexts(view).contains(refused));
 
         // "Clear" goes with the path; the auto-detect text takes its place.
         button(view, u"Clear"_s)->click();

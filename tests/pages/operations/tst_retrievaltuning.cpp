@@ -284,10 +284,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(manager.engineProcessId() != 0 && manager.engineProcessId() != oldPid, 5000);
         QTRY_VERIFY(!test::processAlive(oldPid));
         QTRY_VERIFY(manager.isRunning());
+        QTRY_VERIFY(environment.actions.isIdle());
+        QVERIFY(!tuning.needsRestart());
+        QCOMPARE(tuning.restartFailure(), std::nullopt);
         manager.shutdownNow();
     }
 
-    void restartNowWithoutASupervisorStillDropsThePrompt()
+    // Without a supervisor nothing restarts: the prompt comes back and says why.
+    void restartNowWithoutASupervisorKeepsThePrompt()
     {
         api::ApiClient client;
         TuningEnvironment environment(&client);
@@ -295,7 +299,9 @@ private Q_SLOTS:
         tuning.resetToDefaults();
         tuning.save();
         tuning.restartNow();
-        QVERIFY(!tuning.needsRestart());
+        QTRY_VERIFY(environment.actions.isIdle());
+        QVERIFY(tuning.needsRestart());
+        QCOMPARE(tuning.restartFailure(), std::optional(u"Could not restart the engine: Olvane has no local engine to restart."_s));
     }
 };
 

@@ -150,10 +150,22 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("frequency = 0.20\n"));
 
+        // A restart the supervisor refused keeps the prompt and says why; the next one clears both.
+        const QString refused = u"Could not restart the engine: The engine is already starting."_s;
+        rig.engine->restartResult = engine::LaunchResult::refused(u"The engine is already starting."_s);
         QTest::mouseClick(restart, Qt::LeftButton);
         settle();
+        QVERIFY(restart->isVisibleTo(&view));
+        QVERIFY(visibleTexts(view).contains(u"Restart the server to apply."_s));
+        QVERIFY(visibleTexts(view).contains(refused));
+
+        rig.engine->restartResult = engine::LaunchResult::running();
+        QTest::mouseClick(restart, Qt::LeftButton);
+        settle();
+        QCOMPARE(rig.engine->asked, (QStringList{u"restart"_s, u"restart"_s}));
         QVERIFY(!restart->isVisibleTo(&view));
         QVERIFY(!visibleTexts(view).contains(u"Restart the server to apply."_s));
+        QVERIFY(!visibleTexts(view).contains(refused));
 
         button(view, u"Reset to defaults"_s)->click();
         settle();

@@ -362,6 +362,37 @@ private Q_SLOTS:
         QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
     }
 
+    // A restart the supervisor refused says why when the reload that follows finds no engine; an
+    // engine that answers anyway shows as running, with nothing to report.
+    void aRefusedRestartSaysWhy()
+    {
+        serveEngine(*m_rig->peer);
+        pages::OverviewView view(env(), OverviewState::Timings{100ms, 100ms});
+        view.resize(900, 1000);
+        view.show();
+        OverviewState *state = view.state();
+        QTRY_VERIFY(state->engineRunning());
+
+        m_rig->engine->restartResult = engine::LaunchResult::refused(u"The engine exited with status 1 right after it started; "
+                                                                     "server.log says why."_s);
+        m_rig->peer->route("GET", "/health", HttpResponse::text("no", 503));
+        QCoro::waitFor(state->restartServer());
+        settle();
+        QVERIFY(!state->serverActionInProgress());
+        const QString refused = u"Could not restart the engine: The engine exited with status 1 right after it started; "
+                                "server.log says why."_s;
+        QCOMPARE(state->failure(), std::optional(refused));
+        QCOMPARE(visibleTexts(&view, u"errorMessage"_s), QStringList{refused});
+        QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
+
+        m_rig->engine->restartResult = engine::LaunchResult::refused(u"The engine is already starting."_s);
+        m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()));
+        QCoro::waitFor(state->restartServer());
+        QVERIFY(state->engineRunning());
+        QCOMPARE(state->failure(), std::nullopt);
+        QCOMPARE(m_rig->engine->asked, (QStringList{u"restart"_s, u"restart"_s}));
+    }
+
     void syncBanner()
     {
         serveEngine(*m_rig->peer);

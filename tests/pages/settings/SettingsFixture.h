@@ -78,11 +78,15 @@ inline QByteArray readConfig()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Appends the outcome of every action that ends in actions; outcomes must outlive actions.
-inline void recordOutcomes(pages::ActionContext *actions, QList<pages::ActionOutcome> &outcomes)
+// Appends the outcome of every action that ends in actions, or of onlyKey's; outcomes must outlive
+// actions.
+inline void recordOutcomes(pages::ActionContext *actions, QList<pages::ActionOutcome> &outcomes, const QString &onlyKey = {})
 {
     QObject::connect(actions, &pages::ActionContext::finished, actions,
-                     [&outcomes](const QString &, const pages::ActionOutcome &outcome) { outcomes.append(outcome); });
+                     [&outcomes, onlyKey](const QString &key, const pages::ActionOutcome &outcome) {
+                         if (onlyKey.isEmpty() || key == onlyKey)
+                             outcomes.append(outcome);
+                     });
 }
 
 using ManualClock = pagetest::ManualClock;

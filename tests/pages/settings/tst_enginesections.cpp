@@ -200,6 +200,38 @@ private Q_SLOTS:
         QVERIFY(!files.isBusy());
     }
 
+    // A folder the engine refuses makes the change a failure that names it: told in the tray once
+    // the section is gone, and shown by the section of a page opened again meanwhile.
+    void projectFilesRefusalOutlivesTheSection()
+    {
+        PageRig rig;
+        rig.peer->route("PUT", "/v1/settings/materializer",
+                        HttpResponse::json(R"({"enabled":true,"targets":[{"dir":"/p","files":["AGENTS.md"]}],)"
+                                           R"("rejected_targets":["/mem/a"]})")
+                            .after(150ms));
+        rig.peer->route("GET", "/v1/settings/materializer", HttpResponse::json(R"({"enabled":true,"targets":[]})"));
+        pages::PageState page(rig.env());
+        auto *left = new pages::ProjectFilesSettings(&page);
+        left->addTarget(u"/mem/a"_s);
+        delete left;
+        pages::ProjectFilesSettings again(&page);
+        QVERIFY(again.isBusy());
+        QTRY_VERIFY(rig.actions->isIdle());
+        const QString refused = u"The engine refused project folders inside the watched memory folder, which would re-ingest "
+                                "our own writes: /mem/a"_s;
+        QCOMPARE(rig.actions->failures, QStringList{refused});
+        QCOMPARE(rig.actions->notifications, QStringList{refused});
+        QCOMPARE(again.error(), std::optional(refused));
+
+        // Nothing refused: nothing to tell.
+        rig.peer->route("PUT", "/v1/settings/materializer", HttpResponse::json(R"({"enabled":true,"targets":[]})").after(150ms));
+        auto *alsoLeft = new pages::ProjectFilesSettings(&page);
+        alsoLeft->removeTarget(u"/p"_s);
+        delete alsoLeft;
+        QTRY_VERIFY(rig.actions->isIdle());
+        QCOMPARE(rig.actions->notifications, QStringList{refused});
+    }
+
     // "Loading…" until the settings load; the chooser's folder is added; while a request runs
     // every control is disabled, the rows' Remove included, and nothing else is sent.
     void projectFilesCard()

@@ -286,6 +286,31 @@ private Q_SLOTS:
         QCOMPARE(configTable(u"server"_s).value(u"host"_s).toString(), u"0.0.0.0"_s);
     }
 
+    // A save whose restart did not happen says so under the card, or in the tray once the card is
+    // gone: the file is written, but the engine still runs on the old one.
+    void aRefusedRestartAfterASaveIsTold()
+    {
+        PageRig rig;
+        rig.engine->restartResult = engine::LaunchResult::refused(u"The engine is already starting."_s);
+        std::unique_ptr<pages::EngineSwitchSettings> lan(
+            pages::EngineSwitchSettings::lanAccess(rig.env(), pages::mainLoopScheduler(), nullptr));
+        lan->setOn(true);
+        lan->save();
+        QVERIFY(lan->isSaved());
+        const QString refused = u"Could not restart the engine: The engine is already starting."_s;
+        QTRY_COMPARE(lan->error(), std::optional(refused));
+        QCOMPARE(configTable(u"server"_s).value(u"host"_s).toString(), u"0.0.0.0"_s);
+        QVERIFY(rig.actions->notifications.isEmpty());
+
+        rig.engine->restartTakes = 50ms;
+        lan->save();
+        QVERIFY(!lan->error());
+        lan.reset();
+        QTRY_VERIFY(rig.actions->isIdle());
+        QCOMPARE(rig.actions->failures, QStringList{refused});
+        QCOMPARE(rig.engine->asked.size(), 2);
+    }
+
     // ---- Gateway ----
 
     void gatewayHydratesFromTheTable()
@@ -652,6 +677,29 @@ private Q_SLOTS:
         QCOMPARE(rig.engine->asked, QStringList{u"restart"_s});
     }
 
+    // Signed in, but the engine did not restart: sync is not on yet, and the reason shows beside
+    // "Save & restart", or in the tray once the page is gone.
+    void signInWhoseRestartIsRefused()
+    {
+        PageRig rig;
+        rig.engine->restartResult = engine::LaunchResult::refused(u"The engine is already starting."_s);
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
+        QCoro::waitFor(sync.connectAccount());
+        QVERIFY(sync.form().connected && sync.form().enabled);
+        QCOMPARE(sync.error(), std::optional(u"Could not restart the engine: The engine is already starting."_s));
+        QVERIFY(rig.actions->notifications.isEmpty());
+
+        auto left = std::make_unique<pages::CloudSyncSettings>(&page, pages::mainLoopScheduler());
+        auto signIn = left->connectAccount();
+        left.reset();
+        QCoro::waitFor(std::move(signIn));
+        QCOMPARE(rig.actions->failures,
+                 QStringList{u"Signed in to the Olvane cloud, but could not restart the engine, so sync is "
+                             "not on yet: The engine is already starting."_s});
+        QCOMPARE(rig.engine->asked, (QStringList{u"restart"_s, u"restart"_s}));
+    }
+
     // Leaving the page does not lose a sign-in: the tokens, the table and the restart still follow.
     void signInOutlivesThePage()
     {
@@ -705,7 +753,7 @@ private Q_SLOTS:
     {
         QList<pages::ActionOutcome> outcomes;
         PageRig rig;
-        settingstest::recordOutcomes(rig.actions.get(), outcomes);
+        settingstest::recordOutcomes(rig.actions.get(), outcomes, u"settings/cloud-sync/sign-out"_s);
         pages::PageState page(rig.env());
         pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         QCoro::waitFor(sync.connectAccount());
@@ -766,7 +814,7 @@ private Q_SLOTS:
             m_cloud->route("POST", "/oauth/revoke", HttpResponse::json(R"({"error":"server_error"})", 503));
         QList<pages::ActionOutcome> outcomes;
         PageRig rig;
-        settingstest::recordOutcomes(rig.actions.get(), outcomes);
+        settingstest::recordOutcomes(rig.actions.get(), outcomes, u"settings/cloud-sync/sign-out"_s);
         pages::PageState page(rig.env());
         auto sync = std::make_unique<pages::CloudSyncSettings>(&page, pages::mainLoopScheduler());
         sync->hydrate();
