@@ -7,10 +7,13 @@
 #include "app/QuickCapturePanel.h"
 #include "app/UpdateChecker.h"
 #include "engine/ServerManager.h"
+#include "pages/environment/ActionContext.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/UrlOpener.h"
 
 #include <QAction>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
@@ -100,7 +103,13 @@ MenuBarManager::MenuBarManager(const Dependencies &dependencies, QObject *parent
     });
     m_tray->show();
 
-    m_quickCapture = new QuickCaptureWindowController(m_api, this);
+    m_quickCapture = new QuickCaptureWindowController(m_api, dependencies.actions, this);
+    if (dependencies.actions) {
+        connect(dependencies.actions, &pages::ActionContext::notificationRequested, this,
+                [this](const QString &title, const QString &message, bool failed) {
+                    notify(title, message, failed ? Notice::warning : Notice::information);
+                });
+    }
 
     m_poller = new HealthPoller(dependencies.healthUrl.isEmpty() ? HealthPoller::defaultHealthUrl() : dependencies.healthUrl,
                                 std::chrono::seconds(5), std::chrono::seconds(3), this);
@@ -114,12 +123,13 @@ MenuBarManager::MenuBarManager(const Dependencies &dependencies, QObject *parent
     if (m_updater)
         connect(m_updater, &UpdateChecker::checkingChanged, this, &MenuBarManager::refresh);
 
-    // A configuration the engine is launched with unchecked is said once, on the next turn so
-    // the icon is up.
-    QTimer::singleShot(0, this, [this] {
-        if (const auto problem = m_serverManager ? m_serverManager->configProblem() : std::nullopt)
-            notify(tr("Configuration not read"), *problem);
-    });
+    // The data folder is prepared on a worker thread, which may end long after this: what it
+    // found is told once it has ended (on the next turn when it already has, so the icon is up).
+    if (m_serverManager && m_serverManager->homePrepared())
+        QTimer::singleShot(0, this, &MenuBarManager::reportPreparationProblems);
+    else if (m_serverManager)
+        connect(m_serverManager, &engine::ServerManager::firstRunPrepared, this, &MenuBarManager::reportPreparationProblems,
+                Qt::SingleShotConnection);
 }
 
 MenuBarManager::~MenuBarManager()
@@ -195,6 +205,17 @@ void MenuBarManager::applyPoll(const HealthInfo &polled)
     setHealthInfo(HealthInfo::interpret(polled, m_serverManager && m_serverManager->isRunning(), m_healthInfo));
 }
 
+void MenuBarManager::reportPreparationProblems()
+{
+    if (!m_serverManager)
+        return;
+    // A configuration the engine is launched with unchecked; a key the engine will not know.
+    if (const auto problem = m_serverManager->configProblem())
+        notify(tr("Configuration not read"), *problem);
+    if (const auto problem = m_serverManager->adminKeyProblem())
+        notify(tr("Admin key not saved"), *problem);
+}
+
 bool MenuBarManager::reportLaunchProblem()
 {
     const QString problem = m_serverManager ? m_serverManager->launchProblem() : QString();
@@ -204,13 +225,29 @@ bool MenuBarManager::reportLaunchProblem()
     return true;
 }
 
-void MenuBarManager::notify(const QString &title, const QString &message)
+void MenuBarManager::notify(const QString &title, const QString &message, Notice kind)
 {
     if (QSystemTrayIcon::isSystemTrayAvailable() && QSystemTrayIcon::supportsMessages())
-        m_tray->showMessage(title, message, QSystemTrayIcon::Warning);
+        m_tray->showMessage(title, message, kind == Notice::warning ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
     else
+        notifyDesktop(title, message, kind);
+    Q_EMIT notified(title, message, kind);
+}
+
+QCoro::Task<> MenuBarManager::notifyDesktop(QString title, QString message, Notice kind)
+{
+    using Urgency = platform::DesktopNotifications::Urgency;
+    // Made on first use: most sessions never need the bus for it.
+    if (!m_desktopNotifications)
+        m_desktopNotifications = new platform::DesktopNotifications(QDBusConnection::sessionBus(), this);
+    const bool warning = kind == Notice::warning;
+    // A warning stays until the user has seen it.
+    const platform::DesktopNotifications::Notice notice{title, message,
+                                                        warning ? QStringLiteral("dialog-warning") : QStringLiteral("dialog-information"),
+                                                        warning ? Urgency::critical : Urgency::normal};
+    // Nothing of this object is touched after the wait: the answer may come after it is gone.
+    if (!co_await m_desktopNotifications->show(notice))
         qWarning().noquote() << title << "-" << message;
-    Q_EMIT notified(title, message);
 }
 
 void MenuBarManager::toggleQuickCapture()

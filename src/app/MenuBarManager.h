@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <QCoro/QCoroTask>
+
 #include <optional>
 
 class QAction;
@@ -19,9 +21,13 @@ class ApiClient;
 namespace olvane::engine {
 class ServerManager;
 }
-namespace olvane::platform {
-class GlobalHotKey;
+namespace olvane::pages {
+class ActionContext;
 }
+namespace olvane::platform {
+class DesktopNotifications;
+class GlobalHotKey;
+} // namespace olvane::platform
 
 namespace olvane::app {
 
@@ -32,8 +38,9 @@ class UpdateChecker;
 
 // The tray icon and its menu: the engine's status line, quick capture, the dashboard's pages,
 // engine control, the log, updates and Quit. It owns the health poll, the quick-capture panel's
-// controller and the global hot key. The menu is built once; every reading updates its actions
-// in place, so a menu the user holds open stays open.
+// controller and the global hot key, and tells the user what the application's actions could not
+// show anywhere else. The menu is built once; every reading updates its actions in place, so a
+// menu the user holds open stays open.
 class MenuBarManager : public QObject
 {
     Q_OBJECT
@@ -53,11 +60,17 @@ public:
         Quit,
     };
 
+    // What a notice tells: something that went well, or something that did not.
+    enum class Notice { information, warning };
+    Q_ENUM(Notice)
+
     struct Dependencies {
         engine::ServerManager *serverManager = nullptr;
         api::ApiClient *api = nullptr;
         DashboardWindow *dashboard = nullptr;
         UpdateChecker *updater = nullptr;
+        // Where quick capture saves; its notifications, and those of every other action, go out here.
+        pages::ActionContext *actions = nullptr;
         QUrl healthUrl;
         bool registerHotKey = true;
     };
@@ -76,13 +89,15 @@ public:
     void setHealthInfo(const HealthInfo &info);
     // A reading of the health poll, read against the supervisor's engine process.
     void applyPoll(const HealthInfo &polled);
-    // A notice from the tray (a failed capture of the selection, for one).
-    void notify(const QString &title, const QString &message);
+    // A notice from the tray (a failed capture of the selection, for one); without a tray that
+    // shows messages it goes to the desktop's notification service, and to the log when that
+    // cannot take it either.
+    void notify(const QString &title, const QString &message, Notice kind = Notice::warning);
 
 Q_SIGNALS:
     // The user chose Quit; the engine has already been asked to stop.
     void quitRequested();
-    void notified(const QString &title, const QString &message);
+    void notified(const QString &title, const QString &message, olvane::app::MenuBarManager::Notice kind);
 
 private:
     void buildMenu();
@@ -96,10 +111,13 @@ private:
     void restartServer();
     void startOrStopServer();
     void showLogs();
+    // What preparing the data folder found that the user must fix.
+    void reportPreparationProblems();
     // Tells the user why the engine cannot be launched; false when nothing stands in the way.
     bool reportLaunchProblem();
     void checkForUpdates();
     void quit();
+    QCoro::Task<> notifyDesktop(QString title, QString message, Notice kind);
 
     QPointer<engine::ServerManager> m_serverManager;
     QPointer<api::ApiClient> m_api;
@@ -113,6 +131,7 @@ private:
     HealthPoller *m_poller = nullptr;
     QuickCaptureWindowController *m_quickCapture = nullptr;
     platform::GlobalHotKey *m_hotKey = nullptr;
+    platform::DesktopNotifications *m_desktopNotifications = nullptr;
 };
 
 } // namespace olvane::app

@@ -3,6 +3,7 @@
 #include "api/ApiClient.h"
 #include "app/QuickCaptureState.h"
 #include "app/QuickCaptureView.h"
+#include "pages/environment/ActionContext.h"
 #include "platform/WindowHints.h"
 
 #include <QApplication>
@@ -89,9 +90,10 @@ void QuickCapturePanel::mouseReleaseEvent(QMouseEvent *event)
     QWidget::mouseReleaseEvent(event);
 }
 
-QuickCaptureWindowController::QuickCaptureWindowController(api::ApiClient *api, QObject *parent)
+QuickCaptureWindowController::QuickCaptureWindowController(api::ApiClient *api, pages::ActionContext *actions, QObject *parent)
     : QObject(parent)
     , m_api(api)
+    , m_actions(actions)
 {
 }
 
@@ -128,7 +130,7 @@ void QuickCaptureWindowController::present()
     }
     QPointer<QuickCaptureWindowController> self(this);
     auto *view = new QuickCaptureView(
-        m_api, m_pinned,
+        m_api, m_actions, m_pinned,
         [self](bool pinned) {
             if (self)
                 self->m_pinned = pinned;

@@ -13,6 +13,9 @@
 namespace olvane::api {
 class ApiClient;
 }
+namespace olvane::pages {
+class ActionContext;
+}
 
 namespace olvane::app {
 
@@ -56,7 +59,8 @@ public:
     static constexpr int fadeInMs = 160;
     static constexpr int fadeOutMs = 120;
 
-    explicit QuickCaptureWindowController(api::ApiClient *api, QObject *parent = nullptr);
+    // actions: where the panel's save runs, so that it outlives the panel.
+    QuickCaptureWindowController(api::ApiClient *api, pages::ActionContext *actions, QObject *parent = nullptr);
     ~QuickCaptureWindowController() override;
 
     void present();
@@ -90,6 +94,7 @@ private:
     bool motionReduced() const { return m_reduceMotionOverride.value_or(reduceMotion()); }
 
     QPointer<api::ApiClient> m_api;
+    QPointer<pages::ActionContext> m_actions;
     QPointer<QuickCapturePanel> m_panel;
     bool m_pinned = false;
     std::optional<QPoint> m_anchorTopLeft;

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace olvane::app {
 
 QuickCaptureDraft &QuickCaptureDraft::shared()
@@ -27,11 +29,13 @@ QStringList parseCaptureTags(const QString &raw)
     return tags;
 }
 
-QuickCaptureState::QuickCaptureState(api::ApiClient *api, bool pinned, QObject *parent)
-    : pages::PageState(pages::PageEnvironment{api, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, parent)
+QuickCaptureState::QuickCaptureState(api::ApiClient *api, pages::ActionContext *actions, bool pinned, QObject *parent)
+    : pages::PageState(pages::PageEnvironment{api, nullptr, nullptr, nullptr, nullptr, nullptr, actions}, parent)
     , m_text(QuickCaptureDraft::shared().text)
     , m_space(QuickCaptureDraft::shared().space)
     , m_pinned(pinned)
+    , m_error(std::exchange(QuickCaptureDraft::shared().error, std::nullopt))
+    , m_onScreen(new QObject(this))
 {
     m_closeTimer.setSingleShot(true);
     m_closeTimer.setInterval(closeDelay);
@@ -40,6 +44,7 @@ QuickCaptureState::QuickCaptureState(api::ApiClient *api, bool pinned, QObject *
         QuickCaptureDraft::shared().space = m_space.get();
         Q_EMIT changed();
     });
+    followActions(saveKey);
 }
 
 void QuickCaptureState::setText(const QString &text)
@@ -80,7 +85,7 @@ void QuickCaptureState::togglePinned()
 
 bool QuickCaptureState::canSave() const
 {
-    return !engine::trimmed(m_text, engine::Trim::BlanksAndLineBreaks).isEmpty() && !m_saving;
+    return !engine::trimmed(m_text, engine::Trim::BlanksAndLineBreaks).isEmpty() && !isSaving();
 }
 
 QString QuickCaptureState::statusText() const
@@ -89,7 +94,7 @@ QString QuickCaptureState::statusText() const
         return *m_error;
     if (m_saved)
         return tr("Saved");
-    if (m_saving)
+    if (isSaving())
         return tr("Saving…");
     return QString::number(model::graphemeCount(m_text));
 }
@@ -100,49 +105,81 @@ ui::ZelToken QuickCaptureState::statusColour() const
         return ui::ZEL::errorRed;
     if (m_saved)
         return ui::ZEL::okGreen;
-    if (m_saving)
+    if (isSaving())
         return ui::ZEL::inkMid;
     return model::graphemeCount(m_text) > maxChars ? ui::ZEL::errorRed : ui::ZEL::inkFaint;
 }
 
-QCoro::Task<> QuickCaptureState::save()
+namespace {
+
+struct Capture {
+    QString content;
+    QString space;
+    QStringList tags;
+    bool evergreen = false;
+};
+
+QCoro::Task<pages::ActionOutcome> storeCapture(api::RequestContext requests, Capture capture)
 {
-    if (!canSave() || requests().cancelled())
-        co_return;
-    m_saving = true;
-    m_error.reset();
-    Q_EMIT changed();
-    const QString content = m_text;
-    // The save belongs to the application, not to the panel: closing the panel while it runs
-    // must not abort a capture the engine may already be storing.
-    const api::RequestContext application(requests().client());
-    const QPointer<api::ApiClient> client = requests().client();
-    QPointer<QuickCaptureState> self(this);
-    const api::ApiResult<void> result = co_await api::MemoriesApi(application)
-                                                    .createMemory(content, QStringLiteral("episodic"), m_space.get(),
-                                                                  parseCaptureTags(m_tags), m_evergreen);
-    // Saved while the panel closed: the draft must not bring the text back.
-    if (result && QuickCaptureDraft::shared().text == content)
-        QuickCaptureDraft::shared().text.clear();
-    if (result && client)
-        client->announceMemoriesChanged();
-    if (!self)
-        co_return;
-    if (result) {
-        m_saved = true;
-        m_text.clear();
-        m_tags.clear();
-        m_closeTimer.start();
-    } else {
-        m_error = ui::humanMessage(result.error());
+    const api::ApiResult<void> result = co_await api::MemoriesApi(requests).createMemory(capture.content, QStringLiteral("episodic"),
+                                                                                         capture.space, capture.tags, capture.evergreen);
+    QuickCaptureDraft &draft = QuickCaptureDraft::shared();
+    if (!result) {
+        const QString why = ui::humanMessage(result.error());
+        draft.error = why;
+        co_return pages::ActionOutcome::failure(
+            QuickCaptureState::tr("Your quick capture was not saved: %1\nThe text is waiting in Quick Capture (Alt+C).").arg(why));
     }
-    m_saving = false;
+    // A text changed since it was sent is the user's newer one: it stays.
+    if (draft.text == capture.content)
+        draft.text.clear();
+    if (api::ApiClient *client = requests.client())
+        client->announceMemoriesChanged();
+    co_return pages::ActionOutcome::success();
+}
+
+} // namespace
+
+bool QuickCaptureState::save()
+{
+    if (!canSave() || !actions())
+        return false;
+    m_error.reset();
+    m_saved = false;
+    // Everything is taken now: the panel may close, or change, before the engine answers.
+    const Capture capture{m_text, m_space.get(), parseCaptureTags(m_tags), m_evergreen};
+    const api::RequestContext requests = actionRequests();
+    const bool started = actions()->run(pages::ActionStart{saveKey, m_onScreen, pages::ActionSpan::brief},
+                                        [requests, capture] { return storeCapture(requests, capture); });
     Q_EMIT changed();
+    return started;
+}
+
+void QuickCaptureState::actionEnded(const QString &, const pages::ActionOutcome &outcome)
+{
+    QuickCaptureDraft &draft = QuickCaptureDraft::shared();
+    if (outcome.failed) {
+        // Shown here, so the next panel does not show it again.
+        m_error = std::exchange(draft.error, std::nullopt).value_or(outcome.message);
+        return;
+    }
+    // This panel mirrors the draft, from which a save takes the text it stored. Text the user
+    // wrote on with while it saved stays, to be saved in turn.
+    if (m_text == draft.text)
+        return;
+    m_saved = true;
+    m_text = draft.text;
+    m_tags.clear();
+    m_closeTimer.start();
 }
 
 void QuickCaptureState::detach()
 {
     m_closeTimer.stop();
+    delete m_onScreen;
+    m_onScreen = nullptr;
+    if (actions())
+        disconnect(actions(), nullptr, this, nullptr);
 }
 
 } // namespace olvane::app

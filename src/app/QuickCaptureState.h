@@ -4,7 +4,6 @@
 #include "ui/Binding.h"
 #include "ui/Zel.h"
 
-#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -19,9 +18,12 @@ class ApiClient;
 namespace olvane::app {
 
 // The unsent text and the last chosen space, kept while the panel is closed, for this run only.
+// The open panel mirrors it; the save, which outlives the panel, reports through it.
 struct QuickCaptureDraft {
     QString text;
     QString space = QStringLiteral("session");
+    // Why the last save failed, until a panel has shown it.
+    std::optional<QString> error;
     static QuickCaptureDraft &shared();
 };
 
@@ -31,14 +33,20 @@ QStringList parseCaptureTags(const QString &raw);
 
 // What the quick-capture panel holds and does: the text, space, evergreen flag and tags, the pin,
 // and the save with its status ("Saving…", "Saved" or the error, which stays in the panel).
+//
+// The save is the application's action (saveKey): it goes on when the panel closes, and a panel
+// opened while it runs shows it running. Whichever panel is open when it ends shows the outcome;
+// with none open, a failure becomes a notification and its error waits in the draft, with the
+// text, for the next panel.
 class QuickCaptureState : public pages::PageState
 {
     Q_OBJECT
 public:
     static constexpr int maxChars = 4000;
     static constexpr std::chrono::milliseconds closeDelay{850};
+    static inline const QString saveKey = QStringLiteral("quick-capture/save");
 
-    QuickCaptureState(api::ApiClient *api, bool pinned, QObject *parent = nullptr);
+    QuickCaptureState(api::ApiClient *api, pages::ActionContext *actions, bool pinned, QObject *parent = nullptr);
 
     QString text() const { return m_text; }
     // Also kept in the draft, so the next panel opens with it.
@@ -54,7 +62,7 @@ public:
     bool pinned() const { return m_pinned; }
     void togglePinned();
 
-    bool isSaving() const { return m_saving; }
+    bool isSaving() const { return isActionRunning(saveKey); }
     bool isSaved() const { return m_saved; }
     std::optional<QString> errorMessage() const { return m_error; }
     bool isCloseScheduled() const { return m_closeTimer.isActive(); }
@@ -64,14 +72,17 @@ public:
     QString statusText() const;
     ui::ZelToken statusColour() const;
 
-    // Sends the capture; a second call while one runs, or with a blank text, does nothing.
-    QCoro::Task<> save();
-    // The panel is going away: no delayed close may follow.
+    // Starts saving the capture as it stands; false with a blank text or while a save runs.
+    bool save();
+    // The panel is going away: no delayed close and no outcome may reach it any more.
     void detach();
 
 Q_SIGNALS:
     void closeRequested();
     void pinnedChanged(bool pinned);
+
+protected:
+    void actionEnded(const QString &key, const pages::ActionOutcome &outcome) override;
 
 private:
     QString m_text;
@@ -80,10 +91,12 @@ private:
     bool m_evergreen = false;
     bool m_showTags = false;
     bool m_pinned = false;
-    bool m_saving = false;
     bool m_saved = false;
     std::optional<QString> m_error;
     QTimer m_closeTimer;
+    // Shows the save's outcome while the panel is on screen; detach() deletes it, so an outcome
+    // arriving while the panel fades out is told by a notification.
+    QObject *m_onScreen;
 };
 
 } // namespace olvane::app

@@ -52,9 +52,9 @@ protected:
 
 } // namespace
 
-QuickCaptureView::QuickCaptureView(api::ApiClient *api, bool initialPinned, std::function<void(bool)> onPinnedChange,
-                                   std::function<void()> onClose, QWidget *parent)
-    : pages::PageView(new QuickCaptureState(api, initialPinned), parent)
+QuickCaptureView::QuickCaptureView(api::ApiClient *api, pages::ActionContext *actions, bool initialPinned,
+                                   std::function<void(bool)> onPinnedChange, std::function<void()> onClose, QWidget *parent)
+    : pages::PageView(new QuickCaptureState(api, actions, initialPinned), parent)
     , m_state(static_cast<QuickCaptureState *>(pageState()))
     , m_onPinnedChange(std::move(onPinnedChange))
     , m_onClose(std::move(onClose))

@@ -32,7 +32,7 @@ public:
     static constexpr qreal minEditor = 66;
     static constexpr qreal maxEditor = 168;
 
-    QuickCaptureView(api::ApiClient *api, bool initialPinned, std::function<void(bool)> onPinnedChange,
+    QuickCaptureView(api::ApiClient *api, pages::ActionContext *actions, bool initialPinned, std::function<void(bool)> onPinnedChange,
                      std::function<void()> onClose, QWidget *parent = nullptr);
 
     QuickCaptureState *state() const { return m_state; }

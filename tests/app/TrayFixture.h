@@ -6,6 +6,7 @@
 #include "app/UpdateChecker.h"
 #include "engine/EngineHome.h"
 #include "engine/ServerManager.h"
+#include "pages/environment/ActionContext.h"
 #include "support/HttpPeer.h"
 
 #include <QTemporaryDir>
@@ -13,12 +14,13 @@
 #include <memory>
 
 // What the tray menu is built on in tests: an HTTP peer as the engine (its /health answers the
-// poll), a client pointed at it, a supervisor whose engine executable does not exist, the
-// dashboard window and an update checker without a feed.
+// poll), a client pointed at it, the application's action context, a supervisor whose engine
+// executable does not exist, the dashboard window and an update checker without a feed.
 struct TrayFixture {
     QTemporaryDir home;
     olvane::test::HttpPeer engine;
     olvane::api::ApiClient api;
+    olvane::pages::ActionContext actions{&api};
     olvane::engine::ServerManager server{olvane::engine::EngineHome(home.path())};
     olvane::app::DashboardWindow dashboard;
     olvane::app::UpdateChecker updater;
@@ -37,6 +39,7 @@ struct TrayFixture {
         dependencies.api = &api;
         dependencies.dashboard = &dashboard;
         dependencies.updater = &updater;
+        dependencies.actions = &actions;
         dependencies.healthUrl = engine.url(QStringLiteral("/health"));
         dependencies.registerHotKey = registerHotKey;
         return std::make_unique<olvane::app::MenuBarManager>(dependencies);

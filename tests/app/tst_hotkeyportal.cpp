@@ -5,6 +5,7 @@
 #include "TrayFixture.h"
 #include "app/QuickCapturePanel.h"
 #include "platform/GlobalHotKey.h"
+#include "support/LogRecorder.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
 #include "ui/UiResources.h"
@@ -26,15 +27,7 @@ using namespace olvane::app;
 using namespace olvane::test;
 
 namespace {
-
 bool g_busAvailable = false;
-QStringList g_log;
-
-void recordMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    g_log << message;
-}
-
 } // namespace
 
 class HotKeyPortalTest : public QObject
@@ -102,8 +95,6 @@ private Q_SLOTS:
             m_portal->waitForFinished();
             m_portal.reset();
         }
-        qInstallMessageHandler(nullptr);
-        g_log.clear();
     }
 
     void bindsThroughThePortalAndTogglesThePanel()
@@ -159,15 +150,13 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         if (!mode.isEmpty())
             QVERIFY(startPortal(mode));
-        qInstallMessageHandler(recordMessage);
+        const LogRecorder log;
         auto manager = m_fixture->makeManager(true);
         QVERIFY(finishedRegistration(manager->hotKey(), false));
         QVERIFY(!manager->hotKey()->isRegistered());
         manager->hotKey()->registerHotKey(); // a second try does not repeat the line
         QVERIFY(finishedRegistration(manager->hotKey(), false));
-        qInstallMessageHandler(nullptr);
-
-        const QStringList lines = g_log.filter(QStringLiteral("The global hot key Alt+C is unavailable"));
+        const QStringList lines = log.lines().filter(QStringLiteral("The global hot key Alt+C is unavailable"));
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
 

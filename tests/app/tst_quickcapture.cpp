@@ -3,9 +3,10 @@
 #include "app/CaptureToggle.h"
 #include "app/QuickCapturePanel.h"
 #include "app/QuickCaptureView.h"
+#include "pages/PageFakes.h"
+#include "platform/WindowHints.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
-#include "platform/WindowHints.h"
 #include "ui/Buttons.h"
 #include "ui/Symbols.h"
 #include "ui/UiResources.h"
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
@@ -37,10 +39,10 @@ struct ViewHarness {
     QList<bool> pinChanges;
     std::unique_ptr<QuickCaptureView> view;
 
-    explicit ViewHarness(api::ApiClient *api, bool pinned = false)
+    ViewHarness(api::ApiClient *api, pages::ActionContext *actions, bool pinned = false)
     {
         view = std::make_unique<QuickCaptureView>(
-            api, pinned, [this](bool p) { pinChanges.append(p); }, [this] { ++closeCalls; });
+            api, actions, pinned, [this](bool p) { pinChanges.append(p); }, [this] { ++closeCalls; });
         view->show();
     }
 };
@@ -59,6 +61,7 @@ class QuickCaptureTest : public QObject
     QTemporaryDir m_userFolders;
     std::unique_ptr<HttpPeer> m_engine;
     std::unique_ptr<api::ApiClient> m_api;
+    std::unique_ptr<pagetest::RecordingActions> m_actions;
 
 private Q_SLOTS:
     void initTestCase()
@@ -77,6 +80,7 @@ private Q_SLOTS:
         m_api = std::make_unique<api::ApiClient>();
         m_api->setBaseUrl(m_engine->baseUrl().toString());
         m_api->setAdminToken(QStringLiteral("tok"));
+        m_actions = std::make_unique<pagetest::RecordingActions>(m_api.get());
         QSettings().remove(QStringLiteral("QuickCapture.dismissOnFocusLoss"));
     }
 
@@ -103,7 +107,7 @@ private Q_SLOTS:
 
     void countsCharactersAsPeopleSeeThem()
     {
-        ViewHarness h(m_api.get());
+        ViewHarness h(m_api.get(), m_actions.get());
         // A flag (two code points), an e with a combining accent and a plain letter.
         typeInto(h.view->editor(), QStringLiteral("\U0001F1EB\U0001F1F7e\u0301x"));
         QCOMPARE(h.view->state()->statusText(), QStringLiteral("3"));
@@ -118,7 +122,7 @@ private Q_SLOTS:
     void savesExactlyTheCapture()
     {
         QuickCaptureDraft::shared().space = QStringLiteral("user");
-        ViewHarness h(m_api.get());
+        ViewHarness h(m_api.get(), m_actions.get());
         QCOMPARE(h.view->state()->space(), QStringLiteral("user"));
         typeInto(h.view->editor(), QStringLiteral("  hello  \n"));
         QCOMPARE(QuickCaptureDraft::shared().text, QStringLiteral("  hello  \n"));
@@ -133,7 +137,7 @@ private Q_SLOTS:
         h.view->state()->save();
         QCOMPARE(h.view->state()->statusText(), QStringLiteral("Saving…"));
         QVERIFY(!h.view->saveButton()->isEnabled());
-        h.view->state()->save(); // ignored while the first runs
+        QVERIFY(!h.view->state()->save()); // ignored while the first runs
         QTRY_VERIFY(h.view->state()->isSaved());
         clock.start();
 
@@ -171,7 +175,7 @@ private Q_SLOTS:
         m_engine->route("POST", "/v1/memories", HttpResponse::text("content too long", 422));
         if (!engineUp)
             m_api->setBaseUrl(QStringLiteral("http://127.0.0.1:%1").arg(freeLocalPort()));
-        ViewHarness h(m_api.get());
+        ViewHarness h(m_api.get(), m_actions.get());
         typeInto(h.view->editor(), QStringLiteral("keep me"));
         h.view->state()->save();
         QTRY_VERIFY(h.view->state()->errorMessage().has_value());
@@ -183,9 +187,10 @@ private Q_SLOTS:
         QTest::qWait(1000);
         QCOMPARE(h.closeCalls, 0);
         QVERIFY(h.view->saveButton()->isEnabled());
+        QVERIFY(m_actions->notifications.isEmpty()); // the panel says it
 
         // A new view (the next opening) has the text back but not the message.
-        ViewHarness next(m_api.get());
+        ViewHarness next(m_api.get(), m_actions.get());
         QCOMPARE(next.view->state()->text(), QStringLiteral("keep me"));
         QVERIFY(!next.view->state()->errorMessage());
     }
@@ -200,7 +205,7 @@ private Q_SLOTS:
     void blankTextCannotBeSaved()
     {
         QFETCH(QString, text);
-        ViewHarness h(m_api.get());
+        ViewHarness h(m_api.get(), m_actions.get());
         typeInto(h.view->editor(), text);
         QVERIFY(!h.view->saveButton()->isEnabled());
         QTest::keyClick(h.view->editor(), Qt::Key_Return, Qt::ControlModifier);
@@ -268,7 +273,7 @@ private Q_SLOTS:
 
     void controllerTogglesAndKeepsPin()
     {
-        QuickCaptureWindowController controller(m_api.get());
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
         controller.setReduceMotionForTesting(true);
         controller.toggle();
         QVERIFY(controller.isPanelVisible());
@@ -303,7 +308,7 @@ private Q_SLOTS:
         QFETCH(int, waitMs);
         QFETCH(bool, closes);
         QSettings().setValue(QStringLiteral("QuickCapture.dismissOnFocusLoss"), preference);
-        QuickCaptureWindowController controller(m_api.get());
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
         controller.setReduceMotionForTesting(true);
         controller.present();
         if (pinned)
@@ -315,7 +320,7 @@ private Q_SLOTS:
 
     void reopenedPanelOutlivesTheEarlierSavesClose()
     {
-        QuickCaptureWindowController controller(m_api.get());
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
         controller.present(); // with fades
         typeInto(controller.panel()->view()->editor(), QStringLiteral("first"));
         controller.panel()->view()->state()->save();
@@ -329,9 +334,98 @@ private Q_SLOTS:
         QVERIFY(controller.isPanelVisible());
     }
 
+    // Saved with Ctrl+Return, the panel closed by losing the focus, Alt+C: the new panel shows the
+    // save running and cannot send the text again; the one save's end clears it.
+    void panelReopenedWhileSavingFollowsTheSave()
+    {
+        m_engine->route("POST", "/v1/memories", HttpResponse::json(R"({"id":"m1"})", 201).after(std::chrono::milliseconds(400)));
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
+        controller.setReduceMotionForTesting(true);
+        controller.present();
+        typeInto(controller.panel()->view()->editor(), QStringLiteral("one thought"));
+        QTest::keyClick(controller.panel()->view()->editor(), Qt::Key_Return, Qt::ControlModifier);
+        QTest::qWait(int(QuickCaptureWindowController::focusArmDelay.count()));
+        Q_EMIT controller.panel()->focusLost();
+        QVERIFY(!controller.panel());
+
+        controller.toggle();
+        QuickCaptureView *reopened = controller.panel()->view();
+        QCOMPARE(reopened->state()->text(), QStringLiteral("one thought"));
+        QCOMPARE(reopened->state()->statusText(), QStringLiteral("Saving…"));
+        QVERIFY(!reopened->saveButton()->isEnabled());
+        QTest::keyClick(reopened->editor(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!reopened->state()->save());
+
+        QTRY_COMPARE(reopened->state()->statusText(), QStringLiteral("Saved"));
+        QVERIFY(reopened->state()->text().isEmpty());
+        QVERIFY(QuickCaptureDraft::shared().text.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller.panel(), 3000);
+        QCOMPARE(m_engine->requests("POST", "/v1/memories").size(), 1);
+        QVERIFY(m_actions->notifications.isEmpty());
+    }
+
+    // How a save ends when its panel is gone, closed or still fading out: a refusal is one
+    // notification, and the next panel has the text back with the error, once; a success is
+    // told nowhere and leaves no draft.
+    void saveEndingAfterThePanelWent_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("fadingOut");
+        QTest::newRow("refused, panel closed") << false << false;
+        QTest::newRow("refused, panel fading out") << false << true;
+        QTest::newRow("stored, panel closed") << true << false;
+    }
+    void saveEndingAfterThePanelWent()
+    {
+        QFETCH(bool, stored);
+        QFETCH(bool, fadingOut);
+        const auto answer = stored ? HttpResponse::json(R"({"id":"m1"})", 201) : HttpResponse::text("store is read-only", 500);
+        m_engine->route("POST", "/v1/memories", HttpResponse(answer).after(std::chrono::milliseconds(300)));
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
+        controller.setReduceMotionForTesting(!fadingOut);
+        controller.present();
+        QPointer<QuickCapturePanel> leaving = controller.panel();
+        QTRY_COMPARE(leaving->windowOpacity(), 1.0);
+        typeInto(leaving->view()->editor(), QStringLiteral("not lost"));
+        QVERIFY(leaving->view()->state()->save());
+        controller.dismiss();
+        QPropertyAnimation *fadeOut = nullptr;
+        for (auto *animation : leaving->findChildren<QPropertyAnimation *>())
+            fadeOut = animation->endValue() == QVariant(0.0) ? animation : fadeOut;
+        QCOMPARE(fadeOut != nullptr, fadingOut);
+        if (fadeOut)
+            fadeOut->pause(); // held half-way, so the answer comes while the panel is still there
+        if (stored)
+            QTRY_VERIFY(QuickCaptureDraft::shared().text.isEmpty());
+        else
+            QTRY_VERIFY(!m_actions->notifications.isEmpty());
+        QTRY_VERIFY(!m_actions->isRunning(QuickCaptureState::saveKey));
+
+        const QString sentence = QStringLiteral("Your quick capture was not saved: HTTP 500: store is read-only\n"
+                                                "The text is waiting in Quick Capture (Alt+C).");
+        QCOMPARE(m_actions->notifications, stored ? QStringList() : QStringList{sentence});
+        QCOMPARE(m_actions->failures, m_actions->notifications);
+        QCOMPARE(QuickCaptureDraft::shared().text, stored ? QString() : QStringLiteral("not lost"));
+        if (leaving)
+            QVERIFY(!leaving->view()->state()->errorMessage()); // nobody would see it there
+        if (fadeOut)
+            fadeOut->resume();
+        QTRY_VERIFY(!leaving);
+
+        controller.present();
+        QuickCaptureState *next = controller.panel()->view()->state();
+        QCOMPARE(next->text(), stored ? QString() : QStringLiteral("not lost"));
+        QCOMPARE(next->errorMessage(), stored ? std::nullopt : std::optional<QString>(QStringLiteral("HTTP 500: store is read-only")));
+        QCOMPARE(next->canSave(), !stored);
+        controller.dismiss();
+        controller.present();
+        QVERIFY(!controller.panel()->view()->state()->errorMessage());
+        QCOMPARE(m_engine->requests("POST", "/v1/memories").size(), 1);
+    }
+
     void panelKeepsItsTopEdgeWhileGrowing()
     {
-        QuickCaptureWindowController controller(m_api.get());
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
         controller.setReduceMotionForTesting(true);
         controller.present();
         QuickCapturePanel *panel = controller.panel();
@@ -350,7 +444,7 @@ private Q_SLOTS:
     // or release reaches the panel): the panel only learns that it moved.
     void grownPanelKeepsTheDraggedTopEdge()
     {
-        QuickCaptureWindowController controller(m_api.get());
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
         controller.setReduceMotionForTesting(true);
         controller.present();
         QuickCapturePanel *panel = controller.panel();
@@ -384,7 +478,7 @@ private Q_SLOTS:
         QFETCH(bool, compositing);
         platform::setCompositingForTesting(compositing);
         const auto restore = qScopeGuard([] { platform::setCompositingForTesting(std::nullopt); });
-        QuickCaptureWindowController controller(m_api.get());
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
         controller.setReduceMotionForTesting(true);
         controller.present();
         QuickCapturePanel *panel = controller.panel();
@@ -423,7 +517,7 @@ private Q_SLOTS:
         ui::Appearance::instance().setOverride(true);
         const auto restore = qScopeGuard([] { ui::Appearance::instance().setOverride(std::nullopt); });
         QuickCaptureDraft::shared().text = QStringLiteral("Party on Friday \U0001F389\U0001F382");
-        QuickCaptureWindowController controller(m_api.get());
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
         controller.setReduceMotionForTesting(true);
         controller.present();
         QuickCapturePanel *panel = controller.panel();
@@ -457,7 +551,7 @@ private Q_SLOTS:
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
             QuickCaptureDraft::shared().text = QStringLiteral("Remember: the quarterly review moved to Thursday.");
-            QuickCaptureWindowController controller(m_api.get());
+            QuickCaptureWindowController controller(m_api.get(), m_actions.get());
             controller.setReduceMotionForTesting(true);
             controller.present();
             QuickCapturePanel *panel = controller.panel();

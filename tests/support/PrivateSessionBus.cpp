@@ -51,4 +51,12 @@ bool PrivateSessionBus::start()
     return !m_address.isEmpty();
 }
 
+bool PrivateSessionBus::startAsSessionBus()
+{
+    if (!start())
+        return false;
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_address);
+    return true;
+}
+
 } // namespace olvane::test

@@ -19,6 +19,9 @@ public:
 
     // False when dbus-daemon is missing or did not come up.
     bool start();
+    // Starts it as this process's session bus (DBUS_SESSION_BUS_ADDRESS); before the application
+    // object, whose first bus connection reads it.
+    bool startAsSessionBus();
     // The address for DBUS_SESSION_BUS_ADDRESS.
     QByteArray address() const { return m_address; }
 

@@ -621,10 +621,10 @@ private Q_SLOTS:
                            test::HttpResponse::json(R"([{"id":"m10","content":"Captured just now","memory_type":"episodic",)"
                                                     R"("lifecycle":"active","importance":0.5,"evergreen":false,"tags":[],"space":"session",)"
                                                     R"("created_at":"2026-01-02T00:00:00Z"}])"));
-        QuickCaptureState capture(m_rig->api.get(), false);
+        QuickCaptureState capture(m_rig->api.get(), m_rig->actions.get(), false);
         capture.setText(u"Captured just now"_s);
-        QCoro::waitFor(capture.save());
-        QVERIFY(capture.isSaved());
+        QVERIFY(capture.save());
+        QTRY_VERIFY(capture.isSaved());
         QTRY_COMPARE(page->state()->reloadsStarted(), loads + 1);
         QTRY_COMPARE(page->state()->recentMemories().size(), 1);
         QCOMPARE(page->state()->recentMemories().first().content, u"Captured just now"_s);
