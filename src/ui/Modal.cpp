@@ -1,5 +1,6 @@
 #include "ui/Modal.h"
 
+#include "ui/FocusRing.h"
 #include "ui/ModalKeyboard.h"
 #include "ui/Motion.h"
 #include "ui/MotionEffect.h"
@@ -90,6 +91,7 @@ public:
         : QWidget(parent)
         , m_content(content)
     {
+        holdFocusRings(this);
         auto *box = new QVBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);

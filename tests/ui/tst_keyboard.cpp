@@ -349,6 +349,26 @@ private Q_SLOTS:
         QCOMPARE(focused(), w.remove.data());
     }
 
+    // The ring of the control the panel gives the keyboard lies on the panel, so it fades in and
+    // grows with it rather than standing at full strength over a panel still transparent.
+    void panelCarriesItsFocusRing()
+    {
+        PanelWindow w;
+        QVERIFY(showActive(w.window));
+        w.edit->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        QCOMPARE(focused(), w.close.data());
+        QWidget *frame = w.window.findChild<ZELModalHost *>()->panelFor(ZELModalCenter::shared().items().first().id);
+        QWidget *ring = nullptr;
+        for (QWidget *candidate : w.window.findChildren<QWidget *>(u"zelFocusRing"_s))
+            if (candidate->isVisible())
+                ring = candidate;
+        QVERIFY(ring);
+        QCOMPARE(ring->parentWidget(), frame);
+        const QPoint closeAt = w.close->mapTo(frame, QPoint(0, 0));
+        QCOMPARE(ring->geometry(), QRect(closeAt, w.close->size()).adjusted(-3, -3, 3, 3));
+    }
+
     // A panel that puts the keyboard somewhere itself as it appears keeps it there.
     void panelsOwnFocusIsKept()
     {

@@ -231,7 +231,8 @@ void headers(Canvas *c)
     c->setFixedWidth(560);
 }
 
-void dialogs(Canvas *c)
+// A dialog over a page, as it stands once its entrance is over.
+void presentDialog(Canvas *c, const std::function<void(QWidget *window, const Binding<bool> &shown)> &present)
 {
     auto *window = new QWidget(c);
     window->setFixedSize(560, 300);
@@ -239,13 +240,27 @@ void dialogs(Canvas *c)
     page->move(20, 20);
     page->adjustSize();
     installOverlayAndModalHosts(window);
-    static State<bool> confirm(false);
-    const QString message = u"It is removed from every space, from its history and from the pages that cite it. This cannot be undone."_s;
-    zelConfirm(
-        window, u"Delete this memory?"_s, confirm.binding(), message, u"Delete"_s, [] {}, true);
+    static State<bool> shown(false);
+    shown.set(false);
+    present(window, shown.binding());
     c->box()->addWidget(window);
-    confirm.set(false);
-    confirm.set(true);
+    shown.set(true);
+}
+
+void dialogs(Canvas *c)
+{
+    presentDialog(c, [](QWidget *window, const Binding<bool> &shown) {
+        const QString message = u"It is removed from every space, from its history and from the pages that cite it. This cannot be undone."_s;
+        zelConfirm(window, u"Delete this memory?"_s, shown, message, u"Delete"_s, [] {}, true);
+    });
+}
+
+void alerts(Canvas *c)
+{
+    presentDialog(c, [](QWidget *window, const Binding<bool> &shown) {
+        zelAlert(window, u"Couldn't save the memory"_s, shown,
+                 u"HTTP 409: another memory with the same content already exists in this space. Open it to edit it, or change the text."_s);
+    });
 }
 
 void states(Canvas *c)
@@ -393,7 +408,7 @@ private Q_SLOTS:
     {
         const QList<std::pair<QString, Build>> scenes = {
             {u"buttons"_s, buttons},        {u"toggles"_s, toggles}, {u"inputs"_s, inputs},          {u"select"_s, selects},
-            {u"fields"_s, fields},          {u"headers"_s, headers}, {u"dialog"_s, dialogs},         {u"states"_s, states},
+            {u"fields"_s, fields},          {u"headers"_s, headers}, {u"dialog"_s, dialogs},         {u"alert"_s, alerts}, {u"states"_s, states},
             {u"small-views"_s, smallViews}, {u"glyphs"_s, glyphs},   {u"scroll-bars"_s, scrollBars}, {u"symbols"_s, symbols}};
         for (const bool dark : {false, true}) {
             const QString appearance = dark ? u"dark"_s : u"light"_s;
