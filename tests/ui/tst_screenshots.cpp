@@ -250,8 +250,10 @@ void presentDialog(Canvas *c, const std::function<void(QWidget *window, const Bi
 void dialogs(Canvas *c)
 {
     presentDialog(c, [](QWidget *window, const Binding<bool> &shown) {
-        const QString message = u"It is removed from every space, from its history and from the pages that cite it. This cannot be undone."_s;
-        zelConfirm(window, u"Delete this memory?"_s, shown, message, u"Delete"_s, [] {}, true);
+        const QString message =
+            u"It is removed from every space, from its history and from the pages that cite it. This cannot be undone."_s;
+        zelConfirm(
+            window, u"Delete this memory?"_s, shown, message, u"Delete"_s, [] {}, true);
     });
 }
 
@@ -407,9 +409,10 @@ private Q_SLOTS:
     void scenes()
     {
         const QList<std::pair<QString, Build>> scenes = {
-            {u"buttons"_s, buttons},        {u"toggles"_s, toggles}, {u"inputs"_s, inputs},          {u"select"_s, selects},
-            {u"fields"_s, fields},          {u"headers"_s, headers}, {u"dialog"_s, dialogs},         {u"alert"_s, alerts}, {u"states"_s, states},
-            {u"small-views"_s, smallViews}, {u"glyphs"_s, glyphs},   {u"scroll-bars"_s, scrollBars}, {u"symbols"_s, symbols}};
+            {u"buttons"_s, buttons}, {u"toggles"_s, toggles},        {u"inputs"_s, inputs},  {u"select"_s, selects},
+            {u"fields"_s, fields},   {u"headers"_s, headers},        {u"dialog"_s, dialogs}, {u"alert"_s, alerts},
+            {u"states"_s, states},   {u"small-views"_s, smallViews}, {u"glyphs"_s, glyphs},  {u"scroll-bars"_s, scrollBars},
+            {u"symbols"_s, symbols}};
         for (const bool dark : {false, true}) {
             const QString appearance = dark ? u"dark"_s : u"light"_s;
             QList<QImage> pictures;
