@@ -241,6 +241,11 @@ void ZELIconButton::paintEvent(QPaintEvent *)
     Symbols::paint(&p, r, m_systemName, hover().mix(ZEL::inkMid.resolve(this), ZEL::ink.resolve(this)));
 }
 
+void ZELIconButton::setKeyboardReachable()
+{
+    enableKeyboard(ReturnKey::activates);
+}
+
 void ZELIconButton::activate()
 {
     if (m_action)

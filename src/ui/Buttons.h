@@ -99,6 +99,7 @@ private:
 };
 
 // A square icon control: a symbol that darkens and gets a pill fill while hovered; one click runs the action.
+// It takes no keyboard focus unless it is made keyboard reachable.
 class ZELIconButton : public ZelClickable
 {
     Q_OBJECT
@@ -108,6 +109,9 @@ public:
 
     QString systemName() const { return m_systemName; }
     QSize sizeHint() const override;
+    // Makes it a Tab stop with the focus ring that Space and Return press: a panel's close button,
+    // so a keyboard user can always leave the panel.
+    void setKeyboardReachable();
 
 protected:
     void paintEvent(QPaintEvent *) override;

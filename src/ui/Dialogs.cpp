@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include "ui/Buttons.h"
+#include "ui/SpacedLabel.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
@@ -10,8 +11,17 @@
 
 namespace olvane::ui {
 
-DialogPanel::DialogPanel(const QString &title, const std::optional<QString> &message, bool selectableMessage, QWidget *parent)
+namespace {
+
+// Extra space between the lines of a message.
+constexpr qreal messageLineGap = 3;
+
+} // namespace
+
+DialogPanel::DialogPanel(Kind kind, const QString &title, const std::optional<QString> &message, QWidget *parent)
     : QWidget(parent)
+    , m_kind(kind)
+    , m_title(title)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
@@ -21,17 +31,24 @@ DialogPanel::DialogPanel(const QString &title, const std::optional<QString> &mes
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     if (message) {
-        auto *body = new ZelLabel(*message, systemFont(12), ZEL::inkMid, this);
-        body->setWordWrap(true);
+        auto *body = new SpacedLabel(*message, systemFont(12), ZEL::inkMid, messageLineGap, this);
         body->setObjectName(QStringLiteral("message"));
-        if (selectableMessage)
-            body->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        body->setSelectable(kind == Kind::alert);
         column->addWidget(body);
+        setAccessibleDescription(body->text());
     }
     m_buttons = new QHBoxLayout;
     m_buttons->setSpacing(10);
     m_buttons->addStretch(1);
     column->addLayout(m_buttons);
+}
+
+ZelAccessibleInfo DialogPanel::accessibleInfo() const
+{
+    ZelAccessibleInfo info;
+    info.role = m_kind == Kind::alert ? QAccessible::AlertMessage : QAccessible::Dialog;
+    info.label = m_title;
+    return info;
 }
 
 void DialogPanel::addButton(QWidget *button)
@@ -59,7 +76,7 @@ QWidget *confirmPanel(const QString &title, const std::optional<QString> &messag
                       std::function<void()> cancel, std::function<void()> confirm)
 {
     // The confirm button is a primary button whether or not the confirmation is destructive.
-    auto *panel = new DialogPanel(title, message, false);
+    auto *panel = new DialogPanel(DialogPanel::Kind::confirm, title, message);
     auto *cancelButton = new ZelButton(QObject::tr("Cancel"), ZELSecondary{ZELControlSize::regular});
     auto *confirmButton = new ZelButton(confirmLabel, ZELPrimary{ZELControlSize::regular});
     QObject::connect(cancelButton, &QAbstractButton::clicked, std::move(cancel));
@@ -88,7 +105,7 @@ ZELModal *ZELConfirm::apply(QWidget *presenter) const
 
 QWidget *alertPanel(const QString &title, const std::optional<QString> &message, const Binding<bool> &isPresented)
 {
-    auto *panel = new DialogPanel(title, message, true);
+    auto *panel = new DialogPanel(DialogPanel::Kind::alert, title, message);
     auto *ok = new ZelButton(QObject::tr("OK"), ZELPrimary{ZELControlSize::regular});
     QObject::connect(ok, &QAbstractButton::clicked, [isPresented] { isPresented.set(false); });
     panel->addButton(ok);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/Accessible.h"
 #include "ui/Binding.h"
 #include "ui/Modal.h"
 
@@ -11,12 +12,16 @@
 
 namespace olvane::ui {
 
-// The panel of the confirm and alert dialogs: title, optional message, and the trailing buttons.
-class DialogPanel : public QWidget
+// The panel of the confirm and alert dialogs: title, optional message (3 pt between its lines), and
+// the trailing buttons. An alert's message can be selected and copied, a confirmation's cannot.
+// Accessibility sees a dialog or an alert, named by the title and described by the message.
+class DialogPanel : public QWidget, public ZelAccessible
 {
     Q_OBJECT
 public:
-    DialogPanel(const QString &title, const std::optional<QString> &message, bool selectableMessage, QWidget *parent = nullptr);
+    enum class Kind { confirm, alert };
+    DialogPanel(Kind kind, const QString &title, const std::optional<QString> &message, QWidget *parent = nullptr);
+    ZelAccessibleInfo accessibleInfo() const override;
     // Adds a button to the trailing row (10 pt apart).
     void addButton(QWidget *button);
     bool hasHeightForWidth() const override { return true; }
@@ -25,6 +30,8 @@ public:
     QSize minimumSizeHint() const override;
 
 private:
+    Kind m_kind;
+    QString m_title;
     QHBoxLayout *m_buttons;
 };
 

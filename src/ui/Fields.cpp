@@ -185,7 +185,7 @@ class HintBadge : public ZelLabel
 {
 public:
     HintBadge(const QString &text, QWidget *parent)
-        : ZelLabel(text, systemFont(9, QFont::Normal, true), ZEL::inkGhost, parent)
+        : ZelLabel(text, systemFont(9), ZEL::inkGhost, parent)
     {
         setContentsMargins(4, 1, 4, 1);
     }

@@ -24,11 +24,14 @@ void paintFocusRing(QPainter &painter, const QRectF &rect, const QWidget *appear
 
 namespace {
 
-// The nearest ancestor that clips what lies inside it anyway: the window, or a scroll area's viewport.
+const char *const ringHostProperty = "zelFocusRingHost";
+
+// The nearest ancestor that clips what lies inside it anyway (the window, a scroll area's viewport)
+// or that is drawn as a whole (a modal panel fading in).
 QWidget *ringHost(const QWidget *control)
 {
     for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
-        if (w->isWindow())
+        if (w->isWindow() || w->property(ringHostProperty).toBool())
             return w;
         if (auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget()); area && area->viewport() == w)
             return w;
@@ -166,6 +169,11 @@ private:
 };
 
 } // namespace
+
+void holdFocusRings(QWidget *surface)
+{
+    surface->setProperty(ringHostProperty, true);
+}
 
 void zelFocusRing(QWidget *control)
 {

@@ -23,4 +23,8 @@ void paintFocusRing(QPainter &painter, const QRectF &rect, const QWidget *appear
 // the control's own bounds do not clip it and its size stays as designed.
 void zelFocusRing(QWidget *control);
 
+// The rings of controls inside surface lie on it rather than on the window, so they fade and grow
+// with it (a modal panel as it enters). Its controls must keep FocusRing::outset clear of its edges.
+void holdFocusRings(QWidget *surface);
+
 } // namespace olvane::ui

@@ -33,7 +33,9 @@ ZELModalHeader::ZELModalHeader(const QString &title, const std::optional<QString
             texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
-    row->addWidget(new ZELIconButton(QStringLiteral("xmark"), 24, 10, tr("Close"), std::move(onClose), this), 0, Qt::AlignTop);
+    auto *close = new ZELIconButton(QStringLiteral("xmark"), 24, 10, tr("Close"), std::move(onClose), this);
+    close->setKeyboardReachable();
+    row->addWidget(close, 0, Qt::AlignTop);
     row->setAlignment(texts, Qt::AlignTop);
 }
 

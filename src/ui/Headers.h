@@ -8,7 +8,8 @@
 
 namespace olvane::ui {
 
-// The first strip of a modal panel: title, optional subtitle and a close button, over a soft rule.
+// The first strip of a modal panel: title, optional subtitle and a close button (a Tab stop that Space
+// and Return press), over a soft rule.
 class ZELModalHeader : public QWidget
 {
     Q_OBJECT

@@ -22,6 +22,7 @@
 // Text and symbols
 //   ZelLabel                     plain text in a token colour, cut at kLabelTextLimit characters (labelText)
 //   ElidedLabel                  one line cut with an ellipsis to its width (a list row's text)
+//   SpacedLabel                  wrapped plain text with extra space between its lines (a dialog's message)
 //   ReadingText                  engine text to read whole (a page body, a proposal, a memory, a reply): never cut,
 //                                selectable, wrapped; grows in a page's scroll area, scrolls itself past growLimit
 //   SymbolImage                  a tinted symbol; Symbols::paint when painting by hand
@@ -35,7 +36,7 @@
 //   ToolbarRow                   two groups on one line while they fit, else stacked (a page's filters and actions)
 // Controls
 //   ZelButton + ZELPrimary / ZELSecondary / ZELGhost / ZELDanger   every push button
-//   ZELIconButton                a symbol-only button (close, collapse)
+//   ZELIconButton                a symbol-only button (close, collapse); a panel's close button is keyboard reachable
 //   AsyncButton                  a button whose action is a coroutine (spinner, failure alert)
 //   BusyButton                   a button whose busy state the page sets (spinner in place of its symbol)
 //   ZELToggle, ZELCheck          on/off; ZELSlider, ZELStepper numbers; ZELSegmented a few exclusive options
@@ -68,6 +69,7 @@
 // Headers and presenting
 //   ZELPageHeader, ZELHeaderBand, ZELModalHeader   title bands of pages and modals
 //   zelModal, zelConfirm, zelAlert, ZELModalCenter, ZELOverlayCenter, installOverlayAndModalHosts(windowContent)
+//                                panels over a dimmed window; the top one holds the keyboard and hands it back on closing
 //   SaveFileChooser, chooseJsonSaveFile   where an export is written (awaited window-modal save dialog; tests answer it)
 //   OpenFileChooser, chooseExistingFile, jsonOpenFileChooser   which existing file to use (awaited window-modal open dialog; tests answer it)
 //   askFileDialog(dialog)        shows a prepared file dialog and awaits its answer (the choosers use it)
@@ -123,6 +125,7 @@
 #include "ui/ScrollBarStyle.h"
 #include "ui/SecretClipboard.h"
 #include "ui/SmallViews.h"
+#include "ui/SpacedLabel.h"
 #include "ui/Spacing.h"
 #include "ui/Swatch.h"
 #include "ui/Symbols.h"

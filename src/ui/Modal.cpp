@@ -1,7 +1,9 @@
 #include "ui/Modal.h"
 
-#include "ui/MotionEffect.h"
+#include "ui/FocusRing.h"
+#include "ui/ModalKeyboard.h"
 #include "ui/Motion.h"
+#include "ui/MotionEffect.h"
 #include "ui/Overlay.h"
 #include "ui/Painting.h"
 #include "ui/Zel.h"
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace olvane::ui {
 
@@ -88,6 +91,7 @@ public:
         : QWidget(parent)
         , m_content(content)
     {
+        holdFocusRings(this);
         auto *box = new QVBoxLayout(this);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
@@ -126,6 +130,7 @@ public:
         , m_id(item.id)
         , m_maxWidth(item.maxWidth)
         , m_maxHeight(item.maxHeight)
+        , m_focusReturn(host->window()->focusWidget())
     {
         setObjectName(QStringLiteral("zelModalLayer"));
         m_frame = new PanelFrame(item.content, this);
@@ -136,6 +141,8 @@ public:
 
     QUuid id() const { return m_id; }
     PanelFrame *frame() const { return m_frame; }
+    // Where the keyboard was when the panel opened.
+    const FocusReturn &focusReturn() const { return m_focusReturn; }
 
     void layoutPanel()
     {
@@ -145,32 +152,38 @@ public:
         m_frame->setGeometry(QRectF(origin, s).toRect());
     }
 
+    // The backdrop fades in over the whole window; only the panel grows from 0.97 of its size.
     void animateIn()
     {
         const Motion::Spring spring = Motion::spring(0.28, 0.86);
-        auto *fade = new MotionEffect(this);
-        fade->setOpacity(0);
-        setGraphicsEffect(fade);
-        auto *fadeIn = new QPropertyAnimation(fade, "opacity", this);
-        fadeIn->setDuration(spring.durationMs);
-        fadeIn->setEasingCurve(spring.curve);
-        fadeIn->setStartValue(0.0);
-        fadeIn->setEndValue(1.0);
-        auto *grow = new QPropertyAnimation(fade, "scale", this);
-        grow->setDuration(spring.durationMs);
-        grow->setEasingCurve(spring.curve);
-        grow->setStartValue(0.97);
-        grow->setEndValue(1.0);
-        connect(fadeIn, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
-        fadeIn->start(QAbstractAnimation::DeleteWhenStopped);
-        grow->start(QAbstractAnimation::DeleteWhenStopped);
+        auto *effect = new MotionEffect(m_frame);
+        m_frame->setGraphicsEffect(effect);
+        auto *entrance = new QVariantAnimation(this);
+        entrance->setDuration(spring.durationMs);
+        entrance->setEasingCurve(spring.curve);
+        entrance->setStartValue(0.0);
+        entrance->setEndValue(1.0);
+        const auto step = [this, effect](qreal progress) {
+            m_backdrop = qBound(0.0, progress, 1.0);
+            effect->setOpacity(m_backdrop);
+            effect->setScale(0.97 + 0.03 * progress);
+            update();
+        };
+        step(0.0);
+        connect(entrance, &QVariantAnimation::valueChanged, this, [step](const QVariant &v) { step(v.toReal()); });
+        connect(entrance, &QVariantAnimation::finished, this, [this] {
+            m_backdrop = 1.0;
+            m_frame->setGraphicsEffect(nullptr);
+            update();
+        });
+        entrance->start(QAbstractAnimation::DeleteWhenStopped);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, qRound(0.35 * 255)));
+        p.fillRect(rect(), QColor(0, 0, 0, qRound(0.35 * 255 * m_backdrop)));
     }
     void resizeEvent(QResizeEvent *) override { layoutPanel(); }
     void mousePressEvent(QMouseEvent *event) override
@@ -197,12 +210,23 @@ protected:
             layoutPanel();
         return QWidget::event(event);
     }
+    // Tab and Shift+Tab go round the panel's own controls only.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!isVisible())
+            return QWidget::focusNextPrevChild(next);
+        if (QWidget *stop = nextTabStop(m_frame, window()->focusWidget(), next))
+            stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
 
 private:
     QUuid m_id;
     qreal m_maxWidth;
     std::optional<qreal> m_maxHeight;
+    FocusReturn m_focusReturn;
     PanelFrame *m_frame;
+    qreal m_backdrop = 1.0;
     bool m_pressOnBackdrop = false;
 };
 
@@ -245,6 +269,7 @@ private:
 ZELModalHost::ZELModalHost(ZELModalCenter &center, QWidget *parent)
     : QWidget(parent)
     , m_center(center)
+    , m_keyboard(new ModalKeyboard(parent, this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     if (parent) {
@@ -268,7 +293,10 @@ QWidget *ZELModalHost::panelFor(const QUuid &id) const
 void ZELModalHost::reconcile()
 {
     const auto &items = m_center.items();
-    const QUuid oldTop = m_layers.isEmpty() || !m_layers.last() ? QUuid() : static_cast<ModalLayer *>(m_layers.last().data())->id();
+    auto *oldTop = m_layers.isEmpty() ? nullptr : static_cast<ModalLayer *>(m_layers.last().data());
+    std::optional<FocusReturn> focusReturn;
+    // The panels change under the keyboard: nothing is held until the new top is known.
+    m_keyboard->setTopPanel(nullptr);
 
     // Drop layers whose item is gone; the top one fades out from a picture of itself.
     QList<QPointer<QWidget>> kept;
@@ -281,8 +309,14 @@ void ZELModalHost::reconcile()
             kept.append(layer);
             continue;
         }
-        if (l->id() == oldTop && isVisible())
-            new FadingSnapshot(l->grab(), this);
+        if (l == oldTop) {
+            focusReturn = l->focusReturn();
+            if (isVisible())
+                new FadingSnapshot(l->grab(), this);
+        }
+        // Let go of the keyboard here rather than have Qt pass it to whatever follows in the chain.
+        if (QWidget *focus = window()->focusWidget(); focus && l->isAncestorOf(focus))
+            focus->clearFocus();
         l->hide();
         l->deleteLater();
     }
@@ -290,6 +324,7 @@ void ZELModalHost::reconcile()
 
     // Add layers for new items, in stack order.
     QList<QPointer<QWidget>> ordered;
+    bool pushed = false;
     for (const auto &item : items) {
         QWidget *layer = nullptr;
         for (const auto &existing : std::as_const(m_layers)) {
@@ -299,7 +334,8 @@ void ZELModalHost::reconcile()
         if (!layer) {
             auto *created = new ModalLayer(item, this);
             created->show();
-            if (item.id == items.last().id && isVisible())
+            pushed = item.id == items.last().id;
+            if (pushed && isVisible())
                 created->animateIn();
             layer = created;
         }
@@ -320,16 +356,30 @@ void ZELModalHost::reconcile()
     setAttribute(Qt::WA_TransparentForMouseEvents, items.isEmpty());
     if (!items.isEmpty())
         raise();
+
+    // The top panel holds the keyboard; a panel that closed gives it back where it came from.
+    auto *top = m_layers.isEmpty() ? nullptr : static_cast<ModalLayer *>(m_layers.last().data());
+    m_keyboard->setTopPanel(top ? top->frame() : nullptr);
+    if (pushed)
+        m_keyboard->focusPanel();
+    else if (focusReturn)
+        focusReturn->restore(top ? static_cast<QWidget *>(top->frame()) : window());
 }
 
 bool ZELModalHost::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+    if (watched != parentWidget())
+        return false;
+    if (event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
         for (const auto &layer : std::as_const(m_layers)) {
             if (layer)
                 layer->setGeometry(rect());
         }
+    } else if (event->type() == QEvent::ChildAdded && !m_center.items().isEmpty()
+               && static_cast<QChildEvent *>(event)->child()->isWidgetType()) {
+        // A widget added to the page later would lie above the backdrop and take clicks.
+        raise();
     }
     return false;
 }

@@ -13,6 +13,8 @@
 
 namespace olvane::ui {
 
+class ModalKeyboard;
+
 // The application's one stack of modal panels; the last item is on top.
 class ZELModalCenter : public QObject
 {
@@ -50,6 +52,9 @@ QSizeF modalPanelSize(const QSizeF &host, qreal maxWidth, std::optional<qreal> m
 
 // Draws the stack over the widget it is laid on: per item a dimming backdrop and the panel; a click on
 // a backdrop dismisses that item. While any panel is open it also carries an overlay host above them.
+// The top panel holds the keyboard: a panel that opens takes it (on its first control, unless it put
+// it somewhere itself), Tab goes round the top panel's controls, nothing under the backdrop reacts to
+// keys, and a panel that closes hands it back to the control that had it when it opened.
 class ZELModalHost : public QWidget
 {
     Q_OBJECT
@@ -65,6 +70,7 @@ protected:
 private:
     void reconcile();
     ZELModalCenter &m_center;
+    ModalKeyboard *m_keyboard;
     QList<QPointer<QWidget>> m_layers;
     QPointer<QWidget> m_overlayHost;
 };

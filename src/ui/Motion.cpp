@@ -114,6 +114,7 @@ QColor blend(const QColor &from, const QColor &to, qreal p)
 Transition::Transition(QWidget *target, int durationMs, QEasingCurve curve)
     : QObject(target)
     , m_widget(target)
+    , m_durationMs(durationMs)
 {
     m_animation.setDuration(durationMs);
     m_animation.setEasingCurve(curve);
@@ -125,12 +126,18 @@ Transition::Transition(QWidget *target, int durationMs, QEasingCurve curve)
 
 void Transition::setTarget(bool on, bool animated)
 {
+    setTargetWithin(on, animated ? m_durationMs : 0);
+}
+
+void Transition::setTargetWithin(bool on, int durationMs)
+{
     if (on == m_target && m_animation.state() != QAbstractAnimation::Running)
         return;
     m_target = on;
     m_animation.stop();
+    m_animation.setDuration(durationMs);
     const qreal end = on ? 1.0 : 0.0;
-    if (!animated || m_animation.duration() == 0 || !m_widget->isVisible()) {
+    if (durationMs == 0 || !m_widget->isVisible()) {
         m_progress = end;
         m_widget->update();
         return;

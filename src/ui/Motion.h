@@ -16,6 +16,8 @@ inline constexpr int hoverMs = 120;
 inline constexpr int toggleMs = 160;
 inline constexpr int checkMs = 100;
 inline constexpr int dismissMs = 160;
+// A select closing once a row is chosen: a little quicker than the click that opened it.
+inline constexpr int rowChosenMs = 100;
 
 QEasingCurve easeOut();
 QEasingCurve easeInOut();
@@ -46,6 +48,8 @@ public:
 
     // Moves to the target animated, or at once when durationMs is 0 or animated is false.
     void setTarget(bool on, bool animated = true);
+    // The same over its own duration, for a move that is quicker or slower than the usual one.
+    void setTargetWithin(bool on, int durationMs);
     bool target() const { return m_target; }
     qreal progress() const { return m_progress; }
     // Colour between off and on at the current progress.
@@ -53,6 +57,7 @@ public:
 
 private:
     QWidget *m_widget;
+    int m_durationMs;
     QVariantAnimation m_animation;
     bool m_target = false;
     qreal m_progress = 0.0;

@@ -353,9 +353,14 @@ QWidget *SelectBase::buildMenu()
 
 void SelectBase::setOpen(bool open)
 {
+    setOpen(open, Motion::hoverMs);
+}
+
+void SelectBase::setOpen(bool open, int durationMs)
+{
     if (open == isOpen())
         return;
-    m_open.setTarget(open);
+    m_open.setTargetWithin(open, durationMs);
     QAccessible::State expanded;
     expanded.expanded = true;
     notifyAccessibleState(this, expanded);
@@ -400,7 +405,7 @@ void SelectBase::chooseRow(int index)
     if (index < 0 || index >= optionCount())
         return;
     write(index);
-    setOpen(false);
+    setOpen(false, Motion::rowChosenMs);
 }
 
 void SelectBase::activate()

@@ -91,6 +91,8 @@ public:
     virtual bool isSelected(int index) const = 0;
 
     bool isOpen() const { return m_open.target(); }
+    // How open the button looks as it turns (0 closed, 1 open): its chevron and border follow it.
+    qreal openLook() const { return m_open.progress(); }
     // Opens or closes the menu, as a click on the button does.
     void setOpen(bool open);
     // Chooses a row of the open menu, as a click on it does.
@@ -112,6 +114,7 @@ protected:
     void hideEvent(QHideEvent *) override;
 
 private:
+    void setOpen(bool open, int durationMs);
     QWidget *buildMenu();
     void closeInlineMenu();
     std::optional<qreal> m_width;

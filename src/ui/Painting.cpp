@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace olvane::ui {
 
 void strokeBorder(QPainter &p, const QRectF &rect, const QColor &colour, qreal width)
@@ -61,6 +63,26 @@ void addBorderOverlay(QWidget *widget, const ZelToken &colour)
 void fillBottomRule(QPainter &p, const QRectF &rect, const QColor &colour, qreal height)
 {
     p.fillRect(QRectF(rect.left(), rect.bottom() - height, rect.width(), height), colour);
+}
+
+std::unique_ptr<QTextLayout> layOutWrapped(const QString &text, const QFont &font, qreal width, qreal lineGap)
+{
+    QString prepared = text;
+    prepared.replace(u'\n', QChar::LineSeparator);
+    auto layout = std::make_unique<QTextLayout>(prepared, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height() + lineGap;
+    }
+    layout->endLayout();
+    return layout;
 }
 
 } // namespace olvane::ui

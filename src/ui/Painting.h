@@ -1,9 +1,12 @@
 #pragma once
 
+#include "ui/Zel.h"
+
 #include <QColor>
 #include <QRectF>
+#include <QTextLayout>
 
-#include "ui/Zel.h"
+#include <memory>
 
 class QPainter;
 class QWidget;
@@ -18,5 +21,9 @@ void addBorderOverlay(QWidget *widget, const ZelToken &colour);
 
 // A 1 pt rule along the bottom edge of rect.
 void fillBottomRule(QPainter &painter, const QRectF &rect, const QColor &colour, qreal height = 1.0);
+
+// Plain text laid out in lines of width, broken between words (anywhere inside a word longer than a
+// line), "\n" starting a new line, with lineGap of extra space between lines; the first line at 0.
+std::unique_ptr<QTextLayout> layOutWrapped(const QString &text, const QFont &font, qreal width, qreal lineGap = 0);
 
 } // namespace olvane::ui

@@ -1,5 +1,6 @@
 #include "ui/RowDelegate.h"
 
+#include "ui/Painting.h"
 #include "ui/ZelLabel.h"
 
 #include <QFontMetricsF>
@@ -72,21 +73,7 @@ const QTextLayout &RowDelegate::wrappedLayout(qreal width, const QString &text, 
     const QString key = font.key() + QChar(0x1F) + QString::number(qRound(width)) + QChar(0x1F) + text;
     if (const QTextLayout *kept = m_wrapped.object(key))
         return *kept;
-    QString prepared = labelText(text);
-    prepared.replace(u'\n', QChar::LineSeparator);
-    auto *layout = new QTextLayout(prepared, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout->endLayout();
+    QTextLayout *layout = layOutWrapped(labelText(text), font, width).release();
     m_wrapped.insert(key, layout);
     ++m_layoutsBuilt;
     return *layout;

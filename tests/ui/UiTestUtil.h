@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QEnterEvent>
 #include <QImage>
@@ -45,5 +46,33 @@ inline void setAppearance(QWidget *w, bool dark)
     p.setColor(QPalette::Text, dark ? QColor(0xFA, 0xFA, 0xFA) : QColor(0x12, 0x12, 0x12));
     w->setPalette(p);
 }
+
+// Animation time the test moves by hand: while it is installed, animations stand still between steps.
+class ManualAnimationClock : public QAnimationDriver
+{
+public:
+    ManualAnimationClock() { install(); }
+    // Lets animations started since the last step begin, then moves them on by ms.
+    void advance(qint64 ms)
+    {
+        // An animation reaches the timer through two queued calls, one after the other.
+        for (int pass = 0; pass < 3; ++pass)
+            QCoreApplication::processEvents();
+        m_elapsed += ms;
+        QAnimationDriver::advance();
+    }
+    qint64 elapsed() const override { return m_elapsed; }
+
+protected:
+    // Qt counts a driver's time from its start.
+    void start() override
+    {
+        m_elapsed = 0;
+        QAnimationDriver::start();
+    }
+
+private:
+    qint64 m_elapsed = 0;
+};
 
 } // namespace uitest

@@ -14,6 +14,31 @@ namespace {
 
 using Build = std::function<QWidget *(QWidget *parent)>;
 
+void nothing() { }
+
+QWidget *panelCloseButton(QWidget *parent)
+{
+    return (new ZELModalHeader(u"New memory"_s, std::nullopt, nothing, parent))->findChild<ZELIconButton *>();
+}
+
+QWidget *deleteConfirmation()
+{
+    return confirmPanel(u"Delete memory?"_s, u"It cannot be undone."_s, u"Delete"_s, nothing, nothing);
+}
+
+// A panel made without a parent, put in the test's window.
+QWidget *adopted(QWidget *panel, QWidget *parent)
+{
+    panel->setParent(parent);
+    return panel;
+}
+
+QWidget *conflictAlert(QWidget *parent)
+{
+    static State<bool> shown(true);
+    return adopted(alertPanel(u"Error"_s, u"HTTP 409: conflict"_s, shown.binding()), parent);
+}
+
 // Optional Boolean states as -1 (not applicable), 0 or 1.
 int tri(bool applicable, bool on)
 {
@@ -63,6 +88,12 @@ private Q_SLOTS:
         QTest::newRow("icon button named by its tooltip") << Build([](QWidget *p) {
             return new ZELIconButton(u"xmark"_s, 24, 10, u"Close"_s, [] {}, p);
         }) << int(QAccessible::Button) << u"Close"_s << QString() << -1 << -1 << false << false;
+        QTest::newRow("a panel's close button, a Tab stop")
+            << Build(panelCloseButton) << int(QAccessible::Button) << u"Close"_s << QString() << -1 << -1 << true << false;
+        QTest::newRow("confirmation") << Build([](QWidget *p) { return adopted(deleteConfirmation(), p); }) << int(QAccessible::Dialog)
+                                      << u"Delete memory?"_s << QString() << -1 << -1 << false << false;
+        QTest::newRow("alert") << Build(conflictAlert) << int(QAccessible::AlertMessage) << u"Error"_s << QString() << -1 << -1 << false
+                               << false;
         QTest::newRow("icon button named by the page") << Build([](QWidget *p) {
             auto *b = new ZELIconButton(u"trash"_s, 24, 10, std::nullopt, [] {}, p);
             b->setAccessibleName(u"Delete"_s);
@@ -165,6 +196,14 @@ private Q_SLOTS:
         QCOMPARE(tri(s.expandable, s.expanded), expanded);
         QCOMPARE(bool(s.focusable), focusable);
         QCOMPARE(bool(s.busy), busy);
+    }
+
+    // A dialog's message describes it, so a screen reader reads it after the title.
+    void dialogsAreDescribedByTheirMessage()
+    {
+        QWidget window;
+        QWidget *panel = adopted(deleteConfirmation(), &window);
+        QCOMPARE(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Description), u"It cannot be undone."_s);
     }
 
     // The interface reads the control's state live: keys, clicks and the page's own writes show at once.

@@ -1,6 +1,6 @@
 #include "UiTestUtil.h"
-
 #include "ui/Buttons.h"
+#include "ui/Fields.h"
 #include "ui/Inputs.h"
 #include "ui/Pointer.h"
 #include "ui/UiResources.h"
@@ -274,6 +274,18 @@ private Q_SLOTS:
         const QImage darkGlass = uitest::render(card);
         QCOMPARE(QColor(darkGlass.pixel(15, 15)), ZEL::bgSurface.resolve(true));
         QVERIFY(qGray(darkGlass.pixel(0, 15)) > qGray(darkGlass.pixel(15, 15)));
+    }
+
+    // The search field's hint badge is set in the proportional system font, 9 pt, like the text round it.
+    void searchHintBadgeFont()
+    {
+        State<QString> text;
+        ZELSearchField field(text.binding(), u"Search memories"_s, u"Ctrl K"_s);
+        const QFont font = field.hintBadge()->font();
+        QCOMPARE(font.family(), systemFont(9).family());
+        QCOMPARE(font.pointSizeF(), systemFont(9).pointSizeF());
+        QVERIFY(!QFontInfo(font).fixedPitch());
+        QVERIFY(QFontInfo(systemFont(9, QFont::Normal, true)).fixedPitch()); // the font it must not be
     }
 
     void pointerSensors()

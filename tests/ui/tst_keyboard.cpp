@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QtTest>
 
 using namespace olvane::ui;
@@ -54,6 +56,92 @@ QColor ringPixel(QWidget &window, QWidget *control)
     const QImage image = window.grab().toImage();
     const QPoint topLeft = control->mapTo(&window, QPoint(0, 0));
     return image.pixelColor(topLeft + QPoint(control->width() / 2, -FocusRing::gap - 1));
+}
+
+// A window like the dashboard's: a page with controls of its own, a shortcut (Ctrl+Return) and a
+// mnemonic (Alt+A), with the hosts laid over it. "Edit" opens a sheet: its header's close button, a
+// field and "Delete", which asks for confirmation in a dialog on top.
+struct PanelWindow {
+    QWidget window;
+    QWidget *root;
+    ZelButton *edit;
+    QPushButton *other;
+    QPushButton *archive;
+    State<bool> sheet{false};
+    State<bool> confirm{false};
+    int shortcutHits = 0;
+    int archiveClicks = 0;
+    QPointer<ZELIconButton> close;
+    QPointer<QLineEdit> field;
+    QPointer<ZelButton> remove;
+
+    PanelWindow()
+    {
+        window.resize(800, 600);
+        root = new QWidget(&window);
+        root->setGeometry(window.rect());
+        auto *column = new QVBoxLayout(root);
+        edit = new ZelButton(u"Edit"_s, ZELPrimary{}, root);
+        other = new QPushButton(u"Other"_s, root);
+        archive = new QPushButton(u"&Archive"_s, root);
+        for (QWidget *control : {static_cast<QWidget *>(edit), static_cast<QWidget *>(other), static_cast<QWidget *>(archive)})
+            column->addWidget(control);
+        QObject::connect(edit, &QAbstractButton::clicked, [this] { sheet.set(true); });
+        QObject::connect(archive, &QAbstractButton::clicked, [this] { ++archiveClicks; });
+        QObject::connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), root), &QShortcut::activated, [this] { ++shortcutHits; });
+        installOverlayAndModalHosts(root);
+        zelModal(root, sheet.binding(), 420, [this] {
+            auto *panel = new QWidget;
+            auto *box = new QVBoxLayout(panel);
+            auto *header = new ZELModalHeader(
+                u"Edit memory"_s, std::nullopt, [this] { sheet.set(false); }, panel);
+            close = header->findChild<ZELIconButton *>();
+            field = new QLineEdit(panel);
+            remove = new ZelButton(u"Delete"_s, ZELSecondary{}, panel);
+            QObject::connect(remove, &QAbstractButton::clicked, [this] { confirm.set(true); });
+            for (QWidget *part : {static_cast<QWidget *>(header), static_cast<QWidget *>(field), static_cast<QWidget *>(remove)})
+                box->addWidget(part);
+            return panel;
+        });
+        zelConfirm(root, u"Delete memory?"_s, confirm.binding(), u"It cannot be undone."_s, u"Delete"_s, [] {});
+    }
+    ~PanelWindow() { ZELModalCenter::shared().setItems({}); }
+
+    ZelButton *dialogButton(const QString &text) const
+    {
+        for (auto *dialog : window.findChildren<DialogPanel *>()) {
+            for (auto *button : dialog->findChildren<ZelButton *>())
+                if (button->text() == text && button->isVisible())
+                    return button;
+        }
+        return nullptr;
+    }
+};
+
+// A panel that puts the keyboard on its last button as it appears, as a guide with "Done" does.
+class DonePanel : public QWidget
+{
+public:
+    QPushButton *done;
+    DonePanel()
+    {
+        auto *box = new QVBoxLayout(this);
+        box->addWidget(new QPushButton(u"Back"_s, this));
+        done = new QPushButton(u"Done"_s, this);
+        box->addWidget(done);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        done->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
 }
 
 } // namespace
@@ -236,6 +324,161 @@ private Q_SLOTS:
         QVERIFY(ring->isVisible());
         toggle->hide();
         QVERIFY(!ring->isVisible());
+    }
+
+    // An open panel holds the keyboard: it starts on the panel's first control, Tab and Shift+Tab
+    // go round the panel's controls only, and focus put on the page comes back into the panel.
+    void panelHoldsTheKeyboard()
+    {
+        PanelWindow w;
+        QVERIFY(showActive(w.window));
+        w.edit->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        QVERIFY(w.sheet.get());
+        QCOMPARE(focused(), w.close.data());
+        for (QWidget *expected : {static_cast<QWidget *>(w.field), static_cast<QWidget *>(w.remove), static_cast<QWidget *>(w.close),
+                                  static_cast<QWidget *>(w.field)}) {
+            pressKey(Qt::Key_Tab);
+            QCOMPARE(focused(), expected);
+        }
+        pressKey(Qt::Key_Backtab);
+        QCOMPARE(focused(), w.close.data());
+        pressKey(Qt::Key_Backtab);
+        QCOMPARE(focused(), w.remove.data());
+        w.other->setFocus(Qt::OtherFocusReason);
+        QCOMPARE(focused(), w.remove.data());
+    }
+
+    // The ring of the control the panel gives the keyboard lies on the panel, so it fades in and
+    // grows with it rather than standing at full strength over a panel still transparent.
+    void panelCarriesItsFocusRing()
+    {
+        PanelWindow w;
+        QVERIFY(showActive(w.window));
+        w.edit->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        QCOMPARE(focused(), w.close.data());
+        QWidget *frame = w.window.findChild<ZELModalHost *>()->panelFor(ZELModalCenter::shared().items().first().id);
+        QWidget *ring = nullptr;
+        for (QWidget *candidate : w.window.findChildren<QWidget *>(u"zelFocusRing"_s))
+            if (candidate->isVisible())
+                ring = candidate;
+        QVERIFY(ring);
+        QCOMPARE(ring->parentWidget(), frame);
+        const QPoint closeAt = w.close->mapTo(frame, QPoint(0, 0));
+        QCOMPARE(ring->geometry(), QRect(closeAt, w.close->size()).adjusted(-3, -3, 3, 3));
+    }
+
+    // A panel that puts the keyboard somewhere itself as it appears keeps it there.
+    void panelsOwnFocusIsKept()
+    {
+        PanelWindow w;
+        State<bool> shown(false);
+        QPointer<DonePanel> panel;
+        zelModal(w.root, shown.binding(), 380, [&] { return panel = new DonePanel; });
+        QVERIFY(showActive(w.window));
+        shown.set(true);
+        QCOMPARE(focused(), panel->done);
+    }
+
+    // While a panel is open the page's shortcut and mnemonic do nothing; once it closes they work.
+    void pageKeysWaitUnderAPanel()
+    {
+        PanelWindow w;
+        QVERIFY(showActive(w.window));
+
+        w.sheet.set(true);
+        QTest::keyClick(focused(), Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(focused(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(w.shortcutHits, 0);
+        // A mnemonic presses its button at once and clicks it a moment later.
+        QVERIFY(!w.archive->isDown());
+        QVERIFY(w.sheet.get());
+        w.sheet.set(false);
+        QTest::keyClick(focused(), Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(focused(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(w.shortcutHits, 1);
+        QVERIFY(w.archive->isDown());
+        QTRY_COMPARE(w.archiveClicks, 1);
+    }
+
+    // The close button is pressed from the keyboard, and the keyboard goes back to what opened the panel.
+    void closeButtonLeavesThePanel_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    }
+    void closeButtonLeavesThePanel()
+    {
+        QFETCH(int, key);
+        PanelWindow w;
+        QVERIFY(showActive(w.window));
+        w.edit->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Return);
+        QCOMPARE(focused(), w.close.data());
+        pressKey(key);
+        QVERIFY(!w.sheet.get());
+        QCOMPARE(focused(), w.edit);
+    }
+
+    // Stacked panels: the dialog on top holds the keyboard (Escape leaves it open) and gives it back
+    // to the sheet's button that opened it; the sheet then gives it back to the page.
+    void stackedPanelsHandTheKeyboardDown()
+    {
+        PanelWindow w;
+        QVERIFY(showActive(w.window));
+        w.edit->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        w.remove->setFocus(Qt::TabFocusReason);
+        pressKey(Qt::Key_Space);
+        QVERIFY(w.confirm.get());
+        ZelButton *cancel = w.dialogButton(u"Cancel"_s);
+        ZelButton *confirmButton = w.dialogButton(u"Delete"_s);
+        QVERIFY(cancel && confirmButton);
+        QCOMPARE(focused(), cancel);
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(focused(), confirmButton);
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(focused(), cancel);
+        pressKey(Qt::Key_Escape);
+        QVERIFY(w.confirm.get());
+        w.field->setFocus(Qt::OtherFocusReason); // the sheet is under the dialog's backdrop now
+        QCOMPARE(focused(), cancel);
+
+        pressKey(Qt::Key_Return);
+        QVERIFY(!w.confirm.get());
+        QVERIFY(w.sheet.get());
+        QCOMPARE(focused(), w.remove.data());
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(focused(), w.close.data());
+        pressKey(Qt::Key_Space);
+        QVERIFY(!w.sheet.get());
+        QCOMPARE(focused(), w.edit);
+    }
+
+    // When the control that had the keyboard is gone or hidden as the panel closes, the keyboard
+    // goes to the first control around where it was.
+    void keyboardReturnsToASensiblePlace_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("deleted") << true;
+    }
+    void keyboardReturnsToASensiblePlace()
+    {
+        QFETCH(bool, deleted);
+        PanelWindow w;
+        QVERIFY(showActive(w.window));
+        w.other->setFocus(Qt::TabFocusReason);
+        w.sheet.set(true);
+        if (deleted)
+            delete w.other;
+        else
+            w.other->hide();
+        w.sheet.set(false);
+        QCOMPARE(focused(), w.edit);
     }
 };
 

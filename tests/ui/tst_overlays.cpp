@@ -1,5 +1,4 @@
 #include "UiTestUtil.h"
-
 #include "ui/Buttons.h"
 #include "ui/Dialogs.h"
 #include "ui/Headers.h"
@@ -7,7 +6,10 @@
 #include "ui/Overlay.h"
 #include "ui/UiResources.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -39,6 +41,27 @@ struct Window {
 QWidget *topLayerAt(QWidget *root, QPoint p)
 {
     return root->childAt(p);
+}
+
+// The distance from the top of one line's ink to the next line's, in a label of two alike lines.
+int linePitch(QWidget *label)
+{
+    const QImage image = uitest::render(label);
+    auto inked = [&](int y) {
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+        return false;
+    };
+    int y = 0;
+    while (y < image.height() && !inked(y))
+        ++y;
+    const int first = y;
+    while (y < image.height() && inked(y))
+        ++y;
+    while (y < image.height() && !inked(y))
+        ++y;
+    return y < image.height() ? y - first : -1;
 }
 
 } // namespace
@@ -396,19 +419,131 @@ private Q_SLOTS:
         QCOMPARE(ok->geometry().top() - title->geometry().bottom() - 1, 14);
     }
 
+    // An alert's message is selected by dragging over it and copied with the keyboard; a
+    // confirmation's is not.
+    void alertMessageIsSelectable_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("alert") << true;
+        QTest::newRow("confirmation") << false;
+    }
     void alertMessageIsSelectable()
     {
+        QFETCH(bool, alert);
         Window w;
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
         State<bool> shown(false);
-        zelAlert(w.root, u"Saved"_s, shown.binding(), u"Your key was stored."_s);
+        const QString text = u"Your key was stored."_s;
+        if (alert)
+            zelAlert(w.root, u"Saved"_s, shown.binding(), text);
+        else
+            zelConfirm(w.root, u"Store the key?"_s, shown.binding(), text, u"Store"_s, [] {});
         shown.set(true);
         auto *host = w.root->findChild<ZELModalHost *>();
         QWidget *panel = host->panelFor(ZELModalCenter::shared().items().first().id);
         auto *message = panel->findChild<QLabel *>(u"message"_s);
-        QVERIFY(message->textInteractionFlags() & Qt::TextSelectableByMouse);
-        auto *ok = panel->findChild<ZelButton *>();
-        QCOMPARE(ok->text(), u"OK"_s);
-        uitest::click(ok);
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        const int middle = message->height() / 2;
+        QTest::mousePress(message, Qt::LeftButton, {}, QPoint(0, middle));
+        QTest::mouseMove(message, QPoint(message->width() - 1, middle));
+        QTest::mouseRelease(message, Qt::LeftButton, {}, QPoint(message->width() - 1, middle));
+        QTest::keyClick(message, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), alert ? text : u"before"_s);
+        QCOMPARE(message->focusPolicy(), alert ? Qt::ClickFocus : Qt::NoFocus); // Tab passes it by
+        auto *button = panel->findChildren<ZelButton *>().last();
+        QCOMPARE(button->text(), alert ? u"OK"_s : u"Store"_s);
+        uitest::click(button);
+        QVERIFY(!shown.get());
+    }
+
+    // A message's lines lie 3 pt further apart than a plain label's in the same font.
+    void messageLinesAreSpaced()
+    {
+        Window w;
+        State<bool> shown(false);
+        zelAlert(w.root, u"Saved"_s, shown.binding(), u"Hg\nHg"_s);
+        shown.set(true);
+        QWidget *panel = w.root->findChild<ZELModalHost *>()->panelFor(ZELModalCenter::shared().items().first().id);
+        auto *message = panel->findChild<QLabel *>(u"message"_s);
+        QLabel plain(message->text());
+        plain.setFont(message->font());
+        plain.resize(message->width(), plain.heightForWidth(message->width()));
+        QVERIFY(linePitch(&plain) > 0);
+        QVERIFY(qAbs(linePitch(message) - linePitch(&plain) - 3) <= 1);
+        QVERIFY(message->height() >= message->heightForWidth(message->width()));
+    }
+
+    // The backdrop dims the whole window from the entrance's first frame on; only the panel grows.
+    void entranceGrowsThePanelOnly()
+    {
+        uitest::ManualAnimationClock clock;
+        Window w;
+        State<bool> shown(false);
+        zelConfirm(w.root, u"Delete memory?"_s, shown.binding(), std::nullopt, u"Delete"_s, [] {});
+        const QColor undimmed = w.window.grab().toImage().pixelColor(0, 0);
+        shown.set(true);
+        QWidget *frame = w.root->findChild<ZELModalHost *>()->panelFor(ZELModalCenter::shared().items().first().id);
+        const QPoint besideThePanel(frame->geometry().left() - 12, frame->geometry().center().y());
+        for (const int ms : {16, 34, 100}) {
+            clock.advance(ms == 16 ? 16 : ms - 16);
+            const QImage frameShot = w.window.grab().toImage();
+            const QColor dimmed = frameShot.pixelColor(besideThePanel);
+            QCOMPARE(frameShot.pixelColor(0, 0), dimmed);
+            QCOMPARE(frameShot.pixelColor(frameShot.width() - 1, frameShot.height() - 1), dimmed);
+            if (ms == 100)
+                QVERIFY(dimmed.lightness() < undimmed.lightness());
+        }
+    }
+
+    // A chosen row closes the select in 0.1 s; a click on its button closes it in 0.12 s.
+    void selectClosesQuicklyOnceARowIsChosen_data()
+    {
+        QTest::addColumn<bool>("byRow");
+        QTest::addColumn<int>("closeMs");
+        QTest::newRow("row chosen") << true << 100;
+        QTest::newRow("button clicked") << false << 120;
+    }
+    void selectClosesQuicklyOnceARowIsChosen()
+    {
+        QFETCH(bool, byRow);
+        QFETCH(int, closeMs);
+        uitest::ManualAnimationClock clock;
+        Window w;
+        State<QString> choice(u"Local"_s);
+        auto *select = makeSelect<QString>({u"Local"_s, u"Cloud"_s}, choice.binding(), std::nullopt, w.root);
+        select->setGeometry(40, 40, 120, 26);
+        select->show();
+        select->setOpen(true);
+        clock.advance(200);
+        QCOMPARE(select->openLook(), 1.0);
+        if (byRow)
+            select->chooseRow(1);
+        else
+            select->setOpen(false);
+        clock.advance(closeMs - 5);
+        QVERIFY(select->openLook() > 0);
+        clock.advance(5);
+        QCOMPARE(select->openLook(), 0.0);
+    }
+
+    // A widget the page adds while a panel is open lies under the backdrop too: a click there
+    // closes the panel and presses nothing.
+    void pageWidgetsAddedLaterStayUnderTheBackdrop()
+    {
+        Window w;
+        State<bool> shown(false);
+        zelAlert(w.root, u"Saved"_s, shown.binding(), std::nullopt);
+        shown.set(true);
+        auto *late = new QPushButton(u"Late"_s, w.root);
+        late->setGeometry(10, 10, 80, 30);
+        late->show();
+        int presses = 0;
+        connect(late, &QPushButton::pressed, [&] { ++presses; });
+        // A click goes to the widget on top at its point.
+        QWidget *top = w.window.childAt(QPoint(20, 20));
+        uitest::click(top, top->mapFrom(&w.window, QPoint(20, 20)));
+        QCOMPARE(presses, 0);
         QVERIFY(!shown.get());
     }
 };

@@ -231,7 +231,8 @@ void headers(Canvas *c)
     c->setFixedWidth(560);
 }
 
-void dialogs(Canvas *c)
+// A dialog over a page, as it stands once its entrance is over.
+void presentDialog(Canvas *c, const std::function<void(QWidget *window, const Binding<bool> &shown)> &present)
 {
     auto *window = new QWidget(c);
     window->setFixedSize(560, 300);
@@ -239,12 +240,29 @@ void dialogs(Canvas *c)
     page->move(20, 20);
     page->adjustSize();
     installOverlayAndModalHosts(window);
-    static State<bool> confirm(false);
-    zelConfirm(window, u"Delete this memory?"_s, confirm.binding(), u"It is removed from every space. This cannot be undone."_s,
-               u"Delete"_s, [] {}, true);
+    static State<bool> shown(false);
+    shown.set(false);
+    present(window, shown.binding());
     c->box()->addWidget(window);
-    confirm.set(false);
-    confirm.set(true);
+    shown.set(true);
+}
+
+void dialogs(Canvas *c)
+{
+    presentDialog(c, [](QWidget *window, const Binding<bool> &shown) {
+        const QString message =
+            u"It is removed from every space, from its history and from the pages that cite it. This cannot be undone."_s;
+        zelConfirm(
+            window, u"Delete this memory?"_s, shown, message, u"Delete"_s, [] {}, true);
+    });
+}
+
+void alerts(Canvas *c)
+{
+    presentDialog(c, [](QWidget *window, const Binding<bool> &shown) {
+        zelAlert(window, u"Couldn't save the memory"_s, shown,
+                 u"HTTP 409: another memory with the same content already exists in this space. Open it to edit it, or change the text."_s);
+    });
 }
 
 void states(Canvas *c)
@@ -391,9 +409,10 @@ private Q_SLOTS:
     void scenes()
     {
         const QList<std::pair<QString, Build>> scenes = {
-            {u"buttons"_s, buttons},        {u"toggles"_s, toggles}, {u"inputs"_s, inputs},          {u"select"_s, selects},
-            {u"fields"_s, fields},          {u"headers"_s, headers}, {u"dialog"_s, dialogs},         {u"states"_s, states},
-            {u"small-views"_s, smallViews}, {u"glyphs"_s, glyphs},   {u"scroll-bars"_s, scrollBars}, {u"symbols"_s, symbols}};
+            {u"buttons"_s, buttons}, {u"toggles"_s, toggles},        {u"inputs"_s, inputs},  {u"select"_s, selects},
+            {u"fields"_s, fields},   {u"headers"_s, headers},        {u"dialog"_s, dialogs}, {u"alert"_s, alerts},
+            {u"states"_s, states},   {u"small-views"_s, smallViews}, {u"glyphs"_s, glyphs},  {u"scroll-bars"_s, scrollBars},
+            {u"symbols"_s, symbols}};
         for (const bool dark : {false, true}) {
             const QString appearance = dark ? u"dark"_s : u"light"_s;
             QList<QImage> pictures;
@@ -431,22 +450,57 @@ private Q_SLOTS:
                 fixture.render(&img);
                 panels.append(img);
             }
-            QImage sheet(panels.first().width() * int(panels.size()), panels.first().height(), QImage::Format_ARGB32_Premultiplied);
-            sheet.fill(Qt::gray);
-            QPainter painter(&sheet);
-            for (int i = 0; i < panels.size(); ++i) {
-                QImage panel = panels[i];
-                panel.setDevicePixelRatio(1);
-                painter.drawImage(i * panel.width(), 0, panel);
-                painter.fillRect(i * panel.width(), 0, 2, panel.height(), Qt::gray);
-            }
-            painter.end();
             const QString file = u"%1/focus-%2.png"_s.arg(m_dir, dark ? u"dark"_s : u"light"_s);
-            QVERIFY2(sheet.save(file), qPrintable(file));
+            QVERIFY2(saveSideBySide(panels, file), qPrintable(file));
+        }
+    }
+
+    // A confirmation's entrance, frame by frame: the backdrop dims the whole window from the first
+    // frame while the panel grows: modal-entrance-<appearance>.png.
+    void modalEntrance()
+    {
+        for (const bool dark : {false, true}) {
+            uitest::ManualAnimationClock clock;
+            Canvas window(dark);
+            window.setFixedSize(560, 300);
+            window.box()->addWidget(new QLabel(u"Page content under the panel"_s, &window), 0, Qt::AlignTop);
+            installOverlayAndModalHosts(&window);
+            State<bool> confirm(false);
+            zelConfirm(&window, u"Delete this memory?"_s, confirm.binding(), u"This cannot be undone."_s, u"Delete"_s, [] {});
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            confirm.set(true);
+            QList<QImage> frames;
+            int at = 0;
+            for (const int ms : {16, 48, 96, 320}) {
+                clock.advance(ms - at);
+                at = ms;
+                QImage img((QSizeF(window.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+                img.setDevicePixelRatio(scale);
+                window.render(&img);
+                frames.append(img);
+            }
+            ZELModalCenter::shared().setItems({});
+            const QString file = u"%1/modal-entrance-%2.png"_s.arg(m_dir, dark ? u"dark"_s : u"light"_s);
+            QVERIFY2(saveSideBySide(frames, file), qPrintable(file));
         }
     }
 
 private:
+    static bool saveSideBySide(const QList<QImage> &pictures, const QString &file)
+    {
+        QImage sheet(pictures.first().width() * int(pictures.size()), pictures.first().height(), QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::gray);
+        QPainter painter(&sheet);
+        for (int i = 0; i < pictures.size(); ++i) {
+            QImage picture = pictures[i];
+            picture.setDevicePixelRatio(1);
+            painter.drawImage(i * picture.width(), 0, picture);
+            painter.fillRect(i * picture.width(), 0, 2, picture.height(), Qt::gray);
+        }
+        return sheet.save(file);
+    }
+
     static bool saveGallery(const QList<QImage> &pictures, const QString &file)
     {
         int w = 0, h = 0;

@@ -89,9 +89,10 @@ QWidget *PageDetailView::buildHeader()
     titleRow->addWidget(title);
     titleRow->addWidget(new PageBadge(page.badge(), header));
     titleRow->addStretch(1);
-    titleRow->addWidget(new ui::ZELIconButton(u"xmark"_s, closeSide, ui::SymbolSize::small, tr("Close"),
-                                              [this] { ui::zelDismiss(this)(); }, header),
-                        0, Qt::AlignTop);
+    auto *close = new ui::ZELIconButton(
+        u"xmark"_s, closeSide, ui::SymbolSize::small, tr("Close"), [this] { ui::zelDismiss(this)(); }, header);
+    close->setKeyboardReachable();
+    titleRow->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(titleRow);
     auto *path = ui::selectableLabel(ui::TextRole::monoCaption, page.path, ZEL::inkMid, header);
     path->setObjectName(u"pagePath"_s);
