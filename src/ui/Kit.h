@@ -48,6 +48,7 @@
 //   ErrorPane                    the error state for a changing failure sentence, made again only when it changes
 //   MessageBanner                a failure while content is listed: one line above it
 //   ActionBanner                 the outcome of an action, green or red, over the bottom of a list
+//   SaveMark                     a form's "✓ Saved" beside its Save button, or the warning of a save that did not last
 //   EmptyStateView               a page or pane with nothing to show
 //   ZelSpinner                   something is running
 //   humanMessage(error)          the one wording of a failure for people
@@ -123,6 +124,7 @@
 #include "ui/RowDelegate.h"
 #include "ui/Rule.h"
 #include "ui/SaveDialog.h"
+#include "ui/SaveMark.h"
 #include "ui/ScrollBarStyle.h"
 #include "ui/SecretClipboard.h"
 #include "ui/SmallViews.h"
