@@ -12,7 +12,6 @@
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -26,6 +25,16 @@ using olvane::test::TimerWakeUps;
 namespace {
 
 using Make = std::function<QWidget *(QWidget *parent)>;
+
+// Holds a running action until the test opens it.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void opened();
+};
 
 } // namespace
 
@@ -106,15 +115,12 @@ private Q_SLOTS:
             return button;
         });
         QTest::newRow("running async button") << Make([](QWidget *p) {
-            // Runs until the test opens the gate.
-            auto *gate = new QTimer(p);
-            gate->setObjectName(u"gate"_s);
-            gate->setSingleShot(true);
-            QPointer<QTimer> guard(gate);
+            auto *gate = new Gate(p);
+            QPointer<Gate> guard(gate);
             auto *button = new AsyncButton(
                 [guard]() -> QCoro::Task<void> {
                     if (guard)
-                        co_await qCoro(guard.get(), &QTimer::timeout);
+                        co_await qCoro(guard.get(), &Gate::opened);
                 },
                 u"Sync now"_s, u"arrow.clockwise"_s, ZELSecondary{}, p);
             button->click();
@@ -163,8 +169,8 @@ private Q_SLOTS:
         window.setWindowState(Qt::WindowNoState);
         QCOMPARE_GT(wakeUps.during(span), 0);
 
-        if (QTimer *gate = window.findChild<QTimer *>(u"gate"_s)) {
-            gate->start(0);
+        if (Gate *gate = window.findChild<Gate *>()) {
+            Q_EMIT gate->opened();
             QTRY_VERIFY(!static_cast<AsyncButton *>(ticking)->isLoading());
         }
     }
