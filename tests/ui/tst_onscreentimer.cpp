@@ -1,6 +1,5 @@
 #include "support/PaintLog.h"
 #include "support/TimerWakeUps.h"
-
 #include "ui/AsyncButton.h"
 #include "ui/Blink.h"
 #include "ui/BusyButton.h"
@@ -10,17 +9,17 @@
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 
-#include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTask>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 
 #include <functional>
 
 using namespace olvane::ui;
 using namespace Qt::Literals::StringLiterals;
 using olvane::test::PaintLog;
-using olvane::test::TimerWakeUps;
 
 namespace {
 
@@ -141,33 +140,9 @@ private Q_SLOTS:
         QWidget *ticking = make(&window);
         new QVBoxLayout(&window);
         window.layout()->addWidget(ticking);
-        TimerWakeUps wakeUps(ticking);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE_GT(wakeUps.during(span), 0);
-
-        ticking->hide(); // its page left
-        QCOMPARE(wakeUps.during(span), 0);
-        ticking->show();
-        QCOMPARE_GT(wakeUps.during(span), 0);
-
-        window.hide(); // closed to the tray
-        QCOMPARE(wakeUps.during(span), 0);
-        window.show();
-        QCOMPARE_GT(wakeUps.during(span), 0);
-
-        window.setWindowState(Qt::WindowMinimized);
-        QCOMPARE(wakeUps.during(span), 0);
-        window.setWindowState(Qt::WindowNoState);
-        QCOMPARE_GT(wakeUps.during(span), 0);
-
-        // Shown while its window is minimised, it waits for the window to come back.
-        ticking->hide();
-        window.setWindowState(Qt::WindowMinimized);
-        ticking->show();
-        QCOMPARE(wakeUps.during(span), 0);
-        window.setWindowState(Qt::WindowNoState);
-        QCOMPARE_GT(wakeUps.during(span), 0);
+        QCOMPARE(olvane::test::wakeUpsOnAndOffScreen(ticking, span), olvane::test::onScreenOnly);
 
         if (Gate *gate = window.findChild<Gate *>()) {
             Q_EMIT gate->opened();

@@ -303,21 +303,7 @@ private Q_SLOTS:
         window.show();
         QTRY_COMPARE(view->listModel()->rowCount(), 1);
         pagetest::settle();
-        test::TimerWakeUps wakeUps(view);
-        QCOMPARE_GT(wakeUps.during(span), 0);
-
-        view->hide(); // another page chosen
-        QCOMPARE(wakeUps.during(span), 0);
-        view->show();
-        QCOMPARE_GT(wakeUps.during(span), 0);
-        window.hide();
-        QCOMPARE(wakeUps.during(span), 0);
-        window.show();
-        QCOMPARE_GT(wakeUps.during(span), 0);
-        window.setWindowState(Qt::WindowMinimized);
-        QCOMPARE(wakeUps.during(span), 0);
-        window.setWindowState(Qt::WindowNoState);
-        QCOMPARE_GT(wakeUps.during(span), 0);
+        QCOMPARE(test::wakeUpsOnAndOffScreen(view, span), test::onScreenOnly);
     }
 
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/lifecycle-*.png.

@@ -776,7 +776,8 @@ private Q_SLOTS:
             QVERIFY(log.paintedBesides(dot).subtracted(dotRect).isEmpty());
 
             QTRY_VERIFY(dot->opacity() > 0.55 && dot->opacity() < 0.8);
-            QVERIFY(view.grab(QRect(banner->mapTo(&view, QPoint()), banner->size())).save(folder + (dark ? u"/overview-dot-dark.png"_s : u"/overview-dot-light.png"_s)));
+            QVERIFY(view.grab(QRect(banner->mapTo(&view, QPoint()), banner->size()))
+                        .save(folder + (dark ? u"/overview-dot-dark.png"_s : u"/overview-dot-light.png"_s)));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
     }
