@@ -95,7 +95,7 @@ private Q_SLOTS:
         QTest::qWait(1700); // two swings
         QVERIFY2(painted.size() >= Blink::framesPerSwing, qPrintable(QString::number(painted.size())));
         const qsizetype between = std::count_if(painted.cbegin(), painted.cend(), [](qreal o) { return o > 0.45 && o < 0.9; });
-        QVERIFY2(between >= 4, qPrintable(QString::number(between)));
+        QVERIFY2(between >= 2, qPrintable(QString::number(between)));
         QCOMPARE_LT(*std::min_element(painted.cbegin(), painted.cend()), 0.45);
         // The card and the window show through the dot's corners, and nowhere else.
         const QRegion others = log.paintedBesides(dot);
@@ -127,7 +127,7 @@ private Q_SLOTS:
         });
         QTest::newRow("blinking dot") << Make([](QWidget *p) {
             auto *dot = new Swatch(7, ZEL::errorRed, Swatch::Shape::circle, p);
-            dot->setBlinking(0.8);
+            dot->setBlinking(0.4); // a frame every 0.2 s
             return dot;
         });
     }

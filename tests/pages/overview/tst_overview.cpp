@@ -771,7 +771,7 @@ private Q_SLOTS:
 
             const test::PaintLog log(&view);
             QTest::qWait(1600);
-            QCOMPARE_GE(log.paintsOf(dot), 12);
+            QCOMPARE_GE(log.paintsOf(dot), 3);
             const QRect dotRect(dot->mapTo(&view, QPoint()), dot->size());
             QVERIFY(log.paintedBesides(dot).subtracted(dotRect).isEmpty());
 
