@@ -4,9 +4,6 @@
 #include "ui/LoadState.h"
 
 #include <QPointer>
-#include <QTimerEvent>
-
-#include <cmath>
 
 namespace olvane::ui {
 
@@ -34,15 +31,7 @@ qreal AsyncButton::leadingWidth() const
 
 void AsyncButton::paintLeading(QPainter &painter, const QRectF &rect, const QColor &colour)
 {
-    ZelSpinner::paintFrame(painter, rect, colour, m_phase);
-}
-
-void AsyncButton::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_timer)
-        return ZelButton::timerEvent(event);
-    m_phase = std::fmod(m_phase + 1.0 / 8, 1.0);
-    update();
+    ZelSpinner::paintFrame(painter, rect, colour, m_turn.phase());
 }
 
 void AsyncButton::setAllowed(bool allowed)
@@ -60,7 +49,7 @@ void AsyncButton::press()
     QAccessible::State busy;
     busy.busy = true;
     notifyAccessibleState(this, busy);
-    m_timer = startTimer(80);
+    m_turn.setTurning(true);
     updateGeometry();
     update();
     // Nothing cancels the run; it reports back only while the button exists.
@@ -80,8 +69,7 @@ QCoro::Task<void> AsyncButton::run()
     if (!self)
         co_return;
     m_isLoading = false;
-    killTimer(m_timer);
-    m_timer = 0;
+    m_turn.setTurning(false);
     setEnabled(m_allowed);
     QAccessible::State busy;
     busy.busy = true;

@@ -2,6 +2,7 @@
 
 #include "ui/Binding.h"
 #include "ui/Buttons.h"
+#include "ui/SpinnerTurn.h"
 
 #include <QCoro/QCoroTask>
 
@@ -39,7 +40,6 @@ Q_SIGNALS:
 protected:
     qreal leadingWidth() const override;
     void paintLeading(QPainter &painter, const QRectF &rect, const QColor &colour) override;
-    void timerEvent(QTimerEvent *) override;
 
 private:
     void press();
@@ -49,8 +49,7 @@ private:
     bool m_allowed = true;
     std::optional<QString> m_errorMessage;
     State<bool> m_showError{false};
-    int m_timer = 0;
-    qreal m_phase = 0;
+    SpinnerTurn m_turn{this};
 };
 
 } // namespace olvane::ui

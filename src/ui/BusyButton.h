@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/Buttons.h"
+#include "ui/SpinnerTurn.h"
 
 namespace olvane::ui {
 
@@ -19,15 +20,13 @@ public:
 protected:
     qreal leadingWidth() const override;
     void paintLeading(QPainter &painter, const QRectF &rect, const QColor &colour) override;
-    void timerEvent(QTimerEvent *event) override;
 
 private:
     QString m_idleSymbol;
     ZelToken m_spinnerTint;
     qreal m_spinnerSide;
     bool m_busy = false;
-    int m_timer = 0;
-    qreal m_phase = 0;
+    SpinnerTurn m_turn{this};
 };
 
 } // namespace olvane::ui

@@ -1,5 +1,6 @@
 #include "ui/Flow.h"
 
+#include "ui/Blink.h"
 #include "ui/Motion.h"
 #include "ui/MotionEffect.h"
 #include "ui/ZelLabel.h"
@@ -8,7 +9,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
-#include <QSequentialAnimationGroup>
 #include <QTimer>
 
 #include <limits>
@@ -223,19 +223,10 @@ void blurIn(QWidget *widget, double delay)
 void zelBlink(QWidget *widget, double duration)
 {
     auto *effect = new QGraphicsOpacityEffect(widget);
-    effect->setOpacity(1.0);
     widget->setGraphicsEffect(effect);
-    auto *swing = new QSequentialAnimationGroup(effect);
-    for (const auto &[from, to] : {std::pair{1.0, 0.35}, std::pair{0.35, 1.0}}) {
-        auto *a = new QPropertyAnimation(effect, "opacity", swing);
-        a->setDuration(int(std::lround(duration * 1000)));
-        a->setEasingCurve(Motion::easeInOut());
-        a->setStartValue(from);
-        a->setEndValue(to);
-        swing->addAnimation(a);
-    }
-    swing->setLoopCount(-1);
-    swing->start();
+    auto *blink = new Blink(widget);
+    QObject::connect(blink, &Blink::frame, effect, [effect, blink] { effect->setOpacity(blink->opacity()); });
+    blink->setDuration(duration);
 }
 
 } // namespace olvane::ui

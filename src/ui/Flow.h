@@ -75,7 +75,9 @@ private:
 // Gives a widget a one-time entrance after `delay` seconds once first shown: from blur 8, opacity 0 and 10 pt low.
 void blurIn(QWidget *widget, double delay);
 
-// Swings a widget's opacity between 1 and 0.35, one swing per `duration` seconds, for as long as it lives.
+// Swings a widget's opacity between 1 and 0.35, one swing per `duration` seconds, for as long as it
+// lives, with the frames of ui::Blink (none while the widget is off screen). A status dot is a
+// Swatch that blinks itself, without an effect.
 void zelBlink(QWidget *widget, double duration);
 
 } // namespace olvane::ui

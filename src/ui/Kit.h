@@ -30,7 +30,7 @@
 // Surfaces
 //   Card                         a flat panel: surface fill and card edge, or a fill and stroke of its own (banners)
 //   Rule                         a 1 pt line between rows or columns
-//   Swatch                       a colour square or dot (legend key, status dot), optionally blinking
+//   Swatch                       a colour square or dot (legend key, status dot), optionally blinking (Blink)
 //   AdaptiveGrid                 equal columns, as many as fit at a minimum width (metric cards)
 //   FlowWrap                     items that wrap onto new lines (tags, words)
 //   ToolbarRow                   two groups on one line while they fit, else stacked (a page's filters and actions)
@@ -80,6 +80,9 @@
 //   ZelAccessible                role, name, state and value of a painted control (installed by initResources())
 // Motion and pointer
 //   blurIn, BlurInText, zelBlink, MotionEffect, Motion::*; zelPointer, zelHoverFill, zelGlass, CursorRegistry
+//   Blink                        the brand's blink: opacity 1 to 0.35 and back, easing, a fixed number of frames a swing
+//   OnScreenTimer                the timer of anything drawn in motion: ticks only while its widget is on screen
+//   SpinnerTurn                  turns a spinner painted inside a widget (ZelSpinner, the busy buttons)
 //
 // Call initResources(), ZELFonts::registerBundledFonts() and ScrollBarStyle::install() once at start-up.
 
@@ -89,6 +92,7 @@
 #include "ui/AdaptiveGrid.h"
 #include "ui/AsyncButton.h"
 #include "ui/Binding.h"
+#include "ui/Blink.h"
 #include "ui/BusyButton.h"
 #include "ui/Buttons.h"
 #include "ui/Card.h"
@@ -109,6 +113,7 @@
 #include "ui/Modal.h"
 #include "ui/Motion.h"
 #include "ui/MotionEffect.h"
+#include "ui/OnScreenTimer.h"
 #include "ui/OpenDialog.h"
 #include "ui/Overlay.h"
 #include "ui/Painting.h"
@@ -127,6 +132,7 @@
 #include "ui/SmallViews.h"
 #include "ui/SpacedLabel.h"
 #include "ui/Spacing.h"
+#include "ui/SpinnerTurn.h"
 #include "ui/Swatch.h"
 #include "ui/Symbols.h"
 #include "ui/TextRoles.h"

@@ -9,7 +9,6 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -98,26 +97,7 @@ void ZelSpinner::paintFrame(QPainter &p, const QRectF &rect, const QColor &colou
 void ZelSpinner::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    paintFrame(p, QRectF(rect()), ZEL::inkMid.resolve(this), m_phase);
-}
-
-void ZelSpinner::showEvent(QShowEvent *)
-{
-    if (!m_timer)
-        m_timer = startTimer(80);
-}
-
-void ZelSpinner::hideEvent(QHideEvent *)
-{
-    if (m_timer)
-        killTimer(m_timer);
-    m_timer = 0;
-}
-
-void ZelSpinner::timerEvent(QTimerEvent *)
-{
-    m_phase = std::fmod(m_phase + 1.0 / 8, 1.0);
-    update();
+    paintFrame(p, QRectF(rect()), ZEL::inkMid.resolve(this), m_turn.phase());
 }
 
 ErrorStateView::ErrorStateView(const QString &message, std::function<void()> retry, QWidget *parent)

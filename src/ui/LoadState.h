@@ -2,6 +2,7 @@
 
 #include "api/ApiError.h"
 #include "ui/Accessible.h"
+#include "ui/SpinnerTurn.h"
 
 #include <QStackedLayout>
 #include <QString>
@@ -62,7 +63,7 @@ private:
     std::variant<Idle, Loading, Loaded, Failed> m_state;
 };
 
-// A small indeterminate spinner; it turns only while shown. Accessibility sees a busy progress bar.
+// A small indeterminate spinner; it turns only while on screen. Accessibility sees a busy progress bar.
 class ZelSpinner : public QWidget, public ZelAccessible
 {
     Q_OBJECT
@@ -75,14 +76,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void showEvent(QShowEvent *) override;
-    void hideEvent(QHideEvent *) override;
-    void timerEvent(QTimerEvent *) override;
 
 private:
     qreal m_side;
-    int m_timer = 0;
-    qreal m_phase = 0;
+    SpinnerTurn m_turn{this, true};
 };
 
 // The error panel: warning symbol, the message (at most 360 pt wide) and a "Retry" button.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QBasicTimer>
-#include <QObject>
+#include "ui/OnScreenTimer.h"
 
 class QAbstractScrollArea;
 
@@ -11,23 +10,13 @@ namespace olvane::ui {
 // interval (30 s) it repaints what the list shows, and only that. No timer runs while the list is
 // hidden or its window minimised. Rows read the time from RelativeTimeText::now(), the clock
 // tests set. A child of the list it refreshes.
-class RelativeTimeRefresh : public QObject
+class RelativeTimeRefresh : public OnScreenTimer
 {
     Q_OBJECT
 public:
     explicit RelativeTimeRefresh(QAbstractScrollArea *list);
 
-    bool isRunning() const { return m_timer.isActive(); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
-
-private:
-    void follow(bool onScreen);
-
-    QAbstractScrollArea *m_list; // the parent
-    QBasicTimer m_timer;
+    bool isRunning() const { return isActive(); }
 };
 
 } // namespace olvane::ui

@@ -1,8 +1,8 @@
 #include "ui/Swatch.h"
 
-#include <QPainter>
+#include "ui/Blink.h"
 
-#include <cmath>
+#include <QPainter>
 
 namespace olvane::ui {
 
@@ -24,20 +24,23 @@ void Swatch::setColour(const ZelToken &colour)
 
 void Swatch::setBlinking(std::optional<double> period)
 {
-    if (m_period == period)
-        return;
-    m_period = period;
-    m_clock.restart();
-    syncTimer();
-    update();
+    if (!m_blink) {
+        if (!period)
+            return;
+        m_blink = new Blink(this);
+        connect(m_blink, &Blink::frame, this, qOverload<>(&QWidget::update));
+    }
+    m_blink->setDuration(period);
 }
 
-qreal Swatch::opacityAt(double seconds, double period)
+std::optional<double> Swatch::blinkPeriod() const
 {
-    const double phase = std::fmod(seconds / period, 2.0);
-    const double t = phase < 1.0 ? phase : 2.0 - phase; // 0 at full, 1 at the faint end
-    const double eased = t < 0.5 ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2) / 2;
-    return 1.0 - 0.65 * eased;
+    return m_blink ? m_blink->duration() : std::nullopt;
+}
+
+qreal Swatch::opacity() const
+{
+    return m_blink ? m_blink->opacity() : 1.0;
 }
 
 void Swatch::paintEvent(QPaintEvent *)
@@ -45,41 +48,11 @@ void Swatch::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, m_shape == Shape::circle);
     painter.setPen(Qt::NoPen);
-    const qreal opacity = m_period ? opacityAt(m_clock.elapsed() / 1000.0, *m_period) : 1.0;
-    painter.setBrush(m_colour.resolve(this, opacity));
+    painter.setBrush(m_colour.resolve(this, opacity()));
     if (m_shape == Shape::circle)
         painter.drawEllipse(QRectF(rect()));
     else
         painter.drawRect(rect());
-}
-
-void Swatch::showEvent(QShowEvent *)
-{
-    syncTimer();
-}
-
-void Swatch::hideEvent(QHideEvent *)
-{
-    if (m_timer)
-        killTimer(m_timer);
-    m_timer = 0;
-}
-
-void Swatch::timerEvent(QTimerEvent *)
-{
-    update();
-}
-
-void Swatch::syncTimer()
-{
-    const bool wanted = m_period && isVisible();
-    if (wanted && !m_timer) {
-        m_clock.start();
-        m_timer = startTimer(frameIntervalMs);
-    } else if (!wanted && m_timer) {
-        killTimer(m_timer);
-        m_timer = 0;
-    }
 }
 
 } // namespace olvane::ui

@@ -4,7 +4,6 @@
 #include "ui/ElidedLabel.h"
 #include "ui/MotionEffect.h"
 #include "ui/RowDelegate.h"
-#include "ui/Swatch.h"
 #include "ui/TextRoles.h"
 #include "ui/UiResources.h"
 
@@ -133,22 +132,6 @@ private Q_SLOTS:
         QCOMPARE(label.text(), text);
         label.setFullText(u"short"_s);
         QCOMPARE(label.text(), u"short"_s);
-    }
-
-    void swatchBlink_data()
-    {
-        QTest::addColumn<double>("seconds");
-        QTest::addColumn<double>("opacity");
-        QTest::newRow("start") << 0.0 << 1.0;
-        QTest::newRow("half a swing") << 0.8 << 0.675;
-        QTest::newRow("faint end") << 1.6 << 0.35;
-        QTest::newRow("back") << 3.2 << 1.0;
-    }
-    void swatchBlink()
-    {
-        QFETCH(double, seconds);
-        QFETCH(double, opacity);
-        QVERIFY(qAbs(Swatch::opacityAt(seconds, 1.6) - opacity) < 1e-6);
     }
 
     // The card's edge is a 1 pt line inside it; a stroked card draws its own colour instead.

@@ -8,6 +8,7 @@
 #include "ui/Headers.h"
 #include "ui/Inputs.h"
 #include "ui/LoadState.h"
+#include "ui/RelativeTimeRefresh.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QStackedWidget>
-#include <QTimerEvent>
 #include <QVBoxLayout>
 
 namespace olvane::pages {
@@ -109,7 +109,6 @@ LifecycleView::LifecycleView(const PageEnvironment &environment, QWidget *parent
     setContent(content, BannerPlacement::none);
 
     connect(m_state, &LifecycleState::changed, this, &LifecycleView::refresh);
-    m_ageTimer = startTimer(ui::RelativeTimeText::refreshIntervalMs());
     refresh();
 }
 
@@ -217,6 +216,7 @@ QWidget *LifecycleView::buildListPane()
     m_list->setItemDelegate(m_delegate);
     m_list->setAccessibleName(tr("Memories"));
     column->addWidget(m_list, 1);
+    new ui::RelativeTimeRefresh(m_list); // the rows' ages
     connect(m_list, &LifecycleListView::moveMenuRequested, this, &LifecycleView::openMoveMenu);
     return pane;
 }
@@ -246,15 +246,6 @@ void LifecycleView::openMoveMenu(int row, const QPoint &globalPosition)
 QWidget *LifecycleView::contentPane() const
 {
     return m_area->currentWidget();
-}
-
-void LifecycleView::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() == m_ageTimer) {
-        m_list->viewport()->update();
-        return;
-    }
-    PageView::timerEvent(event);
 }
 
 void LifecycleView::refresh()

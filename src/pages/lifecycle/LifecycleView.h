@@ -96,10 +96,6 @@ private:
     LifecycleRowDelegate *m_delegate = nullptr;
     LifecycleListView *m_list = nullptr;
     quint64 m_shownRevision = 0;
-    int m_ageTimer = 0;
-
-protected:
-    void timerEvent(QTimerEvent *event) override;
 };
 
 } // namespace olvane::pages

@@ -5,10 +5,12 @@
 #include "pages/lifecycle/LifecycleRowDelegate.h"
 #include "pages/lifecycle/LifecycleView.h"
 #include "support/TestSupport.h"
+#include "support/TimerWakeUps.h"
 #include "ui/AsyncButton.h"
 #include "ui/ErrorPane.h"
 #include "ui/Inputs.h"
 #include "ui/Modal.h"
+#include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
@@ -68,6 +70,7 @@ private Q_SLOTS:
     void init() { m_rig = std::make_unique<pagetest::PageRig>(); }
     void cleanup()
     {
+        ui::RelativeTimeText::setRefreshInterval(ui::RelativeTimeText::refreshMs);
         ui::ZELModalCenter::shared().setItems({});
         pagetest::settle();
         m_rig.reset();
@@ -284,6 +287,23 @@ private Q_SLOTS:
             QVERIFY(window.grab().save(folder + u"/lifecycle-import-failed"_s + (dark ? u"-dark.png"_s : u"-light.png"_s)));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
+    // The rows' ages move on while the page is on screen; left, closed to the tray or minimised,
+    // nothing in it wakes.
+    void quietOffScreen()
+    {
+        constexpr int span = 300;
+        ui::RelativeTimeText::setRefreshInterval(40);
+        serveState(*m_rig->peer, u"generated"_s, {{u"g1"_s}});
+        QWidget window;
+        auto *view = new LifecycleView(m_rig->env(), &window);
+        (new QVBoxLayout(&window))->addWidget(view);
+        window.resize(900, 500);
+        window.show();
+        QTRY_COMPARE(view->listModel()->rowCount(), 1);
+        pagetest::settle();
+        QCOMPARE(test::wakeUpsOnAndOffScreen(view, span), test::onScreenOnly);
     }
 
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/lifecycle-*.png.

@@ -10,10 +10,12 @@
 #include "ui/AdaptiveGrid.h"
 #include "ui/Buttons.h"
 #include "ui/LoadState.h"
+#include "ui/Swatch.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
 #include "ui/UiResources.h"
+#include "support/PaintLog.h"
 #include "support/TestSupport.h"
 #include <QAbstractButton>
 #include <QApplication>
@@ -778,6 +780,37 @@ private Q_SLOTS:
         m_rig->peer->route("GET", "/health", HttpResponse::json(healthJson()));
         runReload(state);
         QVERIFY(state.engineRunning());
+    }
+
+    // With the engine stopped the red dot fades, 0.8 s a swing, and is all the page repaints while
+    // it does. Pictures of it mid-fade, light and dark: screenshots/pages/overview-dot-<appearance>.png.
+    void stoppedDotFades()
+    {
+        m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(test::freeLocalPort()));
+        const QString folder = olvane::test::screenshotFolder();
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            pages::OverviewView view(env());
+            view.resize(900, 700);
+            view.show();
+            QTRY_VERIFY(view.state()->failure());
+            settle();
+            QTest::qWait(100);
+            auto *banner = view.findChild<QWidget *>(u"serverBanner"_s);
+            auto *dot = banner->findChild<ui::Swatch *>();
+            QCOMPARE(dot->blinkPeriod(), 0.8);
+
+            const test::PaintLog log(&view);
+            QTest::qWait(1600);
+            QCOMPARE_GE(log.paintsOf(dot), 3);
+            const QRect dotRect(dot->mapTo(&view, QPoint()), dot->size());
+            QVERIFY(log.paintedBesides(dot).subtracted(dotRect).isEmpty());
+
+            QTRY_VERIFY(dot->opacity() > 0.55 && dot->opacity() < 0.8);
+            QVERIFY(view.grab(QRect(banner->mapTo(&view, QPoint()), banner->size()))
+                        .save(folder + (dark ? u"/overview-dot-dark.png"_s : u"/overview-dot-light.png"_s)));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
     }
 
     // Pictures of the loaded page, light and dark, for people to look at:

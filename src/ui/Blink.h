@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+
+#include <optional>
+
+class QWidget;
+
+namespace olvane::ui {
+
+class OnScreenTimer;
+
+// The brand's blink: an opacity that swings from 1 to 0.35 and back, easing in and out, one swing
+// per duration, from full each time its widget comes on screen. It asks for a fixed number of
+// frames a swing, whatever the duration, and none while the widget is off screen; the widget
+// repaints only itself on each. Each frame wakes the whole event loop and repaint (about 0.7 ms of
+// a core for a dot on the overview), so two a swing, at its middle and its end, are what an open,
+// idle dashboard can afford.
+class Blink : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int framesPerSwing = 2;
+    static constexpr qreal faintOpacity = 0.35;
+
+    // Still at full until a duration is set. A child of widget.
+    explicit Blink(QWidget *widget);
+
+    // Seconds per swing; nullopt holds it still at full. A new duration starts from full.
+    void setDuration(std::optional<double> seconds);
+    std::optional<double> duration() const { return m_duration; }
+    // The opacity now.
+    qreal opacity() const;
+    // The opacity that long after a blink of that duration started.
+    static qreal opacityAt(double seconds, double duration);
+    static int frameIntervalMs(double duration);
+
+Q_SIGNALS:
+    // The opacity moved on.
+    void frame();
+
+private:
+    void restart();
+
+    OnScreenTimer *m_timer;
+    std::optional<double> m_duration;
+    QElapsedTimer m_clock;
+};
+
+} // namespace olvane::ui
