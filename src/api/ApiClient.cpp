@@ -51,21 +51,34 @@ void ApiClient::setBaseUrl(const QString &url) { assign(m_baseUrl, url, &ApiClie
 // Trimmed like the token file: a stored token pasted with a line break still works.
 void ApiClient::setAdminToken(const QString &token) { assign(m_adminToken, engine::trimmed(token, engine::Trim::BlanksAndLineBreaks), &ApiClient::adminTokenChanged); }
 void ApiClient::setPendingNavigation(const QString &page) { assign(m_pendingNavigation, page, &ApiClient::pendingNavigationChanged); }
-void ApiClient::setLlmProvider(LlmProvider provider) { assign(m_llmProvider, provider, &ApiClient::llmProviderChanged); }
-void ApiClient::setLlmModel(const QString &model) { assign(m_llmModel, model, &ApiClient::llmModelChanged); }
-void ApiClient::setLlmApiKey(const QString &key) { assign(m_llmApiKey, key, &ApiClient::llmApiKeyChanged); }
-void ApiClient::setLlmBaseUrl(const QString &url) { assign(m_llmBaseUrl, url, &ApiClient::llmBaseUrlChanged); }
-void ApiClient::switchLlmProvider(LlmProvider provider)
+void ApiClient::setLlmProvider(LlmProvider provider)
 {
-    const LlmEndpoint next = endpointAfterProviderChange(provider, {m_llmModel, m_llmBaseUrl});
-    setLlmProvider(provider);
-    setLlmModel(next.model);
-    setLlmBaseUrl(next.baseUrl);
+    assign(m_llm.provider, provider, &ApiClient::llmProviderChanged);
 }
-
-void ApiClient::setTranscriptionEnabled(bool enabled) { assign(m_transcriptionEnabled, enabled, &ApiClient::transcriptionEnabledChanged); }
-void ApiClient::setTranscriptionApiKey(const QString &key) { assign(m_transcriptionApiKey, key, &ApiClient::transcriptionApiKeyChanged); }
-void ApiClient::setWebSearchEnabled(bool enabled) { assign(m_webSearchEnabled, enabled, &ApiClient::webSearchEnabledChanged); }
+void ApiClient::setLlmModel(const QString &model)
+{
+    assign(m_llm.model, model, &ApiClient::llmModelChanged);
+}
+void ApiClient::setLlmApiKey(const QString &key)
+{
+    assign(m_llm.apiKey, key, &ApiClient::llmApiKeyChanged);
+}
+void ApiClient::setLlmBaseUrl(const QString &url)
+{
+    assign(m_llm.baseUrl, url, &ApiClient::llmBaseUrlChanged);
+}
+void ApiClient::setTranscriptionEnabled(bool enabled)
+{
+    assign(m_llm.transcriptionEnabled, enabled, &ApiClient::transcriptionEnabledChanged);
+}
+void ApiClient::setTranscriptionApiKey(const QString &key)
+{
+    assign(m_llm.transcriptionApiKey, key, &ApiClient::transcriptionApiKeyChanged);
+}
+void ApiClient::setWebSearchEnabled(bool enabled)
+{
+    assign(m_llm.webSearchEnabled, enabled, &ApiClient::webSearchEnabledChanged);
+}
 void ApiClient::setEmbedderBackend(EmbedderBackend backend) { assign(m_embedderBackend, backend, &ApiClient::embedderBackendChanged); }
 void ApiClient::setEmbedderModel(const QString &model) { assign(m_embedderModel, model, &ApiClient::embedderModelChanged); }
 void ApiClient::setEmbedderApiKey(const QString &key) { assign(m_embedderApiKey, key, &ApiClient::embedderApiKeyChanged); }
@@ -77,9 +90,9 @@ void ApiClient::loadLlmConfig()
         if (const auto provider = llmProviderFromRawValue(*stored))
             setLlmProvider(*provider);
     }
-    setLlmModel(KeychainStore::getPref(llmModelKey).value_or(defaultModel(m_llmProvider)));
+    setLlmModel(KeychainStore::getPref(llmModelKey).value_or(defaultModel(m_llm.provider)));
     setLlmApiKey(KeychainStore::getPref(llmApiKeyKey).value_or(QString()));
-    setLlmBaseUrl(KeychainStore::getPref(llmBaseUrlKey).value_or(defaultBaseUrl(m_llmProvider)));
+    setLlmBaseUrl(KeychainStore::getPref(llmBaseUrlKey).value_or(defaultBaseUrl(m_llm.provider)));
     const auto transcription = KeychainStore::getPref(transcriptionEnabledKey);
     setTranscriptionEnabled(transcription ? *transcription == QLatin1String("on") : !engine::isEnterpriseBuild());
     setTranscriptionApiKey(KeychainStore::getPref(transcriptionApiKeyKey).value_or(QString()));
@@ -97,15 +110,34 @@ void ApiClient::loadEmbedderConfig()
     setEmbedderBaseUrl(KeychainStore::getPref(embedderBaseUrlKey).value_or(defaultBaseUrl(m_embedderBackend)));
 }
 
-void ApiClient::persistLlmConfig() const
+engine::PrefWrite ApiClient::persistLlmConfig() const
 {
-    KeychainStore::setPref(llmProviderKey, rawValue(m_llmProvider));
-    KeychainStore::setPref(llmModelKey, m_llmModel);
-    KeychainStore::setPref(llmApiKeyKey, m_llmApiKey);
-    KeychainStore::setPref(llmBaseUrlKey, m_llmBaseUrl);
-    KeychainStore::setPref(transcriptionEnabledKey, onOff(m_transcriptionEnabled));
-    KeychainStore::setPref(transcriptionApiKeyKey, m_transcriptionApiKey);
-    KeychainStore::setPref(webSearchEnabledKey, onOff(m_webSearchEnabled));
+    // Every key is written even after one was refused: the rest still lasts.
+    engine::PrefWrite written = KeychainStore::setPref(llmProviderKey, rawValue(m_llm.provider));
+    written = written | KeychainStore::setPref(llmModelKey, m_llm.model);
+    written = written | KeychainStore::setPref(llmApiKeyKey, m_llm.apiKey);
+    written = written | KeychainStore::setPref(llmBaseUrlKey, m_llm.baseUrl);
+    written = written | KeychainStore::setPref(transcriptionEnabledKey, onOff(m_llm.transcriptionEnabled));
+    written = written | KeychainStore::setPref(transcriptionApiKeyKey, m_llm.transcriptionApiKey);
+    return written | KeychainStore::setPref(webSearchEnabledKey, onOff(m_llm.webSearchEnabled));
+}
+
+engine::PrefWrite ApiClient::saveLlmSettings(const LlmSettings &settings)
+{
+    setLlmProvider(settings.provider);
+    setLlmModel(settings.model);
+    setLlmApiKey(settings.apiKey);
+    setLlmBaseUrl(settings.baseUrl);
+    setTranscriptionEnabled(settings.transcriptionEnabled);
+    setTranscriptionApiKey(settings.transcriptionApiKey);
+    setWebSearchEnabled(settings.webSearchEnabled);
+    return persistLlmConfig();
+}
+
+engine::PrefWrite ApiClient::saveWebSearchEnabled(bool enabled)
+{
+    setWebSearchEnabled(enabled);
+    return KeychainStore::setPref(webSearchEnabledKey, onOff(enabled));
 }
 
 void ApiClient::persistEmbedderConfig() const
@@ -114,20 +146,6 @@ void ApiClient::persistEmbedderConfig() const
     KeychainStore::setPref(embedderModelKey, m_embedderModel);
     KeychainStore::setPref(embedderApiKeyKey, m_embedderApiKey);
     KeychainStore::setPref(embedderBaseUrlKey, m_embedderBaseUrl);
-}
-
-bool ApiClient::webSearchAvailable() const
-{
-    return m_llmProvider == LlmProvider::OpenAi || m_llmProvider == LlmProvider::Anthropic;
-}
-
-QString ApiClient::resolvedTranscriptionKey() const
-{
-    if (!m_transcriptionApiKey.isEmpty())
-        return m_transcriptionApiKey;
-    if (m_llmProvider == LlmProvider::OpenAi || m_llmProvider == LlmProvider::Auto)
-        return m_llmApiKey;
-    return QString();
 }
 
 void ApiClient::startServer()

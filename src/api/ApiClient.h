@@ -2,16 +2,19 @@
 
 #include "api/ApiResult.h"
 #include "api/EngineTransport.h"
+#include "api/LlmSettings.h"
 #include "api/ModelProviders.h"
 #include "api/RequestContext.h"
+#include "engine/KeychainStore.h"
 #include "engine/ServerManager.h"
 
-#include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -67,21 +70,21 @@ public:
     bool isFirstRun() const { return m_isFirstRun; }
     void setFirstRun(bool firstRun) { m_isFirstRun = firstRun; }
 
-    LlmProvider llmProvider() const { return m_llmProvider; }
+    // The assistant's settings as they are now; a send takes them when the user sends.
+    LlmSettings llmSettings() const { return m_llm; }
+    LlmProvider llmProvider() const { return m_llm.provider; }
     void setLlmProvider(LlmProvider provider);
-    // Chooses another provider and moves the model and base URL with it (endpointAfterProviderChange).
-    void switchLlmProvider(LlmProvider provider);
-    QString llmModel() const { return m_llmModel; }
+    QString llmModel() const { return m_llm.model; }
     void setLlmModel(const QString &model);
-    QString llmApiKey() const { return m_llmApiKey; }
+    QString llmApiKey() const { return m_llm.apiKey; }
     void setLlmApiKey(const QString &key);
-    QString llmBaseUrl() const { return m_llmBaseUrl; }
+    QString llmBaseUrl() const { return m_llm.baseUrl; }
     void setLlmBaseUrl(const QString &url);
-    bool transcriptionEnabled() const { return m_transcriptionEnabled; }
+    bool transcriptionEnabled() const { return m_llm.transcriptionEnabled; }
     void setTranscriptionEnabled(bool enabled);
-    QString transcriptionApiKey() const { return m_transcriptionApiKey; }
+    QString transcriptionApiKey() const { return m_llm.transcriptionApiKey; }
     void setTranscriptionApiKey(const QString &key);
-    bool webSearchEnabled() const { return m_webSearchEnabled; }
+    bool webSearchEnabled() const { return m_llm.webSearchEnabled; }
     void setWebSearchEnabled(bool enabled);
 
     EmbedderBackend embedderBackend() const { return m_embedderBackend; }
@@ -97,14 +100,17 @@ public:
     // absent model or base URL takes the default of the provider (backend) then chosen.
     void loadLlmConfig();
     void loadEmbedderConfig();
-    // Writes them back; an empty value removes its key. Booleans are stored "on" / "off".
-    void persistLlmConfig() const;
+    // Writes them back; an empty value removes its key. Booleans are stored "on" / "off". The
+    // answer says whether both keys lasted or one is kept for this session only.
+    engine::PrefWrite persistLlmConfig() const;
     void persistEmbedderConfig() const;
+    // Takes settings as the assistant's (what the next request uses) and stores them.
+    engine::PrefWrite saveLlmSettings(const LlmSettings &settings);
+    // Turns the web-search tool on or off and stores that switch alone.
+    engine::PrefWrite saveWebSearchEnabled(bool enabled);
 
-    // The direct providers whose calls can carry a web-search tool; ignores webSearchEnabled.
-    bool webSearchAvailable() const;
-    // The transcription key, else the LLM key when the provider is automatic or OpenAI.
-    QString resolvedTranscriptionKey() const;
+    bool webSearchAvailable() const { return m_llm.webSearchAvailable(); }
+    QString resolvedTranscriptionKey() const { return m_llm.resolvedTranscriptionKey(); }
 
     // ---- the engine process ----------------------------------------------------------------
 
@@ -181,13 +187,7 @@ private:
     QString m_adminToken;
     QString m_pendingNavigation;
     bool m_isFirstRun = false;
-    LlmProvider m_llmProvider = LlmProvider::Auto;
-    QString m_llmModel;
-    QString m_llmApiKey;
-    QString m_llmBaseUrl;
-    bool m_transcriptionEnabled = false;
-    QString m_transcriptionApiKey;
-    bool m_webSearchEnabled = false;
+    LlmSettings m_llm;
     EmbedderBackend m_embedderBackend = EmbedderBackend::Fastembed;
     QString m_embedderModel;
     QString m_embedderApiKey;

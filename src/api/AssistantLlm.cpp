@@ -104,44 +104,41 @@ QCoro::Task<ApiResult<QString>> sendOpenAiResponses(QString baseUrl, QString api
     co_return responsesReplyText(*reply);
 }
 
-QCoro::Task<ApiResult<QString>> chat(ApiClient *client, QList<model::ChatTurn> messages,
-                                     std::optional<QString> groundingContext, bool webSearch)
+QCoro::Task<ApiResult<QString>> chat(ApiClient *client, LlmSettings settings, QList<model::ChatTurn> messages,
+                                     std::optional<QString> groundingContext)
 {
     const QPointer<ApiClient> api(client);
-    if (!api)
-        co_return clientGone();
-    const LlmProvider provider = api->llmProvider();
-    const QString model = orDefault(api->llmModel(), defaultModel(provider));
-    const QString key = engine::trimmed(api->llmApiKey(), engine::Trim::BlanksAndLineBreaks);
+    const LlmProvider provider = settings.provider;
+    const QString model = orDefault(settings.model, defaultModel(provider));
+    const QString key = engine::trimmed(settings.apiKey, engine::Trim::BlanksAndLineBreaks);
+    const bool webSearch = settings.usesWebSearch();
 
     switch (provider) {
     case LlmProvider::Auto: {
+        if (!api)
+            co_return clientGone();
         const ApiResult<QString> gateway = co_await sendOpenAiCompatible(
             api->baseUrl() + gatewayPath, api->adminToken(), gatewayModel(model), messages, groundingContext);
         if (gateway)
             co_return gateway;
         if (key.isEmpty())
             co_return ApiError::proxyUnavailable();
-        // The fallback reads the base URL now: the user may have changed it meanwhile.
-        if (!api)
-            co_return clientGone();
-        const QString base = orDefault(api->llmBaseUrl(), defaultBaseUrl(LlmProvider::OpenAi));
+        const QString base = orDefault(settings.baseUrl, defaultBaseUrl(LlmProvider::OpenAi));
         co_return co_await sendOpenAiCompatible(openAiCompatibleEndpoint(base), key, gatewayModel(model), messages,
                                                 groundingContext);
     }
     case LlmProvider::Anthropic:
-        co_return co_await sendAnthropic(orDefault(api->llmBaseUrl(), defaultBaseUrl(provider)), key, model, messages,
-                                         groundingContext, webSearch);
+        co_return co_await sendAnthropic(orDefault(settings.baseUrl, defaultBaseUrl(provider)), key, model, messages, groundingContext,
+                                         webSearch);
     case LlmProvider::OpenAi: {
-        const QString base = orDefault(api->llmBaseUrl(), defaultBaseUrl(provider));
+        const QString base = orDefault(settings.baseUrl, defaultBaseUrl(provider));
         if (webSearch)
             co_return co_await sendOpenAiResponses(base, key, model, messages, groundingContext);
         co_return co_await sendOpenAiCompatible(openAiCompatibleEndpoint(base), key, model, messages, groundingContext);
     }
     case LlmProvider::Ollama:
-        co_return co_await sendOpenAiCompatible(openAiCompatibleEndpoint(orDefault(api->llmBaseUrl(),
-                                                                                    defaultBaseUrl(provider))),
-                                                key, model, messages, groundingContext);
+        co_return co_await sendOpenAiCompatible(openAiCompatibleEndpoint(orDefault(settings.baseUrl, defaultBaseUrl(provider))), key, model,
+                                                messages, groundingContext);
     }
     Q_UNREACHABLE();
     co_return QString();

@@ -1,7 +1,7 @@
 #pragma once
 
-// The assistant's way to a language model. chat() reads the client's assistant settings
-// when it starts and routes the conversation:
+// The assistant's way to a language model. chat() routes the conversation by the settings it
+// is given (those of the moment the user sent):
 //   auto       the engine's gateway (baseUrl + "/v1/proxy/chat/completions", admin token as
 //              bearer); when that fails, a direct chat-completions call with the stored key,
 //              or ProxyUnavailable when there is none
@@ -12,11 +12,13 @@
 // Keys travel only in request headers and are never logged.
 
 #include "api/ApiResult.h"
+#include "api/LlmSettings.h"
 #include "model/ChatRecords.h"
 
-#include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+
+#include <QCoro/QCoroTask>
 
 #include <optional>
 
@@ -24,9 +26,11 @@ namespace olvane::api {
 
 class ApiClient;
 
-// The model's reply to the conversation. Only each turn's role and content are sent.
-QCoro::Task<ApiResult<QString>> chat(ApiClient *api, QList<model::ChatTurn> messages,
-                                     std::optional<QString> groundingContext, bool webSearch);
+// The model's reply to the conversation. Only each turn's role and content are sent; the web-search
+// tool is asked for when settings use it. The engine's gateway is reached through api, whose base
+// URL and admin token are read as that request starts, like those of every engine request.
+QCoro::Task<ApiResult<QString>> chat(ApiClient *api, LlmSettings settings, QList<model::ChatTurn> messages,
+                                     std::optional<QString> groundingContext);
 
 // One chat-completions request; an empty bearer sends no Authorization header. The reply
 // text comes back exactly as the server sent it.

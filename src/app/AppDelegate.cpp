@@ -4,6 +4,7 @@
 #include "app/DashboardWindow.h"
 #include "app/MainMenu.h"
 #include "app/MenuBarManager.h"
+#include "app/OutboxRedelivery.h"
 #include "app/QuickCapturePanel.h"
 #include "app/SelectionCapture.h"
 #include "app/UpdateChecker.h"
@@ -12,6 +13,7 @@
 #include "engine/KeychainStore.h"
 #include "engine/TunnelManager.h"
 #include "pages/environment/ActionContext.h"
+#include "ui/ScrollBarStyle.h"
 #include "ui/UiResources.h"
 #include "ui/ZelFonts.h"
 
@@ -33,6 +35,7 @@ AppDelegate::AppDelegate(StartupOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
     , m_api(m_options.api ? m_options.api : api::ApiClient::shared())
+    , m_outbox(m_options.outbox ? m_options.outbox : api::IngestOutbox::shared())
 {
 }
 
@@ -49,6 +52,7 @@ void AppDelegate::start()
 
     ui::initResources();
     ui::ZELFonts::registerBundledFonts();
+    ui::ScrollBarStyle::install();
 
     m_actions = new pages::ActionContext(m_api, this);
     m_updater = new UpdateChecker(m_options.updateFeed, this);
@@ -78,6 +82,8 @@ void AppDelegate::start()
     dependencies.registerHotKey = m_options.registerHotKey;
     m_menuBar = new MenuBarManager(dependencies, this);
     connect(m_menuBar, &MenuBarManager::quitRequested, this, &AppDelegate::quitRequested);
+    // The dashboard's monitor sleeps while the window is hidden; the tray's poll never does.
+    new OutboxRedelivery(m_menuBar->poller(), m_outbox, this);
 
     // Not awaited: the launch goes on while the window comes up.
     m_serverManager->startServer();
@@ -111,7 +117,7 @@ void AppDelegate::start()
     });
     m_serverManager->setStatusChecksPaused(true);
     m_dashboardView = DashboardView::createForApplication(
-        m_api, m_actions, m_clientConfigured ? DashboardView::Client::configured : DashboardView::Client::awaitingConfiguration);
+        m_api, m_actions, m_outbox, m_clientConfigured ? DashboardView::Client::configured : DashboardView::Client::awaitingConfiguration);
     m_dashboard->setRootView(m_dashboardView);
     m_dashboard->showDashboard();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiClient.h"
+#include "api/IngestOutbox.h"
 #include "app/SelectionCapture.h"
 #include "engine/ServerManager.h"
 #include "engine/TunnelManager.h"
@@ -33,6 +34,7 @@ struct StartupOptions {
     engine::ServerTimings timings;
     engine::TunnelManager *tunnel = nullptr; // null: the application's one tunnel supervisor
     api::ApiClient *api = nullptr; // null: the application's one client
+    api::IngestOutbox *outbox = nullptr; // null: the application's one offline outbox
     QString updateFeed;
     bool registerHotKey = true;
     SelectionCapture::Timings selectionTimings;
@@ -88,6 +90,7 @@ private:
 
     StartupOptions m_options;
     QPointer<api::ApiClient> m_api;
+    QPointer<api::IngestOutbox> m_outbox;
     QPointer<engine::TunnelManager> m_tunnel;
     engine::ServerManager *m_serverManager = nullptr;
     DashboardWindow *m_dashboard = nullptr;

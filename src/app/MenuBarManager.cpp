@@ -123,12 +123,13 @@ MenuBarManager::MenuBarManager(const Dependencies &dependencies, QObject *parent
     if (m_updater)
         connect(m_updater, &UpdateChecker::checkingChanged, this, &MenuBarManager::refresh);
 
-    // A configuration the engine is launched with unchecked is said once, on the next turn so
-    // the icon is up.
-    QTimer::singleShot(0, this, [this] {
-        if (const auto problem = m_serverManager ? m_serverManager->configProblem() : std::nullopt)
-            notify(tr("Configuration not read"), *problem);
-    });
+    // The data folder is prepared on a worker thread, which may end long after this: what it
+    // found is told once it has ended (on the next turn when it already has, so the icon is up).
+    if (m_serverManager && m_serverManager->homePrepared())
+        QTimer::singleShot(0, this, &MenuBarManager::reportPreparationProblems);
+    else if (m_serverManager)
+        connect(m_serverManager, &engine::ServerManager::firstRunPrepared, this, &MenuBarManager::reportPreparationProblems,
+                Qt::SingleShotConnection);
 }
 
 MenuBarManager::~MenuBarManager()
@@ -202,6 +203,17 @@ void MenuBarManager::setHealthInfo(const HealthInfo &info)
 void MenuBarManager::applyPoll(const HealthInfo &polled)
 {
     setHealthInfo(HealthInfo::interpret(polled, m_serverManager && m_serverManager->isRunning(), m_healthInfo));
+}
+
+void MenuBarManager::reportPreparationProblems()
+{
+    if (!m_serverManager)
+        return;
+    // A configuration the engine is launched with unchecked; a key the engine will not know.
+    if (const auto problem = m_serverManager->configProblem())
+        notify(tr("Configuration not read"), *problem);
+    if (const auto problem = m_serverManager->adminKeyProblem())
+        notify(tr("Admin key not saved"), *problem);
 }
 
 bool MenuBarManager::reportLaunchProblem()

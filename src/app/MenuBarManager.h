@@ -111,6 +111,8 @@ private:
     void restartServer();
     void startOrStopServer();
     void showLogs();
+    // What preparing the data folder found that the user must fix.
+    void reportPreparationProblems();
     // Tells the user why the engine cannot be launched; false when nothing stands in the way.
     bool reportLaunchProblem();
     void checkForUpdates();

@@ -16,6 +16,8 @@
 
 #include <QCoro/QCoroNetworkReply>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace olvane::engine {
@@ -23,13 +25,17 @@ namespace olvane::engine {
 namespace {
 
 const QString clientIdKey = QStringLiteral("olvane.cloud.dcrClientId");
-constexpr int requestTimeoutMs = 60000;
 constexpr double defaultLifetimeSeconds = 3600;
+// The lifetimes a token reply can give: a token is never stored as expired already, nor as good
+// for longer than a year.
+constexpr double shortestLifetimeSeconds = 1;
+constexpr double longestLifetimeSeconds = 365.0 * 24 * 3600;
 
 struct Settings {
     QUrl baseUrl{QStringLiteral(OLVANE_CLOUD_BASE_URL)};
     CloudOAuthClient::UrlOpener opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     std::chrono::milliseconds redirectWait{180000};
+    std::chrono::milliseconds requestTimeout{60000};
 };
 
 Settings &settings()
@@ -53,7 +59,7 @@ QCoro::Task<CloudReply> post(const QUrl &url, const QByteArray &contentType, con
     QNetworkAccessManager network;
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setTransferTimeout(requestTimeoutMs);
+    request.setTransferTimeout(int(settings().requestTimeout.count()));
     std::unique_ptr<QNetworkReply> reply(network.post(request, body));
     limitAnswerSize(reply.get(), kRecordAnswerLimit);
     co_await reply.get();
@@ -97,6 +103,16 @@ QByteArray encodeFormValue(const QString &value)
             encoded += bytes.toPercentEncoding(QByteArray(), bytes); // every byte, upper-case hex
     }
     return encoded;
+}
+
+// The token reply's expires_in: a number of seconds, brought into range; anything else (text
+// included) is the default lifetime.
+double lifetimeSeconds(const QJsonValue &expiresIn)
+{
+    const double seconds = expiresIn.isDouble() ? expiresIn.toDouble() : defaultLifetimeSeconds;
+    if (std::isnan(seconds))
+        return defaultLifetimeSeconds;
+    return std::clamp(seconds, shortestLifetimeSeconds, longestLifetimeSeconds);
 }
 
 // Query values keep ":" and "/" readable but never a delimiter of the query itself.
@@ -160,6 +176,11 @@ void CloudOAuthClient::setRedirectWait(std::chrono::milliseconds wait)
     settings().redirectWait = wait;
 }
 
+void CloudOAuthClient::setRequestTimeout(std::chrono::milliseconds timeout)
+{
+    settings().requestTimeout = timeout;
+}
+
 QString CloudOAuthClient::registeredClientId()
 {
     return QSettings().value(clientIdKey).toString();
@@ -170,8 +191,8 @@ QCoro::Task<CloudTokens> CloudOAuthClient::connect()
     const QString state = randomBase64Url(16);
     // Each sign-in has its own listener, closed when it ends, so a late redirect finds nothing.
     LoopbackCallbackServer listener(state);
-    if (!listener.listen())
-        throw OAuthError::registrationFailed(QStringLiteral("listen() failed"));
+    if (const std::optional<OAuthError> failure = listener.listen())
+        throw *failure;
     const QString redirectUri = listener.redirectUri();
 
     const QString clientId = co_await registerClient(redirectUri);
@@ -252,19 +273,20 @@ QCoro::Task<CloudTokens> CloudOAuthClient::exchange(const FormFields &fields)
     const QJsonValue access = object.value(QStringLiteral("access_token"));
     if (!access.isString() || access.toString().isEmpty())
         throw OAuthError::tokenFailed(QStringLiteral("no access_token in response"));
-    const QJsonValue lifetime = object.value(QStringLiteral("expires_in"));
-    const double seconds = lifetime.isDouble() ? lifetime.toDouble() : defaultLifetimeSeconds;
+    const double seconds = lifetimeSeconds(object.value(QStringLiteral("expires_in")));
     co_return CloudTokens{access.toString(), object.value(QStringLiteral("refresh_token")).toString(),
-                          QDateTime::currentDateTimeUtc().addMSecs(qint64(seconds * 1000))};
+                          QDateTime::currentDateTimeUtc().addMSecs(qint64(std::llround(seconds * 1000)))};
 }
 
-QCoro::Task<> CloudOAuthClient::revoke(const FormFields &fields)
+QCoro::Task<bool> CloudOAuthClient::revoke(const FormFields &fields)
 {
     try {
         const QByteArray body = formEncode(fields);
-        co_await post(endpoint(QStringLiteral("/oauth/revoke")), "application/x-www-form-urlencoded", body);
+        const CloudReply reply = co_await post(endpoint(QStringLiteral("/oauth/revoke")), "application/x-www-form-urlencoded", body);
+        // RFC 7009: 200 whether or not the token was still valid; anything else revoked nothing.
+        co_return reply.status == 200;
     } catch (const CloudTransportError &) {
-        // Revocation is best effort: the tokens are already gone from this computer.
+        co_return false;
     }
 }
 

@@ -81,6 +81,8 @@ public:
 
     // How long a sign-in waits for the browser's redirect (180 s unless replaced).
     static void setRedirectWait(std::chrono::milliseconds wait);
+    // How long a request to the cloud may go without an answer (60 s unless replaced).
+    static void setRequestTimeout(std::chrono::milliseconds timeout);
 
     // The client id of the last registration ("olvane.cloud.dcrClientId"); empty when none.
     static QString registeredClientId();
@@ -91,8 +93,9 @@ public:
     // The token request, for the code exchange and for refreshes. Throws like connect().
     static QCoro::Task<CloudTokens> exchange(const FormFields &fields);
 
-    // POSTs form fields to the revocation endpoint and ignores the outcome.
-    static QCoro::Task<> revoke(const FormFields &fields);
+    // POSTs form fields to the revocation endpoint; true when the cloud confirmed it (status 200).
+    // Never throws.
+    static QCoro::Task<bool> revoke(const FormFields &fields);
 
     // name=value pairs joined with "&"; every character of a value that is not a letter, mark or
     // number is percent-encoded as UTF-8 (so "-", ".", "_" and "~" too).

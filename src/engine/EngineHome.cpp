@@ -108,7 +108,20 @@ bool EngineHome::prepareFirstRun()
     writeSecretFile(adminTokenFilePath(), newKey.toUtf8());
     m_adminKeyRefusal = injectAdminKey(newKey);
     m_adminToken = newKey;
+    if (const auto problem = adminKeyProblem())
+        appendServerLogLine(m_serverLogPath, *problem);
     return firstRun;
+}
+
+std::optional<QString> EngineHome::adminKeyProblem() const
+{
+    if (!m_adminKeyRefusal)
+        return std::nullopt;
+    const QString reason = m_adminKeyRefusal->detail().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_adminKeyRefusal->detail());
+    return QStringLiteral("Olvane could not write the engine's new admin key into %1%2, so the engine will refuse Olvane's "
+                          "requests. Write the [auth] table there in the plain \"key = value\" form with admin_key set to the "
+                          "key in %3, then restart the server.")
+        .arg(m_configPath, reason, adminTokenFilePath());
 }
 
 QString EngineHome::adminTokenFilePath() const

@@ -30,6 +30,9 @@ public:
     // Why the last prepareFirstRun() left a new admin key out of config.toml: [auth] is written
     // in a form a line edit cannot change safely, so the file was left as it was.
     std::optional<PatchError> adminKeyRefusal() const { return m_adminKeyRefusal; }
+    // That refusal for the user (and server.log): the engine will refuse our requests until the
+    // file holds the key, what to change in which file, and where the key is.
+    std::optional<QString> adminKeyProblem() const;
 
     // Set by prepareFirstRun() (and written to server.log) when config.toml exists but cannot
     // be read or is not UTF-8 text: one sentence that says so.

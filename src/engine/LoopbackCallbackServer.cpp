@@ -1,16 +1,25 @@
 #include "engine/LoopbackCallbackServer.h"
 
+#include <QLoggingCategory>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 
 #include <QCoro/QCoroTimer>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace olvane::engine {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcLoopback, "olvane.cloud.loopback")
 
 const QByteArray callbackPath = "/oauth-callback";
 constexpr qsizetype requestLimit = 8192;
@@ -30,9 +39,27 @@ LoopbackCallbackServer::LoopbackCallbackServer(const QString &expectedState, QOb
     connect(&m_server, &QTcpServer::newConnection, this, &LoopbackCallbackServer::accept);
 }
 
-bool LoopbackCallbackServer::listen()
+std::optional<OAuthError> LoopbackCallbackServer::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, 0);
+    // Each step by hand, so a failure names the one that failed; Qt then serves the socket.
+    const auto failed = [](int fd, const char *step) {
+        qCWarning(lcLoopback) << "The sign-in's loopback listener could not be opened:" << step << std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return OAuthError::registrationFailed(QString::fromLatin1(step) + QStringLiteral(" failed"));
+    };
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return failed(fd, "socket()");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0)
+        return failed(fd, "bind()");
+    if (::listen(fd, SOMAXCONN) != 0 || !m_server.setSocketDescriptor(fd))
+        return failed(fd, "listen()");
+    return std::nullopt;
 }
 
 QString LoopbackCallbackServer::redirectUri() const

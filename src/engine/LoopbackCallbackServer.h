@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/CloudOAuthClient.h"
+
 #include <QObject>
 #include <QTcpServer>
 #include <QUrl>
@@ -22,7 +24,9 @@ public:
     // expectedState decides between the success and the failure page.
     explicit LoopbackCallbackServer(const QString &expectedState, QObject *parent = nullptr);
 
-    bool listen();
+    // Opens the listening socket on 127.0.0.1, on a port the system picks unless one is given.
+    // Fails with the step that did: "socket() failed", "bind() failed" or "listen() failed".
+    std::optional<OAuthError> listen(quint16 port = 0);
     quint16 port() const { return m_server.serverPort(); }
     QString redirectUri() const;
 

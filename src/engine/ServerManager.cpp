@@ -23,6 +23,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace olvane::engine {
 
@@ -57,6 +58,13 @@ ServerManager::~ServerManager()
     shutdownNow();
 }
 
+bool ServerManager::prepareFirstRun()
+{
+    const bool firstRun = m_home.prepareFirstRun();
+    m_homePrepared = true;
+    return firstRun;
+}
+
 QCoro::Task<bool> ServerManager::prepareFirstRunInBackground()
 {
     const QPointer<ServerManager> self(this);
@@ -79,6 +87,7 @@ QCoro::Task<bool> ServerManager::prepareFirstRunInBackground()
         co_return firstRun;
     m_home = *home;
     m_preparing = false;
+    m_homePrepared = true;
     Q_EMIT firstRunPrepared(firstRun);
     co_return firstRun;
 }
@@ -143,8 +152,10 @@ QCoro::Task<> ServerManager::startServer()
         process->setProcessChannelMode(QProcess::MergedChannels);
         process->setStandardOutputFile(m_home.serverLogPath(), QIODevice::Append);
     } else {
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->setStandardOutputFile(QStringLiteral("/dev/stderr"), QIODevice::Append);
+        // Our standard error for both outputs, inherited: opening it by name (/dev/stderr) fails
+        // when it is a socket, as it is for an application the desktop started.
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->setChildProcessModifier([] { ::dup2(STDERR_FILENO, STDOUT_FILENO); });
     }
     watch(process);
 

@@ -44,7 +44,7 @@ public:
     explicit ServerManager(const EngineHome &home = EngineHome(), const ServerTimings &timings = {}, QObject *parent = nullptr);
     ~ServerManager() override;
 
-    bool prepareFirstRun() { return m_home.prepareFirstRun(); }
+    bool prepareFirstRun();
     // prepareFirstRun() on a worker thread, so creating the folder and writing (and syncing) its
     // files never holds up the window; a launch asked for meanwhile waits for it.
     QCoro::Task<bool> prepareFirstRunInBackground();
@@ -58,6 +58,12 @@ public:
     QString launchProblem() const;
     // Why config.toml could not be read at start-up, if it could not (see EngineHome).
     std::optional<QString> configProblem() const { return m_home.configProblem(); }
+    // Why the engine will refuse our requests: its new admin key could not be written into
+    // config.toml (see EngineHome).
+    std::optional<QString> adminKeyProblem() const { return m_home.adminKeyProblem(); }
+    // The data folder was prepared (the two problems above are known); firstRunPrepared() tells
+    // when a preparation in the background ends.
+    bool homePrepared() const { return m_homePrepared; }
 
     bool isRunning() const { return m_isRunning; }
 
@@ -110,6 +116,7 @@ private:
     QList<QPointer<QProcess>> m_retired; // stopped engines that have not exited yet
     bool m_launching = false;
     bool m_preparing = false; // prepareFirstRunInBackground() still at work
+    bool m_homePrepared = false;
     QPointer<QProcess> m_starting; // forked, not yet confirmed started
     bool m_shutDown = false;
     // A launch being prepared gives way to a stop made meanwhile, unless a start followed it.

@@ -1,6 +1,5 @@
 #include "engine/SyncCredentials.h"
 
-#include "engine/KeychainStore.h"
 #include "engine/NumberText.h"
 
 #include <QTimer>
@@ -87,42 +86,51 @@ QCoro::Task<CloudTokens> SyncCredentials::refresh(QString refreshToken)
     co_return tokens;
 }
 
-void SyncCredentials::storeSignIn(const CloudTokens &tokens)
+PrefWrite SyncCredentials::storeSignIn(const CloudTokens &tokens)
 {
-    store(tokens, false);
+    return store(tokens, false);
 }
 
-void SyncCredentials::store(const CloudTokens &tokens, bool keepRefreshWhenAbsent)
+PrefWrite SyncCredentials::store(const CloudTokens &tokens, bool keepRefreshWhenAbsent)
 {
-    KeychainStore::setPref(accessTokenKey, tokens.access);
+    PrefWrite write = KeychainStore::setPref(accessTokenKey, tokens.access);
     // A refresh reply may leave the refresh token out, which means the old one stays valid.
     if (!tokens.refresh.isEmpty() || !keepRefreshWhenAbsent)
-        KeychainStore::setPref(refreshTokenKey, tokens.refresh);
-    KeychainStore::setPref(expiryKey, expiryText(tokens.expiresAt));
+        write = write | KeychainStore::setPref(refreshTokenKey, tokens.refresh);
+    return write | KeychainStore::setPref(expiryKey, expiryText(tokens.expiresAt));
 }
 
-QCoro::Task<> SyncCredentials::disconnect()
+SyncCredentials::Forgotten SyncCredentials::forget()
 {
-    const QString access = KeychainStore::getPref(accessTokenKey).value_or(QString());
-    const QString refreshToken = KeychainStore::getPref(refreshTokenKey).value_or(QString());
+    Forgotten forgotten{
+        KeychainStore::getPref(accessTokenKey).value_or(QString()), KeychainStore::getPref(refreshTokenKey).value_or(QString()), {}};
     for (const QString &key : {accessTokenKey, refreshTokenKey, expiryKey})
-        KeychainStore::setPref(key, QString());
+        forgotten.removal = forgotten.removal | KeychainStore::setPref(key, QString());
+    return forgotten;
+}
 
+QCoro::Task<bool> SyncCredentials::revoke(Forgotten tokens)
+{
     const QString clientId = CloudOAuthClient::registeredClientId();
     if (clientId.isEmpty())
-        co_return;
-    const QList<QPair<QString, QString>> tokens{{access, QStringLiteral("access_token")},
-                                                {refreshToken, QStringLiteral("refresh_token")}};
-    for (const auto &[token, hint] : tokens) {
+        co_return true;
+    const auto revokeOne = [clientId](QString token, QString hint) -> QCoro::Task<bool> {
         if (token.isEmpty())
-            continue;
+            co_return true;
         const FormFields fields{
             {QStringLiteral("token"), token},
             {QStringLiteral("token_type_hint"), hint},
             {QStringLiteral("client_id"), clientId},
         };
-        co_await CloudOAuthClient::revoke(fields);
-    }
+        co_return co_await CloudOAuthClient::revoke(fields);
+    };
+    // Both are sent before either answer is awaited, so the wait is one time-out at most.
+    QCoro::Task<bool> access = revokeOne(tokens.access, QStringLiteral("access_token"));
+    QCoro::Task<bool> refresh = revokeOne(tokens.refresh, QStringLiteral("refresh_token"));
+    const bool accessRevoked = co_await access;
+    const bool refreshRevoked = co_await refresh;
+    const bool bothRevoked = accessRevoked && refreshRevoked;
+    co_return bothRevoked;
 }
 
 QString SyncCredentials::expiryText(const QDateTime &expiry)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/CloudOAuthClient.h"
+#include "engine/KeychainStore.h"
 
 #include <QDateTime>
 #include <QString>
@@ -32,11 +33,21 @@ public:
     // A refresh-token grant for the registered client. Throws like CloudOAuthClient::exchange.
     static QCoro::Task<CloudTokens> refresh(QString refreshToken);
 
-    // Stores the tokens of a sign-in; an empty refresh token removes the stored one.
-    static void storeSignIn(const CloudTokens &tokens);
+    // Stores the tokens of a sign-in; an empty refresh token removes the stored one. Says whether
+    // they last or are kept for this session only.
+    static PrefWrite storeSignIn(const CloudTokens &tokens);
 
-    // Clears the three credentials, then revokes the access and the refresh token with the cloud.
-    static QCoro::Task<> disconnect();
+    // What a sign-out took out of the store: the tokens to revoke, and whether their removal lasts.
+    struct Forgotten {
+        QString access;
+        QString refresh;
+        PrefWrite removal;
+    };
+    // Clears the three credentials.
+    static Forgotten forget();
+    // Revokes both tokens with the cloud at once, each bounded by the request time-out. True when
+    // the cloud confirmed every one it was sent; without a registered client nothing is sent.
+    static QCoro::Task<bool> revoke(Forgotten tokens);
 
     // Seconds since 1970 as the shortest text that reads back the same, always with a fraction.
     static QString expiryText(const QDateTime &expiry);
@@ -49,7 +60,7 @@ public:
 private:
     struct RefreshOutcome;
     static QCoro::Task<> runRefresh(QString refreshToken, std::shared_ptr<RefreshOutcome> outcome);
-    static void store(const CloudTokens &tokens, bool keepRefreshWhenAbsent);
+    static PrefWrite store(const CloudTokens &tokens, bool keepRefreshWhenAbsent);
 };
 
 } // namespace olvane::engine

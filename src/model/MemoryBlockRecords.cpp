@@ -13,7 +13,7 @@ struct KindLook {
 };
 
 constexpr KindLook kindLooks[] = {
-    {"soul", "Soul", "sparkles"},
+    {"soul", "Soul", "sparkle"},
     {"facts", "Facts", "list.bullet.rectangle"},
     {"persona", "Persona", "theatermasks"},
     {"project", "Project", "folder"},

@@ -1,5 +1,6 @@
 #include "ui/Glyphs.h"
 
+#include "ui/ClientLogos.h"
 #include "ui/Painting.h"
 #include "ui/Symbols.h"
 #include "ui/UiResources.h"
@@ -320,31 +321,20 @@ struct Glyph {
     QStringList cutOuts;
 };
 
-// Simple marks drawn for this application, one per client.
+// The clients' own logos where the set has them, and marks drawn for this application for the others.
 const QHash<QString, Glyph> &table()
 {
     static const QHash<QString, Glyph> glyphs = [] {
         QHash<QString, Glyph> t;
         auto s = [](const char *text) { return QString::fromLatin1(text); };
-        t.insert(s("claude-desktop"), {{24, 24}, s("M4 4h16a2 2 0 0 1 2 2v9a2 2 0 0 1-2 2h-8l-5 4v-4H4a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2z"), {}, {}});
-        t.insert(s("claude-code"), {{9, 7}, s("M0 0h9v7H0z"), {}, {s("M1.5 2l2 1.5-2 1.5z"), s("M4.5 4.5h3v1h-3z")}});
-        t.insert(s("perplexity"), {{24, 24}, s("M12 2l8 10-8 10-8-10z m0 5l-4 5 4 5 4-5z"), {}, {}});
-        t.insert(s("cursor"), {{24, 24}, s("M5 3l14 8-6.5 1.5-3 6.5z"), {}, {}});
-        t.insert(s("raycast"), {{24, 24}, s("M12 2l10 10-10 10L2 12z m0 5l-5 5 5 5 5-5z"), {}, {}});
+        for (const QString &id : ClientLogos::appIds())
+            t.insert(id, {ClientLogos::viewBox, *ClientLogos::path(id), {}, {}});
         t.insert(s("codex"), {{17, 17}, s("M8.5 1l6.5 3.75v7.5L8.5 16 2 12.25v-7.5z M8.5 5.5a3 3 0 1 0 0 6 3 3 0 1 0 0-6z"), {}, {}});
-        {
-            Glyph copilot{{16, 15}, s("M8 1c3.5 0 6 2 6 5v4c0 2.5-2.5 4-6 4s-6-1.5-6-4V6c0-3 2.5-5 6-5z"), {}, {}};
-            // Eleven small studs around the face.
-            for (int i = 0; i < 11; ++i) {
-                const double x = 1.5 + i * 1.2;
-                copilot.extras << QStringLiteral("M%1 0.2h0.6v0.6h-0.6z").arg(x, 0, 'f', 1);
-            }
-            t.insert(s("copilot"), copilot);
-        }
-        t.insert(s("vscode"), {{17, 17}, s("M12 1l4 2v11l-4 2-7-6.5L2 12 1 11V6l1-1 3 2.5z"),
-                               {s("M12 5L7.5 8.5 12 12z"), s("M2.5 7v3l1.5-1.5z"), s("M13 3.5v10l2-1v-8z")}, {}});
-        t.insert(s("windsurf"), {{22, 13}, s("M1 9c3-4 6-4 9 0s6 4 9 0l2 1.5c-4 2.5-8 2.5-11 0s-5-3.5-8 0z"), {}, {}});
-        t.insert(s("opencode"), {{240, 300}, s("M0 0h240v300H0z M60 60v180h120V60z"), {}, {}});
+        t.insert(s("vscode"),
+                 {{17, 17},
+                  s("M12 1l4 2v11l-4 2-7-6.5L2 12 1 11V6l1-1 3 2.5z"),
+                  {s("M12 5L7.5 8.5 12 12z"), s("M2.5 7v3l1.5-1.5z"), s("M13 3.5v10l2-1v-8z")},
+                  {}});
         return t;
     }();
     return glyphs;

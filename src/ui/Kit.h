@@ -48,6 +48,7 @@
 //   ErrorPane                    the error state for a changing failure sentence, made again only when it changes
 //   MessageBanner                a failure while content is listed: one line above it
 //   ActionBanner                 the outcome of an action, green or red, over the bottom of a list
+//   SaveMark                     a form's "✓ Saved" beside its Save button, or the warning of a save that did not last
 //   EmptyStateView               a page or pane with nothing to show
 //   ZelSpinner                   something is running
 //   humanMessage(error)          the one wording of a failure for people
@@ -61,6 +62,7 @@
 //   FullHeightListView           a list inside a scrolling page, as tall as its rows
 //   RelativeTimeRefresh          repaints a list's painted relative times ("hace 5m") every 30 s while it is on screen
 //   plainScroll(content)         the frameless, focus-less vertical scroll area of a page or panel
+//   ScrollBarStyle::install()    every scroll bar drawn in the tokens (the application's style, set at start-up)
 // Small views
 //   StatsCard, LifecycleBadge, RelativeTimeText, ZELLogoPill, SendPill, AppGlyphTile
 // Headers and presenting
@@ -77,7 +79,7 @@
 // Motion and pointer
 //   blurIn, BlurInText, zelBlink, MotionEffect, Motion::*; zelPointer, zelHoverFill, zelGlass, CursorRegistry
 //
-// Call initResources() and ZELFonts::registerBundledFonts() once at start-up.
+// Call initResources(), ZELFonts::registerBundledFonts() and ScrollBarStyle::install() once at start-up.
 
 #include "ui/Accessible.h"
 #include "ui/ActionBanner.h"
@@ -117,6 +119,8 @@
 #include "ui/RowDelegate.h"
 #include "ui/Rule.h"
 #include "ui/SaveDialog.h"
+#include "ui/SaveMark.h"
+#include "ui/ScrollBarStyle.h"
 #include "ui/SecretClipboard.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"

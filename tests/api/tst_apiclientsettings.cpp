@@ -193,6 +193,32 @@ private Q_SLOTS:
         QVERIFY(defaults.transcriptionEnabled());
     }
 
+    // A draft holds only what was edited; the other fields follow the client until the draft
+    // is discarded or saved.
+    void draftOverTheClient()
+    {
+        ApiClient api;
+        api.setLlmProvider(LlmProvider::OpenAi);
+        api.setLlmModel(QStringLiteral("gpt-saved"));
+        LlmSettingsDraft draft(&api);
+        QSignalSpy changed(&draft, &LlmSettingsDraft::changed);
+        draft.edit([](LlmSettings &settings) { settings.model = QStringLiteral("gpt-typed"); });
+        QVERIFY(draft.isEdited());
+        api.setLlmApiKey(QStringLiteral("sk-elsewhere"));
+        api.setLlmModel(QStringLiteral("gpt-elsewhere"));
+        QCOMPARE(draft.values().model, QStringLiteral("gpt-typed"));
+        QCOMPARE(draft.values().apiKey, QStringLiteral("sk-elsewhere"));
+        QCOMPARE(changed.count(), 3);
+
+        api.saveLlmSettings(draft.values());
+        QCOMPARE(api.llmModel(), QStringLiteral("gpt-typed"));
+        QCOMPARE(KeychainStore::getPref(QStringLiteral("olvane.llmModel")), QStringLiteral("gpt-typed"));
+        draft.discard();
+        QVERIFY(!draft.isEdited());
+        api.setLlmModel(QStringLiteral("gpt-later"));
+        QCOMPARE(draft.values().model, QStringLiteral("gpt-later"));
+    }
+
     void derivedValues_data()
     {
         QTest::addColumn<LlmProvider>("provider");

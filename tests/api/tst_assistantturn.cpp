@@ -172,7 +172,7 @@ class TestAssistantTurn : public QObject
     AssistantTurnPipeline::Outcome send(const QString &text)
     {
         const auto pipeline = startSend();
-        return QCoro::waitFor(pipeline->send(m_store->activeId(), text));
+        return QCoro::waitFor(pipeline->send(m_store->activeId(), text, m_api->llmSettings()));
     }
 
     ChatTurn storedReply() const { return m_store->conversation(m_store->activeId())->turns.last(); }
@@ -436,7 +436,8 @@ private slots:
         const QUuid started = m_store->newConversation();
 
         const auto pipeline = startSend();
-        QCoro::Task<AssistantTurnPipeline::Outcome> task = pipeline->send(started, QStringLiteral("Remember that the car is blue"));
+        QCoro::Task<AssistantTurnPipeline::Outcome> task =
+            pipeline->send(started, QStringLiteral("Remember that the car is blue"), m_api->llmSettings());
         QCOMPARE(pipeline->conversationId(), started);
         QVERIFY(m_engine->waitForRequests(4)); // search, context, recent, gateway
         QCOMPARE(pipeline->turns().last().isStreaming, true);
@@ -481,7 +482,8 @@ private slots:
         const QUuid other = m_store->newConversation();
         const QUuid started = m_store->newConversation();
         const auto pipeline = startSend();
-        QCoro::Task<AssistantTurnPipeline::Outcome> task = pipeline->send(started, QStringLiteral("Remember that I left"));
+        QCoro::Task<AssistantTurnPipeline::Outcome> task =
+            pipeline->send(started, QStringLiteral("Remember that I left"), m_api->llmSettings());
         QVERIFY(m_engine->waitForRequests(4));
         const QList<ChatTurn> waiting = ConversationStore(storePath()).conversation(started)->turns;
         QCOMPARE(waiting.size(), 1);
@@ -518,7 +520,8 @@ private slots:
         m_engine->route("POST", gatewayPath,
                         HttpResponse::json(completionReply(QStringLiteral("late"))).after(std::chrono::milliseconds(100)));
         const auto pipeline = startSend();
-        QCoro::Task<AssistantTurnPipeline::Outcome> task = pipeline->send(m_store->activeId(), QStringLiteral("hello"));
+        QCoro::Task<AssistantTurnPipeline::Outcome> task =
+            pipeline->send(m_store->activeId(), QStringLiteral("hello"), m_api->llmSettings());
         QVERIFY(m_engine->waitForRequests(4));
         m_store.reset();
         std::optional<FileSizeLimit> full;

@@ -153,12 +153,14 @@ private Q_SLOTS:
         api.setBaseUrl(gateway == int(Gateway::Down) ? u"http://127.0.0.1:%1"_s.arg(freeLocalPort())
                                                      : engine.baseUrl().toString());
         api.setAdminToken(adminToken);
-        api.setLlmProvider(provider);
-        api.setLlmApiKey(withKey ? u"  "_s + userKey + u"\n"_s : QString());
-        api.setLlmBaseUrl(u" "_s + providerPeer.baseUrl().toString() + u"/v1/ "_s);
-        api.setWebSearchEnabled(!webSearch); // chat() follows its argument, not the setting
+        api.setWebSearchEnabled(!webSearch); // chat() follows the settings it is given, not the client's
+        LlmSettings settings;
+        settings.provider = provider;
+        settings.apiKey = withKey ? u"  "_s + userKey + u"\n"_s : QString();
+        settings.baseUrl = u" "_s + providerPeer.baseUrl().toString() + u"/v1/ "_s;
+        settings.webSearchEnabled = webSearch;
 
-        QCOMPARE(outcome(run(chat(&api, conversation(), u"- drinks tea"_s, webSearch))), expected);
+        QCOMPARE(outcome(run(chat(&api, settings, conversation(), u"- drinks tea"_s))), expected);
 
         const bool gatewayTried = provider == LlmProvider::Auto && gateway != int(Gateway::Down);
         QCOMPARE(engine.requestCount(), gatewayTried ? 1 : 0);
@@ -218,8 +220,9 @@ private Q_SLOTS:
         engine.route("POST", "/v1/proxy/chat/completions", HttpResponse::json(R"({"choices":[]})"));
         ApiClient api;
         api.setBaseUrl(engine.baseUrl().toString());
-        api.setLlmModel(setting);
-        QCOMPARE(outcome(run(chat(&api, conversation(), std::nullopt, false))), u"ok: "_s);
+        LlmSettings settings;
+        settings.model = setting;
+        QCOMPARE(outcome(run(chat(&api, settings, conversation(), std::nullopt))), u"ok: "_s);
         QCOMPARE(engine.lastRequest().target, QByteArray("/v1/proxy/chat/completions"));
         QCOMPARE(QJsonDocument::fromJson(engine.lastRequest().body)["model"_L1].toString(), sent);
         // No admin token: no Authorization header at all.

@@ -1,7 +1,7 @@
 // Switching the assistant's provider moves the model and base URL with it unless the user typed
 // their own, so a key is never sent to another provider's address.
 
-#include "api/ApiClient.h"
+#include "api/LlmSettings.h"
 #include "api/ModelProviders.h"
 
 #include <QTest>
@@ -42,16 +42,17 @@ private Q_SLOTS:
         QCOMPARE(endpointAfterProviderChange(to, {model, baseUrl}), (LlmEndpoint{expectedModel, expectedBaseUrl}));
     }
 
-    void clientSwitchesAllThree()
+    void settingsSwitchAllThree()
     {
-        ApiClient client;
-        client.setLlmModel(QStringLiteral("auto"));
-        client.setLlmBaseUrl(QString());
-        client.switchLlmProvider(LlmProvider::OpenAi);
-        client.switchLlmProvider(LlmProvider::Anthropic);
-        QCOMPARE(client.llmProvider(), LlmProvider::Anthropic);
-        QCOMPARE(client.llmModel(), QStringLiteral("claude-sonnet-4-5"));
-        QCOMPARE(client.llmBaseUrl(), defaultBaseUrl(LlmProvider::Anthropic));
+        LlmSettings settings;
+        settings.model = QStringLiteral("auto");
+        settings.apiKey = QStringLiteral("sk-kept");
+        settings.switchProvider(LlmProvider::OpenAi);
+        settings.switchProvider(LlmProvider::Anthropic);
+        QCOMPARE(settings.provider, LlmProvider::Anthropic);
+        QCOMPARE(settings.model, QStringLiteral("claude-sonnet-4-5"));
+        QCOMPARE(settings.baseUrl, defaultBaseUrl(LlmProvider::Anthropic));
+        QCOMPARE(settings.apiKey, QStringLiteral("sk-kept"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "api/ApiClient.h"
+#include "api/IngestOutbox.h"
 #include "app/AppDelegate.h"
 #include "app/DashboardWindow.h"
 #include "app/MenuBarManager.h"
@@ -11,10 +12,14 @@
 #include "pages/environment/ActionContext.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
+#include "ui/MessageBanner.h"
+#include "ui/ScrollBarStyle.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -127,6 +132,7 @@ private Q_SLOTS:
         // When start() returns the window is up; the data folder is prepared off the main thread
         // and the client is configured after that, on a later turn of the event loop.
         QVERIFY(app.dashboard()->isVisible());
+        QVERIFY(qobject_cast<ui::ScrollBarStyle *>(QApplication::style())); // scroll bars follow the appearance
         QCOMPARE(m_api->adminToken(), QString());
         QVERIFY(configured.wait(15000)); // the data folder is prepared on a worker thread, slow on a busy machine
         QVERIFY(QFile::exists(m_home + QStringLiteral("/.olvane/config.toml")));
@@ -338,6 +344,93 @@ private Q_SLOTS:
         QCOMPARE(reports.first().at(1).toString(),
                  QStringLiteral("Can't reach the Olvane server.\nThe text is waiting in Quick Capture (Alt+C)."));
         QCOMPARE(QuickCaptureDraft::shared().text, QStringLiteral("keep me"));
+        app.shutdown();
+    }
+
+    // A new admin key the configuration cannot take leaves an engine that refuses every request:
+    // the user is told once in the tray and on the overview, when the preparation ends.
+    void refusedAdminKeyIsToldInTheTrayAndOnTheOverview()
+    {
+        const QString config = m_home + QStringLiteral("/.olvane/config.toml");
+        QVERIFY(QDir().mkpath(QFileInfo(config).path()));
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("auth = { admin_key = \"\" }\n\n[server]\nport = 1\n");
+        file.close();
+
+        AppDelegate app(options());
+        QSignalSpy configured(&app, &AppDelegate::configured);
+        app.start();
+        QSignalSpy notified(app.menuBar(), &MenuBarManager::notified);
+        QVERIFY(configured.wait(15000));
+        const std::optional<QString> problem = app.serverManager()->adminKeyProblem();
+        QVERIFY(problem);
+        QVERIFY2(problem->contains(config), qPrintable(*problem));
+
+        auto *view = qobject_cast<DashboardView *>(app.dashboard()->rootView());
+        QTRY_VERIFY(view->showsShell());
+        auto *banner = view->currentPage()->findChild<ui::MessageBanner *>(QStringLiteral("configurationBanner"));
+        QVERIFY(banner);
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(banner->message(), problem);
+
+        QTest::qWait(200);
+        QStringList told;
+        for (const QList<QVariant> &notice : notified) {
+            if (notice.at(0).toString() == QStringLiteral("Admin key not saved"))
+                told.append(notice.at(1).toString());
+        }
+        QCOMPARE(told, QStringList{*problem});
+        app.shutdown();
+    }
+
+    // Exchanges queued while the engine did not take them reach it once it answers again, with the
+    // window closed: the dashboard's monitor sleeps then, the tray's health poll goes on.
+    void queuedExchangesAreSentWithTheWindowClosed_data()
+    {
+        QTest::addColumn<bool>("engineDown");
+        QTest::newRow("engine down, then back") << true;
+        // The poll never saw it down (a restart between two polls): the queueing itself says so.
+        QTest::newRow("refused while the poll saw it up") << false;
+    }
+    void queuedExchangesAreSentWithTheWindowClosed()
+    {
+        QFETCH(bool, engineDown);
+        const QByteArray healthy(R"({"status":"ok","version":"1","uptime_secs":1,)"
+                                 R"("storage":{"memories_count":0,"entities_count":0,"events_count":0}})");
+        HttpPeer engine;
+        engine.route("GET", "/health", engineDown ? HttpResponse::text("starting", 503) : HttpResponse::json(healthy));
+        // The exchange itself is refused, what follows taken: a poll may come between the two.
+        int ingests = 0;
+        engine.route("POST", "/v1/ingest/conversation", [&ingests](const HttpRequest &) {
+            return ++ingests == 1 ? HttpResponse::text("unavailable", 503) : HttpResponse::json("{}");
+        });
+        engine::KeychainStore::setPref(AppDelegate::apiUrlKey, engine.baseUrl().toString());
+        api::IngestOutbox outbox(m_api.get(), m_root->filePath(QStringLiteral("outbox.json")));
+        StartupOptions startup = options();
+        startup.trayHealthUrl = engine.url(QStringLiteral("/health"));
+        startup.outbox = &outbox;
+
+        AppDelegate app(startup);
+        QSignalSpy configured(&app, &AppDelegate::configured);
+        app.start();
+        QVERIFY(configured.wait(15000));
+        app.dashboard()->close();
+        // The tray has read the engine's state before the exchange fails.
+        if (engineDown)
+            QVERIFY(engine.waitForRequests(1, 15000));
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(app.menuBar()->healthInfo().state, HealthInfo::State::Running, 15000);
+        QCoro::waitFor(outbox.submit(QStringLiteral("question"), QStringLiteral("answer"), QStringLiteral("session")));
+        QCOMPARE(outbox.pendingCount(), 1);
+
+        engine.route("GET", "/health", HttpResponse::json(healthy));
+        QTRY_COMPARE_WITH_TIMEOUT(outbox.pendingCount(), 0, 15000); // the poll runs every 5 s
+        QVERIFY(!app.dashboard()->isVisible());
+        const QList<HttpRequest> sent = engine.requests("POST", "/v1/ingest/conversation");
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(QJsonDocument::fromJson(sent.last().body).object().value(QStringLiteral("user_message")).toString(),
+                 QStringLiteral("question"));
         app.shutdown();
     }
 

@@ -10,12 +10,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QCoro/QCoroTask>
 
 using namespace olvane;
 using namespace olvane::app;
@@ -95,24 +97,53 @@ private Q_SLOTS:
         QVERIFY(m_engine->requests("GET", "/health").size() >= 1);
     }
 
-    // A configuration the engine gets unchecked is said once in the tray, and not when it reads fine.
-    void unreadableConfigurationIsNotified()
+    // What preparing the data folder found wrong is said once in the tray: a configuration the
+    // engine gets unchecked, a new admin key the configuration could not take. The preparation runs
+    // on a worker thread and may end long after the tray is up, or before it.
+    void preparationProblemsAreNotifiedOnce_data()
     {
-        QVERIFY(QDir().mkpath(m_fixture->home.filePath(QStringLiteral(".olvane/config.toml"))));
-        m_server->prepareFirstRun();
+        QTest::addColumn<QByteArray>("config"); // null: config.toml is a folder, unreadable
+        QTest::addColumn<bool>("preparedBefore");
+        QTest::addColumn<QString>("title");
+        const QByteArray refusedAuth("auth = { admin_key = \"\" }\n[server]\nport = 1\n");
+        QTest::newRow("unreadable, prepared after") << QByteArray() << false << QStringLiteral("Configuration not read");
+        QTest::newRow("unreadable, prepared before") << QByteArray() << true << QStringLiteral("Configuration not read");
+        QTest::newRow("key refused, prepared after") << refusedAuth << false << QStringLiteral("Admin key not saved");
+        QTest::newRow("key refused, prepared before") << refusedAuth << true << QStringLiteral("Admin key not saved");
+        QTest::newRow("fine") << QByteArray("[server]\nport = 1\n") << false << QString();
+    }
+    void preparationProblemsAreNotifiedOnce()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, preparedBefore);
+        QFETCH(QString, title);
+        const QString configPath = m_server->configPath();
+        QVERIFY(QDir().mkpath(config.isNull() ? configPath : QFileInfo(configPath).path()));
+        if (!config.isNull()) {
+            QFile file(configPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(config);
+        }
+        if (preparedBefore)
+            m_server->prepareFirstRun();
         auto manager = makeManager();
         QSignalSpy notified(manager.get(), &MenuBarManager::notified);
-        QVERIFY(notified.wait(1000));
-        QCOMPARE(notified.count(), 1);
-        QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("Configuration not read"));
-        QCOMPARE(notified.at(0).at(1).toString(), *m_server->configProblem());
-        manager.reset();
-
-        init();
-        m_server->prepareFirstRun();
-        auto fine = makeManager();
-        QSignalSpy quiet(fine.get(), &MenuBarManager::notified);
-        QVERIFY(!quiet.wait(200));
+        if (!preparedBefore) {
+            QTest::qWait(100); // the first turns of the event loop go by
+            QVERIFY(notified.isEmpty());
+            QCoro::waitFor(m_server->prepareFirstRunInBackground());
+        }
+        if (title.isEmpty()) {
+            QVERIFY(!notified.wait(200));
+            return;
+        }
+        QTRY_COMPARE(notified.size(), 1);
+        const std::optional<QString> problem = config.isNull() ? m_server->configProblem() : m_server->adminKeyProblem();
+        QVERIFY(problem);
+        QCOMPARE(notified.at(0).at(0).toString(), title);
+        QCOMPARE(notified.at(0).at(1).toString(), *problem);
+        QTest::qWait(100);
+        QCOMPARE(notified.size(), 1);
     }
 
     void updatesActionsInPlace()

@@ -10,13 +10,18 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <QCoro/QCoroTask>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace olvane::engine;
 using namespace olvane::test;
@@ -48,6 +53,27 @@ Outcome signIn()
     }
     return outcome;
 }
+
+// Lowers the limit on open descriptors to the ones in use, so the next socket() fails, until it ends.
+class NoFreeDescriptors
+{
+public:
+    NoFreeDescriptors()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        const int lowestFree = ::fcntl(STDERR_FILENO, F_DUPFD, 0);
+        ::close(lowestFree);
+        rlimit tight = m_saved;
+        tight.rlim_cur = rlim_t(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
+    NoFreeDescriptors(const NoFreeDescriptors &) = delete;
+    NoFreeDescriptors &operator=(const NoFreeDescriptors &) = delete;
+
+private:
+    rlimit m_saved{};
+};
 
 } // namespace
 
@@ -244,7 +270,8 @@ private Q_SLOTS:
     void listenerAnswersOnlyItsCallback()
     {
         LoopbackCallbackServer listener(QStringLiteral("s1"));
-        QVERIFY(listener.listen());
+        const std::optional<OAuthError> failure = listener.listen();
+        QVERIFY(!failure);
         // A connection that sends nothing, as browsers open speculatively.
         QTcpSocket idle;
         idle.connectToHost(QHostAddress::LocalHost, listener.port());
@@ -267,6 +294,31 @@ private Q_SLOTS:
         QTRY_COMPARE(m_pages.size(), 2);
         QCOMPARE(m_pages.at(0).status, 404);
         QCOMPARE(m_pages.at(1).status, 200);
+    }
+
+    // A listener that cannot be opened says which step failed: a port in use fails the bind, and a
+    // process out of descriptors fails the socket, before anything is sent to the cloud.
+    void listenerNamesTheStepThatFailed()
+    {
+        QTcpServer busy;
+        QVERIFY(busy.listen(QHostAddress::LocalHost, 0));
+        LoopbackCallbackServer listener(QStringLiteral("s"));
+        const std::optional<OAuthError> bindFailure = listener.listen(busy.serverPort());
+        QVERIFY(bindFailure);
+        QCOMPARE(bindFailure->description(), QStringLiteral("Could not register with the cloud: bind() failed"));
+
+        QCoro::Task<CloudTokens> refused = [] {
+            const NoFreeDescriptors exhausted;
+            return CloudOAuthClient::connect(); // fails before its first wait
+        }();
+        try {
+            waitForTask(std::move(refused));
+            QFAIL("the sign-in went on without a listener");
+        } catch (const OAuthError &error) {
+            QCOMPARE(error.description(), QStringLiteral("Could not register with the cloud: socket() failed"));
+        }
+        QCOMPARE(m_cloud->requestCount(), 0);
+        QVERIFY(m_opened.isEmpty());
     }
 
     void timesOutAndClosesTheListener()
@@ -302,23 +354,44 @@ private Q_SLOTS:
         QVERIFY(CloudOAuthClient::registeredClientId().isEmpty());
     }
 
+    // expires_in is a number of seconds, fractions kept, brought into 1 s … 1 year; anything else
+    // is the default hour.
     void tokenReplies_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("refresh");
-        QTest::addColumn<int>("lifetime");
-        QTest::newRow("full") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":90.5})") << QString() << QStringLiteral("r") << 90;
-        QTest::newRow("no expires_in") << 200 << QByteArray(R"({"access_token":"a"})") << QString() << QString() << 3600;
-        QTest::newRow("expires_in as text") << 200 << QByteArray(R"({"access_token":"a","expires_in":"120"})") << QString() << QString() << 3600;
+        QTest::addColumn<qint64>("lifetimeMs");
+        const qint64 hour = 3600 * 1000;
+        const qint64 year = qint64(365) * 24 * hour;
+        QTest::newRow("full") << 200 << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":90.5})") << QString()
+                              << QStringLiteral("r") << qint64(90500);
+        QTest::newRow("no expires_in") << 200 << QByteArray(R"({"access_token":"a"})") << QString() << QString() << hour;
+        QTest::newRow("expires_in as text") << 200 << QByteArray(R"({"access_token":"a","expires_in":"120"})") << QString() << QString()
+                                            << hour;
+        QTest::newRow("expires_in null") << 200 << QByteArray(R"({"access_token":"a","expires_in":null})") << QString() << QString()
+                                         << hour;
+        QTest::newRow("zero") << 200 << QByteArray(R"({"access_token":"a","expires_in":0})") << QString() << QString() << qint64(1000);
+        QTest::newRow("negative") << 200 << QByteArray(R"({"access_token":"a","expires_in":-3600})") << QString() << QString()
+                                  << qint64(1000);
+        QTest::newRow("under a second") << 200 << QByteArray(R"({"access_token":"a","expires_in":0.25})") << QString() << QString()
+                                        << qint64(1000);
+        QTest::newRow("a year") << 200 << QByteArray(R"({"access_token":"a","expires_in":31536000})") << QString() << QString() << year;
+        QTest::newRow("beyond a year") << 200 << QByteArray(R"({"access_token":"a","expires_in":31536001})") << QString() << QString()
+                                       << year;
+        QTest::newRow("huge") << 200 << QByteArray(R"({"access_token":"a","expires_in":1e300})") << QString() << QString() << year;
+        QTest::newRow("hugely negative") << 200 << QByteArray(R"({"access_token":"a","expires_in":-1e300})") << QString() << QString()
+                                         << qint64(1000);
         QTest::newRow("status 400") << 400 << QByteArray(R"({"error":"invalid_grant"})")
-                                    << QStringLiteral(R"(Could not finish sign-in: {"error":"invalid_grant"})") << QString() << 0;
-        QTest::newRow("status 400, not UTF-8") << 400 << QByteArray("\xff\xfe bad") << QStringLiteral("Could not finish sign-in: HTTP error") << QString() << 0;
+                                    << QStringLiteral(R"(Could not finish sign-in: {"error":"invalid_grant"})") << QString() << qint64(0);
+        QTest::newRow("status 400, not UTF-8") << 400 << QByteArray("\xff\xfe bad")
+                                               << QStringLiteral("Could not finish sign-in: HTTP error") << QString() << qint64(0);
         QTest::newRow("status 201") << 201 << QByteArray(R"({"access_token":"a"})")
-                                    << QStringLiteral(R"(Could not finish sign-in: {"access_token":"a"})") << QString() << 0;
+                                    << QStringLiteral(R"(Could not finish sign-in: {"access_token":"a"})") << QString() << qint64(0);
         QTest::newRow("no access token") << 200 << QByteArray(R"({"access_token":""})")
-                                         << QStringLiteral("Could not finish sign-in: no access_token in response") << QString() << 0;
+                                         << QStringLiteral("Could not finish sign-in: no access_token in response") << QString()
+                                         << qint64(0);
     }
     void tokenReplies()
     {
@@ -326,15 +399,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, error);
         QFETCH(QString, refresh);
-        QFETCH(int, lifetime);
+        QFETCH(qint64, lifetimeMs);
         routeTokens(body, status);
         try {
+            const QDateTime before = QDateTime::currentDateTimeUtc();
             const CloudTokens tokens = waitForTask(CloudOAuthClient::exchange({{QStringLiteral("grant_type"), QStringLiteral("x")}}));
+            const QDateTime after = QDateTime::currentDateTimeUtc();
             QVERIFY2(error.isEmpty(), "expected a failure");
             QCOMPARE(tokens.access, QStringLiteral("a"));
             QCOMPARE(tokens.refresh, refresh);
-            const qint64 seconds = QDateTime::currentDateTimeUtc().secsTo(tokens.expiresAt);
-            QVERIFY2(seconds <= lifetime && seconds >= lifetime - 10, qPrintable(QString::number(seconds)));
+            // The lifetime counts from when the reply was handled, between the two readings.
+            QVERIFY2(tokens.expiresAt >= before.addMSecs(lifetimeMs) && tokens.expiresAt <= after.addMSecs(lifetimeMs),
+                     qPrintable(QString::number(before.msecsTo(tokens.expiresAt))));
         } catch (const OAuthError &failure) {
             QCOMPARE(failure.description(), error);
             QCOMPARE(failure.kind(), OAuthError::Kind::TokenFailed);

@@ -361,12 +361,21 @@ private Q_SLOTS:
         QCOMPARE(refusal->detail(), detail);
         QVERIFY2(refusal->description().startsWith(QStringLiteral("Cannot save [auth] in ") + engineHome.configPath()),
                  qPrintable(refusal->description()));
+        // The user is told which file to fix, why, and where the key to put in it is; so is the log.
+        const std::optional<QString> problem = engineHome.adminKeyProblem();
+        QVERIFY(problem);
+        QVERIFY2(problem->contains(QStringLiteral("into %1 (%2), so the engine will refuse").arg(engineHome.configPath(), detail)),
+                 qPrintable(*problem));
+        QVERIFY2(problem->contains(QStringLiteral("the key in %1/.admin_token").arg(engineHome.olvaneDir())), qPrintable(*problem));
+        QVERIFY(!problem->contains(engineHome.adminToken()));
+        QVERIFY(QString::fromUtf8(readBytes(engineHome.serverLogPath())).contains(*problem));
 
         // A later run with the key in place has nothing to refuse.
         EngineHome again(home.path());
         QVERIFY(!again.prepareFirstRun());
         QCOMPARE(again.adminToken(), engineHome.adminToken());
         QVERIFY(!again.adminKeyRefusal());
+        QVERIFY(!again.adminKeyProblem());
     }
 
     void unusualHomeFolderNamesStayValidToml()

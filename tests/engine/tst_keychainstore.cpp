@@ -1,5 +1,6 @@
 #include "engine/KeychainStore.h"
 #include "engine/PreferenceNotifier.h"
+#include "support/SecretServiceStandIn.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
-#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -331,46 +331,17 @@ private Q_SLOTS:
     // nowhere else, are read back after a restart, removed, and plain ones are moved there.
     void secretServiceKeepsCredentials()
     {
-        QTemporaryDir dir;
-        const QString config = dir.filePath(QStringLiteral("bus.conf"));
-        QFile configFile(config);
-        QVERIFY(configFile.open(QIODevice::WriteOnly));
-        configFile.write("<busconfig><type>session</type><listen>unix:path=" + QFile::encodeName(dir.filePath(QStringLiteral("bus")))
-                         + "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-                           "</policy></busconfig>");
-        configFile.close();
-
-        QProcess daemon;
-        daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                                                     QStringLiteral("--print-address=1")});
-        QVERIFY2(daemon.waitForReadyRead(10000), "dbus-daemon did not start");
-        const QByteArray address = daemon.readLine().trimmed();
-
-        const QString dump = dir.filePath(QStringLiteral("items.json"));
-        QProcess service;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
-        service.setProcessEnvironment(env);
-        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The distribution's interpreter carries the D-Bus bindings.
-        service.start(QStringLiteral("/usr/bin/python3"),
-                      {qEnvironmentVariable("OLVANE_SOURCE_DIR") + QStringLiteral("/tests/support/secret_service_stub.py"), dump});
-        QVERIFY2(service.waitForReadyRead(10000) && service.readLine().trimmed() == "ready", "the Secret Service stand-in did not start");
-
-        const auto serviceItems = [&dump] {
-            QFile file(dump);
-            return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
-        };
+        olvane::test::SecretServiceStandIn service;
+        QVERIFY2(service.start(), "the Secret Service stand-in did not start");
         const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", service.address());
         qunsetenv("OLVANE_SECRET_BACKEND");
         const QString adminKey = QStringLiteral("olvane.secret.adminToken");
         QSettings().setValue(adminKey, QStringLiteral("legacy"));
         KeychainStore::resetForTesting();
 
         KeychainStore::setPref(secretKey, QStringLiteral("from-the-service"));
-        QJsonObject items = serviceItems();
+        QJsonObject items = service.items();
         QCOMPARE(items.size(), 2);
         QMap<QString, QString> byKey;
         for (const QJsonValue &item : items) {
@@ -389,13 +360,9 @@ private Q_SLOTS:
         KeychainStore::setPref(secretKey, QString());
         KeychainStore::resetForTesting();
         QCOMPARE(KeychainStore::getPref(secretKey), std::nullopt);
-        QCOMPARE(serviceItems().size(), 1);
+        QCOMPARE(service.items().size(), 1);
 
         qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
-        service.kill();
-        service.waitForFinished();
-        daemon.kill();
-        daemon.waitForFinished();
     }
 };
 

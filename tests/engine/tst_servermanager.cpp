@@ -3,12 +3,14 @@
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,9 @@
 #include <QCoro/QCoroTimer>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace olvane::engine;
 using namespace olvane::test;
@@ -397,6 +402,50 @@ private Q_SLOTS:
             QVERIFY2(messages.contains(QStringLiteral("supervisor line %1").arg(i)), qPrintable(QString::number(i)));
         }
         QCOMPARE(lines.size(), 1 + 1 + 150 + 150 + 1);
+    }
+
+    // A server.log that cannot be opened (a folder of that name: root opens any file) leaves the
+    // engine our standard error for both its outputs. That must hold when it is a socket, as for
+    // an application the desktop started, whose output goes to the journal.
+    void unopenableLogLeavesTheEngineOurStandardError()
+    {
+        setStandIn("OLVANE_STANDIN_PORT", QByteArray::number(freeLocalPort()));
+        setStandIn("OLVANE_STANDIN_STDOUT", "engine says out\n");
+        setStandIn("OLVANE_STANDIN_STDERR", "engine says err\n");
+        auto manager = makeManager();
+        QVERIFY(QDir().mkpath(manager->serverLogPath()));
+
+        int ends[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+        const auto closeReader = qScopeGuard([&ends] { ::close(ends[1]); });
+        {
+            const int ownStderr = ::dup(STDERR_FILENO);
+            QVERIFY(ownStderr >= 0);
+            QCOMPARE(::dup2(ends[0], STDERR_FILENO), STDERR_FILENO);
+            const auto restore = qScopeGuard([&] {
+                ::dup2(ownStderr, STDERR_FILENO);
+                ::close(ownStderr);
+                ::close(ends[0]);
+            });
+            QCoro::waitFor(manager->startServer());
+        }
+        QVERIFY(!waitForStandInRecord(m_record).isEmpty());
+
+        QByteArray received;
+        QDeadlineTimer deadline(5s);
+        while (!(received.contains("engine says out") && received.contains("engine says err")) && !deadline.hasExpired()) {
+            pollfd reader{ends[1], POLLIN, 0};
+            if (::poll(&reader, 1, int(deadline.remainingTime())) <= 0)
+                break;
+            char buffer[4096];
+            const ssize_t count = ::read(ends[1], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            received.append(buffer, count);
+        }
+        QVERIFY2(received.contains("engine says out"), received.constData());
+        QVERIFY2(received.contains("engine says err"), received.constData());
+        manager->shutdownNow();
     }
 
     void restartWaitsForTheOldEngineToExit()

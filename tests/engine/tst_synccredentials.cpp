@@ -3,6 +3,7 @@
 #include "engine/ServerManager.h"
 #include "engine/SyncCredentials.h"
 #include "support/HttpPeer.h"
+#include "support/RefusedCredentials.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -53,6 +54,7 @@ private Q_SLOTS:
         SyncCredentials::setClockForTesting([] { return fixedNow; });
         m_cloud = std::make_unique<HttpPeer>();
         CloudOAuthClient::setBaseUrl(m_cloud->baseUrl());
+        CloudOAuthClient::setRequestTimeout(60s);
         m_cloud->route("POST", "/oauth/token", HttpResponse::json(R"({"access_token":"new-at","refresh_token":"new-rt","expires_in":3600})"));
         m_cloud->route("POST", "/oauth/revoke", HttpResponse::json("{}"));
         QSettings().setValue(QStringLiteral("olvane.cloud.dcrClientId"), QStringLiteral("client-1"));
@@ -178,33 +180,89 @@ private Q_SLOTS:
         manager.shutdownNow();
     }
 
-    void disconnectClearsAndRevokesBothTokens()
+    // Signing out clears the three values; both tokens are then sent for revocation before either
+    // answer is awaited, their values form-encoded.
+    void signOutForgetsThenRevokesBothAtOnce()
     {
         storeCredentials(QStringLiteral("at&x+y"), QStringLiteral("rt=1"), QStringLiteral("1.0"));
-        waitForTask(SyncCredentials::disconnect());
-        QVERIFY(!pref(SyncCredentials::accessTokenKey));
-        QVERIFY(!pref(SyncCredentials::refreshTokenKey));
-        QVERIFY(!pref(SyncCredentials::expiryKey));
-        const QList<HttpRequest> revocations = m_cloud->requests("POST", "/oauth/revoke");
-        QCOMPARE(revocations.size(), 2);
-        QCOMPARE(revocations.at(0).header("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
-        QCOMPARE(revocations.at(0).body, QByteArrayLiteral("token=at%26x%2By&token_type_hint=access%5Ftoken&client_id=client%2D1"));
-        QCOMPARE(revocations.at(1).body, QByteArrayLiteral("token=rt%3D1&token_type_hint=refresh%5Ftoken&client_id=client%2D1"));
+        m_cloud->route("POST", "/oauth/revoke", HttpResponse::json("{}").after(300ms));
+        const SyncCredentials::Forgotten forgotten = SyncCredentials::forget();
+        QVERIFY(forgotten.removal.lasts());
+        QCOMPARE(forgotten.access, QStringLiteral("at&x+y"));
+        QCOMPARE(forgotten.refresh, QStringLiteral("rt=1"));
+        for (const QString &key : {SyncCredentials::accessTokenKey, SyncCredentials::refreshTokenKey, SyncCredentials::expiryKey})
+            QVERIFY(!pref(key));
+
+        QCoro::Task<bool> revoking = SyncCredentials::revoke(forgotten);
+        QVERIFY(m_cloud->waitForRequests(2));
+        QVERIFY(!revoking.isReady());
+        QVERIFY(waitForTask(std::move(revoking)));
+        QList<QByteArray> bodies;
+        for (const HttpRequest &request : m_cloud->requests("POST", "/oauth/revoke")) {
+            QCOMPARE(request.header("Content-Type"), QByteArrayLiteral("application/x-www-form-urlencoded"));
+            bodies.append(request.body);
+        }
+        std::sort(bodies.begin(), bodies.end());
+        QCOMPARE(bodies,
+                 (QList<QByteArray>{"token=at%26x%2By&token_type_hint=access%5Ftoken&client_id=client%2D1",
+                                    "token=rt%3D1&token_type_hint=refresh%5Ftoken&client_id=client%2D1"}));
         QCOMPARE(CloudOAuthClient::registeredClientId(), QStringLiteral("client-1"));
     }
 
-    void disconnectWithoutClientOrReachableCloud()
+    // Only a 200 for every token sent is a confirmation; a cloud that stays silent is given up on
+    // after the request time-out.
+    void revocationIsConfirmedOrNot_data()
     {
-        QSettings().remove(QStringLiteral("olvane.cloud.dcrClientId"));
-        waitForTask(SyncCredentials::disconnect());
-        QVERIFY(!pref(SyncCredentials::accessTokenKey));
-        QCOMPARE(m_cloud->requestCount(), 0);
+        QTest::addColumn<QString>("cloud");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("both confirmed") << QStringLiteral("ok") << true << 2;
+        QTest::newRow("refused") << QStringLiteral("refused") << false << 2;
+        QTest::newRow("refresh token refused") << QStringLiteral("refresh refused") << false << 2;
+        QTest::newRow("never answers") << QStringLiteral("silent") << false << 2;
+        QTest::newRow("unreachable") << QStringLiteral("unreachable") << false << 0;
+        QTest::newRow("no registered client: nothing sent") << QStringLiteral("no client") << true << 0;
+    }
+    void revocationIsConfirmedOrNot()
+    {
+        QFETCH(QString, cloud);
+        QFETCH(bool, confirmed);
+        QFETCH(int, requests);
+        if (cloud == QLatin1String("refused"))
+            m_cloud->route("POST", "/oauth/revoke", HttpResponse::json(R"({"error":"server_error"})", 503));
+        if (cloud == QLatin1String("refresh refused"))
+            m_cloud->route("POST", "/oauth/revoke", [](const HttpRequest &request) {
+                return request.body.contains("refresh") ? HttpResponse::json(R"({"error":"invalid_request"})", 400)
+                                                        : HttpResponse::json("{}");
+            });
+        if (cloud == QLatin1String("silent")) {
+            m_cloud->route("POST", "/oauth/revoke", HttpResponse::json("{}").after(20s));
+            CloudOAuthClient::setRequestTimeout(300ms);
+        }
+        if (cloud == QLatin1String("unreachable"))
+            CloudOAuthClient::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freeLocalPort())));
+        if (cloud == QLatin1String("no client"))
+            QSettings().remove(QStringLiteral("olvane.cloud.dcrClientId"));
 
-        // An unreachable cloud changes nothing either: disconnecting still completes.
-        QSettings().setValue(QStringLiteral("olvane.cloud.dcrClientId"), QStringLiteral("client-1"));
-        storeCredentials(QStringLiteral("at"), QString(), QString());
-        CloudOAuthClient::setBaseUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(freeLocalPort())));
-        waitForTask(SyncCredentials::disconnect());
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(waitForTask(SyncCredentials::revoke(SyncCredentials::forget())), confirmed);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(m_cloud->requests("POST", "/oauth/revoke").size(), requests);
+        QVERIFY(!pref(SyncCredentials::accessTokenKey));
+    }
+
+    // A store that refuses the credentials: a sign-in's tokens and a sign-out's removal hold for
+    // this session only, and both say so and why.
+    void refusedCredentialsAreSaidToLastThisSessionOnly()
+    {
+        const RefusedCredentials refused;
+        const PrefWrite signIn = SyncCredentials::storeSignIn({QStringLiteral("at-2"), QStringLiteral("rt-2"), fixedNow.addSecs(3600)});
+        QCOMPARE(signIn.sessionOnlyBecause, RefusedCredentials::reason());
+        QCOMPARE(pref(SyncCredentials::accessTokenKey), QStringLiteral("at-2"));
+        const SyncCredentials::Forgotten signOut = SyncCredentials::forget();
+        QCOMPARE(signOut.removal.sessionOnlyBecause, RefusedCredentials::reason());
+        QCOMPARE(signOut.access, QStringLiteral("at-2"));
         QVERIFY(!pref(SyncCredentials::accessTokenKey));
     }
 };

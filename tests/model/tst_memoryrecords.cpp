@@ -187,10 +187,11 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("icon");
+        // One four-pointed star ("sparkle"), not the symbol of several ("sparkles").
         QTest::newRow("soul") << "soul"
                               << "x"
                               << "Soul"
-                              << "sparkles";
+                              << "sparkle";
         QTest::newRow("facts") << "facts" << "my facts" << "Facts" << "list.bullet.rectangle";
         QTest::newRow("persona") << "persona" << "x" << "Persona" << "theatermasks";
         QTest::newRow("project") << "project" << "x" << "Project" << "folder";

@@ -106,10 +106,17 @@ public:
         running = alive;
         Q_EMIT processRunningChanged(alive);
     }
+    QStringList configurationProblems() const override { return configuration; }
+    void setConfigurationProblems(const QStringList &problems)
+    {
+        configuration = problems;
+        Q_EMIT configurationProblemsChanged();
+    }
 
     QStringList asked;
     QString problem;
     bool running = false;
+    QStringList configuration;
 };
 
 // Records what a page handed to the desktop instead of opening it.

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """A minimal freedesktop Secret Service for tests: plain sessions, one "default" collection,
 items kept in memory and dumped as JSON to the file named on the command line after each change.
+With --locked after the file, the collection stays locked: creating or deleting an item fails with
+org.freedesktop.Secret.Error.IsLocked, as a keyring the user did not unlock answers.
 Prints "ready" once it owns org.freedesktop.secrets on the session bus."""
 import json
 import sys
@@ -19,6 +21,7 @@ COLLECTION_PATH = SERVICE_PATH + '/collection/login'
 ALIAS_PATH = SERVICE_PATH + '/aliases/default'
 
 dump_path = sys.argv[1]
+locked = '--locked' in sys.argv[2:]
 items = {}
 next_id = [0]
 
@@ -30,6 +33,10 @@ def save():
 
 class NotSupported(dbus.DBusException):
     _dbus_error_name = 'org.freedesktop.DBus.Error.NotSupported'
+
+
+class IsLocked(dbus.DBusException):
+    _dbus_error_name = 'org.freedesktop.Secret.Error.IsLocked'
 
 
 class Service(dbus.service.Object):
@@ -73,6 +80,8 @@ class Collection(dbus.service.FallbackObject):
 
     @dbus.service.method(COLLECTION, in_signature='a{sv}(oayays)b', out_signature='oo')
     def CreateItem(self, properties, secret, replace):
+        if locked:
+            raise IsLocked('the collection is locked')
         attributes = {str(k): str(v) for k, v in properties.get(ITEM + '.Attributes', {}).items()}
         path = next((p for p, i in items.items() if replace and i['attributes'] == attributes), None)
         if path is None:
@@ -85,6 +94,8 @@ class Collection(dbus.service.FallbackObject):
 
     @dbus.service.method(ITEM, in_signature='', out_signature='o', rel_path_keyword='rel')
     def Delete(self, rel):
+        if locked:
+            raise IsLocked('the collection is locked')
         items.pop(COLLECTION_PATH + rel, None)
         save()
         return dbus.ObjectPath('/')

@@ -1,3 +1,4 @@
+#include "ui/ClientLogos.h"
 #include "ui/Glyphs.h"
 #include "ui/UiResources.h"
 
@@ -61,6 +62,57 @@ QImage renderQtSvg(const QString &d, QSizeF viewBox, QSize size)
     renderer.render(&p);
     return img;
 }
+
+// Every id drawn from path data: the client logos and the marks drawn for the other clients.
+QStringList vectorIds()
+{
+    return ClientLogos::appIds() + QStringList{u"codex"_s, u"vscode"_s};
+}
+
+// A client's tile painted large in black on its chip, and where its glyph put ink.
+struct TileInk {
+    static constexpr int side = 200;
+    QImage image;
+    QRectF box;
+    QSizeF viewBox;
+
+    explicit TileInk(const QString &id)
+        : image(side, side, QImage::Format_ARGB32_Premultiplied)
+        , viewBox(AppGlyphs::viewBox(id))
+    {
+        AppGlyphTile tile(id, u"bolt.fill"_s, side, ZEL::fixed(0x000000));
+        image.fill(Qt::transparent);
+        tile.render(&image);
+        const double b = side * 0.56;
+        box = QRectF((side - b) / 2, (side - b) / 2, b, b);
+    }
+    bool inked(int x, int y) const { return qGray(image.pixel(x, y)) < 100; }
+    int inkCount() const
+    {
+        int count = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                count += inked(x, y) ? 1 : 0;
+        return count;
+    }
+    QRect inkBounds() const
+    {
+        QRect bounds;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                if (inked(x, y))
+                    bounds |= QRect(x, y, 1, 1);
+        return bounds;
+    }
+    // A point of the glyph's view box, as the tile fits it into its box.
+    bool inkedAt(QPointF at) const
+    {
+        const double s = std::min(box.width() / viewBox.width(), box.height() / viewBox.height());
+        const QPointF origin = box.center() - QPointF(viewBox.width(), viewBox.height()) * s / 2;
+        const QPoint px = (origin + at * s).toPoint();
+        return inked(px.x(), px.y());
+    }
+};
 
 } // namespace
 
@@ -223,6 +275,9 @@ private Q_SLOTS:
         QTest::newRow("curves") << u"M1 9c3-4 6-4 9 0s6 4 9 0l2 1.5c-4 2.5-8 2.5-11 0s-5-3.5-8 0z"_s << QSizeF(22, 13);
         QTest::newRow("rotated ellipse arc") << u"M2 12A8 4 30 1 0 22 12Z"_s << QSizeF(24, 24);
         QTest::newRow("quadratics") << u"M2 20Q6 2 12 12T22 4V20z"_s << QSizeF(24, 24);
+        // Every client logo parses whole, its holes cut by the same fill rule as in an SVG file.
+        for (const QString &id : ClientLogos::appIds())
+            QTest::newRow(qPrintable(id)) << *AppGlyphs::path(id) << AppGlyphs::viewBox(id);
     }
     void matchesQtSvg()
     {
@@ -262,23 +317,69 @@ private Q_SLOTS:
 
     void glyphTable()
     {
-        QCOMPARE(AppGlyphs::viewBox(u"claude-code"_s), QSizeF(9, 7));
-        QCOMPARE(AppGlyphs::viewBox(u"opencode"_s), QSizeF(240, 300));
+        QCOMPARE(ClientLogos::appIds(),
+                 (QStringList{u"claude-desktop"_s, u"claude-code"_s, u"cursor"_s, u"copilot"_s, u"opencode"_s, u"perplexity"_s,
+                              u"raycast"_s, u"windsurf"_s}));
+        QCOMPARE(AppGlyphs::viewBox(u"codex"_s), QSizeF(17, 17));
         QCOMPARE(AppGlyphs::viewBox(u"unknown"_s), QSizeF(24, 24));
-        QCOMPARE(AppGlyphs::extraPaths(u"copilot"_s).size(), 11);
         QCOMPARE(AppGlyphs::extraPaths(u"vscode"_s).size(), 3);
-        QCOMPARE(AppGlyphs::cutOutPaths(u"claude-code"_s).size(), 2);
         QVERIFY(!AppGlyphs::path(u"hermes"_s));
         QVERIFY(!AppGlyphs::path(u"Cursor"_s)); // ids are case-sensitive
-        for (const QString &id : {u"claude-desktop"_s, u"claude-code"_s, u"perplexity"_s, u"cursor"_s, u"raycast"_s, u"codex"_s,
-                                  u"copilot"_s, u"vscode"_s, u"windsurf"_s, u"opencode"_s}) {
+        for (const QString &id : vectorIds()) {
             const QPainterPath p = SVGPath(*AppGlyphs::path(id), AppGlyphs::viewBox(id)).unfittedPath();
             const QRectF bounds = p.boundingRect();
             const QSizeF box = AppGlyphs::viewBox(id);
-            QVERIFY2(!p.isEmpty() && bounds.left() >= 0 && bounds.top() >= 0 && bounds.right() <= box.width() + 0.01
+            QVERIFY2(!p.isEmpty() && bounds.left() >= -0.01 && bounds.top() >= -0.01 && bounds.right() <= box.width() + 0.01
                          && bounds.bottom() <= box.height() + 0.01,
                      qPrintable(id));
         }
+    }
+
+    // Each glyph fills its tile's box: it reaches across most of the box one way and inks a good share of it.
+    void glyphsFillTheirTile_data()
+    {
+        QTest::addColumn<QString>("id");
+        for (const QString &id : vectorIds())
+            QTest::newRow(qPrintable(id)) << id;
+    }
+    void glyphsFillTheirTile()
+    {
+        QFETCH(QString, id);
+        const TileInk tile(id);
+        const QRect ink = tile.inkBounds();
+        QVERIFY2(std::max(ink.width(), ink.height()) >= tile.box.width() * 0.75,
+                 qPrintable(u"%1 × %2 of %3"_s.arg(ink.width()).arg(ink.height()).arg(tile.box.width())));
+        const double share = double(tile.inkCount()) / (tile.box.width() * tile.box.height());
+        QVERIFY2(share > 0.18, qPrintable(u"ink over %1 of the box"_s.arg(share)));
+    }
+
+    // Points of the logos in their 24 × 24 box: the marks people know them by, holes included.
+    void logosShowTheirShapes_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QList<QPointF>>("inked");
+        QTest::addColumn<QList<QPointF>>("clear");
+        QTest::newRow("Claude: rays from an inked centre")
+            << u"claude-desktop"_s << QList<QPointF>{{12, 12}, {6.5, 1.5}, {1.5, 11.7}} << QList<QPointF>{{12, 2}, {4, 3}, {22, 22}};
+        QTest::newRow("Claude Code: two eyes and four legs")
+            << u"claude-code"_s << QList<QPointF>{{12, 9}, {1, 12}, {5.25, 18}, {18.75, 18}}
+            << QList<QPointF>{{6.75, 9}, {17.25, 9}, {12, 18}, {12, 2}};
+        QTest::newRow("Cursor: a cube with a cut face")
+            << u"cursor"_s << QList<QPointF>{{12, 1}, {3, 14}, {21, 14}} << QList<QPointF>{{12, 8}, {14, 11}};
+        QTest::newRow("Copilot: eyes in a clear face")
+            << u"copilot"_s << QList<QPointF>{{9.5, 16.25}, {14.5, 16.25}, {2, 15}} << QList<QPointF>{{12, 16.25}, {7, 19}};
+        QTest::newRow("OpenCode: a frame") << u"opencode"_s << QList<QPointF>{{4, 12}, {12, 2}} << QList<QPointF>{{12, 12}};
+    }
+    void logosShowTheirShapes()
+    {
+        QFETCH(QString, id);
+        QFETCH(QList<QPointF>, inked);
+        QFETCH(QList<QPointF>, clear);
+        const TileInk tile(id);
+        for (const QPointF &at : inked)
+            QVERIFY2(tile.inkedAt(at), qPrintable(u"no ink at %1,%2"_s.arg(at.x()).arg(at.y())));
+        for (const QPointF &at : clear)
+            QVERIFY2(!tile.inkedAt(at), qPrintable(u"ink at %1,%2"_s.arg(at.x()).arg(at.y())));
     }
 
     void tiles()

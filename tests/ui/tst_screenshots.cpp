@@ -9,6 +9,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -314,6 +318,38 @@ void symbols(Canvas *c)
     c->setFixedWidth(1100);
 }
 
+// A page's scroll area, a list and a text view, each taller than its box, and a bar under the pointer.
+void scrollBars(Canvas *c)
+{
+    QHBoxLayout *row = stateRow(c, u"Scroll bars (page, list, text view, hovered)"_s);
+    auto boxed = [&](QWidget *view, const QString &state) {
+        view->setFixedSize(170, 120);
+        addState(row, view, state);
+    };
+    auto *content = new QWidget;
+    auto *lines = new QVBoxLayout(content);
+    for (int i = 0; i < 12; ++i)
+        lines->addWidget(label(TextRole::body, u"Section %1"_s.arg(i + 1), ZEL::inkSoft, content));
+    boxed(plainScroll(content, c), u"page"_s);
+    auto *list = new RecordListView(0, {}, c);
+    list->setModel(new QStringListModel(QStringList(40, u"A memory"_s), list));
+    boxed(list, u"list"_s);
+    auto *text = new QTextEdit(c);
+    text->setFrameShape(QFrame::NoFrame);
+    text->setLineWrapMode(QTextEdit::NoWrap);
+    setTextColours(text, ZEL::ink);
+    text->setPlainText(QStringList(30, u"Dana prefers written updates and reviews them in the morning."_s).join(u'\n'));
+    boxed(text, u"text view"_s);
+    auto *bar = new QScrollBar(Qt::Vertical, c);
+    bar->setRange(0, 100);
+    bar->setPageStep(40);
+    bar->setValue(30);
+    bar->setFixedHeight(120);
+    bar->setAttribute(Qt::WA_UnderMouse);
+    addState(row, bar, u"hovered"_s);
+    row->addStretch(1);
+}
+
 QImage renderCanvas(Canvas *canvas)
 {
     canvas->adjustSize();
@@ -342,6 +378,7 @@ private Q_SLOTS:
     {
         initResources();
         ZELFonts::registerBundledFonts();
+        ScrollBarStyle::install();
         m_dir = qEnvironmentVariable("OLVANE_BUILD_DIR", QDir::currentPath()) + u"/screenshots/ui"_s;
         QVERIFY(QDir().mkpath(m_dir));
     }
@@ -354,9 +391,9 @@ private Q_SLOTS:
     void scenes()
     {
         const QList<std::pair<QString, Build>> scenes = {
-            {u"buttons"_s, buttons}, {u"toggles"_s, toggles}, {u"inputs"_s, inputs}, {u"select"_s, selects},
-            {u"fields"_s, fields},   {u"headers"_s, headers}, {u"dialog"_s, dialogs}, {u"states"_s, states},
-            {u"small-views"_s, smallViews}, {u"glyphs"_s, glyphs}, {u"symbols"_s, symbols}};
+            {u"buttons"_s, buttons},        {u"toggles"_s, toggles}, {u"inputs"_s, inputs},          {u"select"_s, selects},
+            {u"fields"_s, fields},          {u"headers"_s, headers}, {u"dialog"_s, dialogs},         {u"states"_s, states},
+            {u"small-views"_s, smallViews}, {u"glyphs"_s, glyphs},   {u"scroll-bars"_s, scrollBars}, {u"symbols"_s, symbols}};
         for (const bool dark : {false, true}) {
             const QString appearance = dark ? u"dark"_s : u"light"_s;
             QList<QImage> pictures;

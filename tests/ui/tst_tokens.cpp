@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QPainter>
+#include <QSet>
 #include <QWidget>
 #include <QtTest>
 
@@ -128,6 +129,42 @@ private Q_SLOTS:
             }();
             QCOMPARE(centreish.name(), QStringLiteral("#ff0000"));
         }
+    }
+
+    // "sparkle" is one four-pointed star standing upright: a circle between its waist and its tips
+    // crosses exactly four arms, one each way from the centre.
+    void sparkleIsOneFourPointedStar()
+    {
+        constexpr int side = 96;
+        const QImage img = Symbols::pixmap(u"sparkle"_s, side, Qt::black).toImage();
+        QVERIFY(!img.isNull());
+        const QPointF centre(side / 2.0, side / 2.0);
+        constexpr int steps = 360;
+        QList<bool> ink;
+        for (int step = 0; step < steps; ++step) {
+            const double angle = step * 2 * M_PI / steps;
+            const QPointF at = centre + side * 0.3 * QPointF(std::cos(angle), -std::sin(angle));
+            ink << (qAlpha(img.pixel(at.toPoint())) > 128);
+        }
+        // The middle of each run of ink around the closed circle, in degrees.
+        QList<int> arms;
+        for (int start = 0; start < steps; ++start) {
+            if (!ink[start] || ink[(start + steps - 1) % steps])
+                continue;
+            int length = 0;
+            while (length < steps && ink[(start + length) % steps])
+                ++length;
+            arms << (start + length / 2) % steps;
+        }
+        QCOMPARE(arms.size(), 4);
+        QSet<int> directions;
+        for (const int arm : arms) {
+            const int direction = (arm + 45) / 90 % 4;
+            const int off = std::abs(arm - direction * 90);
+            QVERIFY2(std::min(off, steps - off) <= 6, qPrintable(u"arm at %1°"_s.arg(arm)));
+            directions << direction;
+        }
+        QCOMPARE(directions.size(), 4);
     }
 
     void symbolsTheKitUsesAreRegistered()

@@ -68,7 +68,7 @@ void AssistantTurnPipeline::finishReply(const QString &content)
     storeTurns();
 }
 
-QCoro::Task<AssistantTurnPipeline::Outcome> AssistantTurnPipeline::send(QUuid conversationId, QString input)
+QCoro::Task<AssistantTurnPipeline::Outcome> AssistantTurnPipeline::send(QUuid conversationId, QString input, LlmSettings llm)
 {
     Outcome outcome;
     const QString text = engine::trimmed(input, engine::Trim::BlanksAndLineBreaks);
@@ -94,15 +94,14 @@ QCoro::Task<AssistantTurnPipeline::Outcome> AssistantTurnPipeline::send(QUuid co
     Q_EMIT turnsChanged();
 
     // The gateway grounds the question itself; direct providers get the block.
-    const std::optional<QString> context = m_api->llmProvider() == LlmProvider::Auto ? std::nullopt : grounding.block;
+    const std::optional<QString> context = llm.provider == LlmProvider::Auto ? std::nullopt : grounding.block;
     QList<ChatTurn> history;
     for (qsizetype i = 0; i + 1 < m_turns.size(); ++i) {
         if (!m_turns.at(i).content.isEmpty())
             history.append(m_turns.at(i));
     }
-    const bool webSearch = m_api->webSearchEnabled() && m_api->webSearchAvailable();
 
-    const ApiResult<QString> reply = co_await chat(m_api, history, context, webSearch);
+    const ApiResult<QString> reply = co_await chat(m_api, llm, history, context);
     if (reply) {
         finishReply(reply->isEmpty() ? emptyReply : *reply);
         co_await learn(text, m_turns.last().content);

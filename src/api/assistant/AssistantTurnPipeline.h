@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/ApiResult.h"
+#include "api/LlmSettings.h"
 #include "api/RequestContext.h"
 #include "model/ChatRecords.h"
 #include "model/MemoryRecords.h"
@@ -67,15 +68,16 @@ public:
     };
 
     // The grounding reads go out in `requests` (the application's actions, so they outlive the
-    // page); the settings and the LLM call use its client. The store's file is noted now.
+    // page), and so does the LLM call through the engine's gateway. The store's file is noted now.
     AssistantTurnPipeline(const RequestContext &requests, ConversationStore *store, IngestOutbox *outbox, QObject *parent = nullptr);
 
     // Whether a send would take this input: something besides white space and line breaks.
     static bool accepts(const QString &input);
 
-    // Sends the input (trimmed) in that conversation of the store. Nothing happens when the
-    // input is blank or the store holds no such conversation.
-    QCoro::Task<Outcome> send(QUuid conversationId, QString input);
+    // Sends the input (trimmed) in that conversation of the store, to the LLM as llm says (the
+    // settings of the moment the user sent, whatever changes while the question is grounded).
+    // Nothing happens when the input is blank or the store holds no such conversation.
+    QCoro::Task<Outcome> send(QUuid conversationId, QString input, LlmSettings llm);
 
     // The conversation the send writes to and its working turns, the last one the reply being
     // filled in; empty before the send starts.

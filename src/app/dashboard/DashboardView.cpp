@@ -67,12 +67,13 @@ DashboardView::DashboardView(const pages::PageEnvironment &environment, Client c
     applyGate();
 }
 
-DashboardView *DashboardView::createForApplication(api::ApiClient *api, pages::ActionContext *actions, Client client, QWidget *parent)
+DashboardView *DashboardView::createForApplication(api::ApiClient *api, pages::ActionContext *actions, api::IngestOutbox *outbox,
+                                                   Client client, QWidget *parent)
 {
     auto *monitor = new api::ServerMonitor(api);
     auto *reachability = new pages::EngineReachability(monitor, monitor);
-    auto *outbox = new pages::EngineOutbox(api::IngestOutbox::shared(), monitor);
-    pages::PageEnvironment environment = pages::applicationEnvironment(api, reachability, outbox, monitor);
+    auto *pageOutbox = new pages::EngineOutbox(outbox, monitor);
+    pages::PageEnvironment environment = pages::applicationEnvironment(api, reachability, pageOutbox, monitor);
     environment.desktop = new DesktopServicesOpener(monitor);
     environment.actions = actions;
     auto *view = new DashboardView(environment, client, parent);

@@ -10,8 +10,9 @@ class QStackedLayout;
 class QVBoxLayout;
 
 namespace olvane::api {
+class IngestOutbox;
 class ServerMonitor;
-}
+} // namespace olvane::api
 
 namespace olvane::app {
 
@@ -29,10 +30,10 @@ public:
 
     explicit DashboardView(const pages::PageEnvironment &environment, QWidget *parent = nullptr);
     DashboardView(const pages::PageEnvironment &environment, Client client, QWidget *parent = nullptr);
-    // The application's dashboard: the shared client and outbox, the application's action context,
-    // and a reachability monitor over the shared client that the view owns for its lifetime.
-    static DashboardView *createForApplication(api::ApiClient *api, pages::ActionContext *actions, Client client = Client::configured,
-                                               QWidget *parent = nullptr);
+    // The application's dashboard: its client, offline outbox and action context, and a
+    // reachability monitor over that client that the view owns for its lifetime.
+    static DashboardView *createForApplication(api::ApiClient *api, pages::ActionContext *actions, api::IngestOutbox *outbox,
+                                               Client client = Client::configured, QWidget *parent = nullptr);
 
     DashboardState *state() const { return m_state; }
     Sidebar *sidebar() const { return m_sidebar; }

@@ -7,6 +7,7 @@
 #include "ui/Inputs.h"
 #include "ui/Overlay.h"
 #include "ui/Rule.h"
+#include "ui/SaveMark.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/Zel.h"
@@ -73,9 +74,11 @@ AssistantSettingsPopover::AssistantSettingsPopover(api::ApiClient *api, ActionCo
     : QWidget(parent)
     , m_api(api)
     , m_actions(actions)
-    , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
+    , m_draft(new api::LlmSettingsDraft(api, this))
+    , m_status(new PreferenceSaveStatus(savedShownFor, std::move(scheduler), this))
 {
-    connect(m_saved, &SavedFlag::changed, this, &AssistantSettingsPopover::refresh);
+    connect(m_status, &PreferenceSaveStatus::changed, this, &AssistantSettingsPopover::refresh);
+    connect(m_draft, &api::LlmSettingsDraft::changed, this, &AssistantSettingsPopover::refresh);
     setObjectName(QStringLiteral("assistantSettings"));
     auto *layout = column(this, Spacing::m, Spacing::all(18));
     layout->addWidget(new SectionLabel(QStringLiteral("Assistant LLM"), ZEL::inkMid, ZEL::ink, this), 0, Qt::AlignLeft);
@@ -88,10 +91,10 @@ AssistantSettingsPopover::AssistantSettingsPopover(api::ApiClient *api, ActionCo
     providerBlock->addWidget(caption(QStringLiteral("PROVIDER"), this));
     auto *select = new ZELSelect<LlmProvider>(
         api::allLlmProviders(),
-        Binding<LlmProvider>([this] { return m_api ? m_api->llmProvider() : LlmProvider::Auto; },
+        Binding<LlmProvider>([this] { return values().provider; },
                              [this](const LlmProvider &provider) {
-                                 if (m_api && provider != m_api->llmProvider())
-                                     m_api->switchLlmProvider(provider);
+                                 if (provider != values().provider)
+                                     m_draft->edit([provider](api::LlmSettings &settings) { settings.switchProvider(provider); });
                              },
                              &m_notifier),
         &providerLabel, selectWidth, this);
@@ -99,28 +102,28 @@ AssistantSettingsPopover::AssistantSettingsPopover(api::ApiClient *api, ActionCo
     providerBlock->addWidget(select, 0, Qt::AlignLeft);
     layout->addLayout(providerBlock);
 
-    m_apiKey = boundField(true, &api::ApiClient::llmApiKey, &api::ApiClient::setLlmApiKey, &api::ApiClient::llmApiKeyChanged);
+    m_apiKey = draftField(true, &api::LlmSettings::apiKey);
     m_apiKeyRow = labeledField(QStringLiteral("API KEY"), m_apiKey);
     layout->addWidget(m_apiKeyRow);
-    m_model = boundField(false, &api::ApiClient::llmModel, &api::ApiClient::setLlmModel, &api::ApiClient::llmModelChanged);
+    m_model = draftField(false, &api::LlmSettings::model);
     m_modelRow = labeledField(QStringLiteral("MODEL"), m_model);
     layout->addWidget(m_modelRow);
-    m_baseUrl = boundField(false, &api::ApiClient::llmBaseUrl, &api::ApiClient::setLlmBaseUrl, &api::ApiClient::llmBaseUrlChanged);
+    m_baseUrl = draftField(false, &api::LlmSettings::baseUrl);
     m_baseUrlRow = labeledField(QStringLiteral("BASE URL"), m_baseUrl);
     layout->addWidget(m_baseUrlRow);
 
+    const auto draftSwitch = [this](bool api::LlmSettings::*field) {
+        return Binding<bool>(
+            [this, field] { return values().*field; },
+            [this, field](const bool &on) { m_draft->edit([field, on](api::LlmSettings &settings) { settings.*field = on; }); },
+            &m_notifier);
+    };
     m_webSearchBlock = new QWidget(this);
     auto *webSearch = column(m_webSearchBlock, Spacing::m);
     webSearch->addWidget(new Rule(Qt::Horizontal, ZEL::hairlineSoft, m_webSearchBlock));
     auto *webSearchInner = column(nullptr, Spacing::xs);
     m_webSearchLabel = new ZelLabel(QString(), systemFont(11), ZEL::inkSoft, m_webSearchBlock);
-    webSearchInner->addWidget(checkRow(Binding<bool>([this] { return m_api && m_api->webSearchEnabled(); },
-                                                     [this](const bool &on) {
-                                                         if (m_api)
-                                                             m_api->setWebSearchEnabled(on);
-                                                     },
-                                                     &m_notifier),
-                                       m_webSearchLabel, m_webSearchBlock));
+    webSearchInner->addWidget(checkRow(draftSwitch(&api::LlmSettings::webSearchEnabled), m_webSearchLabel, m_webSearchBlock));
     m_webSearchHelp = help(m_webSearchBlock);
     webSearchInner->addWidget(m_webSearchHelp);
     webSearch->addLayout(webSearchInner);
@@ -128,17 +131,11 @@ AssistantSettingsPopover::AssistantSettingsPopover(api::ApiClient *api, ActionCo
 
     layout->addWidget(new Rule(Qt::Horizontal, ZEL::hairlineSoft, this));
     auto *voice = column(nullptr, Spacing::xs);
-    voice->addWidget(checkRow(Binding<bool>([this] { return m_api && m_api->transcriptionEnabled(); },
-                                            [this](const bool &on) {
-                                                if (m_api)
-                                                    m_api->setTranscriptionEnabled(on);
-                                            },
-                                            &m_notifier),
+    voice->addWidget(checkRow(draftSwitch(&api::LlmSettings::transcriptionEnabled),
                               new ZelLabel(QStringLiteral("Voice input (OpenAI transcription)"), systemFont(11), ZEL::inkSoft), this));
     m_voiceHelp = help(this);
     voice->addWidget(m_voiceHelp);
-    m_transcriptionKey = boundField(true, &api::ApiClient::transcriptionApiKey, &api::ApiClient::setTranscriptionApiKey,
-                                    &api::ApiClient::transcriptionApiKeyChanged);
+    m_transcriptionKey = draftField(true, &api::LlmSettings::transcriptionApiKey);
     m_transcriptionKey->setPlaceholderText(QStringLiteral("sk-..."));
     m_transcriptionKeyRow = labeledField(QStringLiteral("OPENAI KEY (TRANSCRIPTION)"), m_transcriptionKey);
     voice->addWidget(m_transcriptionKeyRow);
@@ -148,42 +145,27 @@ AssistantSettingsPopover::AssistantSettingsPopover(api::ApiClient *api, ActionCo
     auto *saveButton = new ZelButton(QStringLiteral("Save"), ZELPrimary{ZELControlSize::small}, this);
     saveButton->setObjectName(QStringLiteral("saveButton"));
     connect(saveButton, &QAbstractButton::clicked, this, &AssistantSettingsPopover::save);
-    saveRow->addWidget(saveButton);
-    m_savedMark = new QWidget(this);
-    auto *savedLayout = row(m_savedMark, Spacing::xxs);
-    savedLayout->addWidget(new SymbolImage(QStringLiteral("checkmark"), 9, ZEL::okGreen, m_savedMark), 0, Qt::AlignVCenter);
-    savedLayout->addWidget(new ZelLabel(QStringLiteral("Saved"), systemFont(9, QFont::Normal, true), ZEL::okGreen, m_savedMark), 0,
-                           Qt::AlignVCenter);
-    saveRow->addWidget(m_savedMark, 0, Qt::AlignVCenter);
-    saveRow->addStretch(1);
+    saveRow->addWidget(saveButton, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_savedMark = new SaveMark(QStringLiteral("Saved"), this);
+    saveRow->addWidget(m_savedMark, 1, Qt::AlignVCenter);
     layout->addLayout(saveRow);
-
-    if (api) {
-        for (auto signal : {&api::ApiClient::llmProviderChanged, &api::ApiClient::webSearchEnabledChanged,
-                            &api::ApiClient::transcriptionEnabledChanged})
-            connect(api, signal, this, &AssistantSettingsPopover::refresh);
-    }
     refresh();
 }
 
-QLineEdit *AssistantSettingsPopover::boundField(bool secure, QString (api::ApiClient::*get)() const,
-                                                void (api::ApiClient::*set)(const QString &), void (api::ApiClient::*changed)())
+QLineEdit *AssistantSettingsPopover::draftField(bool secure, QString api::LlmSettings::*field)
 {
-    auto *field = new QLineEdit(this);
+    auto *input = new QLineEdit(this);
     if (secure)
-        field->setEchoMode(QLineEdit::Password);
-    if (m_api) {
-        field->setText((m_api->*get)());
-        connect(field, &QLineEdit::textEdited, this, [this, set](const QString &text) {
-            if (m_api)
-                (m_api->*set)(text);
-        });
-        connect(m_api, changed, field, [this, field, get] {
-            if (m_api && field->text() != (m_api->*get)())
-                field->setText((m_api->*get)());
-        });
-    }
-    return field;
+        input->setEchoMode(QLineEdit::Password);
+    input->setText(values().*field);
+    connect(input, &QLineEdit::textEdited, this,
+            [this, field](const QString &text) { m_draft->edit([field, &text](api::LlmSettings &settings) { settings.*field = text; }); });
+    // The draft changes under the field too (a provider's defaults, a save): it follows.
+    connect(m_draft, &api::LlmSettingsDraft::changed, input, [this, input, field] {
+        if (input->text() != values().*field)
+            input->setText(values().*field);
+    });
+    return input;
 }
 
 QWidget *AssistantSettingsPopover::labeledField(const QString &label, QLineEdit *field)
@@ -198,9 +180,8 @@ QWidget *AssistantSettingsPopover::labeledField(const QString &label, QLineEdit 
 
 void AssistantSettingsPopover::refresh()
 {
-    if (!m_api)
-        return;
-    const LlmProvider provider = m_api->llmProvider();
+    const api::LlmSettings settings = values();
+    const LlmProvider provider = settings.provider;
     m_apiKeyRow->setVisible(api::needsKey(provider));
     m_apiKey->setPlaceholderText(provider == LlmProvider::OpenAi ? QStringLiteral("sk-...") : QStringLiteral("key"));
     const bool direct = provider != LlmProvider::Auto;
@@ -210,7 +191,7 @@ void AssistantSettingsPopover::refresh()
     m_baseUrl->setPlaceholderText(api::defaultBaseUrl(provider));
 
     const bool enterprise = engine::isEnterpriseBuild();
-    m_webSearchBlock->setVisible(m_api->webSearchAvailable());
+    m_webSearchBlock->setVisible(settings.webSearchAvailable());
     m_webSearchLabel->setText(QStringLiteral("Web search (native ") + toolName(provider) + QStringLiteral(" tool)"));
     m_webSearchHelp->setText(enterprise ? QStringLiteral("Runs server-side at the provider — your questions are sent to ") + toolName(provider)
                                               + QStringLiteral(" for searching. Keep OFF for a fully local setup.")
@@ -219,9 +200,9 @@ void AssistantSettingsPopover::refresh()
     m_voiceHelp->setText(enterprise ? QStringLiteral("Enterprise runs fully local — enabling this sends recorded audio to OpenAI. "
                                                      "Anthropic offers no transcription API.")
                                     : QStringLiteral("Dictation in the composer. Uses your OpenAI key (Anthropic offers no transcription API)."));
-    m_transcriptionKeyRow->setVisible(m_api->transcriptionEnabled()
+    m_transcriptionKeyRow->setVisible(settings.transcriptionEnabled
                                       && (provider == LlmProvider::Anthropic || provider == LlmProvider::Ollama));
-    m_savedMark->setVisible(m_saved->isOn());
+    m_savedMark->setState(m_status->isSaved(), m_status->warning());
     m_notifier.notify();
 }
 
@@ -229,16 +210,12 @@ void AssistantSettingsPopover::save()
 {
     if (!m_actions)
         return;
-    const QPointer<api::ApiClient> api = m_api;
-    const QPointer<SavedFlag> saved = m_saved;
-    m_actions->run(ActionStart{saveAction, this}, [api, saved]() -> QCoro::Task<ActionOutcome> {
-        if (api)
-            api->persistLlmConfig();
-        // An earlier reset is not cancelled: two quick saves end the confirmation 1.6 s after the first.
-        if (saved)
-            saved->raise();
-        co_return ActionOutcome::success();
-    });
+    // What the panel shows now is what is saved.
+    m_actions->run(
+        ActionStart{saveAction, this},
+        [client = m_api, chosen = values(), draft = QPointer(m_draft), status = QPointer(m_status)]() -> QCoro::Task<ActionOutcome> {
+            co_return saveLlmDraft(client, chosen, draft, status);
+        });
 }
 
 } // namespace olvane::pages

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "api/LlmSettings.h"
 #include "pages/environment/ActionContext.h"
-#include "pages/environment/SavedFlag.h"
+#include "pages/environment/PreferenceSave.h"
 #include "ui/Binding.h"
 
 #include <QPointer>
@@ -14,15 +15,17 @@ class ApiClient;
 }
 
 namespace olvane::ui {
+class SaveMark;
 class ZelLabel;
-}
+} // namespace olvane::ui
 
 namespace olvane::pages {
 
 // How the assistant reaches an LLM: provider, key, model and base URL, the provider's web-search
-// tool, and voice input with its own key. Every control edits the shared client at once; Save
-// only writes the values to the preferences, as one of the application's actions, and confirms
-// with "Saved" for 1.6 s.
+// tool, and voice input with its own key. The controls edit a draft over the shared client; Save,
+// one of the application's actions, makes it the client's (what the next request uses) and stores
+// it, then confirms with "Saved" for 1.6 s, or says that a key is kept for this session only.
+// Closing the panel without saving drops the draft.
 class AssistantSettingsPopover : public QWidget
 {
     Q_OBJECT
@@ -35,7 +38,9 @@ public:
                              DelayScheduler scheduler = mainLoopScheduler());
 
     void save();
-    bool showsSaved() const { return m_saved->isOn(); }
+    // The settings as the panel shows them: its edits over the client's.
+    api::LlmSettings values() const { return m_draft->values(); }
+    bool showsSaved() const { return m_status->isSaved(); }
 
     QLineEdit *apiKeyField() const { return m_apiKey; }
     QLineEdit *modelField() const { return m_model; }
@@ -50,16 +55,17 @@ public:
     ui::ZelLabel *webSearchHelp() const { return m_webSearchHelp; }
     ui::ZelLabel *voiceHelp() const { return m_voiceHelp; }
     QWidget *providerSelect() const { return m_providerSelect; }
-    QWidget *savedMark() const { return m_savedMark; }
+    ui::SaveMark *savedMark() const { return m_savedMark; }
 
 private:
     QWidget *labeledField(const QString &label, QLineEdit *field);
-    QLineEdit *boundField(bool secure, QString (api::ApiClient::*get)() const, void (api::ApiClient::*set)(const QString &),
-                          void (api::ApiClient::*changed)());
+    // A text input over one text field of the draft.
+    QLineEdit *draftField(bool secure, QString api::LlmSettings::*field);
     void refresh();
 
     QPointer<api::ApiClient> m_api;
     QPointer<ActionContext> m_actions;
+    api::LlmSettingsDraft *m_draft;
     ui::Notifier m_notifier;
     QWidget *m_providerSelect;
     QLineEdit *m_apiKey;
@@ -74,8 +80,8 @@ private:
     ui::ZelLabel *m_webSearchLabel;
     ui::ZelLabel *m_webSearchHelp;
     ui::ZelLabel *m_voiceHelp;
-    QWidget *m_savedMark;
-    SavedFlag *m_saved;
+    ui::SaveMark *m_savedMark;
+    PreferenceSaveStatus *m_status;
 };
 
 } // namespace olvane::pages

@@ -7,6 +7,7 @@
 #include "pages/assistant/AssistantStatus.h"
 #include "pages/assistant/ChatTurnModel.h"
 #include "pages/assistant/VoiceRecorder.h"
+#include "pages/environment/PreferenceSave.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -217,6 +218,8 @@ QCoro::Task<> AssistantState::send()
     m_store->ensureActive();
     const QUuid conversation = m_store->activeId();
     const QString text = m_input;
+    // The LLM is asked as the settings are now, whatever changes while the question is grounded.
+    const api::LlmSettings llm = environment().api ? environment().api->llmSettings() : api::LlmSettings();
     setInput(QString());
     setError(QString());
 
@@ -226,8 +229,8 @@ QCoro::Task<> AssistantState::send()
     m_pipeline = pipeline.get();
     connect(pipeline.get(), &api::AssistantTurnPipeline::turnsChanged, this, &AssistantState::refreshTurns);
     m_sendKeyHere = sendKey(conversation);
-    const ActionContext::Work work = [self, pipeline, conversation, text]() -> QCoro::Task<ActionOutcome> {
-        const api::AssistantTurnPipeline::Outcome outcome = co_await pipeline->send(conversation, text);
+    const ActionContext::Work work = [self, pipeline, conversation, text, llm]() -> QCoro::Task<ActionOutcome> {
+        const api::AssistantTurnPipeline::Outcome outcome = co_await pipeline->send(conversation, text, llm);
         if (self && !outcome.error.isEmpty())
             self->setError(outcome.error);
         if (!outcome.historyError.isEmpty())
@@ -286,12 +289,11 @@ void AssistantState::toggleWebSearch()
     if (!api)
         return;
     const bool enabled = !api->webSearchEnabled();
+    // Only the switch is stored: LLM settings edited elsewhere and not saved stay unsaved.
     runAction(webSearchAction, [api, enabled]() -> QCoro::Task<ActionOutcome> {
-        if (api) {
-            api->setWebSearchEnabled(enabled);
-            api->persistLlmConfig();
-        }
-        co_return ActionOutcome::success();
+        if (!api)
+            co_return ActionOutcome::failure(QStringLiteral("Web search could not be switched."));
+        co_return preferenceOutcome(api->saveWebSearchEnabled(enabled));
     });
 }
 

@@ -117,7 +117,9 @@ void SupervisorControl::watchSupervisor()
                 m_lastRunning = processRunning();
                 Q_EMIT processRunningChanged(m_lastRunning);
             });
+            connect(supervisor, &engine::ServerManager::firstRunPrepared, this, &EngineControl::configurationProblemsChanged);
         }
+        Q_EMIT configurationProblemsChanged();
     }
     if (processRunning() != m_lastRunning) {
         m_lastRunning = processRunning();
@@ -146,6 +148,19 @@ void SupervisorControl::stop()
 {
     if (m_api && m_api->serverManager())
         m_api->serverManager()->stopAll();
+}
+
+QStringList SupervisorControl::configurationProblems() const
+{
+    const engine::ServerManager *supervisor = m_api ? m_api->serverManager() : nullptr;
+    QStringList problems;
+    if (!supervisor)
+        return problems;
+    for (const std::optional<QString> &problem : {supervisor->configProblem(), supervisor->adminKeyProblem()}) {
+        if (problem)
+            problems.append(*problem);
+    }
+    return problems;
 }
 
 QString SupervisorControl::launchProblem() const

@@ -68,6 +68,7 @@ public:
     void stop() override;
     QString launchProblem() const override;
     bool processRunning() const override;
+    QStringList configurationProblems() const override;
 
 private:
     // Start-up hands the client its supervisor after the pages exist.

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoro/QCoroTask>
@@ -92,9 +93,13 @@ public:
     virtual QString launchProblem() const { return {}; }
     // The engine process this application launched is alive, whether or not it answers yet.
     virtual bool processRunning() const { return false; }
+    // What start-up found wrong with the engine's configuration that the user must fix (the file
+    // could not be read, the engine's new admin key could not be written into it), a sentence each.
+    virtual QStringList configurationProblems() const { return {}; }
 
 Q_SIGNALS:
     void processRunningChanged(bool running);
+    void configurationProblemsChanged();
 };
 
 // What the dashboard hands every page: the engine client, the reachability monitor, the outbox,

@@ -48,8 +48,16 @@ QCoro::Task<ActionOutcome> checkConnection(api::RequestContext requests, QString
             wizard->checkFinished(OnboardingState::noTokenText);
         co_return ActionOutcome::failure(OnboardingState::noTokenText);
     }
-    engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, token);
-    engine::KeychainStore::setPref(api::ApiClient::baseUrlPreferenceKey, url);
+    const engine::PrefWrite write = engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, token)
+        | engine::KeychainStore::setPref(api::ApiClient::baseUrlPreferenceKey, url);
+    if (!write.lasts()) {
+        const QString sessionOnly = QStringLiteral("Connected to the engine at %1, but its admin token is kept for this session only: %2.")
+                                        .arg(url, write.sessionOnlyBecause);
+        // Connected all the same; the wizard stays on the step so that this is read.
+        if (wizard)
+            wizard->checkSucceeded(sessionOnly);
+        co_return ActionOutcome::failure(sessionOnly);
+    }
     if (wizard)
         wizard->checkSucceeded();
     co_await Pause{scheduler, OnboardingState::advancePause, pauses};

@@ -14,7 +14,9 @@ namespace olvane::pages {
 class OnboardingState;
 
 // The wizard's wait for the local engine: up to ten health requests (in requests) 0.7 s apart,
-// then, with an admin token, the connection saved and, 0.45 s later, the wizard moved on. It is
+// then, with an admin token, the connection saved and, 0.45 s later, the wizard moved on. A token
+// the secret store refused is kept for this session only: the check ends connected, but failed
+// with the sentence that says so, and the wizard stays where it is. It is
 // the work of an action of the application, so the connection is saved even when the wizard has
 // ended meanwhile; the wizard only hears of it. Its pauses are timed by scheduler and end with
 // pauses (which outlives the check).

@@ -135,6 +135,7 @@ void OnboardingState::validateAndAdvance()
     if (!client || !actions || isValidating())
         return;
     m_connectError.reset();
+    m_sessionOnly.reset();
     const QString url = m_urlInput.isEmpty() ? defaultUrl : m_urlInput;
     QString token;
     if (engine::ServerManager *supervisor = client->serverManager())
@@ -153,9 +154,10 @@ void OnboardingState::validateAndAdvance()
     Q_EMIT changed();
 }
 
-void OnboardingState::checkSucceeded()
+void OnboardingState::checkSucceeded(std::optional<QString> sessionOnly)
 {
     m_connected = true;
+    m_sessionOnly = std::move(sessionOnly);
     Q_EMIT changed();
 }
 
@@ -177,10 +179,14 @@ void OnboardingState::checkFinished(std::optional<QString> error)
 void OnboardingState::followedActionEnded(const QString &key, const ActionOutcome &outcome)
 {
     if (key == checkAction) {
-        m_connected = !outcome.failed;
-        m_connectError = outcome.failed ? std::optional(outcome.message) : std::nullopt;
+        // The check fails with one of two sentences; any other failure is a connection whose
+        // token holds for this session only.
+        const bool failed = outcome.failed && (outcome.message == noTokenText || outcome.message == engineNotStartedText);
+        m_connected = !failed;
+        m_connectError = failed ? std::optional(outcome.message) : std::nullopt;
+        m_sessionOnly = outcome.failed && !failed ? std::optional(outcome.message) : std::nullopt;
         // Moved on as after a check of its own.
-        if (m_connected && m_step == connect)
+        if (m_connected && !m_sessionOnly && m_step == connect)
             advance();
     } else if (m_step == assistants) {
         // The client's file as the earlier wizard left it.

@@ -52,6 +52,8 @@ public:
     bool isValidating() const;
     std::optional<QString> connectError() const { return m_connectError; }
     bool connected() const { return m_connected; }
+    // Connected, but the admin token is kept for this session only: the sentence that says why.
+    std::optional<QString> sessionOnlyNotice() const { return m_sessionOnly; }
     const QList<model::McpSetupClientStatus> &clients() const { return m_clients; }
     bool isDetecting() const { return m_detecting > 0; }
     bool isConfiguring(const QString &appId) const;
@@ -80,7 +82,8 @@ public:
     QString serverConfigPath() const;
 
     // The connection check's reports; they arrive whatever the step, also after the user left it.
-    void checkSucceeded();
+    // A success whose token holds for this session only carries the sentence that says so.
+    void checkSucceeded(std::optional<QString> sessionOnly = std::nullopt);
     void checkFinished(std::optional<QString> error);
     // The pause after a success is over: moves on only while the connect step shows.
     void checkPauseEnded();
@@ -104,6 +107,7 @@ private:
     Step m_step = welcome;
     QString m_urlInput = defaultUrl;
     std::optional<QString> m_connectError;
+    std::optional<QString> m_sessionOnly;
     bool m_connected = false;
     QList<model::McpSetupClientStatus> m_clients;
     QSet<QString> m_configured;

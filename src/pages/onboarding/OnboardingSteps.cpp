@@ -212,12 +212,14 @@ ConnectStep::ConnectStep(OnboardingState &state, QWidget *parent)
     line->setSpacing(8);
     m_spinner = new ui::ZelSpinner(10, m_statusLine);
     m_okDot = new ui::Swatch(6, ui::ZEL::okGreenDot, ui::Swatch::Shape::circle, m_statusLine);
+    m_warningDot = new ui::Swatch(5, ui::ZEL::warnAmber, ui::Swatch::Shape::circle, m_statusLine);
     m_errorDot = new ui::Swatch(5, ui::ZEL::errorRed, ui::Swatch::Shape::circle, m_statusLine);
     m_status = new ui::ZelLabel(QString(), ui::systemFont(12), ui::ZEL::inkMid, m_statusLine);
     m_status->setObjectName(QStringLiteral("connectStatus"));
     m_status->setWordWrap(true);
     line->addWidget(m_spinner, 0, Qt::AlignVCenter);
     line->addWidget(m_okDot, 0, Qt::AlignVCenter);
+    line->addWidget(m_warningDot, 0, Qt::AlignVCenter);
     line->addWidget(m_errorDot, 0, Qt::AlignVCenter);
     line->addWidget(m_status, 1);
     blockColumn->addWidget(m_statusLine);
@@ -252,14 +254,20 @@ void ConnectStep::refresh()
 {
     const bool validating = m_state.isValidating();
     const bool connected = !validating && m_state.connected();
+    const auto sessionOnly = connected ? m_state.sessionOnlyNotice() : std::nullopt;
     const auto error = validating || connected ? std::nullopt : m_state.connectError();
     m_spinner->setVisible(validating);
-    m_okDot->setVisible(connected);
+    m_okDot->setVisible(connected && !sessionOnly);
+    m_warningDot->setVisible(bool(sessionOnly));
     m_errorDot->setVisible(bool(error));
     if (validating) {
         m_status->setText(QStringLiteral("Starting your local engine…"));
         m_status->setFont(ui::systemFont(12));
         m_status->setColour(ui::ZEL::inkMid);
+    } else if (sessionOnly) {
+        m_status->setText(*sessionOnly);
+        m_status->setFont(ui::systemFont(11));
+        m_status->setColour(ui::ZEL::warnAmber);
     } else if (connected) {
         m_status->setText(QStringLiteral("Connected — engine is healthy at ") + m_state.urlInput());
         m_status->setFont(ui::systemFont(12));

@@ -65,6 +65,7 @@ private:
     QWidget *m_statusLine;
     ui::ZelSpinner *m_spinner;
     ui::Swatch *m_okDot;
+    ui::Swatch *m_warningDot;
     ui::Swatch *m_errorDot;
     ui::ZelLabel *m_status;
     ui::ZelButton *m_primary;

@@ -22,8 +22,10 @@ OverviewState::OverviewState(const PageEnvironment &environment, Timings timings
 {
     if (Reachability *monitor = environment.monitor)
         connect(monitor, &Reachability::reachableChanged, this, &OverviewState::reachabilityChanged);
-    if (EngineControl *engine = environment.engine)
+    if (EngineControl *engine = environment.engine) {
         connect(engine, &EngineControl::processRunningChanged, this, &OverviewState::processRunningChanged);
+        connect(engine, &EngineControl::configurationProblemsChanged, this, &OverviewState::changed);
+    }
     // A capture saved from the panel changes the counts and the recent list.
     if (api::ApiClient *api = environment.api) {
         connect(api, &api::ApiClient::memoriesChanged, this, [this] {
@@ -72,6 +74,12 @@ OverviewState::ServerState OverviewState::serverState() const
     if (awaitingHealth())
         return ServerState::checking;
     return ServerState::stopped;
+}
+
+QStringList OverviewState::configurationProblems() const
+{
+    const EngineControl *engine = environment().engine;
+    return engine ? engine->configurationProblems() : QStringList();
 }
 
 void OverviewState::fail(const QString &sentence)

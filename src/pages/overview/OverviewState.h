@@ -55,6 +55,10 @@ public:
     bool recentKnown() const { return m_recentKnown; }
     bool sampleKnown() const { return m_sampleKnown; }
 
+    // What start-up found wrong with the engine's configuration, a sentence each; the page shows
+    // them as long as they hold, whatever its loads find.
+    QStringList configurationProblems() const;
+
     void restartServer();
     void startServer();
     void stopServer();

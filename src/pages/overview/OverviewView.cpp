@@ -38,6 +38,10 @@ OverviewView::OverviewView(const PageEnvironment &environment, OverviewState::Ti
     column->addWidget(quickActions(*m_state, content));
     m_server = new ServerBanner(*m_state, content);
     column->addWidget(m_server);
+    // Why the engine may refuse the page's requests, in the look of the page's own failure.
+    m_configuration = new ui::MessageBanner(content);
+    m_configuration->setObjectName(QStringLiteral("configurationBanner"));
+    column->addWidget(m_configuration);
     m_sync = new SyncBanner(environment.outbox, content);
     column->addWidget(m_sync);
     column->addWidget(banner());
@@ -66,6 +70,8 @@ OverviewView::OverviewView(const PageEnvironment &environment, OverviewState::Ti
 void OverviewView::refresh()
 {
     m_server->refresh();
+    const QStringList problems = m_state->configurationProblems();
+    m_configuration->setMessage(problems.isEmpty() ? std::nullopt : std::optional(problems.join(QLatin1Char('\n'))));
     const auto &health = m_state->health();
     m_hero->setVisible(health.has_value());
     if (health)

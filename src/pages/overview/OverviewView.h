@@ -5,6 +5,10 @@
 
 class QScrollArea;
 
+namespace olvane::ui {
+class MessageBanner;
+}
+
 namespace olvane::pages {
 
 class BreakdownCard;
@@ -32,6 +36,7 @@ private:
     OverviewState *m_state;
     QScrollArea *m_scroll;
     ServerBanner *m_server;
+    ui::MessageBanner *m_configuration;
     SyncBanner *m_sync;
     HeroCard *m_hero;
     MetricsGrid *m_metrics;

@@ -9,55 +9,58 @@ AssistantLlmSettings::AssistantLlmSettings(const PageEnvironment &environment, D
     : QObject(parent)
     , m_api(environment.api)
     , m_actions(environment.actions)
-    , m_saved(new SavedFlag(savedShownFor, std::move(scheduler), this))
+    , m_draft(new api::LlmSettingsDraft(environment.api, this))
+    , m_status(new PreferenceSaveStatus(savedShownFor, std::move(scheduler), this))
 {
-    connect(m_saved, &SavedFlag::changed, this, &AssistantLlmSettings::changed);
-    if (m_api)
-        connect(m_api, &api::ApiClient::llmProviderChanged, this, &AssistantLlmSettings::changed);
+    connect(m_draft, &api::LlmSettingsDraft::changed, this, &AssistantLlmSettings::changed);
+    connect(m_status, &PreferenceSaveStatus::changed, this, &AssistantLlmSettings::changed);
 }
 
 bool AssistantLlmSettings::showsKey() const
 {
-    return m_api && api::needsKey(m_api->llmProvider());
+    return api::needsKey(values().provider);
 }
 
 bool AssistantLlmSettings::showsModelAndBaseUrl() const
 {
-    return m_api && m_api->llmProvider() != api::LlmProvider::Auto;
+    return values().provider != api::LlmProvider::Auto;
 }
 
 QString AssistantLlmSettings::keyPlaceholder() const
 {
-    return m_api && m_api->llmProvider() == api::LlmProvider::OpenAi ? QStringLiteral("sk-…") : QStringLiteral("key");
+    return values().provider == api::LlmProvider::OpenAi ? QStringLiteral("sk-…") : QStringLiteral("key");
 }
 
 void AssistantLlmSettings::chooseProvider(api::LlmProvider provider)
 {
-    if (!m_api)
-        return;
-    m_api->switchLlmProvider(provider);
+    edit([provider](api::LlmSettings &settings) { settings.switchProvider(provider); });
+}
+
+void AssistantLlmSettings::setApiKey(const QString &key)
+{
+    edit([&key](api::LlmSettings &settings) { settings.apiKey = key; });
+}
+
+void AssistantLlmSettings::setModel(const QString &model)
+{
+    edit([&model](api::LlmSettings &settings) { settings.model = model; });
+}
+
+void AssistantLlmSettings::setBaseUrl(const QString &url)
+{
+    edit([&url](api::LlmSettings &settings) { settings.baseUrl = url; });
 }
 
 void AssistantLlmSettings::resetToDefaults()
 {
-    if (!m_api)
-        return;
-    const api::LlmProvider provider = m_api->llmProvider();
-    m_api->setLlmModel(api::defaultModel(provider));
-    m_api->setLlmBaseUrl(api::defaultBaseUrl(provider));
+    edit([](api::LlmSettings &settings) { settings.resetEndpoint(); });
 }
 
 void AssistantLlmSettings::save()
 {
-    const QPointer<api::ApiClient> client = m_api;
-    const QPointer<AssistantLlmSettings> self(this);
-    runSave(m_actions, this, QStringLiteral("settings/assistant/save"), [client, self] {
-        // The client holds the values as edited; they are what is stored.
-        if (client)
-            client->persistLlmConfig();
-        if (self)
-            self->m_saved->raise();
-        return ActionOutcome::success();
+    // The settings as the section shows them now are what is saved.
+    runSave(m_actions, this, saveAction, [client = m_api, chosen = values(), draft = QPointer(m_draft), status = QPointer(m_status)] {
+        return saveLlmDraft(client, chosen, draft, status);
     });
 }
 

@@ -68,6 +68,12 @@ void CloudSyncSettings::hydrate()
     Q_EMIT changed();
 }
 
+void CloudSyncSettings::setSessionOnlyNotice(std::optional<QString> notice)
+{
+    m_sessionOnly = std::move(notice);
+    Q_EMIT changed();
+}
+
 void CloudSyncSettings::actionChanged(const QString &key, const std::optional<ActionOutcome> &ended)
 {
     // A page opened again learns what an earlier one's action did; the one that started it was told.
@@ -98,7 +104,7 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
     if (isConnecting() || !m_actions)
         co_return;
     m_connectError.reset();
-    Q_EMIT changed();
+    setSessionOnlyNotice(std::nullopt);
 
     const QPointer<CloudSyncSettings> self(this);
     const CloudSyncForm form = m_form;
@@ -124,7 +130,8 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
             co_return ActionOutcome::failure(*signInFailure);
         }
 
-        engine::SyncCredentials::storeSignIn(tokens);
+        const std::optional<QString> kept =
+            sessionOnlySentence(engine::SyncCredentials::storeSignIn(tokens), QStringLiteral("Signed in to the Olvane cloud"));
         const QString remoteUrl = cloudBaseUrl();
         const engine::SaveResult writeFailure = write(form, true, remoteUrl);
         if (!writeFailure && engine)
@@ -137,8 +144,12 @@ QCoro::Task<> CloudSyncSettings::connectAccount()
             // that state shows it, beside "Save & restart", which tries the write again.
             if (writeFailure)
                 self->m_saveStatus->setError(writeFailure->description());
-            Q_EMIT self->changed();
+            self->setSessionOnlyNotice(kept);
         }
+        if (kept)
+            co_return ActionOutcome::failure(*kept
+                                             + (writeFailure ? QStringLiteral(" Could not switch sync on: ") + writeFailure->description()
+                                                             : QStringLiteral(" Sync is on.")));
         if (writeFailure)
             co_return ActionOutcome::failure(QStringLiteral("Signed in to the Olvane cloud, but could not switch sync on: ")
                                              + writeFailure->description());
@@ -152,21 +163,42 @@ void CloudSyncSettings::disconnectAccount()
 {
     const QPointer<CloudSyncSettings> self(this);
     const std::function<void()> restart = engineRestart(m_engine);
+    const ActionContext::Work work = [self, restart]() -> QCoro::Task<ActionOutcome> {
+        if (self) {
+            self->m_saveStatus->setError(std::nullopt);
+            self->setSessionOnlyNotice(std::nullopt);
+        }
+        const engine::SyncCredentials::Forgotten forgotten = engine::SyncCredentials::forget();
+        const engine::SaveResult writeFailure = engine::SyncConfigPatcher::writeMerged(engine::SyncSettings{});
+        // The token leaves the engine even when the file still says sync is on.
+        restart();
+        if (self) {
+            self->m_form.connected = false;
+            self->m_form.enabled = false;
+            self->m_form.remoteUrl.clear();
+            Q_EMIT self->changed();
+        }
+        const bool revoked = co_await engine::SyncCredentials::revoke(forgotten);
+
+        // What did not happen, the table's own wording last since it may end without a full stop.
+        QStringList failures;
+        if (!revoked)
+            failures.append(QStringLiteral("The Olvane cloud did not confirm that it revoked the sign-in."));
+        if (writeFailure)
+            failures.append(QStringLiteral("Could not switch sync off: ") + writeFailure->description());
+        const std::optional<QString> kept = sessionOnlySentence(forgotten.removal, QStringLiteral("Signed out of the Olvane cloud"));
+        if (self) {
+            if (!failures.isEmpty())
+                self->m_saveStatus->setError(failures.join(u' '));
+            self->setSessionOnlyNotice(kept);
+        }
+        if (failures.isEmpty() && !kept)
+            co_return ActionOutcome::success();
+        failures.prepend(kept.value_or(QStringLiteral("Signed out on this computer.")));
+        co_return ActionOutcome::failure(failures.join(u' '));
+    };
     m_startedHere.insert(signOutAction);
-    if (!runSave(m_actions, this, signOutAction, [self, restart] {
-            // Clears the three values at once; the revocations go on by themselves.
-            engine::SyncCredentials::disconnect();
-            // The engine must not go on syncing whatever the file says; a failed write is not reported.
-            engine::SyncConfigPatcher::writeMerged(engine::SyncSettings{});
-            restart();
-            if (self) {
-                self->m_form.connected = false;
-                self->m_form.enabled = false;
-                self->m_form.remoteUrl.clear();
-                Q_EMIT self->changed();
-            }
-            return ActionOutcome::success();
-        }))
+    if (!runSectionAction(m_actions, this, signOutAction, work))
         m_startedHere.remove(signOutAction);
 }
 

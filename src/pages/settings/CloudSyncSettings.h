@@ -26,6 +26,8 @@ class PageState;
 // it starts, so a save, a sign-in and a sign-out each restart it. All four are actions of the
 // application: they finish whatever the user does next, and a page opened again shows a sign-in
 // or a pass that is still running. The state of the legs is a read of the page that holds it.
+// A sign-in or sign-out whose tokens the secret store would not change holds for this session
+// only, which the section says, with why.
 class CloudSyncSettings : public QObject
 {
     Q_OBJECT
@@ -46,8 +48,11 @@ public:
     // Why the last sign-in failed; cleared when the next one starts.
     const std::optional<QString> &connectError() const { return m_connectError; }
     bool isSaved() const { return m_saveStatus->isSaved(); }
-    // The last failed save, sync pass or table write after a sign-in; cleared by the next save or pass.
+    // The last failed save, sync pass, table write after a sign-in, or what a sign-out could not
+    // do; cleared by the next save, pass or sign-out.
     const std::optional<QString> &error() const { return m_saveStatus->error(); }
+    // Why the last sign-in or sign-out holds for this session only; cleared by the next one.
+    const std::optional<QString> &sessionOnlyNotice() const { return m_sessionOnly; }
     const std::optional<model::SyncStatusResponse> &status() const { return m_status; }
     void setStatus(const std::optional<model::SyncStatusResponse> &status);
     bool isRunning() const;
@@ -57,7 +62,8 @@ public:
     // Signs in through the browser, stores the tokens, switches sync on in the file with the form
     // as it stood when the sign-in began, and restarts the engine.
     QCoro::Task<> connectAccount();
-    // Forgets and revokes the tokens, writes the disabled defaults and restarts the engine.
+    // Forgets the tokens, writes the disabled defaults, restarts the engine and then revokes the
+    // tokens with the cloud; says what of it failed.
     void disconnectAccount();
     // Writes the form; a failure keeps it and restarts nothing.
     void save();
@@ -77,6 +83,7 @@ private:
     // The state of both legs, read again in the page's requests.
     QCoro::Task<> refreshStatus();
     void actionChanged(const QString &key, const std::optional<ActionOutcome> &ended);
+    void setSessionOnlyNotice(std::optional<QString> notice);
 
     PageState *m_page;
     QPointer<EngineControl> m_engine;
@@ -84,6 +91,7 @@ private:
     SignIn m_signIn;
     CloudSyncForm m_form;
     std::optional<QString> m_connectError;
+    std::optional<QString> m_sessionOnly;
     std::optional<model::SyncStatusResponse> m_status;
     SaveStatus *m_saveStatus;
     QSet<QString> m_startedHere; // the actions this section started that run

@@ -14,6 +14,11 @@ namespace {
 const QString saveAction = QStringLiteral("settings/connection/save");
 const QString clearAction = QStringLiteral("settings/connection/clear");
 
+ActionOutcome outcome(const std::optional<QString> &sessionOnly)
+{
+    return sessionOnly ? ActionOutcome::failure(*sessionOnly) : ActionOutcome::success();
+}
+
 } // namespace
 
 ConnectionSettings::ConnectionSettings(const PageEnvironment &environment, DelayScheduler scheduler, QObject *parent)
@@ -70,11 +75,12 @@ void ConnectionSettings::save()
             client->setBaseUrl(url);
             client->setAdminToken(token);
         }
-        engine::KeychainStore::setPref(api::ApiClient::baseUrlPreferenceKey, url);
-        engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, token);
+        const engine::PrefWrite write = engine::KeychainStore::setPref(api::ApiClient::baseUrlPreferenceKey, url)
+            | engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, token);
+        const std::optional<QString> notice = sessionOnlySentence(write, QStringLiteral("The admin token is kept"));
         if (self)
-            self->m_saved->raise();
-        return ActionOutcome::success();
+            self->showWrite(notice, true);
+        return outcome(notice);
     });
 }
 
@@ -85,13 +91,23 @@ void ConnectionSettings::clear()
     runSave(m_actions, this, clearAction, [client, self] {
         if (client)
             client->setAdminToken(QString());
-        engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, QString());
+        const std::optional<QString> notice =
+            sessionOnlySentence(engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, QString()),
+                                QStringLiteral("The admin token is cleared"));
         if (self) {
             self->m_tokenInput.clear();
-            Q_EMIT self->changed();
+            self->showWrite(notice, false);
         }
-        return ActionOutcome::success();
+        return outcome(notice);
     });
+}
+
+void ConnectionSettings::showWrite(const std::optional<QString> &sessionOnly, bool confirm)
+{
+    m_sessionOnly = sessionOnly;
+    if (confirm && !sessionOnly)
+        m_saved->raise();
+    Q_EMIT changed();
 }
 
 void ConnectionSettings::copyToken() const

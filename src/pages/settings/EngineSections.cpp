@@ -219,7 +219,8 @@ CloudSyncSection::CloudSyncSection(CloudSyncSettings *settings, QWidget *parent)
         QStringLiteral("Sync now"), QStringLiteral("arrow.triangle.2.circlepath"), ui::ZELSecondary{ui::ZELControlSize::small});
     m_saved = savedIndicator(restartingNotice);
     m_error = errorLine(this);
-    column->addWidget(actionRow({save, m_syncNow, m_saved, m_error}, this));
+    m_sessionOnly = warningLine(this);
+    column->addWidget(actionRow({save, m_syncNow, m_saved, m_error, m_sessionOnly}, this));
 
     connect(save, &QAbstractButton::clicked, settings, &CloudSyncSettings::save);
     connect(disconnect, &QAbstractButton::clicked, settings, &CloudSyncSettings::disconnectAccount);
@@ -256,6 +257,7 @@ void CloudSyncSection::refresh()
     m_syncNow->setEnabled(!running);
     m_saved->setVisible(m_settings->isSaved());
     showError(m_error, m_settings->error());
+    showError(m_sessionOnly, m_settings->sessionOnlyNotice());
 }
 
 // ---- LAN access ---------------------------------------------------------------------------------

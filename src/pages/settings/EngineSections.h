@@ -76,6 +76,7 @@ private:
     ui::AsyncButton *m_syncNow;
     QWidget *m_saved;
     ui::ZelLabel *m_error;
+    ui::ZelLabel *m_sessionOnly;
 };
 
 class LanAccessSection : public QWidget

@@ -1,5 +1,6 @@
 #include "pages/settings/SectionActions.h"
 
+#include "engine/KeychainStore.h"
 #include "pages/environment/PageEnvironment.h"
 
 #include <QPointer>
@@ -73,6 +74,13 @@ bool runTableSave(ActionContext *actions, SaveStatus *status, const QString &key
             then();
         return ActionOutcome::success();
     });
+}
+
+std::optional<QString> sessionOnlySentence(const engine::PrefWrite &write, const QString &done)
+{
+    if (write.lasts())
+        return std::nullopt;
+    return QStringLiteral("%1 for this session only: %2.").arg(done, write.sessionOnlyBecause);
 }
 
 std::function<void()> engineRestart(EngineControl *engine)

@@ -10,6 +10,10 @@
 #include <functional>
 #include <optional>
 
+namespace olvane::engine {
+struct PrefWrite;
+}
+
 namespace olvane::pages {
 
 class EngineControl;
@@ -64,6 +68,10 @@ private:
 // preferences. A failed write keeps the form as it is, so that the save can be repeated.
 bool runTableSave(ActionContext *actions, SaveStatus *status, const QString &key, const QString &what,
                   std::function<engine::SaveResult()> write, std::function<void()> then = {});
+
+// "<done> for this session only: <why>." for a credential the secret store refused ("The admin
+// token is kept", "Signed in to the Olvane cloud"); none when the write lasts.
+std::optional<QString> sessionOnlySentence(const engine::PrefWrite &write, const QString &done);
 
 // What follows a write of a table the engine reads when it starts: its restart, when the engine is
 // still there.

@@ -24,6 +24,14 @@ namespace {
 constexpr qreal panelStroke = 0.6;
 constexpr int fileIconColumn = 18;
 
+ui::ZelLabel *hiddenLine(const ui::ZelToken &colour, QWidget *parent)
+{
+    auto *line = ui::label(ui::TextRole::monoSmall, QString(), colour, parent);
+    line->setWordWrap(true);
+    line->hide();
+    return line;
+}
+
 } // namespace
 
 QWidget *sectionCard(const QString &title, QWidget *content)
@@ -139,10 +147,12 @@ QWidget *symbolNote(const QString &symbol, const QString &text, const ui::ZelTok
 
 ui::ZelLabel *errorLine(QWidget *parent)
 {
-    auto *line = ui::label(ui::TextRole::monoSmall, QString(), ui::ZEL::errorRed, parent);
-    line->setWordWrap(true);
-    line->hide();
-    return line;
+    return hiddenLine(ui::ZEL::errorRed, parent);
+}
+
+ui::ZelLabel *warningLine(QWidget *parent)
+{
+    return hiddenLine(ui::ZEL::warnAmber, parent);
 }
 
 void showError(ui::ZelLabel *line, const std::optional<QString> &error)

@@ -62,6 +62,9 @@ QWidget *actionRow(std::initializer_list<QWidget *> items, QWidget *parent);
 QWidget *symbolNote(const QString &symbol, const QString &text, const ui::ZelToken &colour, QWidget *parent);
 // The red line of a failed save or request; hidden while there is none.
 ui::ZelLabel *errorLine(QWidget *parent);
+// The amber line of a change that holds for this session only; hidden while there is none.
+ui::ZelLabel *warningLine(QWidget *parent);
+// Shows an error or warning line with that text, or hides it.
 void showError(ui::ZelLabel *line, const std::optional<QString> &error);
 
 // The green "✓ Saved" confirmation (or another text, "Saved · restarting server").

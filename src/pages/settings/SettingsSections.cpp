@@ -15,6 +15,7 @@
 #include "ui/Overlay.h"
 #include "ui/PlatformWording.h"
 #include "ui/Rule.h"
+#include "ui/SaveMark.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -104,7 +105,8 @@ ConnectionSection::ConnectionSection(ConnectionSettings *settings, QWidget *pare
     m_save = primaryButton(QStringLiteral("Save"));
     auto *clear = plainButton(QStringLiteral("Clear"), ui::ZEL::errorRed);
     m_saved = savedIndicator();
-    column->addWidget(actionRow({m_save, clear, m_saved}, this));
+    m_sessionOnly = warningLine(this);
+    column->addWidget(actionRow({m_save, clear, m_saved, m_sessionOnly}, this));
 
     connect(m_reveal, &QAbstractButton::clicked, settings, &ConnectionSettings::toggleReveal);
     connect(m_copy, &QAbstractButton::clicked, settings, &ConnectionSettings::copyToken);
@@ -127,6 +129,7 @@ void ConnectionSection::refresh()
     m_copy->setEnabled(m_settings->canCopy());
     m_save->setEnabled(m_settings->canSave());
     m_saved->setVisible(m_settings->isSaved());
+    showError(m_sessionOnly, m_settings->sessionOnlyNotice());
 }
 
 // ---- Assistant LLM ------------------------------------------------------------------------------
@@ -135,7 +138,6 @@ AssistantLlmSection::AssistantLlmSection(AssistantLlmSettings *settings, QWidget
     : QWidget(parent)
     , m_settings(settings)
 {
-    api::ApiClient *client = settings->client();
     auto *column = ui::column(this, ui::Spacing::m);
     auto *intro = ui::label(ui::TextRole::body,
                             QStringLiteral("Olvane itself has no LLM — it's a memory engine. The native assistant needs an "
@@ -145,67 +147,48 @@ AssistantLlmSection::AssistantLlmSection(AssistantLlmSettings *settings, QWidget
     column->addWidget(intro);
 
     auto *notifier = new ui::Notifier(this);
-    if (client)
-        connect(client, &api::ApiClient::llmProviderChanged, notifier, &ui::Notifier::notify);
-    QPointer<api::ApiClient> guarded(client);
-    ui::Binding<api::LlmProvider> provider(
-        [guarded] { return guarded ? guarded->llmProvider() : api::LlmProvider::Auto; },
-        [settings](const api::LlmProvider &chosen) { settings->chooseProvider(chosen); }, notifier);
+    connect(settings, &AssistantLlmSettings::changed, notifier, &ui::Notifier::notify);
+    ui::Binding<api::LlmProvider> provider([settings] { return settings->values().provider; },
+                                           [settings](const api::LlmProvider &chosen) { settings->chooseProvider(chosen); }, notifier);
     auto *select = new ui::ZELSelect<api::LlmProvider>(api::allLlmProviders(), provider, providerLabel, providerSelectWidth, this);
     column->addWidget(labeledField(QStringLiteral("PROVIDER"), select));
 
-    m_key = new SettingsField(QString(), true, [guarded](const QString &text) {
-        if (guarded)
-            guarded->setLlmApiKey(text);
-    });
+    m_key = new SettingsField(QString(), true, [settings](const QString &text) { settings->setApiKey(text); });
     m_keyRow = labeledField(QStringLiteral("API KEY"), m_key);
     column->addWidget(m_keyRow);
 
     m_modelRows = new QWidget(this);
     auto *modelColumn = ui::column(m_modelRows, ui::Spacing::m);
-    m_model = new SettingsField(QString(), false, [guarded](const QString &text) {
-        if (guarded)
-            guarded->setLlmModel(text);
-    });
-    m_baseUrl = new SettingsField(QString(), false, [guarded](const QString &text) {
-        if (guarded)
-            guarded->setLlmBaseUrl(text);
-    });
+    m_model = new SettingsField(QString(), false, [settings](const QString &text) { settings->setModel(text); });
+    m_baseUrl = new SettingsField(QString(), false, [settings](const QString &text) { settings->setBaseUrl(text); });
     modelColumn->addWidget(labeledField(QStringLiteral("MODEL"), m_model));
     modelColumn->addWidget(labeledField(QStringLiteral("BASE URL"), m_baseUrl));
     column->addWidget(m_modelRows);
 
     auto *save = primaryButton(QStringLiteral("Save LLM"));
     m_reset = plainButton(QStringLiteral("Reset to defaults"), ui::ZEL::inkMid);
-    m_saved = savedIndicator();
+    m_saved = new ui::SaveMark;
     column->addWidget(actionRow({save, m_reset, m_saved}, this));
 
     connect(save, &QAbstractButton::clicked, settings, &AssistantLlmSettings::save);
     connect(m_reset, &QAbstractButton::clicked, settings, &AssistantLlmSettings::resetToDefaults);
     connect(settings, &AssistantLlmSettings::changed, this, &AssistantLlmSection::refresh);
-    if (client) {
-        for (auto signal : {&api::ApiClient::llmModelChanged, &api::ApiClient::llmApiKeyChanged, &api::ApiClient::llmBaseUrlChanged})
-            connect(client, signal, this, &AssistantLlmSection::refresh);
-    }
     refresh();
 }
 
 void AssistantLlmSection::refresh()
 {
-    const api::ApiClient *client = m_settings->client();
-    if (!client)
-        return;
-    const api::LlmProvider provider = client->llmProvider();
+    const api::LlmSettings values = m_settings->values();
     m_keyRow->setVisible(m_settings->showsKey());
     m_key->setPlaceholder(m_settings->keyPlaceholder());
-    m_key->setText(client->llmApiKey());
+    m_key->setText(values.apiKey);
     m_modelRows->setVisible(m_settings->showsModelAndBaseUrl());
-    m_model->setPlaceholder(api::defaultModel(provider));
-    m_model->setText(client->llmModel());
-    m_baseUrl->setPlaceholder(api::defaultBaseUrl(provider));
-    m_baseUrl->setText(client->llmBaseUrl());
+    m_model->setPlaceholder(api::defaultModel(values.provider));
+    m_model->setText(values.model);
+    m_baseUrl->setPlaceholder(api::defaultBaseUrl(values.provider));
+    m_baseUrl->setText(values.baseUrl);
     m_reset->setVisible(m_settings->showsReset());
-    m_saved->setVisible(m_settings->isSaved());
+    m_saved->setState(m_settings->isSaved(), m_settings->warning());
 }
 
 // ---- Web access ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 namespace olvane::ui {
 class ZELToggle;
+class SaveMark;
 class SymbolImage;
 class ZelButton;
 class ZelLabel;
@@ -44,6 +45,7 @@ private:
     ui::ZelButton *m_save;
     QLabel *m_help;
     QWidget *m_saved;
+    ui::ZelLabel *m_sessionOnly;
 };
 
 class AssistantLlmSection : public QWidget
@@ -62,7 +64,7 @@ private:
     SettingsField *m_model;
     SettingsField *m_baseUrl;
     ui::ZelButton *m_reset;
-    QWidget *m_saved;
+    ui::SaveMark *m_saved;
 };
 
 class WebAccessSection : public QWidget

@@ -51,6 +51,7 @@ bool SettingsState::showsLanSection()
 void SettingsState::hydrate()
 {
     m_connection->hydrate();
+    m_assistant->hydrate();
     m_embedder->hydrate();
     m_gateway->hydrate();
     m_webAccess->hydrate();

@@ -9,6 +9,7 @@
 #include "engine/KeychainStore.h"
 #include "pages/PageFakes.h"
 #include "pages/assistant/AssistantControls.h"
+#include "pages/assistant/AssistantSettingsPopover.h"
 #include "pages/assistant/AssistantState.h"
 #include "pages/assistant/AssistantView.h"
 #include "pages/assistant/ChatInputField.h"
@@ -31,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -324,6 +326,56 @@ private Q_SLOTS:
         // The reply arrived in its own row: no row was rebuilt for it.
         QCOMPARE(view->conversation()->rowsBuilt(), 2);
         QTRY_VERIFY(scrolledToEnd());
+    }
+
+    // A send asks the LLM with the provider, model, key and web-search switch of the moment the
+    // user sent: changes while its question is grounded are for the next send.
+    void aSendKeepsTheSettingsOfItsMoment()
+    {
+        serve(0, HttpResponse::json(completion(QStringLiteral("ok"))));
+        m_rig->peer->route("GET", "/v1/search", HttpResponse::json(searchReply(0)).after(200ms));
+        m_rig->api->setLlmModel(QStringLiteral("model-at-send"));
+        m_rig->api->setWebSearchEnabled(false);
+        openPage();
+        connect(m_rig->peer.get(), &HttpPeer::requestReceived, this, [this](const test::HttpRequest &request) {
+            if (request.path() != "/v1/search")
+                return;
+            m_rig->api->setLlmProvider(api::LlmProvider::Anthropic);
+            m_rig->api->setLlmModel(QStringLiteral("model-later"));
+            m_rig->api->setLlmApiKey(QStringLiteral("sk-later"));
+            m_rig->api->setWebSearchEnabled(true);
+        });
+        state()->setInput(QStringLiteral("hello"));
+        QCoro::waitFor(state()->send());
+        QCOMPARE(m_rig->api->llmModel(), QStringLiteral("model-later"));
+        const QList<test::HttpRequest> asked = m_provider->requests();
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.first().path(), providerPath);
+        QCOMPARE(QJsonDocument::fromJson(asked.first().body).object().value(QStringLiteral("model")).toString(),
+                 QStringLiteral("model-at-send"));
+        QCOMPARE(asked.first().header("Authorization"), QByteArray("Bearer sk-test"));
+        QCOMPARE(lastRow()->turn().content, QStringLiteral("ok"));
+    }
+
+    // What is typed in the settings panel and not saved is not what a send uses; once saved it is.
+    void aSendUsesSavedSettingsOnly()
+    {
+        serve(0, HttpResponse::json(completion(QStringLiteral("ok"))));
+        m_rig->api->setLlmModel(QStringLiteral("saved-model"));
+        openPage();
+        pages::AssistantSettingsPopover panel(m_rig->api.get(), m_rig->actions.get());
+        QTest::keyClicks(panel.modelField(), QStringLiteral("-typed"));
+        const auto sentModel = [this] {
+            return QJsonDocument::fromJson(m_provider->lastRequest().body).object().value(QStringLiteral("model")).toString();
+        };
+        state()->setInput(QStringLiteral("before saving"));
+        QCoro::waitFor(state()->send());
+        QCOMPARE(sentModel(), QStringLiteral("saved-model"));
+
+        panel.save();
+        state()->setInput(QStringLiteral("after saving"));
+        QCoro::waitFor(state()->send());
+        QCOMPARE(sentModel(), QStringLiteral("saved-model-typed"));
     }
 
     void failuresShowInTheErrorLine_data()

@@ -6,17 +6,20 @@
 #include "engine/KeychainStore.h"
 #include "pages/ManualClock.h"
 #include "pages/PageFakes.h"
+#include "pages/ShownTexts.h"
 #include "pages/assistant/AssistantSettingsPopover.h"
 #include "pages/assistant/AssistantState.h"
 #include "pages/assistant/AssistantView.h"
 #include "pages/assistant/ChatTurnModel.h"
 #include "pages/assistant/HistoryPopover.h"
+#include "support/RefusedCredentials.h"
 #include "support/TestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/Headers.h"
 #include "ui/Inputs.h"
 #include "ui/Modal.h"
 #include "ui/Overlay.h"
+#include "ui/SaveMark.h"
 #include "ui/UiResources.h"
 #include "ui/ZelLabel.h"
 
@@ -275,17 +278,21 @@ private Q_SLOTS:
                                       QStringLiteral("Anthropic · direct"), QStringLiteral("Ollama · local")}));
         select->setOpen(true);
         select->chooseRow(1);
-        QCOMPARE(client.llmModel(), QStringLiteral("gpt-4o-mini"));
+        QCOMPARE(panel.values().model, QStringLiteral("gpt-4o-mini"));
+        QCOMPARE(panel.modelField()->text(), QStringLiteral("gpt-4o-mini"));
         QCOMPARE(panel.baseUrlField()->text(), api::defaultBaseUrl(LlmProvider::OpenAi));
         client.setWebSearchEnabled(true);
         select->setOpen(true);
         select->chooseRow(2);
-        QCOMPARE(client.llmBaseUrl(), api::defaultBaseUrl(LlmProvider::Anthropic));
+        QCOMPARE(panel.values().baseUrl, api::defaultBaseUrl(LlmProvider::Anthropic));
         QCOMPARE(panel.webSearchLabel()->text(), QStringLiteral("Web search (native Anthropic tool)"));
         select->setOpen(true);
         select->chooseRow(3);
         QVERIFY(!shown(panel.webSearchBlock()));
-        QVERIFY(client.webSearchEnabled());
+        QVERIFY(panel.values().webSearchEnabled);
+        // All of it waits for Save.
+        QCOMPARE(client.llmProvider(), LlmProvider::Auto);
+        QCOMPARE(client.llmModel(), QStringLiteral("auto"));
     }
 
     void saveWritesThePreferencesAndConfirms()
@@ -301,10 +308,10 @@ private Q_SLOTS:
         client.persistLlmConfig();
         QVERIFY(engine::KeychainStore::getPref(QStringLiteral("olvane.secret.llmApiKey")));
 
-        // Typing edits the client at once; an emptied key is removed on Save.
+        // An emptied key is removed on Save.
         panel.apiKeyField()->selectAll();
         QTest::keyClick(panel.apiKeyField(), Qt::Key_Backspace);
-        QCOMPARE(client.llmApiKey(), QString());
+        QCOMPARE(panel.values().apiKey, QString());
         QTest::keyClicks(panel.baseUrlField(), QStringLiteral("x"));
         client.setTranscriptionEnabled(true);
         QTest::keyClicks(panel.transcriptionKeyField(), QStringLiteral("sk-voice"));
@@ -319,6 +326,8 @@ private Q_SLOTS:
         QCOMPARE(pref("olvane.transcriptionEnabled"), QStringLiteral("on"));
         QCOMPARE(pref("olvane.secret.transcriptionApiKey"), QStringLiteral("sk-voice"));
         QCOMPARE(pref("olvane.assistantWebSearchEnabled"), QStringLiteral("off"));
+        QCOMPARE(client.llmApiKey(), QString());
+        QCOMPARE(client.llmBaseUrl(), QStringLiteral("x"));
 
         clock.advance(std::chrono::milliseconds(1000));
         panel.save();
@@ -327,6 +336,60 @@ private Q_SLOTS:
         // The first reset still ends the confirmation at its time.
         clock.advance(std::chrono::milliseconds(1));
         QVERIFY(!shown(panel.savedMark()));
+    }
+
+    // Typing in the panel changes neither what is stored nor what the next request uses until
+    // Save, and the composer's web-search switch stores the switch alone.
+    void unsavedEditsStayInThePanel()
+    {
+        const auto pref = [](const char *key) { return engine::KeychainStore::getPref(QString::fromLatin1(key)); };
+        pagetest::PageRig rig;
+        api::ApiClient &client = *rig.api;
+        client.setLlmProvider(LlmProvider::OpenAi);
+        client.setLlmModel(QStringLiteral("gpt-stored"));
+        client.setLlmApiKey(QStringLiteral("sk-stored"));
+        client.setWebSearchEnabled(false);
+        client.persistLlmConfig();
+        AssistantSettingsPopover panel(&client, rig.actions.get());
+        panel.show();
+        QTest::keyClicks(panel.modelField(), QStringLiteral("-typed"));
+        QTest::keyClicks(panel.apiKeyField(), QStringLiteral("-typed"));
+        QCOMPARE(client.llmModel(), QStringLiteral("gpt-stored"));
+        QCOMPARE(client.llmApiKey(), QStringLiteral("sk-stored"));
+
+        pages::AssistantState state(rig.env(), m_dir->filePath(QStringLiteral("page.json")));
+        state.toggleWebSearch();
+        QVERIFY(client.webSearchEnabled());
+        QCOMPARE(pref("olvane.assistantWebSearchEnabled"), QStringLiteral("on"));
+        QCOMPARE(pref("olvane.llmModel"), QStringLiteral("gpt-stored"));
+        QCOMPARE(pref("olvane.secret.llmApiKey"), QStringLiteral("sk-stored"));
+        QCOMPARE(client.llmModel(), QStringLiteral("gpt-stored"));
+        QCOMPARE(panel.modelField()->text(), QStringLiteral("gpt-stored-typed"));
+    }
+
+    // A key the keyring refuses is kept for this session only; the panel says so in place of
+    // "Saved", and the action ends with that sentence.
+    void aRefusedKeyIsNotReportedAsSaved()
+    {
+        pagetest::PageRig rig;
+        rig.api->setLlmProvider(LlmProvider::Anthropic);
+        pagetest::ManualClock clock;
+        AssistantSettingsPopover panel(rig.api.get(), rig.actions.get(), nullptr, clock.scheduler());
+        panel.show();
+        std::optional<pages::ActionOutcome> ended;
+        connect(rig.actions.get(), &pages::ActionContext::finished, this,
+                [&ended](const QString &, const pages::ActionOutcome &outcome) { ended = outcome; });
+
+        test::RefusedCredentials refused;
+        QTest::keyClicks(panel.apiKeyField(), QStringLiteral("sk-ant-new"));
+        panel.save();
+        QVERIFY(ended);
+        QVERIFY(ended->failed);
+        QCOMPARE(ended->message, test::RefusedCredentials::notice());
+        const QStringList shown = pagetest::shownTexts(&panel);
+        QVERIFY2(shown.contains(test::RefusedCredentials::notice()), qPrintable(shown.join(QStringLiteral(" | "))));
+        QVERIFY(!shown.contains(QStringLiteral("Saved")));
+        QCOMPARE(rig.api->llmApiKey(), QStringLiteral("sk-ant-new"));
     }
 
     void enterpriseBuildChangesTheHelpTexts()
@@ -382,9 +445,11 @@ private Q_SLOTS:
             const QString suffix = dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
             for (const LlmProvider provider : {LlmProvider::Auto, LlmProvider::Anthropic}) {
                 api::ApiClient client;
-                client.switchLlmProvider(provider);
-                client.setTranscriptionEnabled(true);
-                client.setLlmApiKey(QStringLiteral("sk-ant-secret"));
+                api::LlmSettings settings;
+                settings.switchProvider(provider);
+                settings.transcriptionEnabled = true;
+                settings.apiKey = QStringLiteral("sk-ant-secret");
+                client.saveLlmSettings(settings);
                 QWidget panel;
                 auto *layout = new QVBoxLayout(&panel);
                 layout->setContentsMargins(0, 0, 0, 0);

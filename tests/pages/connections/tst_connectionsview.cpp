@@ -8,6 +8,7 @@
 #include "ui/AsyncButton.h"
 #include "ui/Card.h"
 #include "ui/ElidedLabel.h"
+#include "ui/ScrollBarStyle.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 #include "support/TestSupport.h"
@@ -48,6 +49,8 @@ class ConnectionsViewTest : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The application's scroll bars, so the pictures show the sheets' bars as people see them.
+    void initTestCase() { ui::ScrollBarStyle::install(); }
     void cleanup() { closeAllPanels(); }
 
     void oneCardPerClientWithItsStatus()

@@ -3,6 +3,7 @@
 #include "engine/ServerManager.h"
 #include "pages/onboarding/OnboardingFixture.h"
 #include "pages/onboarding/OnboardingView.h"
+#include "support/RefusedCredentials.h"
 #include "support/TestSupport.h"
 
 #include <QScopeGuard>
@@ -193,6 +194,47 @@ private Q_SLOTS:
         QCOMPARE(storedPref(tokenKey), u"tok"_s);
         r.clock.advance(450ms); // the move on finds no wizard
         QCOMPARE(r.clock.pendingCount(), 0);
+    }
+
+    // A token the secret store refuses: connected for this session, and the wizard says so and why
+    // instead of moving on. A wizard shown while that check ran learns the same; with the one
+    // that started it gone, the tray says it.
+    void aTokenKeptForThisSessionOnlyIsSaid_data()
+    {
+        QTest::addColumn<bool>("wizardReplaced");
+        QTest::newRow("wizard stays") << false;
+        QTest::newRow("wizard replaced during the check") << true;
+    }
+    void aTokenKeptForThisSessionOnlyIsSaid()
+    {
+        QFETCH(bool, wizardReplaced);
+        const test::RefusedCredentials refused;
+        engine::KeychainStore::setPref(tokenKey, u"tok"_s); // itself only kept for this session
+        WizardRig r;
+        r.serveHealth(test::HttpResponse::json(healthBody).after(100ms));
+        auto state = r.makeState();
+        state->advance();
+        if (wizardReplaced) {
+            state = r.makeState();
+            state->advance(); // refused while the first check runs
+        }
+        const QString url = r.rig.peer->baseUrl().toString();
+        QTRY_COMPARE(storedPref(urlKey), url);
+        r.clock.advance(OnboardingState::advancePause);
+        QTRY_VERIFY(r.rig.actions->isIdle());
+
+        const QString kept = u"Connected to the engine at %1, but its admin token is kept for this session only: %2."_s.arg(
+            url, test::RefusedCredentials::reason());
+        QVERIFY(state->connected());
+        QCOMPARE(state->sessionOnlyNotice(), std::optional(kept));
+        QVERIFY(!state->connectError());
+        QCOMPARE(state->step(), OnboardingState::connect);
+        QCOMPARE(r.healthRequests(), 1);
+        QCOMPARE(r.rig.actions->failures, wizardReplaced ? QStringList{kept} : QStringList());
+        QCOMPARE(storedPref(tokenKey), u"tok"_s);
+        // Continue moves on by hand.
+        state->connectPrimaryAction();
+        QCOMPARE(state->step(), OnboardingState::assistants);
     }
 
     // The wizard's two actions under the rule every page's actions follow: started, then the wizard

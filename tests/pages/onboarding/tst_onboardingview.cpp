@@ -1,7 +1,7 @@
 #include "pages/onboarding/OnboardingFixture.h"
-
 #include "pages/onboarding/OnboardingSteps.h"
 #include "pages/onboarding/OnboardingView.h"
+#include "support/RefusedCredentials.h"
 #include "support/TestSupport.h"
 #include "ui/BusyButton.h"
 #include "ui/ElidedLabel.h"
@@ -127,6 +127,32 @@ private Q_SLOTS:
         step = qobject_cast<pages::ConnectStep *>(view.currentStep());
         QCOMPARE(step->statusText(), u"Connected — engine is healthy at "_s + r.rig.peer->baseUrl().toString());
         QVERIFY(button(step, u"connectPrimary"_s)->isEnabled());
+    }
+
+    // Connected with a token kept for this session only: the status line says so in place of the
+    // green one, and "Continue" waits for the user.
+    void connectStepSaysATokenIsKeptForThisSessionOnly()
+    {
+        const test::RefusedCredentials refused;
+        engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, u"tok"_s);
+        WizardRig r;
+        r.serveHealth(test::HttpResponse::json(healthBody));
+        pages::OnboardingView view(
+            r.rig.env(), [] {}, r.setup());
+        view.resize(900, 640);
+        view.show();
+        press(view, u"getStarted"_s);
+        const QPointer<pages::ConnectStep> step = qobject_cast<pages::ConnectStep *>(view.currentStep());
+        QTRY_VERIFY(view.state()->connected());
+        r.clock.advance(450ms);
+        settle();
+        QVERIFY2(step && view.currentStep() == step, "the wizard moved on");
+        QCOMPARE(step->statusText(),
+                 u"Connected to the engine at %1, but its admin token is kept for this session only: %2."_s.arg(
+                     r.rig.peer->baseUrl().toString(), test::RefusedCredentials::reason()));
+        QAbstractButton *primary = button(step, u"connectPrimary"_s);
+        QCOMPARE(primary->text(), u"Continue"_s);
+        QVERIFY(primary->isEnabled());
     }
 
     void assistantsRowsAndTheReadyRecap()

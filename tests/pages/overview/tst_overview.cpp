@@ -648,6 +648,39 @@ private Q_SLOTS:
         QVERIFY(buttonTexts(&view).contains(u"Start Server"_s));
     }
 
+    // What start-up found wrong with the engine's configuration is on the page from whenever it is
+    // known (start-up may learn it after the page is up), in the banner's style, and stays through
+    // reloads and beside the page's own failure.
+    void configurationProblemsStayOnThePage()
+    {
+        serveEngine(*m_rig->peer);
+        pages::OverviewView view(env());
+        view.resize(900, 1000);
+        view.show();
+        QTRY_VERIFY(view.state()->engineRunning());
+        QVERIFY(!sectionShown(&view, u"configurationBanner"_s));
+
+        const QStringList problems{u"Olvane could not write the engine's new admin key into /home/u/.olvane/config.toml."_s,
+                                   u"The configuration file /home/u/.olvane/config.toml is not UTF-8 text."_s};
+        m_rig->engine->setConfigurationProblems(problems);
+        settle();
+        auto *configuration = view.findChild<QWidget *>(u"configurationBanner"_s);
+        QVERIFY(configuration && configuration->isVisibleTo(&view));
+        QCOMPARE(visibleTexts(configuration, u"errorMessage"_s), QStringList{problems.join(u'\n')});
+
+        m_rig->peer->route("GET", "/health", HttpResponse::text("down", 503));
+        runReload(*view.state());
+        settle();
+        QVERIFY(view.state()->failure());
+        QVERIFY(configuration->isVisibleTo(&view));
+        QCOMPARE(visibleTexts(configuration, u"errorMessage"_s), QStringList{problems.join(u'\n')});
+        QCOMPARE(visibleTexts(&view, u"errorMessage"_s).size(), 2);
+
+        m_rig->engine->setConfigurationProblems({});
+        settle();
+        QVERIFY(!configuration->isVisibleTo(&view));
+    }
+
     // At the window's minimum size (800 pt wide, the sidebar expanded) every control of the page
     // is in view across: the rows wrap or shrink to the page's width and nothing scrolls sideways,
     // whatever the banners show.

@@ -2,6 +2,7 @@
 
 #include "engine/KeychainStore.h"
 #include "pages/ManualClock.h"
+#include "pages/environment/ActionContext.h"
 #include "pages/environment/SavedFlag.h"
 #include "support/TestSupport.h"
 
@@ -75,6 +76,13 @@ inline QByteArray readConfig()
 {
     QFile file(configPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Appends the outcome of every action that ends in actions; outcomes must outlive actions.
+inline void recordOutcomes(pages::ActionContext *actions, QList<pages::ActionOutcome> &outcomes)
+{
+    QObject::connect(actions, &pages::ActionContext::finished, actions,
+                     [&outcomes](const QString &, const pages::ActionOutcome &outcome) { outcomes.append(outcome); });
 }
 
 using ManualClock = pagetest::ManualClock;

@@ -1,11 +1,10 @@
 #include "SettingsFixture.h"
-#include "pages/PageFakes.h"
-
 #include "api/ApiClient.h"
 #include "engine/BuildFlavour.h"
 #include "engine/CloudOAuthClient.h"
 #include "engine/KeychainStore.h"
 #include "engine/SyncCredentials.h"
+#include "pages/PageFakes.h"
 #include "pages/settings/CloudSyncSettings.h"
 #include "pages/settings/EngineSections.h"
 #include "pages/settings/EngineSwitchSettings.h"
@@ -13,21 +12,25 @@
 #include "pages/settings/ProjectTargetList.h"
 #include "pages/settings/SettingsPages.h"
 #include "pages/settings/SettingsState.h"
+#include "support/RefusedCredentials.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/Buttons.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
-#include "support/TestSupport.h"
 
-#include <QCoro/QCoroTimer>
+#include <QAbstractItemModelTester>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QAbstractItemModelTester>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QtTest>
+
+#include <QCoro/QCoroTimer>
 
 // What a user sees in the cards of the settings that change what the engine does, and the
 // native project files, which only talk to the engine.
@@ -343,6 +346,39 @@ private Q_SLOTS:
         QTest::mouseClick(button(&card, u"Disconnect"_s), Qt::LeftButton);
         QVERIFY(!buttonShown(&card, u"Sync now"_s));
         QVERIFY(!shows(&card, u"PUSH"_s));
+    }
+
+    // A sign-in and a sign-out that hold for this session only, and a revocation the cloud did not
+    // confirm, are said in the button row, which shows whether or not sync is on.
+    void sessionOnlyAndUnconfirmedSignOutShowInTheButtonRow()
+    {
+        test::HttpPeer cloud;
+        cloud.route("POST", "/oauth/revoke", HttpResponse::json(R"({"error":"server_error"})", 503));
+        const QUrl cloudUrl = engine::CloudOAuthClient::baseUrl();
+        engine::CloudOAuthClient::setBaseUrl(cloud.baseUrl());
+        QSettings().setValue(u"olvane.cloud.dcrClientId"_s, u"client-1"_s);
+        const auto restore = qScopeGuard([&cloudUrl] {
+            engine::CloudOAuthClient::setBaseUrl(cloudUrl);
+            QSettings().remove(u"olvane.cloud.dcrClientId"_s);
+        });
+        PageRig rig;
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
+        sync.setSignIn([]() -> QCoro::Task<engine::CloudTokens> {
+            co_return engine::CloudTokens{u"at"_s, u"rt"_s, QDateTime::currentDateTimeUtc().addSecs(3600)};
+        });
+        pages::CloudSyncSection card(&sync);
+        card.resize(700, 900);
+        card.show();
+        const test::RefusedCredentials refused;
+
+        QCoro::waitFor(sync.connectAccount());
+        QVERIFY(shows(&card, u"Signed in to the Olvane cloud for this session only: %1."_s.arg(test::RefusedCredentials::reason())));
+        QTest::mouseClick(button(&card, u"Disconnect"_s), Qt::LeftButton);
+        QTRY_VERIFY(rig.actions->isIdle());
+        QVERIFY(shows(&card, u"Signed out of the Olvane cloud for this session only: %1."_s.arg(test::RefusedCredentials::reason())));
+        QVERIFY(shows(&card, u"The Olvane cloud did not confirm that it revoked the sign-in."_s));
+        QVERIFY(!visibleTexts(&card).join(u' ').contains(u"Signed in to"_s));
     }
 
     void syncNowFailureShowsInTheButtonRow()

@@ -10,6 +10,7 @@
 #include "pages/settings/EngineSwitchSettings.h"
 #include "pages/settings/EngineTableForms.h"
 #include "pages/settings/GatewaySettings.h"
+#include "support/RefusedCredentials.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -666,9 +667,45 @@ private Q_SLOTS:
         QCOMPARE(rig.engine->asked, QStringList{u"restart"_s});
     }
 
+    // Tokens the secret store refuses: signed in for this session only, which the section says in
+    // place of a confirmation, and the outcome too (a notification once the page is gone); sync is
+    // switched on all the same.
+    void signInKeptForThisSessionOnly_data()
+    {
+        QTest::addColumn<bool>("pageLeft");
+        QTest::newRow("page shown") << false;
+        QTest::newRow("page left") << true;
+    }
+    void signInKeptForThisSessionOnly()
+    {
+        QFETCH(bool, pageLeft);
+        PageRig rig;
+        pages::PageState page(rig.env());
+        auto sync = std::make_unique<pages::CloudSyncSettings>(&page, pages::mainLoopScheduler());
+        const test::RefusedCredentials refused;
+        auto signIn = sync->connectAccount();
+        if (pageLeft)
+            sync.reset();
+        QCoro::waitFor(std::move(signIn));
+
+        const QString kept = u"Signed in to the Olvane cloud for this session only: %1."_s.arg(test::RefusedCredentials::reason());
+        QCOMPARE(KeychainStore::getPref(SyncCredentials::accessTokenKey), std::optional(u"at-1"_s));
+        QVERIFY(configTable(u"sync"_s).value(u"enabled"_s).toBool());
+        QCOMPARE(rig.engine->asked, QStringList{u"restart"_s});
+        if (pageLeft) {
+            QCOMPARE(rig.actions->failures, QStringList{kept + u" Sync is on."_s});
+        } else {
+            QVERIFY(sync->form().connected);
+            QCOMPARE(sync->sessionOnlyNotice(), std::optional(kept));
+            QVERIFY(!sync->connectError() && !sync->error());
+        }
+    }
+
     void disconnectForgetsRevokesAndWritesTheDefaults()
     {
+        QList<pages::ActionOutcome> outcomes;
         PageRig rig;
+        settingstest::recordOutcomes(rig.actions.get(), outcomes);
         pages::PageState page(rig.env());
         pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
         QCoro::waitFor(sync.connectAccount());
@@ -690,11 +727,82 @@ private Q_SLOTS:
         QCOMPARE(rig.engine->asked, (QStringList{u"restart"_s, u"restart"_s}));
         QVERIFY(!sync.form().connected && !sync.form().enabled);
         QCOMPARE(sync.form().intervalMins, u"7"_s); // the form keeps what it showed
-        QVERIFY(m_cloud->waitForRequests(2));
+        // The sign-out ends when the cloud answered both revocations.
+        QVERIFY(rig.actions->isRunning(u"settings/cloud-sync/sign-out"_s));
+        QTRY_VERIFY(rig.actions->isIdle());
         QStringList revoked;
         for (const auto &request : m_cloud->requests("POST", "/oauth/revoke"))
             revoked.append(QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(u"token"_s));
+        revoked.sort();
         QCOMPARE(revoked, (QStringList{u"at-1"_s, u"rt-1"_s}));
+        QVERIFY(!outcomes.last().failed);
+        QVERIFY(!sync.error() && !sync.sessionOnlyNotice());
+    }
+
+    // What a sign-out could not do is said, on the section and in its outcome (a notification
+    // once the page is gone): the tokens are forgotten and the engine restarted all the same.
+    void signOutSaysWhatFailed_data()
+    {
+        QTest::addColumn<bool>("cloudRefuses");
+        QTest::addColumn<bool>("tableBlocked");
+        QTest::addColumn<bool>("credentialsRefused");
+        QTest::addColumn<bool>("pageLeft");
+        QTest::newRow("revocation not confirmed") << true << false << false << false;
+        QTest::newRow("table not written") << false << true << false << false;
+        QTest::newRow("both") << true << true << false << false;
+        QTest::newRow("both, page left") << true << true << false << true;
+        QTest::newRow("tokens kept by the store") << false << false << true << false;
+        QTest::newRow("tokens kept by the store, page left") << false << false << true << true;
+    }
+    void signOutSaysWhatFailed()
+    {
+        QFETCH(bool, cloudRefuses);
+        QFETCH(bool, tableBlocked);
+        QFETCH(bool, credentialsRefused);
+        QFETCH(bool, pageLeft);
+        QSettings().setValue(u"olvane.cloud.dcrClientId"_s, u"client-1"_s);
+        SyncCredentials::storeSignIn({u"at-9"_s, u"rt-9"_s, QDateTime::currentDateTimeUtc().addSecs(3600)});
+        if (cloudRefuses)
+            m_cloud->route("POST", "/oauth/revoke", HttpResponse::json(R"({"error":"server_error"})", 503));
+        QList<pages::ActionOutcome> outcomes;
+        PageRig rig;
+        settingstest::recordOutcomes(rig.actions.get(), outcomes);
+        pages::PageState page(rig.env());
+        auto sync = std::make_unique<pages::CloudSyncSettings>(&page, pages::mainLoopScheduler());
+        sync->hydrate();
+        {
+            std::optional<settingstest::BlockedDataFolder> blocked;
+            std::optional<test::RefusedCredentials> refused;
+            if (tableBlocked)
+                blocked.emplace();
+            if (credentialsRefused)
+                refused.emplace();
+            sync->disconnectAccount();
+            if (pageLeft)
+                sync.reset();
+            QTRY_VERIFY(rig.actions->isIdle());
+        }
+
+        QStringList failures;
+        if (cloudRefuses)
+            failures.append(u"The Olvane cloud did not confirm that it revoked the sign-in."_s);
+        if (tableBlocked)
+            failures.append(u"Could not switch sync off: Cannot write "_s + settingstest::configPath());
+        const std::optional<QString> kept = credentialsRefused
+            ? std::optional(u"Signed out of the Olvane cloud for this session only: %1."_s.arg(test::RefusedCredentials::reason()))
+            : std::nullopt;
+        const QString outcome = (QStringList{kept.value_or(u"Signed out on this computer."_s)} + failures).join(u' ');
+        QCOMPARE(outcomes.last().failed, true);
+        QCOMPARE(outcomes.last().message, outcome);
+        QCOMPARE(rig.actions->failures, pageLeft ? QStringList{outcome} : QStringList());
+        if (!pageLeft) {
+            QCOMPARE(sync->error(), failures.isEmpty() ? std::nullopt : std::optional(failures.join(u' ')));
+            QCOMPARE(sync->sessionOnlyNotice(), kept);
+            QVERIFY(!sync->form().connected);
+        }
+        QVERIFY(!KeychainStore::getPref(SyncCredentials::accessTokenKey));
+        QCOMPARE(rig.engine->asked, QStringList{u"restart"_s});
+        QCOMPARE(m_cloud->requests("POST", "/oauth/revoke").size(), 2);
     }
 
     void syncNowRefreshesTheLegsOrSaysWhy()

@@ -1,20 +1,21 @@
 #include "SettingsFixture.h"
-#include "pages/PageFakes.h"
-
 #include "api/ApiClient.h"
 #include "engine/KeychainStore.h"
 #include "engine/PreferenceFlags.h"
 #include "engine/PreferenceNotifier.h"
+#include "pages/PageFakes.h"
+#include "pages/ShownTexts.h"
 #include "pages/settings/AssistantLlmSettings.h"
 #include "pages/settings/DangerZoneState.h"
 #include "pages/settings/SettingsSections.h"
 #include "pages/settings/WebAccessSettings.h"
+#include "support/RefusedCredentials.h"
 #include "ui/Buttons.h"
 #include "ui/UiResources.h"
 
 #include <QJsonDocument>
-#include <QLineEdit>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QSettings>
 #include <QtTest>
 
@@ -91,10 +92,14 @@ private Q_SLOTS:
         client.setLlmApiKey(u"sk-keep"_s);
         pages::AssistantLlmSettings settings(pages::PageEnvironment{&client}, pages::mainLoopScheduler());
         settings.chooseProvider(to);
-        QCOMPARE(client.llmProvider(), to);
-        QCOMPARE(client.llmModel(), expectedModel);
-        QCOMPARE(client.llmBaseUrl(), expectedBaseUrl);
-        QCOMPARE(client.llmApiKey(), u"sk-keep"_s);
+        const api::LlmSettings shown = settings.values();
+        QCOMPARE(shown.provider, to);
+        QCOMPARE(shown.model, expectedModel);
+        QCOMPARE(shown.baseUrl, expectedBaseUrl);
+        QCOMPARE(shown.apiKey, u"sk-keep"_s);
+        // A choice is a draft until it is saved.
+        QCOMPARE(client.llmProvider(), from);
+        QCOMPARE(client.llmModel(), model);
     }
 
     void rowsShownPerProvider()
@@ -132,16 +137,17 @@ private Q_SLOTS:
         ManualClock clock;
         pages::AssistantLlmSettings settings(rig.env(), clock.scheduler());
         settings.chooseProvider(LlmProvider::OpenAi);
-        client.setLlmModel(u"custom"_s);
-        client.setLlmApiKey(u"sk-1"_s);
+        settings.setModel(u"custom"_s);
+        settings.setApiKey(u"sk-1"_s);
         settings.chooseProvider(LlmProvider::Anthropic);
-        QCOMPARE(client.llmModel(), u"custom"_s);
+        QCOMPARE(settings.values().model, u"custom"_s);
         settings.resetToDefaults();
-        QCOMPARE(client.llmModel(), u"claude-sonnet-4-5"_s);
-        QCOMPARE(client.llmBaseUrl(), anthropicUrl);
-        QCOMPARE(client.llmApiKey(), u"sk-1"_s);
+        QCOMPARE(settings.values().model, u"claude-sonnet-4-5"_s);
+        QCOMPARE(settings.values().baseUrl, anthropicUrl);
+        QCOMPARE(settings.values().apiKey, u"sk-1"_s);
 
-        client.setLlmBaseUrl(QString());
+        settings.setBaseUrl(QString());
+        // Fields the section does not edit are saved as the client holds them.
         client.setTranscriptionEnabled(true);
         QStringList written;
         auto connection = connect(engine::PreferenceNotifier::instance(), &engine::PreferenceNotifier::changed, this,
@@ -156,9 +162,75 @@ private Q_SLOTS:
         QCOMPARE(KeychainStore::getPref(u"olvane.llmBaseURL"_s), std::nullopt); // empty removes the key
         QCOMPARE(KeychainStore::getPref(u"olvane.secret.transcriptionApiKey"_s), std::nullopt);
         QCOMPARE(KeychainStore::getPref(u"olvane.transcriptionEnabled"_s), std::optional(u"on"_s));
+        QCOMPARE(client.llmModel(), u"claude-sonnet-4-5"_s);
+        QCOMPARE(client.llmApiKey(), u"sk-1"_s);
         QVERIFY(settings.isSaved());
+        QVERIFY(settings.warning().isEmpty());
         clock.advance(1600ms);
         QVERIFY(!settings.isSaved());
+    }
+
+    // Typed values wait for Save: until then the client (what the assistant's next request uses)
+    // and the stored preferences keep theirs.
+    void typingWaitsForSave()
+    {
+        KeychainStore::setPref(u"olvane.llmProvider"_s, u"openai"_s);
+        KeychainStore::setPref(u"olvane.llmModel"_s, u"stored-model"_s);
+        KeychainStore::setPref(u"olvane.secret.llmApiKey"_s, u"sk-stored"_s);
+        PageRig rig;
+        api::ApiClient &client = *rig.api;
+        client.loadLlmConfig();
+        ManualClock clock;
+        pages::AssistantLlmSettings settings(rig.env(), clock.scheduler());
+        pages::AssistantLlmSection section(&settings);
+        section.show();
+
+        // What was typed before the page was left is gone when it shows again.
+        QTest::keyClicks(field(&section, u"MODEL"_s), u"-left"_s);
+        settings.hydrate();
+        QCOMPARE(field(&section, u"MODEL"_s)->text(), u"stored-model"_s);
+
+        QTest::keyClicks(field(&section, u"MODEL"_s), u"-typed"_s);
+        QTest::keyClicks(field(&section, u"API KEY"_s), u"-typed"_s);
+        QCOMPARE(field(&section, u"MODEL"_s)->text(), u"stored-model-typed"_s);
+        QCOMPARE(client.llmModel(), u"stored-model"_s);
+        QCOMPARE(client.llmApiKey(), u"sk-stored"_s);
+        QCOMPARE(KeychainStore::getPref(u"olvane.llmModel"_s), u"stored-model"_s);
+
+        findButton(&section, u"Save LLM"_s)->click();
+        QCOMPARE(client.llmModel(), u"stored-model-typed"_s);
+        QCOMPARE(client.llmApiKey(), u"sk-stored-typed"_s);
+        QCOMPARE(KeychainStore::getPref(u"olvane.llmModel"_s), u"stored-model-typed"_s);
+        QCOMPARE(KeychainStore::getPref(u"olvane.secret.llmApiKey"_s), u"sk-stored-typed"_s);
+        QVERIFY(pagetest::shownTexts(&section).contains(u"Saved"_s));
+    }
+
+    // A key the keyring refuses is kept for this session only: the section says so where "Saved"
+    // would be, and the action ends with that sentence.
+    void aRefusedKeyIsNotReportedAsSaved()
+    {
+        PageRig rig;
+        rig.api->setLlmProvider(LlmProvider::OpenAi);
+        ManualClock clock;
+        pages::AssistantLlmSettings settings(rig.env(), clock.scheduler());
+        pages::AssistantLlmSection section(&settings);
+        section.show();
+        std::optional<pages::ActionOutcome> ended;
+        connect(rig.actions.get(), &pages::ActionContext::finished, this,
+                [&ended](const QString &, const pages::ActionOutcome &outcome) { ended = outcome; });
+
+        test::RefusedCredentials refused;
+        QTest::keyClicks(field(&section, u"API KEY"_s), u"sk-new"_s);
+        findButton(&section, u"Save LLM"_s)->click();
+        QVERIFY(ended);
+        QVERIFY(ended->failed);
+        QCOMPARE(ended->message, test::RefusedCredentials::notice());
+        const QStringList shown = pagetest::shownTexts(&section);
+        QVERIFY2(shown.contains(test::RefusedCredentials::notice()), qPrintable(shown.join(u" | "_s)));
+        QVERIFY(!shown.contains(u"Saved"_s));
+        QCOMPARE(rig.api->llmApiKey(), u"sk-new"_s);
+        clock.advance(1600ms);
+        QVERIFY(pagetest::shownTexts(&section).contains(test::RefusedCredentials::notice()));
     }
 
     // ---- Web access ----
@@ -366,6 +438,14 @@ private:
             if (button->isVisibleTo(root))
                 texts.append(button->text());
         return texts;
+    }
+    // The text input under that caption.
+    static QLineEdit *field(QWidget *root, const QString &caption)
+    {
+        for (auto *edit : root->findChildren<QLineEdit *>())
+            if (edit->accessibleName() == caption)
+                return edit;
+        return nullptr;
     }
     // Accessible names of the visible text inputs (each named by its caption).
     static QStringList visibleFieldNames(QWidget *root)

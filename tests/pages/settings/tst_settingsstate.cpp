@@ -7,10 +7,16 @@
 #include "pages/settings/EngineSwitchSettings.h"
 #include "pages/settings/GatewaySettings.h"
 #include "pages/settings/ProjectFilesSettings.h"
+#include "pages/settings/SettingsSections.h"
 #include "pages/settings/SettingsState.h"
+#include "support/RefusedCredentials.h"
+#include "support/SecretServiceStandIn.h"
+#include "ui/ZelLabel.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace olvane;
@@ -28,6 +34,16 @@ const QByteArray usage = R"({"window_days":7,"calls":12,"errors":0,"prompt_token
 const QByteArray materializer = R"({"enabled":true,"targets":[{"dir":"/p","files":["AGENTS.md"]}]})";
 const QByteArray finetune = R"({"turns_with_feedback":3})";
 const QByteArray syncStatus = R"({"enabled":true,"state":{"last_status":"ok","pushed_total":5}})";
+
+// The texts of the card's labels a user sees.
+QStringList visibleTexts(QWidget *card)
+{
+    QStringList texts;
+    for (auto *label : card->findChildren<ui::ZelLabel *>())
+        if (label->isVisibleTo(card) && !label->text().isEmpty())
+            texts.append(label->text());
+    return texts;
+}
 
 void routeRecords(test::HttpPeer &peer, int status = 200)
 {
@@ -351,6 +367,72 @@ ollama_base_url = "http://box:11434"
         QVERIFY(connection.isSaved());
         clock.advance(1ms);
         QVERIFY(!connection.isSaved());
+    }
+
+    // A token the secret store refuses holds for this session only: the card says so and why in
+    // place of "Saved", and so does the action's outcome, for a save and for a clear.
+    void connectionKeptForThisSessionOnly()
+    {
+        QList<pages::ActionOutcome> outcomes;
+        PageRig rig;
+        settingstest::recordOutcomes(rig.actions.get(), outcomes);
+        ManualClock clock;
+        pages::ConnectionSettings connection(rig.env(), clock.scheduler());
+        pages::ConnectionSection card(&connection);
+        {
+            const test::RefusedCredentials refused;
+            connection.setTokenInput(u"tok-s"_s);
+            connection.save();
+            const QString kept = u"The admin token is kept for this session only: %1."_s.arg(test::RefusedCredentials::reason());
+            QCOMPARE(connection.sessionOnlyNotice(), std::optional(kept));
+            QVERIFY(!connection.isSaved());
+            QVERIFY(outcomes.last().failed);
+            QCOMPARE(outcomes.last().message, kept);
+            QVERIFY(visibleTexts(&card).contains(kept));
+            QVERIFY(!visibleTexts(&card).contains(u"Saved"_s));
+            // This session goes on with it.
+            QCOMPARE(rig.api->adminToken(), u"tok-s"_s);
+            QCOMPARE(KeychainStore::getPref(api::ApiClient::adminTokenPreferenceKey), std::optional(u"tok-s"_s));
+
+            connection.clear();
+            const QString cleared = u"The admin token is cleared for this session only: %1."_s.arg(test::RefusedCredentials::reason());
+            QCOMPARE(connection.sessionOnlyNotice(), std::optional(cleared));
+            QCOMPARE(outcomes.last().message, cleared);
+            QVERIFY(outcomes.last().failed);
+            QVERIFY(visibleTexts(&card).contains(cleared));
+        }
+        // Once the store takes the token, "Saved" is back and the sentence gone.
+        connection.setTokenInput(u"tok-s"_s);
+        connection.save();
+        QVERIFY(connection.isSaved());
+        QVERIFY(!connection.sessionOnlyNotice());
+        QVERIFY(!outcomes.last().failed);
+        QVERIFY(visibleTexts(&card).contains(u"Saved"_s));
+        QVERIFY(!visibleTexts(&card).join(u' ').contains(u"for this session only"_s));
+    }
+
+    // The whole way from a keyring the user did not unlock (the Secret Service answers
+    // IsLocked) to the card: the token is kept for this session only because the keyring is locked.
+    void aLockedKeyringIsNamed()
+    {
+        test::SecretServiceStandIn service;
+        QVERIFY2(service.start(true), "the Secret Service stand-in did not start");
+        const QByteArray savedBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", service.address());
+        qputenv("OLVANE_SECRET_BACKEND", "secret-service");
+        KeychainStore::resetForTesting();
+        const auto restore = qScopeGuard([&savedBus] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
+            qputenv("OLVANE_SECRET_BACKEND", "file");
+            KeychainStore::resetForTesting();
+        });
+
+        PageRig rig;
+        pages::ConnectionSettings connection(rig.env(), pages::mainLoopScheduler());
+        connection.setTokenInput(u"tok-locked"_s);
+        connection.save();
+        QCOMPARE(connection.sessionOnlyNotice(), std::optional(u"The admin token is kept for this session only: the keyring is locked."_s));
+        QCOMPARE(service.items(), QJsonObject());
     }
 
     void revealKeepsTheTypedToken()
