@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <cmath>
 
 namespace olvane::ui {
@@ -27,13 +28,18 @@ constexpr qsizetype keptHeights = 4;
 constexpr int minimumCharacters = 8;
 // What all texts together may spend laying out new text in one pass of the event loop.
 constexpr qint64 layoutBudgetNs = 8'000'000;
+// Of that, what taking a text that scrolls itself in may spend: the pass also repaints it, and
+// its scroll bar, as it grows.
+constexpr qint64 appendBudgetNs = layoutBudgetNs / 2;
 // A text this short is laid out at once, whatever the budget: it costs less than its estimate's jump.
 constexpr qsizetype layOutAtOnce = 2000;
 // What of a text that scrolls itself goes into the document at once, whatever the budget: more
 // than a view shows, and few texts are longer.
 constexpr qsizetype firstRun = 65536;
 // What of it goes in at least in a later pass.
-constexpr qsizetype appendRun = 16384;
+constexpr qsizetype appendRun = ReadingText::pieceLength;
+// When the next pass of the loop takes more text in.
+constexpr std::chrono::milliseconds nextPass{1};
 // A paragraph longer than this is not shaped to find the text's natural width.
 constexpr qsizetype measuredParagraph = 1000;
 // How far back from a piece's end a space is looked for to end it between words.
@@ -185,7 +191,9 @@ void ReadingText::fillLater()
     if (m_fillScheduled)
         return;
     m_fillScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    // On a timer rather than a posted call: posted calls may run one after another in the same
+    // pass, before the budget is renewed and with nothing else let in between.
+    QTimer::singleShot(nextPass, Qt::PreciseTimer, this, [this] {
         m_fillScheduled = false;
         if (m_filled)
             return;
@@ -235,7 +243,7 @@ void ReadingText::appendBlocks(qsizetype atLeast)
     end.beginEditBlock();
     qsizetype appended = 0;
     while (m_blocksShown < m_blocks.size()) {
-        if (appended >= atLeast && spentThisPass() + clock.nsecsElapsed() >= layoutBudgetNs)
+        if (appended >= atLeast && spentThisPass() + clock.nsecsElapsed() >= appendBudgetNs)
             break;
         const Block &block = m_blocks.at(m_blocksShown);
         if (m_blocksShown > 0)
