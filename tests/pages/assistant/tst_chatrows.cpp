@@ -17,7 +17,10 @@
 #include <QDesktopServices>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <algorithm>
 
 // Rows of optional texts; no header of ours declares the type.
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -264,10 +267,16 @@ private Q_SLOTS:
         area.setWidgetResizable(true);
         area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area.setFrameShape(QFrame::NoFrame);
-        area.setWidget(new pages::ConversationView(&model, [](const model::MemoryUnit &) {}, [](const QString &) {}));
+        // As the page holds it: the conversation at the top of a column that takes the rest.
+        auto *inner = new QWidget;
+        auto *column = new QVBoxLayout(inner);
+        auto *conversation = new pages::ConversationView(&model, [](const model::MemoryUnit &) {}, [](const QString &) {}, inner);
+        column->addWidget(conversation);
+        column->addStretch(1);
+        area.setWidget(inner);
         model.setTurns({turn(QStringLiteral("user"), QStringLiteral("Hi!")), turn(QStringLiteral("user"), question),
                         turn(QStringLiteral("assistant"), QStringLiteral("<think>") + reasoning + QStringLiteral("</think>Two approvals."))});
-        static_cast<pages::ConversationView *>(area.widget())->rowAt(2)->disclosure()->setExpanded(true);
+        conversation->rowAt(2)->disclosure()->setExpanded(true);
         area.resize(760, 1000);
         for (const bool dark : {false, true}) {
             ui::Appearance::instance().setOverride(dark);
@@ -275,7 +284,8 @@ private Q_SLOTS:
             palette.setColor(QPalette::Window, ui::ZEL::bgPage.resolve(dark));
             area.setPalette(palette);
             area.show();
-            QTRY_VERIFY(area.widget()->findChildren<ui::ReadingText *>().last()->isSettled());
+            const QList<ui::ReadingText *> texts = area.widget()->findChildren<ui::ReadingText *>();
+            QTRY_VERIFY(std::all_of(texts.begin(), texts.end(), [](const ui::ReadingText *text) { return !text->isVisible() || text->isSettled(); }));
             pagetest::settle();
             QVERIFY(area.grab().save(olvane::test::screenshotFolder() + QStringLiteral("/assistant-long-texts")
                                      + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
