@@ -287,6 +287,18 @@ private Q_SLOTS:
             const QList<ui::ReadingText *> texts = area.widget()->findChildren<ui::ReadingText *>();
             QTRY_VERIFY(std::all_of(texts.begin(), texts.end(), [](const ui::ReadingText *text) { return !text->isVisible() || text->isSettled(); }));
             pagetest::settle();
+            // Layouts settle a level per pass once the texts have their heights.
+            const auto laidOut = [&] {
+                for (int row = 0; row < 3; ++row) {
+                    const QWidget *shown = conversation->rowAt(row);
+                    if (shown->height() != shown->heightForWidth(shown->width()))
+                        return false;
+                }
+                return std::all_of(texts.begin(), texts.end(), [](const ui::ReadingText *text) {
+                    return !text->isVisible() || text->height() == text->heightForWidth(text->width());
+                });
+            };
+            QTRY_VERIFY(laidOut());
             QVERIFY(area.grab().save(olvane::test::screenshotFolder() + QStringLiteral("/assistant-long-texts")
                                      + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
         }
