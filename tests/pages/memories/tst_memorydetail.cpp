@@ -442,12 +442,17 @@ private Q_SLOTS:
             view.show();
             auto *content = view.findChild<ui::ReadingText *>(u"contentText"_s);
             QTRY_VERIFY(content->isSettled());
+            QTRY_COMPARE(content->height(), content->heightForWidth(content->width()));
             pagetest::settle();
             QVERIFY(view.grab().save(folder + u"/memory-detail-long-top"_s + suffix));
             auto *scroll = view.findChild<QScrollArea *>();
-            scroll->ensureWidgetVisible(content, 0, 0);
-            scroll->verticalScrollBar()->setValue(content->mapTo(scroll->widget(), QPoint(0, content->height())).y()
-                                                  - scroll->viewport()->height());
+            // The page's own height follows the text's a pass or two later.
+            const auto toEnd = [&] {
+                const int end = content->mapTo(scroll->widget(), QPoint(0, content->height())).y() - scroll->viewport()->height();
+                scroll->verticalScrollBar()->setValue(end);
+                return scroll->verticalScrollBar()->value() == end;
+            };
+            QTRY_VERIFY(toEnd());
             pagetest::settle();
             QVERIFY(view.grab().save(folder + u"/memory-detail-long-end"_s + suffix));
         }
