@@ -78,7 +78,8 @@ Shown conversation(const QList<model::ChatTurn> &turns, bool openReasoning)
     auto *model = new pages::ChatTurnModel(area);
     auto *inner = new QWidget;
     auto *layout = ui::column(inner, ui::Spacing::m, QMargins(0, ui::Spacing::l, 0, ui::Spacing::l));
-    auto *view = new pages::ConversationView(model, [](const model::MemoryUnit &) {}, [](const QString &) {}, inner);
+    auto *view = new pages::ConversationView(
+        model, [](const model::MemoryUnit &) {}, [](const QString &) {}, inner);
     layout->addWidget(view);
     layout->addStretch(1);
     area->setWidgetResizable(true);
@@ -150,9 +151,13 @@ int main(int argc, char **argv)
         {"memory detail, 1 MB in paragraphs", [&] { return memoryDetail(paragraphs, environment); }},
         {"memory detail, 1 MB without a line break", [&] { return memoryDetail(oneLine, environment); }},
         {"user message, 1 MB in paragraphs",
-         [&] { return conversation({turn(u"user"_s, paragraphs), turn(u"assistant"_s, u"Noted."_s)}, false); }},
+         [&] {
+             return conversation({turn(u"user"_s, paragraphs), turn(u"assistant"_s, u"Noted."_s)}, false);
+         }},
         {"user message, 1 MB without a line break",
-         [&] { return conversation({turn(u"user"_s, oneLine), turn(u"assistant"_s, u"Noted."_s)}, false); }},
+         [&] {
+             return conversation({turn(u"user"_s, oneLine), turn(u"assistant"_s, u"Noted."_s)}, false);
+         }},
         {"reasoning of 1 MB, opened",
          [&] {
              return conversation({turn(u"user"_s, u"Why?"_s), turn(u"assistant"_s, reasoned)}, true);

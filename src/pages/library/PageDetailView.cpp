@@ -174,8 +174,7 @@ void PageDetailView::addSections()
     // The sentences made in this pass: shown together, since showing a widget lays out the whole
     // page around it again.
     QWidget *run = nullptr;
-    for (int made = 0; m_sectionsShown < detail.sections.size() && (made < madeAtOnce || clock.nsecsElapsed() < buildSliceNs);
-         ++made) {
+    for (int made = 0; m_sectionsShown < detail.sections.size() && (made < madeAtOnce || clock.nsecsElapsed() < buildSliceNs); ++made) {
         const model::PageSection &section = detail.sections.at(m_sectionsShown);
         if (!m_openSection) {
             m_openSpans = detail.spans(section.id);

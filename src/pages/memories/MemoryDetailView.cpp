@@ -1,7 +1,6 @@
 #include "pages/memories/MemoryDetailView.h"
 
 #include "pages/memories/PanelParts.h"
-
 #include "ui/AsyncButton.h"
 #include "ui/BusyButton.h"
 #include "ui/Card.h"

@@ -9,8 +9,8 @@
 #include "pages/assistant/ChatTurnModel.h"
 #include "pages/assistant/ConversationView.h"
 #include "ui/ReadingText.h"
-#include "ui/Zel.h"
 #include "ui/UiResources.h"
+#include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
 #include <QAbstractItemModelTester>
@@ -270,12 +270,14 @@ private Q_SLOTS:
         // As the page holds it: the conversation at the top of a column that takes the rest.
         auto *inner = new QWidget;
         auto *column = new QVBoxLayout(inner);
-        auto *conversation = new pages::ConversationView(&model, [](const model::MemoryUnit &) {}, [](const QString &) {}, inner);
+        auto *conversation = new pages::ConversationView(
+            &model, [](const model::MemoryUnit &) {}, [](const QString &) {}, inner);
         column->addWidget(conversation);
         column->addStretch(1);
         area.setWidget(inner);
-        model.setTurns({turn(QStringLiteral("user"), QStringLiteral("Hi!")), turn(QStringLiteral("user"), question),
-                        turn(QStringLiteral("assistant"), QStringLiteral("<think>") + reasoning + QStringLiteral("</think>Two approvals."))});
+        model.setTurns(
+            {turn(QStringLiteral("user"), QStringLiteral("Hi!")), turn(QStringLiteral("user"), question),
+             turn(QStringLiteral("assistant"), QStringLiteral("<think>") + reasoning + QStringLiteral("</think>Two approvals."))});
         conversation->rowAt(2)->disclosure()->setExpanded(true);
         area.resize(760, 1000);
         for (const bool dark : {false, true}) {
@@ -285,7 +287,8 @@ private Q_SLOTS:
             area.setPalette(palette);
             area.show();
             const QList<ui::ReadingText *> texts = area.widget()->findChildren<ui::ReadingText *>();
-            QTRY_VERIFY(std::all_of(texts.begin(), texts.end(), [](const ui::ReadingText *text) { return !text->isVisible() || text->isSettled(); }));
+            QTRY_VERIFY(std::all_of(texts.begin(), texts.end(),
+                                    [](const ui::ReadingText *text) { return !text->isVisible() || text->isSettled(); }));
             pagetest::settle();
             // Layouts settle a level per pass once the texts have their heights.
             const auto laidOut = [&] {

@@ -314,8 +314,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QFont>("font");
-        QTest::newRow("title") << QString(u"Quarterly planning notes for the onboarding revamp "_s).repeated(6).left(300)
-                               << u"notes/plan"_s << pages::PageRowDelegate::titleFont(false);
+        QTest::newRow("title") << QString(u"Quarterly planning notes for the onboarding revamp "_s).repeated(6).left(300) << u"notes/plan"_s
+                               << pages::PageRowDelegate::titleFont(false);
         QTest::newRow("path") << u"Plan"_s << u"projects/onboarding-revamp/"_s.repeated(12) + u"notes"_s
                               << ui::TextStyle{10, QFont::Normal, true}.font();
     }

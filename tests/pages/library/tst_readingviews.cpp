@@ -2,8 +2,8 @@
 #include "pages/ReadingChecks.h"
 #include "pages/library/LibraryFixtures.h"
 #include "pages/library/PageDetailView.h"
-#include "pages/library/ProvenanceSpanRow.h"
 #include "pages/library/ProposalReviewCard.h"
+#include "pages/library/ProvenanceSpanRow.h"
 #include "ui/Modal.h"
 #include "ui/ReadingText.h"
 #include "ui/UiResources.h"
@@ -109,8 +109,9 @@ private Q_SLOTS:
         QTest::addColumn<Build>("build");
         QTest::addColumn<QString>("view");
         const auto provenanceWith = [](pagetest::PageRig &rig, const QString &span, const QString &source) {
-            return detailWith(rig, detailJson(planPage, {section(u"s1"_s, u"Goals"_s, u"Not shown."_s)},
-                                              QJsonArray{provenance(u"s1"_s, 1, span, 0.9, source)}));
+            return detailWith(rig,
+                              detailJson(planPage, {section(u"s1"_s, u"Goals"_s, u"Not shown."_s)},
+                                         QJsonArray{provenance(u"s1"_s, 1, span, 0.9, source)}));
         };
         const auto cardWith = [](pagetest::PageRig &rig, const QString &title, const QString &rationale) {
             return new pages::ProposalReviewCard(decoded(ProposalFixture{u"pr1"_s, title, rationale}), rig.actions.get(),

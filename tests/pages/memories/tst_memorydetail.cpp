@@ -1,15 +1,14 @@
 #include "pages/PageFakes.h"
 #include "pages/ReadingChecks.h"
-#include "pages/memories/MemoryFixtures.h"
-
 #include "pages/memories/MemoryDetailView.h"
+#include "pages/memories/MemoryFixtures.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/Modal.h"
 #include "ui/ReadingText.h"
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -19,7 +18,6 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-
 #include <QtTest>
 
 using namespace olvane;
