@@ -6,10 +6,12 @@
 // The engine is the tests' HTTP peer on a thread of its own, so serving the megabyte does not
 // count; reading and decoding the answer, building, laying out and painting the view do.
 // Cases: the page as one text (no sections), one large section among small ones, the megabyte
-// in 100 sections of 10 kB, and, for comparison, the megabyte as a single paragraph.
+// in 100 sections of 10 kB, and, for comparison, the megabyte as a single paragraph and half of it
+// shown sentence by sentence from provenance.
 //
-// Run with QT_QPA_PLATFORM=offscreen.
+// Run with QT_QPA_PLATFORM=offscreen; an argument runs only the cases whose name holds it.
 
+#include "BenchProse.h"
 #include "api/ApiClient.h"
 #include "pages/library/PageDetailView.h"
 #include "support/HttpPeer.h"
@@ -21,7 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QThread>
@@ -33,6 +34,7 @@
 #include <vector>
 
 using namespace olvane;
+using bench::prose;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -41,32 +43,6 @@ constexpr qsizetype megabyte = 1 << 20;
 // Each case is shown this many times; the figure is the median of their longest stalls, since a
 // busy machine can hold the process up now and then.
 constexpr int runs = 7;
-
-// Page text: sentences of ordinary words, paragraphs of a few sentences, now and then a list.
-QString prose(qsizetype length, bool paragraphs, quint32 seed)
-{
-    static const QStringList words{u"Dana"_s,      u"prefers"_s,    u"written"_s, u"updates"_s, u"the"_s,      u"staging"_s,
-                                   u"database"_s,  u"release"_s,    u"branch"_s,  u"review"_s,  u"Thursday"_s, u"café"_s,
-                                   u"approvals"_s, u"onboarding"_s, u"and"_s,     u"with"_s,    u"notes"_s,    u"decided"_s};
-    QRandomGenerator random(seed);
-    QString text;
-    text.reserve(length + 200);
-    int sentences = 0;
-    while (text.size() < length) {
-        const int count = 6 + random.bounded(18);
-        for (int w = 0; w < count; ++w) {
-            text += words.at(random.bounded(int(words.size())));
-            text += w + 1 < count ? u' ' : u'.';
-        }
-        ++sentences;
-        if (paragraphs && sentences % (3 + random.bounded(4)) == 0)
-            text += random.bounded(5) == 0 ? u"\n- "_s : u"\n\n"_s;
-        else
-            text += u' ';
-    }
-    text.truncate(length);
-    return text;
-}
 
 QJsonObject pageJson()
 {
@@ -89,11 +65,32 @@ QJsonObject section(int n, const QString &body)
         {u"body"_s, body},          {u"position"_s, n},      {u"token_count"_s, int(body.size() / 4)}};
 }
 
-QByteArray detailJson(const QJsonArray &sections, const QString &content)
+QByteArray detailJson(const QJsonArray &sections, const QString &content, const QJsonArray &provenance = {})
 {
     return QJsonDocument(
-               QJsonObject{{u"page"_s, pageJson()}, {u"sections"_s, sections}, {u"content"_s, content}, {u"provenance"_s, QJsonArray()}})
+               QJsonObject{{u"page"_s, pageJson()}, {u"sections"_s, sections}, {u"content"_s, content}, {u"provenance"_s, provenance}})
         .toJson(QJsonDocument::Compact);
+}
+
+// Each sentence of the sections' bodies as a provenance entry with one source memory.
+QJsonArray sentencesOf(const QJsonArray &sections)
+{
+    QJsonArray entries;
+    for (const QJsonValue &value : sections) {
+        const QJsonObject section = value.toObject();
+        int ordinal = 0;
+        for (const QString &sentence : section.value(u"body"_s).toString().split(u". "_s, Qt::SkipEmptyParts)) {
+            entries.append(QJsonObject{{u"id"_s, u"%1-%2"_s.arg(section.value(u"id"_s).toString()).arg(ordinal)},
+                                       {u"section_id"_s, section.value(u"id"_s)},
+                                       {u"ordinal"_s, ordinal},
+                                       {u"span_text"_s, sentence + u'.'},
+                                       {u"confidence"_s, 0.8},
+                                       {u"commit_hash"_s, u"0123456789abcdef"_s},
+                                       {u"source_content"_s, prose(160, false, quint32(ordinal))}});
+            ++ordinal;
+        }
+    }
+    return entries;
 }
 
 struct Case {
@@ -116,6 +113,11 @@ QList<Case> cases()
         hundred.append(section(n, prose(megabyte / 100, true, 100 + n)));
     list.append({"1 MB in 100 sections of 10 kB", detailJson(hundred, QString())});
     list.append({"the page as one text, 1 MB without a line break", detailJson({}, prose(megabyte, false, 4))});
+    // Provenance makes a reading view of each sentence; the answer's record limit leaves room for half a megabyte.
+    QJsonArray fifty;
+    for (int n = 0; n < 50; ++n)
+        fifty.append(section(n, prose(megabyte / 100, true, 200 + n)));
+    list.append({"500 kB in 50 sections, sentence by sentence with a source each", detailJson(fifty, QString(), sentencesOf(fifty))});
     return list;
 }
 
@@ -176,8 +178,12 @@ int main(int argc, char **argv)
         sinceTick.restart();
     });
 
+    // An argument picks the cases whose name holds it.
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     bool withinBudget = true;
     for (const Case &benchCase : all) {
+        if (!QByteArray(benchCase.name).contains(only))
+            continue;
         const QByteArray reply = benchCase.reply;
         QMetaObject::invokeMethod(
             &engineContext, [&] { peer->route("GET", "/v1/pages/notes/plan", test::HttpResponse::json(reply)); },

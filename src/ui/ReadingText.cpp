@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLayoutItem>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <cmath>
 
 namespace olvane::ui {
@@ -26,8 +28,20 @@ constexpr qsizetype keptHeights = 4;
 constexpr int minimumCharacters = 8;
 // What all texts together may spend laying out new text in one pass of the event loop.
 constexpr qint64 layoutBudgetNs = 8'000'000;
+// Of that, what taking a text that scrolls itself in may spend: the pass also repaints it, and
+// its scroll bar, as it grows.
+constexpr qint64 appendBudgetNs = layoutBudgetNs / 2;
 // A text this short is laid out at once, whatever the budget: it costs less than its estimate's jump.
 constexpr qsizetype layOutAtOnce = 2000;
+// What of a text that scrolls itself goes into the document at once, whatever the budget: more
+// than a view shows, and few texts are longer.
+constexpr qsizetype firstRun = 65536;
+// What of it goes in at least in a later pass.
+constexpr qsizetype appendRun = ReadingText::pieceLength;
+// When the next pass of the loop takes more text in.
+constexpr std::chrono::milliseconds nextPass{1};
+// A paragraph longer than this is not shaped to find the text's natural width.
+constexpr qsizetype measuredParagraph = 1000;
 // How far back from a piece's end a space is looked for to end it between words.
 constexpr qsizetype pieceSlack = ReadingText::pieceLength / 8;
 
@@ -138,10 +152,19 @@ void ReadingText::setText(const QString &text)
     // itself is also a stop of the Tab key, so the keyboard can scroll it.
     setFocusPolicy(m_scrolls ? Qt::StrongFocus : Qt::ClickFocus);
     forgetMeasures();
-    // A text that scrolls itself lays out only what it shows; one that grows, all of it, and a
-    // widget not yet laid out would do that unchecked when it is first shown: it gets its text
-    // after that, when the pass has time for it.
-    if (m_scrolls || text.size() <= layOutAtOnce || (m_laidOutWidth >= 0 && spentThisPass() < layoutBudgetNs)) {
+    if (m_scrolls) {
+        // It lays out only what it shows, yet putting a megabyte in the document takes longer
+        // than a pass may: its beginning goes in at once, the rest over the next passes.
+        m_blocks = blocksOf(text);
+        m_blocksShown = 0;
+        setPlainText(QString());
+        appendBlocks(firstRun);
+        return;
+    }
+    m_blocks.clear();
+    // A grown text is laid out whole, and a widget not yet laid out would do that unchecked when
+    // it is first shown: it gets its text after that, when the pass has time for it.
+    if (text.size() <= layOutAtOnce || (m_laidOutWidth >= 0 && spentThisPass() < layoutBudgetNs)) {
         fill();
         return;
     }
@@ -155,15 +178,10 @@ void ReadingText::fill()
     QElapsedTimer clock;
     clock.start();
     m_filled = true;
-    if (m_scrolls) {
-        showInPieces(m_source);
-    } else {
-        m_continues.clear();
-        setPlainText(m_source);
-    }
+    setPlainText(m_source);
     forgetMeasures();
-    // A grown text is laid out whole now, inside the pass's time, rather than when first painted.
-    if (!m_scrolls && m_laidOutWidth >= 0)
+    // Laid out whole now, inside the pass's time, rather than when first painted.
+    if (m_laidOutWidth >= 0)
         heightForWidth(m_laidOutWidth + horizontalChrome());
     charge(clock.nsecsElapsed());
 }
@@ -173,49 +191,72 @@ void ReadingText::fillLater()
     if (m_fillScheduled)
         return;
     m_fillScheduled = true;
-    QTimer::singleShot(0, this, [this] {
+    // On a timer rather than a posted call: posted calls may run one after another in the same
+    // pass, before the budget is renewed and with nothing else let in between.
+    QTimer::singleShot(nextPass, Qt::PreciseTimer, this, [this] {
         m_fillScheduled = false;
         if (m_filled)
             return;
-        if (spentThisPass() < layoutBudgetNs)
-            fill();
-        else
+        if (spentThisPass() >= layoutBudgetNs)
             fillLater();
+        else if (m_scrolls)
+            appendBlocks(appendRun);
+        else
+            fill();
     });
 }
 
-void ReadingText::showInPieces(const QString &text)
+QList<ReadingText::Block> ReadingText::blocksOf(QStringView text)
 {
-    // A break between pieces is a paragraph separator the text did not have; the blocks that
-    // start after one are marked as going on the block before them.
-    QString shown;
-    shown.reserve(text.size() + text.size() / pieceLength + 1);
-    m_continues = {false};
+    QList<Block> blocks;
     qsizetype start = 0;
+    bool continues = false;
     for (qsizetype at = 0; at <= text.size(); ++at) {
-        const bool end = at == text.size() || endsParagraph(text.at(at));
-        if (!end)
+        if (at < text.size() && !endsParagraph(text.at(at)))
             continue;
         for (qsizetype piece = start; at - piece > pieceLength;) {
-            const qsizetype cut = pieceEnd(QStringView(text).first(at), piece);
+            const qsizetype cut = pieceEnd(text.first(at), piece);
             if (cut >= at) // the rest is one piece after all
                 break;
-            shown += QStringView(text).sliced(piece, cut - piece);
-            shown += QChar::ParagraphSeparator;
-            m_continues.append(true);
+            blocks.append({piece, cut, continues});
+            continues = true;
             start = piece = cut;
         }
-        shown += QStringView(text).sliced(start, at - start);
+        blocks.append({start, at, continues});
         if (at == text.size())
             break;
         // A CR LF pair is one break, as the document reads it.
         if (text.at(at) == u'\r' && at + 1 < text.size() && text.at(at + 1) == u'\n')
             ++at;
-        shown += QChar::ParagraphSeparator;
-        m_continues.append(false);
         start = at + 1;
+        continues = false;
     }
-    setPlainText(shown);
+    return blocks;
+}
+
+void ReadingText::appendBlocks(qsizetype atLeast)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    qsizetype appended = 0;
+    while (m_blocksShown < m_blocks.size()) {
+        if (appended >= atLeast && spentThisPass() + clock.nsecsElapsed() >= appendBudgetNs)
+            break;
+        const Block &block = m_blocks.at(m_blocksShown);
+        if (m_blocksShown > 0)
+            end.insertBlock();
+        end.insertText(QStringView(m_source).sliced(block.start, block.end - block.start).toString());
+        appended += block.end - block.start + 1;
+        ++m_blocksShown;
+    }
+    end.endEditBlock();
+    charge(clock.nsecsElapsed());
+    m_filled = m_blocksShown == m_blocks.size();
+    if (!m_filled)
+        fillLater();
 }
 
 QString ReadingText::text() const
@@ -228,7 +269,7 @@ QString ReadingText::textBetween(int from, int to) const
     QString text;
     for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
         if (block.position() > from)
-            text += m_continues.value(block.blockNumber()) ? QString() : QStringLiteral("\n");
+            text += m_blocks.value(block.blockNumber()).continues ? QString() : QStringLiteral("\n");
         const int first = std::max(from - block.position(), 0);
         const int last = std::min(to - block.position(), block.length() - 1);
         text += block.text().mid(first, last - first);
@@ -344,27 +385,33 @@ int ReadingText::heightForWidth(int width) const
 
 bool ReadingText::isSettled() const
 {
-    return m_scrolls || (m_filled && measuredHeight(viewport()->width()).has_value());
+    return m_filled && (m_scrolls || measuredHeight(viewport()->width()).has_value());
 }
 
 qreal ReadingText::naturalWidth() const
 {
     if (!m_naturalWidth) {
+        // Shaping costs in proportion to the text: a long paragraph, and every paragraph of a text
+        // that scrolls itself, is counted in average characters instead. Such a paragraph is wider
+        // than any room it gets, and a line a little off only wraps a little early or late.
         const QFontMetricsF metrics(font());
+        const qreal average = metrics.averageCharWidth();
         qreal widest = 0;
-        for (const QStringView paragraph : QStringView(m_source).tokenize(u'\n'))
-            widest = std::max(widest, metrics.horizontalAdvance(paragraph.toString()));
-        m_naturalWidth = std::ceil(widest) + 1;
+        for (const QStringView paragraph : QStringView(m_source).tokenize(u'\n')) {
+            const bool counted = m_scrolls || paragraph.size() > measuredParagraph;
+            widest = std::max(widest, counted ? paragraph.size() * average : metrics.horizontalAdvance(paragraph.toString()));
+        }
+        m_naturalWidth = std::min<qreal>(std::ceil(widest) + 1, QLAYOUTSIZE_MAX);
     }
     return *m_naturalWidth;
 }
 
 QSize ReadingText::sizeHint() const
 {
-    if (m_scrolls)
-        return {QPlainTextEdit::sizeHint().width(), scrollHeight()};
-    // Layouts that place a text at a width ask heightForWidth for it; this is for the others.
     const int width = m_fitsWidth ? int(naturalWidth()) + horizontalChrome() : QPlainTextEdit::sizeHint().width();
+    if (m_scrolls)
+        return {width, scrollHeight()};
+    // Layouts that place a text at a width ask heightForWidth for it; this is for the others.
     return {width, heightForWidth(width)};
 }
 

@@ -22,7 +22,8 @@ namespace olvane::ui {
 //
 // A grown text is laid out whole whenever it gets a new width. All texts together lay out new
 // text a few milliseconds per pass of the event loop: a page of many long texts shows them at an
-// estimated height first and fills them in over the next passes, top to bottom.
+// estimated height first and fills them in over the next passes, top to bottom. A text that
+// scrolls itself shows its beginning at once and takes the rest in over the next passes.
 class ReadingText : public QPlainTextEdit
 {
     Q_OBJECT
@@ -39,16 +40,17 @@ public:
 
     // Shows text whole; the same text again keeps the selection and the scroll position.
     void setText(const QString &text);
-    // The text as shown, line breaks as "\n".
+    // The text as shown, line breaks as "\n": all of it once settled.
     QString text() const;
-    // As wide as its longest line when there is room for it, rather than as wide as it may be.
+    // As wide as its longest line when there is room for it, rather than as wide as it may be (a
+    // long line, and every line of a text that scrolls itself, is counted in average characters).
     void setFitsWidth(bool fits);
     // A fixed height for a long text's own view, in place of the enclosing scroll area's.
     void setScrollHeight(int height);
 
     bool scrollsItself() const { return m_scrolls; }
     int scrollHeight() const;
-    // Whether the text is in place and, when it grows, its height at the current width measured.
+    // Whether the text is all in place and, when it grows, its height at the current width measured.
     bool isSettled() const;
 
     bool hasHeightForWidth() const override { return true; }
@@ -65,7 +67,14 @@ protected:
     QMimeData *createMimeDataFromSelection() const override;
 
 private:
-    void showInPieces(const QString &text);
+    // A block of the document a text that scrolls itself is shown in: a paragraph, or a piece of one.
+    struct Block {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        bool continues = false; // goes on the paragraph of the block before it
+    };
+    static QList<Block> blocksOf(QStringView text);
+    void appendBlocks(qsizetype atLeast);
     void fill();
     void fillLater();
     QString textBetween(int from, int to) const;
@@ -81,7 +90,7 @@ private:
 
     ZelToken m_colour;
     QString m_source;
-    // Whether the document holds m_source yet.
+    // Whether the document holds all of m_source yet.
     bool m_filled = true;
     bool m_fillScheduled = false;
     // The text width the widget's own layout last laid the document out at.
@@ -89,8 +98,9 @@ private:
     bool m_scrolls = false;
     bool m_fitsWidth = false;
     int m_scrollHeight = 0;
-    // For each block, whether it goes on the paragraph before it (a piece of a long paragraph).
-    QList<bool> m_continues;
+    // The blocks of a text that scrolls itself, and how many of them the document holds.
+    QList<Block> m_blocks;
+    qsizetype m_blocksShown = 0;
     // The viewport of the scroll area the text sits in.
     QPointer<QWidget> m_area;
     int m_areaHeight = -1;

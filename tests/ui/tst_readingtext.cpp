@@ -171,6 +171,33 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), expected.mid(first.length() - 1 - 4, realBreak ? 10 : 9));
     }
 
+    // A megabyte shows its beginning at once and takes the rest in over the next passes of the
+    // loop; a text set meanwhile replaces it, with nothing of the first left over.
+    void megabyteFillsInOverPasses_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("kept") << QString();
+        QTest::newRow("another megabyte") << u"Another text.\n"_s.repeated(80000);
+        QTest::newRow("one line") << u"Ship in March."_s;
+    }
+    void megabyteFillsInOverPasses()
+    {
+        QFETCH(QString, then);
+        const QString megabyte = olvane::test::readingProse(1 << 20);
+        ScrolledPage page(megabyte);
+        QVERIFY(page.text->text().startsWith(megabyte.left(ReadingText::pieceLength)));
+        if (!then.isNull())
+            page.text->setText(then);
+        page.area.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.text->isSettled(), 20000);
+        const QString expected = then.isNull() ? megabyte : then;
+        QCOMPARE(page.text->text().size(), expected.size());
+        QCOMPARE(page.text->text(), expected);
+        page.text->selectAll();
+        page.text->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected);
+    }
+
     // The token colour follows the appearance.
     void colourFollowsAppearance()
     {
@@ -181,7 +208,8 @@ private Q_SLOTS:
         }
     }
 
-    // A short text that fits its width keeps to it; a longer one wraps at the room it has.
+    // A short text that fits its width keeps to it; a longer one wraps at the room it has, and
+    // one that scrolls itself takes all of it too.
     void fitsItsWidth()
     {
         QWidget pane;
@@ -205,6 +233,12 @@ private Q_SLOTS:
         QTRY_COMPARE(text->width(), 400);
         QTRY_VERIFY(text->height() > oneLine);
         QVERIFY(showsItsEnd(text));
+
+        text->setText(u"Short."_s);
+        QTRY_VERIFY(text->width() < 100);
+        text->setText(olvane::test::readingProse(ReadingText::growLimit + 1));
+        QVERIFY(text->scrollsItself());
+        QTRY_COMPARE(text->width(), 400);
     }
 };
 

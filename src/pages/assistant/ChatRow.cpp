@@ -4,6 +4,7 @@
 #include "ui/Buttons.h"
 #include "ui/ElidedLabel.h"
 #include "ui/InlineMarkdown.h"
+#include "ui/ReadingText.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/Swatch.h"
@@ -31,6 +32,9 @@ constexpr int userLead = 60;
 constexpr int assistantTrail = 40;
 constexpr int bubbleMaxWidth = 480;
 constexpr qreal bubbleRadius = 8;
+constexpr TextStyle bubbleStyle{12};
+constexpr TextStyle reasoningStyle{10, QFont::Normal, true};
+constexpr int reasoningIndent = 4;
 
 // A rounded fill behind the user's text.
 class Bubble : public QWidget
@@ -149,12 +153,11 @@ ThinkingDisclosure::ThinkingDisclosure(QWidget *parent)
     m_toggle = new DisclosureToggle([this] { setExpanded(!m_expanded); }, [this] { return m_expanded; }, this);
     m_toggle->setFont(systemFont(10, QFont::Medium, true));
     layout->addWidget(m_toggle, 0, Qt::AlignLeft);
-    m_body = new ZelLabel(QString(), systemFont(10, QFont::Normal, true), ZEL::inkFaint, this);
-    m_body->setWordWrap(true);
-    m_body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_body->setContentsMargins(4, 0, 0, 0);
+    m_body = new ReadingText(QStringLiteral("Reasoning"), reasoningStyle, ZEL::inkFaint, this);
     m_body->setVisible(false);
-    layout->addWidget(m_body);
+    auto *indented = row(nullptr, 0, QMargins(reasoningIndent, 0, 0, 0));
+    indented->addWidget(m_body);
+    layout->addLayout(indented);
 }
 
 void ThinkingDisclosure::setText(const QString &text)
@@ -329,9 +332,9 @@ ChatRow::ChatRow(std::function<void(const model::MemoryUnit &)> onPin, std::func
     m_bubble = new Bubble(m_userSide);
     m_bubble->setMaximumWidth(bubbleMaxWidth);
     auto *bubbleLayout = column(m_bubble, 0, QMargins(12, 8, 12, 8));
-    m_bubbleText = new ZelLabel(QString(), systemFont(12), ZEL::inkSoft, m_bubble);
-    m_bubbleText->setWordWrap(true);
-    m_bubbleText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_bubbleText = new ReadingText(QStringLiteral("Your message"), bubbleStyle, ZEL::inkSoft, m_bubble);
+    // As wide as the text needs, up to the bubble's limit; then it wraps.
+    m_bubbleText->setFitsWidth(true);
     bubbleLayout->addWidget(m_bubbleText);
     userRow->addWidget(m_bubble, 0, Qt::AlignTop);
     outer->addWidget(m_userSide);
@@ -369,10 +372,6 @@ void ChatRow::setTurn(const model::ChatTurn &turn)
     m_assistantSide->setVisible(!user);
     if (user) {
         m_bubbleText->setText(turn.content);
-        // As wide as the text needs, up to the bubble's limit; then it wraps.
-        const QRect natural = QFontMetrics(m_bubbleText->font())
-                                  .boundingRect(QRect(0, 0, bubbleMaxWidth - 24, 100000), Qt::TextWordWrap, turn.content);
-        m_bubbleText->setMinimumWidth(natural.width() + 1);
         return;
     }
     const bool waiting = turn.isStreaming && turn.content.isEmpty();

@@ -12,8 +12,9 @@
 class QVBoxLayout;
 
 namespace olvane::ui {
+class ReadingText;
 class ZelLabel;
-}
+} // namespace olvane::ui
 
 namespace olvane::pages {
 
@@ -31,7 +32,7 @@ public:
 
 private:
     QWidget *m_toggle;
-    ui::ZelLabel *m_body;
+    ui::ReadingText *m_body;
     bool m_expanded = false;
 };
 
@@ -141,7 +142,7 @@ private:
     QWidget *m_userSide;
     QWidget *m_assistantSide;
     QWidget *m_bubble;
-    ui::ZelLabel *m_bubbleText;
+    ui::ReadingText *m_bubbleText;
     ThinkingIndicator *m_indicator;
     ThinkingDisclosure *m_disclosure;
     ReplyText *m_reply;

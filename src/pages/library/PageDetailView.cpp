@@ -14,6 +14,7 @@
 #include "ui/TextRoles.h"
 #include "ui/ZelLabel.h"
 
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
@@ -37,7 +38,10 @@ constexpr qreal closeSide = 22;
 constexpr int loadingMinHeight = 160;
 constexpr int sectionGap = 5;
 constexpr int headerGap = 4;
-constexpr qsizetype sectionBatch = 8;
+// How long one pass of the event loop may spend making sections and sentences, and how many it
+// makes whatever the time.
+constexpr qint64 buildSliceNs = 4'000'000;
+constexpr int madeAtOnce = 8;
 
 } // namespace
 
@@ -136,6 +140,7 @@ void PageDetailView::rebuildSections()
     auto *inner = new QWidget;
     m_blocks = ui::column(inner, Spacing::l, Spacing::all(Spacing::l));
     m_sectionsShown = 0;
+    m_openSection = nullptr;
     if (detail.sections.isEmpty()) {
         auto *content = new ui::ReadingText(tr("Page content"), bodyStyle, ZEL::inkSoft, inner);
         content->setObjectName(u"pageContent"_s);
@@ -161,12 +166,37 @@ void PageDetailView::rebuildSections()
 
 void PageDetailView::addSections()
 {
-    // A page of many sections comes a batch per pass of the event loop, so none holds it up long.
+    // A page of many sections, or of many sentences, comes a few milliseconds per pass of the
+    // event loop, so none holds it up long; a short page comes at once.
     const model::PageDetail &detail = *m_state->detail();
     QWidget *inner = m_blocks->parentWidget();
-    const qsizetype end = std::min(m_sectionsShown + sectionBatch, detail.sections.size());
-    for (; m_sectionsShown < end; ++m_sectionsShown)
-        m_blocks->insertWidget(int(m_sectionsShown), sectionBlock(detail, detail.sections.at(m_sectionsShown), inner));
+    QElapsedTimer clock;
+    clock.start();
+    // The sentences made in this pass: shown together, since showing a widget lays out the whole
+    // page around it again.
+    QWidget *run = nullptr;
+    for (int made = 0; m_sectionsShown < detail.sections.size() && (made < madeAtOnce || clock.nsecsElapsed() < buildSliceNs); ++made) {
+        const model::PageSection &section = detail.sections.at(m_sectionsShown);
+        if (!m_openSection) {
+            m_openSpans = detail.spans(section.id);
+            m_spansShown = 0;
+            m_openSection = sectionBlock(section, m_openSpans.isEmpty(), inner);
+            m_blocks->insertWidget(int(m_sectionsShown), m_openSection);
+            run = nullptr;
+        } else if (m_spansShown < m_openSpans.size()) {
+            if (!run) {
+                run = new QWidget(m_openSection);
+                ui::column(run, sectionGap);
+                m_openSection->layout()->addWidget(run);
+            }
+            const model::SentenceSpan &span = m_openSpans.at(m_spansShown++);
+            run->layout()->addWidget(new ProvenanceSpanRow(span.text, detail.sources(section.id, span.ordinal), run));
+        }
+        if (m_spansShown == m_openSpans.size()) {
+            m_openSection = nullptr;
+            ++m_sectionsShown;
+        }
+    }
     if (m_sectionsShown < detail.sections.size()) {
         const quint64 revision = m_shownRevision;
         QTimer::singleShot(0, this, [this, revision] {
@@ -176,7 +206,7 @@ void PageDetailView::addSections()
     }
 }
 
-QWidget *PageDetailView::sectionBlock(const model::PageDetail &detail, const model::PageSection &section, QWidget *parent)
+QWidget *PageDetailView::sectionBlock(const model::PageSection &section, bool showsBody, QWidget *parent)
 {
     auto *block = new QWidget(parent);
     block->setObjectName(u"section"_s);
@@ -187,17 +217,13 @@ QWidget *PageDetailView::sectionBlock(const model::PageDetail &detail, const mod
     heading->addStretch(1);
     heading->addWidget(ui::label(ui::TextRole::monoSmall, tokenLabel(section.tokenCount), ZEL::inkMid, block));
     column->addLayout(heading);
-
-    const QList<model::SentenceSpan> spans = detail.spans(section.id);
-    if (spans.isEmpty()) {
+    // A section with provenance shows its sentences instead, which follow.
+    if (showsBody) {
         auto *body = new ui::ReadingText(section.heading, bodyStyle, ZEL::inkSoft, block);
         body->setObjectName(u"sectionBody"_s);
         body->setText(section.body);
         column->addWidget(body);
-        return block;
     }
-    for (const model::SentenceSpan &span : spans)
-        column->addWidget(new ProvenanceSpanRow(span.text, detail.sources(section.id, span.ordinal), block));
     return block;
 }
 

@@ -40,7 +40,7 @@ private:
     QWidget *buildHeader();
     void rebuildSections();
     void addSections();
-    QWidget *sectionBlock(const model::PageDetail &detail, const model::PageSection &section, QWidget *parent);
+    QWidget *sectionBlock(const model::PageSection &section, bool showsBody, QWidget *parent);
     void refresh();
 
     PageDetailState *m_state;
@@ -52,6 +52,10 @@ private:
     QWidget *m_emptyPane = nullptr;
     quint64 m_shownRevision = 0;
     qsizetype m_sectionsShown = 0;
+    // The section being made, and its sentences, while they come a few per pass.
+    QWidget *m_openSection = nullptr;
+    QList<model::SentenceSpan> m_openSpans;
+    qsizetype m_spansShown = 0;
 };
 
 } // namespace olvane::pages

@@ -4,6 +4,7 @@
 #include "pages/library/LibraryFormat.h"
 #include "ui/AsyncButton.h"
 #include "ui/Fields.h"
+#include "ui/ReadingText.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
 #include "ui/ZelLabel.h"
@@ -85,8 +86,8 @@ QWidget *ProposalReviewCard::buildHeader(const model::PageProposal &proposal)
 {
     auto *header = new QWidget(this);
     auto *column = ui::column(header, headerGap);
-    auto *title = ui::label(titleStyle, proposal.title, ZEL::ink, header);
-    title->setWordWrap(true);
+    auto *title = new ui::ReadingText(tr("Title"), titleStyle, ZEL::ink, header);
+    title->setText(proposal.title);
     column->addWidget(title);
     auto *target = ui::row(nullptr, Spacing::s);
     target->addWidget(ui::label(ui::TextRole::monoCaption, proposal.pagePath.value_or(tr("(page)")), ZEL::inkMid, header));
@@ -95,8 +96,8 @@ QWidget *ProposalReviewCard::buildHeader(const model::PageProposal &proposal)
     target->addStretch(1);
     column->addLayout(target);
     if (!proposal.rationale.isEmpty()) {
-        auto *rationale = ui::label(ui::TextRole::callout, proposal.rationale, ZEL::inkMid, header);
-        rationale->setWordWrap(true);
+        auto *rationale = new ui::ReadingText(tr("Rationale"), ui::TextRole::callout, ZEL::inkMid, header);
+        rationale->setText(proposal.rationale);
         column->addWidget(rationale);
     }
     return header;

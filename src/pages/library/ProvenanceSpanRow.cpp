@@ -2,6 +2,7 @@
 
 #include "pages/library/LibraryFormat.h"
 #include "ui/Buttons.h"
+#include "ui/ReadingText.h"
 #include "ui/Rule.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -29,11 +30,13 @@ constexpr int rowPaddingV = 2;
 
 ProvenanceSpanRow::ProvenanceSpanRow(const QString &text, const QList<model::PageProvenance> &sources, QWidget *parent)
     : QWidget(parent)
+    , m_unopened(sources)
 {
     auto *column = ui::column(this, rowGap, QMargins(0, rowPaddingV, 0, rowPaddingV));
     auto *line = ui::row(nullptr, Spacing::xs);
-    auto *sentence = ui::selectableLabel(sentenceStyle, text, ZEL::inkSoft, this);
+    auto *sentence = new ui::ReadingText(tr("Sentence"), sentenceStyle, ZEL::inkSoft, this);
     sentence->setObjectName(u"sentence"_s);
+    sentence->setText(text);
     line->addWidget(sentence, 1, Qt::AlignTop);
     if (!sources.isEmpty()) {
         m_button = new ui::ZelButton(QString::number(sources.size()), u"link"_s,
@@ -46,10 +49,9 @@ ProvenanceSpanRow::ProvenanceSpanRow(const QString &text, const QList<model::Pag
     column->addLayout(line);
 
     if (!sources.isEmpty()) {
+        // Filled when first opened: most sentences never are, and a page may have thousands.
         m_sources = new QWidget(this);
-        auto *list = ui::column(m_sources, Spacing::s, QMargins(0, rowPaddingV, 0, 0));
-        for (const model::PageProvenance &source : sources)
-            list->addWidget(sourceBlock(source, m_sources));
+        ui::column(m_sources, Spacing::s, QMargins(0, rowPaddingV, 0, 0));
         m_sources->hide();
         column->addWidget(m_sources);
     }
@@ -62,8 +64,9 @@ QWidget *ProvenanceSpanRow::sourceBlock(const model::PageProvenance &source, QWi
     outer->addWidget(new ui::Rule(Qt::Vertical, ZEL::hairline, block));
     auto *column = ui::column(nullptr, sourceGap, QMargins(sourceIndent, 0, 0, 0));
     outer->addLayout(column, 1);
-    column->addWidget(ui::selectableLabel(sourceStyle, source.sourceContent.value_or(tr("(source memory unavailable)")),
-                                         ZEL::inkSoft, block));
+    auto *memory = new ui::ReadingText(tr("Source memory"), sourceStyle, ZEL::inkSoft, block);
+    memory->setText(source.sourceContent.value_or(tr("(source memory unavailable)")));
+    column->addWidget(memory);
     auto *meta = ui::row(nullptr, Spacing::s);
     meta->addWidget(ui::label(ui::TextRole::monoSmall, matchLabel(source.confidence), ZEL::inkMid, block));
     if (const auto commit = shortHashLabel(u"commit "_s, source.commitHash))
@@ -79,6 +82,11 @@ void ProvenanceSpanRow::setExpanded(bool expanded)
         return;
     m_expanded = expanded;
     m_button->setSymbol(expanded ? u"chevron.down"_s : u"link"_s);
+    if (expanded && !m_unopened.isEmpty()) {
+        for (const model::PageProvenance &source : std::as_const(m_unopened))
+            m_sources->layout()->addWidget(sourceBlock(source, m_sources));
+        m_unopened.clear();
+    }
     m_sources->setVisible(expanded);
 }
 

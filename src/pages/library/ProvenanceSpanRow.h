@@ -28,6 +28,8 @@ public:
 private:
     QWidget *sourceBlock(const model::PageProvenance &source, QWidget *parent);
 
+    // Sources whose blocks are not made yet.
+    QList<model::PageProvenance> m_unopened;
     bool m_expanded = false;
     ui::ZelButton *m_button = nullptr;
     QWidget *m_sources = nullptr;

@@ -1,7 +1,6 @@
 #include "pages/memories/MemoryDetailView.h"
 
 #include "pages/memories/PanelParts.h"
-
 #include "ui/AsyncButton.h"
 #include "ui/BusyButton.h"
 #include "ui/Card.h"
@@ -10,6 +9,7 @@
 #include "ui/Headers.h"
 #include "ui/Modal.h"
 #include "ui/PlainScroll.h"
+#include "ui/ReadingText.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -116,7 +116,7 @@ QWidget *MemoryDetailView::contentSection()
     auto *bodyColumn = ui::column(body, 0);
     auto *read = glassPanel(body);
     m_readPanel = read;
-    m_readText = selectableText(m_state->content(), contentStyle.font(), ZEL::ink, read);
+    m_readText = new ui::ReadingText(tr("Content"), contentStyle, ZEL::ink, read);
     m_readText->setObjectName(u"contentText"_s);
     ui::column(read, 0, Spacing::all(Spacing::m))->addWidget(m_readText);
     bodyColumn->addWidget(read);

@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace olvane::ui {
 class AsyncButton;
 class BusyButton;
+class ReadingText;
 class ZelButton;
 class ZelLabel;
 } // namespace olvane::ui
@@ -51,7 +52,7 @@ private:
     ui::State<bool> m_showDeleteConfirm{false};
     QWidget *m_readPanel = nullptr;
     QWidget *m_editPanel = nullptr;
-    ui::ZelLabel *m_readText = nullptr;
+    ui::ReadingText *m_readText = nullptr;
     QPlainTextEdit *m_editor = nullptr;
     ui::ZelLabel *m_saveError = nullptr;
     ui::ZelButton *m_edit = nullptr;

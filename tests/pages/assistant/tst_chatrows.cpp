@@ -2,17 +2,25 @@
 // row shows for each kind of turn.
 
 #include "pages/ManualClock.h"
+#include "pages/PageFakes.h"
+#include "pages/ReadingChecks.h"
 #include "pages/assistant/ChatReply.h"
 #include "pages/assistant/ChatRow.h"
 #include "pages/assistant/ChatTurnModel.h"
 #include "pages/assistant/ConversationView.h"
+#include "ui/ReadingText.h"
 #include "ui/UiResources.h"
+#include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
 #include <QAbstractItemModelTester>
 #include <QDesktopServices>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
+
+#include <algorithm>
 
 // Rows of optional texts; no header of ours declares the type.
 Q_DECLARE_METATYPE(std::optional<QString>)
@@ -133,8 +141,7 @@ private Q_SLOTS:
 
         row.setTurn(turn(QStringLiteral("user"), QStringLiteral("**not markdown** <think>x</think>")));
         QVERIFY(shown(row.bubble()));
-        QCOMPARE(row.bubble()->findChild<ui::ZelLabel *>()->text(), QStringLiteral("**not markdown** <think>x</think>"));
-        QCOMPARE(row.bubble()->findChild<ui::ZelLabel *>()->textFormat(), Qt::PlainText);
+        QCOMPARE(row.bubble()->findChild<ui::ReadingText *>()->text(), QStringLiteral("**not markdown** <think>x</think>"));
 
         ChatTurn waiting = turn(QStringLiteral("assistant"), QString(), true);
         row.setTurn(waiting);
@@ -188,6 +195,117 @@ private Q_SLOTS:
         QCOMPARE(row.copyButton()->label(), QStringLiteral("Copied"));
         clock.advance(std::chrono::milliseconds(1));
         QCOMPARE(row.copyButton()->label(), QStringLiteral("Copy"));
+    }
+
+    // The user's message and the reply's reasoning are shown whole, however long.
+    void longTextsShownWhole_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("user message") << QStringLiteral("user");
+        QTest::newRow("reasoning") << QStringLiteral("assistant");
+    }
+    void longTextsShownWhole()
+    {
+        QFETCH(QString, role);
+        const QString text = pagetest::pastLabelLimit();
+        const bool user = role == QLatin1String("user");
+        pages::ChatRow row([](const model::MemoryUnit &) {}, [](const QString &) {});
+        row.resize(640, 400);
+        row.setTurn(turn(role, user ? text : QStringLiteral("<think>") + text + QStringLiteral("</think>Done.")));
+        row.show();
+        if (!user)
+            QTest::mouseClick(row.disclosure()->toggle(), Qt::LeftButton);
+        auto *shownText = (user ? row.bubble() : static_cast<QWidget *>(row.disclosure()))->findChild<ui::ReadingText *>();
+        QVERIFY(shownText && shown(shownText));
+        QTRY_VERIFY(shownText->isSettled());
+        const QString fault = pagetest::readingFault(shownText, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(shownText->palette().color(QPalette::Text), (user ? ui::ZEL::inkSoft : ui::ZEL::inkFaint).resolve(shownText));
+        QCOMPARE(shownText->font().pointSizeF(), (user ? ui::TextStyle{12} : ui::TextStyle{10, QFont::Normal, true}).font().pointSizeF());
+    }
+
+    // The bubble keeps to a short message, at the row's trailing edge, and is at most 480 wide
+    // for a long one, also one too long to grow that scrolls itself.
+    void bubbleHugsItsText()
+    {
+        pages::ChatRow row([](const model::MemoryUnit &) {}, [](const QString &) {});
+        auto *text = row.bubble()->findChild<ui::ReadingText *>();
+        QVERIFY(text);
+        row.resize(800, 400);
+        row.setTurn(turn(QStringLiteral("user"), QStringLiteral("Hi there")));
+        row.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&row));
+        QTRY_VERIFY(row.bubble()->width() < 120);
+        QVERIFY(text->width() >= text->fontMetrics().horizontalAdvance(QStringLiteral("Hi there")));
+        QCOMPARE(row.bubble()->mapTo(&row, QPoint(row.bubble()->width(), 0)).x(), row.width() - 18);
+        const int oneLine = row.bubble()->height();
+
+        for (const qsizetype length : {qsizetype(600), ui::ReadingText::growLimit + 1}) {
+            row.setTurn(turn(QStringLiteral("user"), test::readingProse(length)));
+            QTRY_COMPARE(row.bubble()->width(), 480);
+            QTRY_VERIFY(row.bubble()->height() > 3 * oneLine);
+            QCOMPARE(text->scrollsItself(), length > ui::ReadingText::growLimit);
+        }
+    }
+
+    // $OLVANE_BUILD_DIR/screenshots/pages/assistant-long-texts-<appearance>.png: a short message in
+    // a bubble that keeps to it, a long one at the bubble's limit, and a long reasoning opened.
+    void longTextScreenshots()
+    {
+        QString reasoning;
+        for (int step = 1; reasoning.size() < 2600; ++step)
+            reasoning += QStringLiteral("Step %1: the user asked about the deploy rules, so check the memories about approvals "
+                                        "and the release branch before answering.\n")
+                             .arg(step);
+        reasoning += QStringLiteral("Last step: answer in one sentence.");
+        const QString question = QStringLiteral("Before I cut the release branch on Thursday: how many approvals does a deploy "
+                                                "need, who may give them, and does the rule also hold for the staging database "
+                                                "migrations we run from the infra repository? I'd like the whole rule, with "
+                                                "the exceptions we agreed on in the last review.");
+        pages::ChatTurnModel model;
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        area.setFrameShape(QFrame::NoFrame);
+        // As the page holds it: the conversation at the top of a column that takes the rest.
+        auto *inner = new QWidget;
+        auto *column = new QVBoxLayout(inner);
+        auto *conversation = new pages::ConversationView(
+            &model, [](const model::MemoryUnit &) {}, [](const QString &) {}, inner);
+        column->addWidget(conversation);
+        column->addStretch(1);
+        area.setWidget(inner);
+        model.setTurns(
+            {turn(QStringLiteral("user"), QStringLiteral("Hi!")), turn(QStringLiteral("user"), question),
+             turn(QStringLiteral("assistant"), QStringLiteral("<think>") + reasoning + QStringLiteral("</think>Two approvals."))});
+        conversation->rowAt(2)->disclosure()->setExpanded(true);
+        area.resize(760, 1000);
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            QPalette palette = area.palette();
+            palette.setColor(QPalette::Window, ui::ZEL::bgPage.resolve(dark));
+            area.setPalette(palette);
+            area.show();
+            const QList<ui::ReadingText *> texts = area.widget()->findChildren<ui::ReadingText *>();
+            QTRY_VERIFY(std::all_of(texts.begin(), texts.end(),
+                                    [](const ui::ReadingText *text) { return !text->isVisible() || text->isSettled(); }));
+            pagetest::settle();
+            // Layouts settle a level per pass once the texts have their heights.
+            const auto laidOut = [&] {
+                for (int row = 0; row < 3; ++row) {
+                    const QWidget *shown = conversation->rowAt(row);
+                    if (shown->height() != shown->heightForWidth(shown->width()))
+                        return false;
+                }
+                return std::all_of(texts.begin(), texts.end(), [](const ui::ReadingText *text) {
+                    return !text->isVisible() || text->height() == text->heightForWidth(text->width());
+                });
+            };
+            QTRY_VERIFY(laidOut());
+            QVERIFY(area.grab().save(olvane::test::screenshotFolder() + QStringLiteral("/assistant-long-texts")
+                                     + (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png"))));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
     }
 
     void replyLinksOpenOnlyForTheWeb()

@@ -37,7 +37,7 @@ QStringList sentencesOf(const QList<ProvenanceSpanRow *> &rows)
 {
     QStringList sentences;
     for (const ProvenanceSpanRow *row : rows)
-        sentences.append(row->findChild<QLabel *>(u"sentence"_s)->text());
+        sentences.append(row->findChild<ui::ReadingText *>(u"sentence"_s)->text());
     return sentences;
 }
 
@@ -136,10 +136,14 @@ private Q_SLOTS:
         QCOMPARE(first->sourcesButton()->symbol(), u"chevron.down"_s);
         QCOMPARE(textsIn(first->sourcesList()),
                  (QStringList{u"strong source"_s, u"match 88%"_s, u"commit abc"_s, u"weak source"_s, u"match 30%"_s}));
+        rows.at(1)->setExpanded(true);
         QCOMPARE(textsIn(rows.at(1)->sourcesList()),
                  (QStringList{u"(source memory unavailable)"_s, u"match 90%"_s, u"commit 01234567"_s}));
         first->sourcesButton()->click();
         QVERIFY(!first->sourcesList()->isVisibleTo(first));
+        // Opened again, it lists them once.
+        first->sourcesButton()->click();
+        QCOMPARE(textsIn(first->sourcesList()).size(), 5);
     }
 
     // A page without sections shows its whole text; the note only for kind exactly "derived".

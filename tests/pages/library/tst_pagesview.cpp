@@ -15,6 +15,7 @@
 #include "ui/Inputs.h"
 #include "ui/LoadState.h"
 #include "ui/Modal.h"
+#include "ui/TextRoles.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 
@@ -306,11 +307,23 @@ private Q_SLOTS:
         QCOMPARE(pixelAt(1), pixelAt(0));
     }
 
-    // A long title and path wrap over as many lines as they need, at whatever width the list has.
-    void longTitleRowGrows()
+    // A long title or path wraps over as many lines as it needs, at whatever width the list has;
+    // a path without spaces wraps between characters.
+    void longRowGrows_data()
     {
-        const QString title = QString(u"Quarterly planning notes for the onboarding revamp "_s).repeated(6).left(300);
-        const QString path = u"projects/"_s + QString(u"onboarding-revamp-"_s).repeated(8);
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QFont>("font");
+        QTest::newRow("title") << QString(u"Quarterly planning notes for the onboarding revamp "_s).repeated(6).left(300) << u"notes/plan"_s
+                               << pages::PageRowDelegate::titleFont(false);
+        QTest::newRow("path") << u"Plan"_s << u"projects/onboarding-revamp/"_s.repeated(12) + u"notes"_s
+                              << ui::TextStyle{10, QFont::Normal, true}.font();
+    }
+    void longRowGrows()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, path);
+        QFETCH(QFont, font);
         serveLibrary(*m_rig->peer, {{u"1"_s, u"notes/short"_s, u"authored"_s, 0, u"Short"_s}, {u"2"_s, path, u"authored"_s, 1, title}});
         PagesView view(m_rig->env());
         view.resize(520, 600);
@@ -319,14 +332,15 @@ private Q_SLOTS:
         pagetest::settle();
         const auto rowHeight = [&](int row) { return view.list()->visualRect(view.listModel()->index(row)).height(); };
         const int oneLine = rowHeight(0);
-        const int lineHeight = QFontMetrics(pages::PageRowDelegate::titleFont(false)).height();
-        // 300 characters of 13 pt text in under 500 pixels: several lines.
+        // 300 characters and more in under 500 pixels: several lines.
         const int narrow = rowHeight(1);
+        const int lineHeight = QFontMetrics(font).height();
         QVERIFY2(narrow >= oneLine + 4 * lineHeight, qPrintable(u"%1 vs %2"_s.arg(narrow).arg(oneLine)));
         // The rows do not overlap: the second starts below the first.
         QVERIFY(view.list()->visualRect(view.listModel()->index(1)).top() >= view.list()->visualRect(view.listModel()->index(0)).bottom());
 
-        QVERIFY(view.grab().save(olvane::test::screenshotFolder() + u"/library-list-long-title-light.png"_s));
+        QVERIFY(view.grab().save(olvane::test::screenshotFolder() + u"/library-list-long-"_s + QString::fromLatin1(QTest::currentDataTag())
+                                 + u"-light.png"_s));
 
         view.resize(1000, 600);
         QTRY_VERIFY(rowHeight(1) < narrow);

@@ -1,7 +1,9 @@
 #include "pages/PageFakes.h"
+#include "pages/ReadingChecks.h"
 #include "pages/library/LibraryFixtures.h"
 #include "pages/library/PageDetailView.h"
 #include "pages/library/ProposalReviewCard.h"
+#include "pages/library/ProvenanceSpanRow.h"
 #include "ui/Modal.h"
 #include "ui/ReadingText.h"
 #include "ui/UiResources.h"
@@ -98,6 +100,52 @@ private Q_SLOTS:
         QTextCursor end(reading->document());
         end.movePosition(QTextCursor::End);
         QVERIFY(reading->viewport()->rect().contains(reading->cursorRect(end)));
+    }
+
+    // Sentences, their source memories and a proposal's title and rationale are shown whole,
+    // plain, wrapped and selectable like the bodies around them; a sentence's sources once opened.
+    void wholeWhereLabelsCut_data()
+    {
+        QTest::addColumn<Build>("build");
+        QTest::addColumn<QString>("view");
+        const auto provenanceWith = [](pagetest::PageRig &rig, const QString &span, const QString &source) {
+            return detailWith(rig,
+                              detailJson(planPage, {section(u"s1"_s, u"Goals"_s, u"Not shown."_s)},
+                                         QJsonArray{provenance(u"s1"_s, 1, span, 0.9, source)}));
+        };
+        const auto cardWith = [](pagetest::PageRig &rig, const QString &title, const QString &rationale) {
+            return new pages::ProposalReviewCard(decoded(ProposalFixture{u"pr1"_s, title, rationale}), rig.actions.get(),
+                                                 [](QString) -> QCoro::Task<> { co_return; });
+        };
+        QTest::newRow("sentence") << Build([=](pagetest::PageRig &rig, const QString &text) {
+            return provenanceWith(rig, text, u"Short source."_s);
+        }) << u"Sentence"_s;
+        QTest::newRow("source memory") << Build([=](pagetest::PageRig &rig, const QString &text) {
+            return provenanceWith(rig, u"Short sentence."_s, text);
+        }) << u"Source memory"_s;
+        QTest::newRow("proposal's title") << Build([=](pagetest::PageRig &rig, const QString &text) {
+            return cardWith(rig, text, u"Seen twice."_s);
+        }) << u"Title"_s;
+        QTest::newRow("proposal's rationale") << Build([=](pagetest::PageRig &rig, const QString &text) {
+            return cardWith(rig, u"Deploys need two approvals"_s, text);
+        }) << u"Rationale"_s;
+    }
+    void wholeWhereLabelsCut()
+    {
+        QFETCH(Build, build);
+        QFETCH(QString, view);
+        const QString text = pagetest::pastLabelLimit();
+        std::unique_ptr<QWidget> shown(build(*m_rig, text));
+        shown->resize(680, 520);
+        shown->show();
+        QTRY_VERIFY(shown->findChild<pages::ProvenanceSpanRow *>() || qobject_cast<pages::ProposalReviewCard *>(shown.get()));
+        for (pages::ProvenanceSpanRow *row : shown->findChildren<pages::ProvenanceSpanRow *>())
+            row->setExpanded(true);
+        ui::ReadingText *reading = readingView(shown.get(), view);
+        QVERIFY(reading && reading->isVisibleTo(shown.get()));
+        QTRY_VERIFY(reading->isSettled());
+        const QString fault = pagetest::readingFault(reading, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 
 private:

@@ -1,13 +1,14 @@
 #include "pages/PageFakes.h"
-#include "pages/memories/MemoryFixtures.h"
-
+#include "pages/ReadingChecks.h"
 #include "pages/memories/MemoryDetailView.h"
+#include "pages/memories/MemoryFixtures.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/Modal.h"
+#include "ui/ReadingText.h"
 #include "ui/SmallViews.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
-#include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -15,7 +16,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPlainTextEdit>
-
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace olvane;
@@ -132,6 +134,23 @@ private Q_SLOTS:
         QCOMPARE(values.value(u"Created"_s), u"2026-12-12T10:00:00.123Z"_s);
     }
 
+    // The content in read mode is the memory's whole text, never cut like a label's.
+    void contentShownWhole()
+    {
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
+        MemoryUnit unit = memory();
+        unit.content = pagetest::pastLabelLimit();
+        MemoryDetailView view(unit, m_rig->env(), m_drafts.get());
+        view.resize(640, 700);
+        view.show();
+        auto *content = view.findChild<ui::ReadingText *>(u"contentText"_s);
+        QVERIFY(content && content->isVisibleTo(&view));
+        QTRY_VERIFY(content->isSettled());
+        const QString fault = pagetest::readingFault(content, unit.content);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(content->palette().color(QPalette::Text), ui::ZEL::ink.resolve(content));
+    }
+
     void auditWording()
     {
         QCOMPARE(pages::shortHash(u"0123456789abcdef"_s), u"01234567"_s);
@@ -242,7 +261,7 @@ private Q_SLOTS:
                  (QJsonObject{{u"content"_s, u"  first edit\n"_s}}));
         QCOMPARE(state->saveError(), std::nullopt);
         // The panel shows what was saved, and the next edit starts from it.
-        QCOMPARE(view.findChild<QLabel *>(u"contentText"_s)->text(), u"  first edit\n"_s);
+        QCOMPARE(view.findChild<ui::ReadingText *>(u"contentText"_s)->text(), u"  first edit\n"_s);
         QTest::mouseClick(buttonNamed(&view, u"Edit"_s), Qt::LeftButton);
         QCOMPARE(view.editor()->toPlainText(), u"  first edit\n"_s);
     }
@@ -348,7 +367,7 @@ private Q_SLOTS:
         QCoro::waitFor(again.state()->save());
         QTRY_VERIFY(!again.state()->saving());
         QVERIFY(!again.state()->editing());
-        QCOMPARE(again.findChild<QLabel *>(u"contentText"_s)->text(), u"changed"_s);
+        QCOMPARE(again.findChild<ui::ReadingText *>(u"contentText"_s)->text(), u"changed"_s);
         QVERIFY(m_drafts->isEmpty());
         QCOMPARE(m_rig->peer->requests("PUT", "/v1/memories/mem-1").size(), 1);
     }
@@ -397,6 +416,43 @@ private Q_SLOTS:
             QCoro::waitFor(view.state()->save());
             pagetest::settle();
             QVERIFY(view.grab().save(folder + u"/memory-detail-edit"_s + suffix));
+        }
+        ui::Appearance::instance().setOverride(std::nullopt);
+    }
+
+    // $OLVANE_BUILD_DIR/screenshots/pages/memory-detail-long-{top,end}-<appearance>.png: a memory
+    // far past a label's cut, read to its last line.
+    void longContentScreenshots()
+    {
+        const QString folder = olvane::test::screenshotFolder();
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
+        MemoryUnit unit = memory({u"infra"_s});
+        unit.content.clear();
+        for (int step = 1; unit.content.size() < 6000; ++step)
+            unit.content += u"Step %1: the on-call engineer checks the staging database in eu-west-1, compares the replica lag "
+                            u"with yesterday's and writes the figure in the runbook before the release branch is cut.\n"_s.arg(step);
+        unit.content += u"Last line: the runbook lives in the infra repository."_s;
+        for (const bool dark : {false, true}) {
+            ui::Appearance::instance().setOverride(dark);
+            const QString suffix = dark ? u"-dark.png"_s : u"-light.png"_s;
+            MemoryDetailView view(unit, m_rig->env(), nullptr);
+            view.resize(640, 720);
+            view.show();
+            auto *content = view.findChild<ui::ReadingText *>(u"contentText"_s);
+            QTRY_VERIFY(content->isSettled());
+            QTRY_COMPARE(content->height(), content->heightForWidth(content->width()));
+            pagetest::settle();
+            QVERIFY(view.grab().save(folder + u"/memory-detail-long-top"_s + suffix));
+            auto *scroll = view.findChild<QScrollArea *>();
+            // The page's own height follows the text's a pass or two later.
+            const auto toEnd = [&] {
+                const int end = content->mapTo(scroll->widget(), QPoint(0, content->height())).y() - scroll->viewport()->height();
+                scroll->verticalScrollBar()->setValue(end);
+                return scroll->verticalScrollBar()->value() == end;
+            };
+            QTRY_VERIFY(toEnd());
+            pagetest::settle();
+            QVERIFY(view.grab().save(folder + u"/memory-detail-long-end"_s + suffix));
         }
         ui::Appearance::instance().setOverride(std::nullopt);
     }
