@@ -809,6 +809,10 @@ private Q_SLOTS:
         QFETCH(bool, credentialsRefused);
         QFETCH(bool, pageLeft);
         QSettings().setValue(u"olvane.cloud.dcrClientId"_s, u"client-1"_s);
+        // A store that refuses holds the tokens it was given for this session only, and cannot drop them for good either.
+        std::optional<test::RefusedCredentials> refused;
+        if (credentialsRefused)
+            refused.emplace();
         SyncCredentials::storeSignIn({u"at-9"_s, u"rt-9"_s, QDateTime::currentDateTimeUtc().addSecs(3600)});
         if (cloudRefuses)
             m_cloud->route("POST", "/oauth/revoke", HttpResponse::json(R"({"error":"server_error"})", 503));
@@ -820,11 +824,8 @@ private Q_SLOTS:
         sync->hydrate();
         {
             std::optional<settingstest::BlockedDataFolder> blocked;
-            std::optional<test::RefusedCredentials> refused;
             if (tableBlocked)
                 blocked.emplace();
-            if (credentialsRefused)
-                refused.emplace();
             sync->disconnectAccount();
             if (pageLeft)
                 sync.reset();
@@ -851,6 +852,7 @@ private Q_SLOTS:
         QVERIFY(!KeychainStore::getPref(SyncCredentials::accessTokenKey));
         QCOMPARE(rig.engine->asked, QStringList{u"restart"_s});
         QCOMPARE(m_cloud->requests("POST", "/oauth/revoke").size(), 2);
+        refused.reset();
     }
 
     void syncNowRefreshesTheLegsOrSaysWhy()

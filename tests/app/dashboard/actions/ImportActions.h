@@ -35,10 +35,10 @@ inline QList<ActionCase> importActions()
                 stored->replace(R"("enabled":false)", R"("enabled":true)");
             return HttpResponse::json("{}").after(actionLatency());
         });
-        // One turn in ten refused.
+        // One turn in ten already present: the outcome counts what the engine took, not what was sent.
         peer.route("POST", "/v1/ingest/conversation/batch", [](const test::HttpRequest &request) {
             const qsizetype turns = QJsonDocument::fromJson(request.body).object().value(u"turns"_s).toArray().size();
-            const QJsonObject answer{{u"queued"_s, turns - turns / 10}, {u"rejected"_s, turns / 10}, {u"duplicates"_s, 0}};
+            const QJsonObject answer{{u"queued"_s, turns - turns / 10}, {u"rejected"_s, 0}, {u"duplicates"_s, turns / 10}};
             return HttpResponse::json(QJsonDocument(answer).toJson(QJsonDocument::Compact)).after(actionLatency());
         });
         peer.route(
@@ -55,7 +55,7 @@ inline QList<ActionCase> importActions()
 
     QList<ActionCase> cases;
     auto folder = std::make_shared<QTemporaryDir>();
-    const QString submitted = u"Imported 250 of 250 turns."_s;
+    const QString submitted = u"Imported 225 of 250 turns; 25 already present."_s;
     cases.append({
         .name = u"Import: submit 250 turns"_s,
         .page = app::NavItem::importer,
@@ -75,7 +75,7 @@ inline QList<ActionCase> importActions()
                 const pages::ImportState *import = state(page);
                 const auto &followed = import->followedSubmission();
                 return import->turns()->rowCount() == 0
-                    && (import->resultLine() == u"Queued 225, already present 0, rejected 25"_s
+                    && (import->resultLine() == u"Queued 225, already present 25, rejected 0"_s
                         || (followed && followed->message == submitted) || toldInTray(rig, submitted));
             },
         .notice = submitted,
