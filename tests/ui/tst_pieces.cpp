@@ -1,5 +1,4 @@
 #include "UiTestUtil.h"
-
 #include "ui/Card.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MotionEffect.h"

@@ -1,5 +1,4 @@
 #include "KitFixture.h"
-
 #include "ui/Kit.h"
 
 #include <QApplication>

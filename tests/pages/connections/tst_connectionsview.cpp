@@ -1,17 +1,16 @@
-#include "pages/connections/ConnectionsFixture.h"
-#include "pages/connections/ViewHarness.h"
-
 #include "pages/connections/ClientSetupCard.h"
+#include "pages/connections/ConnectionsFixture.h"
 #include "pages/connections/ConnectionsView.h"
 #include "pages/connections/ConnectionsWidgets.h"
 #include "pages/connections/SetupSheets.h"
+#include "pages/connections/ViewHarness.h"
+#include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/Card.h"
 #include "ui/ElidedLabel.h"
 #include "ui/ScrollBarStyle.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
-#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,5 @@
 #include "pages/PageFakes.h"
 #include "pages/lifecycle/LifecycleFixtures.h"
-
 #include "pages/lifecycle/LifecycleListModel.h"
 #include "pages/lifecycle/LifecycleRowDelegate.h"
 #include "pages/lifecycle/LifecycleView.h"
@@ -19,7 +18,6 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
-
 #include <QtTest>
 
 using namespace olvane;

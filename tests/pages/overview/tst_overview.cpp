@@ -1,31 +1,30 @@
-#include "pages/PageFakes.h"
-#include "support/HttpPeer.h"
-
 #include "api/ApiClient.h"
+#include "pages/PageFakes.h"
 #include "pages/overview/OverviewFormat.h"
 #include "pages/overview/OverviewSections.h"
 #include "pages/overview/OverviewState.h"
 #include "pages/overview/OverviewView.h"
 #include "pages/overview/OverviewWidgets.h"
+#include "support/HttpPeer.h"
+#include "support/PaintLog.h"
+#include "support/TestSupport.h"
 #include "ui/AdaptiveGrid.h"
 #include "ui/Buttons.h"
 #include "ui/LoadState.h"
 #include "ui/Swatch.h"
+#include "ui/UiResources.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
 
-#include "ui/UiResources.h"
-#include "support/PaintLog.h"
-#include "support/TestSupport.h"
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoro/QCoroTask>
 #include <QDir>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-
 #include <QtTest>
+
+#include <QCoro/QCoroTask>
 
 using namespace olvane;
 using pagetest::settle;
