@@ -14,14 +14,13 @@ class OnScreenTimer;
 // The brand's blink: an opacity that swings from 1 to 0.35 and back, easing in and out, one swing
 // per duration, from full each time its widget comes on screen. It asks for a fixed number of
 // frames a swing, whatever the duration, and none while the widget is off screen; the widget
-// repaints only itself on each. Each frame wakes the whole event loop and repaint (about 0.7 ms of
-// a core for a dot on the overview), so two a swing, at its middle and its end, are what an open,
-// idle dashboard can afford.
+// repaints only itself on each. Each frame wakes the event loop and repaints (about 0.3 ms of a
+// core for a dot on the overview), so four a swing are what an open, idle dashboard can afford.
 class Blink : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int framesPerSwing = 2;
+    static constexpr int framesPerSwing = 4;
     static constexpr qreal faintOpacity = 0.35;
 
     // Still at full until a duration is set. A child of widget.
