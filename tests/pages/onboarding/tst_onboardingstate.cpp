@@ -409,10 +409,11 @@ private Q_SLOTS:
         QVERIFY(state->configured().isEmpty());
         const QString reason = state->installError(u"codex"_s);
         QVERIFY2(reason.startsWith(u"MCP binary not found at "_s), qPrintable(reason));
-        // A new try clears the old reason until it fails again.
+        // A try that succeeds drops the old reason (a failing one may end before configure returns).
+        r.t.writeFile(connectors::McpLocalInstaller(r.t.env).mcpBinaryPath(), "#!/bin/sh\n", true);
         state->configure(state->clients().at(1));
+        QTRY_VERIFY(state->configured().contains(u"codex"_s));
         QVERIFY(state->installError(u"codex"_s).isEmpty());
-        QTRY_VERIFY(!state->installError(u"codex"_s).isEmpty());
     }
 
     void enterpriseBuildWithoutSupervisorWiresItsOwnConfig()
