@@ -1,6 +1,6 @@
 #include "pages/graph/KnowledgeGalaxyView.h"
 
-#include "pages/graph/GraphInspector.h"
+#include "pages/graph/NodeDetailsPanel.h"
 #include "pages/graph/GraphSidebar.h"
 #include "ui/Clickable.h"
 #include "ui/LoadState.h"
@@ -176,9 +176,9 @@ QWidget *KnowledgeGalaxyView::shownArea() const
     return m_areaStack->currentWidget();
 }
 
-InspectorPanel *KnowledgeGalaxyView::inspector() const
+NodeDetailsPanel *KnowledgeGalaxyView::detailsPanel() const
 {
-    return m_inspector;
+    return m_detailsPanel;
 }
 
 QString KnowledgeGalaxyView::countsText() const
@@ -196,7 +196,7 @@ void KnowledgeGalaxyView::refresh()
                           .arg(m_state->stats().links)
                           .arg(m_state->entities().size()));
     updateCanvas();
-    updateInspector();
+    updateDetailsPanel();
     placeLayers();
 }
 
@@ -208,7 +208,7 @@ void KnowledgeGalaxyView::showPhase()
         if (QWidget *graph = graphView())
             graph->deleteLater();
         m_canvas.reset();
-        delete m_inspector;
+        delete m_detailsPanel;
         m_inspected.reset();
     }
     switch (phase) {
@@ -262,27 +262,27 @@ void KnowledgeGalaxyView::updateCanvas()
     }
 }
 
-void KnowledgeGalaxyView::updateInspector()
+void KnowledgeGalaxyView::updateDetailsPanel()
 {
     const auto &selection = m_state->selection();
     if (!selection) {
-        delete m_inspector;
+        delete m_detailsPanel;
         m_inspected.reset();
         return;
     }
-    if (!m_inspector) {
+    if (!m_detailsPanel) {
         QPointer<KnowledgeGalaxyState> state = m_state;
-        m_inspector = new InspectorPanel(
+        m_detailsPanel = new NodeDetailsPanel(
             [state] {
                 if (state)
                     state->setSelection(std::nullopt);
             },
             m_layers);
-        m_inspector->show();
+        m_detailsPanel->show();
     }
     if (m_inspected != selection) {
         m_inspected = selection;
-        m_inspector->setSelection(*selection);
+        m_detailsPanel->setSelection(*selection);
     }
 }
 
@@ -297,11 +297,11 @@ void KnowledgeGalaxyView::placeLayers()
     m_buttonRow->adjustSize();
     m_buttonRow->move(area.width() - overlayMargin - m_buttonRow->width(), area.height() - overlayMargin - m_buttonRow->height());
     m_buttonRow->raise();
-    if (m_inspector) {
-        m_inspector->setAvailableHeight(area.height());
-        m_inspector->adjustSize();
-        m_inspector->move(area.width() - inspectorMargin - m_inspector->width(), inspectorMargin);
-        m_inspector->raise();
+    if (m_detailsPanel) {
+        m_detailsPanel->setAvailableHeight(area.height());
+        m_detailsPanel->adjustSize();
+        m_detailsPanel->move(area.width() - detailsPanelMargin - m_detailsPanel->width(), detailsPanelMargin);
+        m_detailsPanel->raise();
     }
 }
 

@@ -17,17 +17,17 @@ class ZelLabel;
 namespace olvane::pages {
 
 class GraphSidebar;
-class InspectorPanel;
+class NodeDetailsPanel;
 
 // The knowledge graph page: the sidebar on the left, and the graph area, which shows the
 // loading view, the failure, the empty view or the graph with its counts overlay, zoom and fit
-// buttons and, while a node is selected, the inspector.
+// buttons and, while a node is selected, the details panel.
 class KnowledgeGalaxyView : public PageView
 {
     Q_OBJECT
 public:
     static constexpr int overlayMargin = 16;
-    static constexpr int inspectorMargin = 14;
+    static constexpr int detailsPanelMargin = 14;
 
     explicit KnowledgeGalaxyView(const PageEnvironment &environment, QWidget *parent = nullptr);
     ~KnowledgeGalaxyView() override;
@@ -45,7 +45,7 @@ public:
     QWidget *overlay() const { return m_overlay; }
     QString countsText() const;
     QList<QWidget *> floatingButtons() const { return m_buttons; }
-    InspectorPanel *inspector() const;
+    NodeDetailsPanel *detailsPanel() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -56,7 +56,7 @@ private:
     void refresh();
     void showPhase();
     void updateCanvas();
-    void updateInspector();
+    void updateDetailsPanel();
     void placeLayers();
 
     KnowledgeGalaxyState *m_state;
@@ -72,7 +72,7 @@ private:
     ui::ZelLabel *m_counts = nullptr;
     QWidget *m_buttonRow = nullptr;
     QList<QWidget *> m_buttons;
-    QPointer<InspectorPanel> m_inspector;
+    QPointer<NodeDetailsPanel> m_detailsPanel;
     std::optional<GraphSelection> m_inspected;
 };
 

@@ -1,7 +1,7 @@
 #include "GraphPageFixtures.h"
 #include "GraphViewHarness.h"
 #include "pages/PageFakes.h"
-#include "pages/graph/GraphInspector.h"
+#include "pages/graph/NodeDetailsPanel.h"
 #include "pages/graph/GraphLegend.h"
 #include "pages/graph/GraphSidebar.h"
 #include "pages/graph/KnowledgeGalaxyView.h"
@@ -32,7 +32,7 @@ using pages::GraphParams;
 using pages::GraphParamsStore;
 using pages::GraphSelection;
 using pages::GraphSidebar;
-using pages::InspectorPanel;
+using pages::NodeDetailsPanel;
 using pages::KnowledgeGalaxyView;
 using test::HttpResponse;
 
@@ -207,8 +207,8 @@ private Q_SLOTS:
         QCOMPARE(view.state()->fitTrigger(), 1);
     }
 
-    // A click on a node opens the inspector 14 from the top and right; its close button clears it.
-    void inspectorFromAClick()
+    // A click on a node opens the details panel 14 from the top and right; its close button clears it.
+    void detailsPanelFromAClick()
     {
         serveGraph(*m_rig->peer, realisticGraph());
         KnowledgeGalaxyView view(m_rig->env());
@@ -231,22 +231,22 @@ private Q_SLOTS:
         graphtest::press(graph, at);
         graphtest::release(graph, at);
         QTRY_VERIFY(view.state()->selection());
-        QTRY_VERIFY(view.inspector());
-        QCOMPARE(view.inspector()->title(), u"MEMORY"_s);
+        QTRY_VERIFY(view.detailsPanel());
+        QCOMPARE(view.detailsPanel()->title(), u"MEMORY"_s);
         const QWidget *layers = view.graphLayers();
-        const QRect panel = view.inspector()->geometry();
+        const QRect panel = view.detailsPanel()->geometry();
         QCOMPARE(panel.width(), 290);
         QCOMPARE(panel.top(), 14);
         QCOMPARE(layers->width() - 1 - panel.right(), 14);
 
-        click(view.inspector()->closeButton());
+        click(view.detailsPanel()->closeButton());
         QVERIFY(!view.state()->selection());
-        QVERIFY(!view.inspector());
+        QVERIFY(!view.detailsPanel());
         QCOMPARE(view.graphView(), graph); // the graph stays as it was
     }
 
-    // What the inspector says about each kind of node.
-    void inspectorBodies_data()
+    // What the details panel says about each kind of node.
+    void detailsPanelBodies_data()
     {
         QTest::addColumn<GraphSelection>("selection");
         QTest::addColumn<QString>("title");
@@ -282,14 +282,14 @@ private Q_SLOTS:
         QTest::newRow("hub") << GraphSelection{GraphSelection::Kind::Hub, u"Olvane"_s, std::nullopt, std::nullopt, 12} << "OLVANE"
                              << "Olvane" << QStringList{u"NODE=Olvane"_s, u"CONNECTIONS=12"_s} << QStringList{};
     }
-    void inspectorBodies()
+    void detailsPanelBodies()
     {
         QFETCH(GraphSelection, selection);
         QFETCH(QString, title);
         QFETCH(QString, headline);
         QFETCH(QStringList, facts);
         QFETCH(QStringList, tags);
-        InspectorPanel panel([] {});
+        NodeDetailsPanel panel([] {});
         panel.setAvailableHeight(700);
         panel.setSelection(selection);
         QCOMPARE(panel.title(), title);
@@ -307,7 +307,7 @@ private Q_SLOTS:
     }
 
     // The body takes its natural height up to max(available − 96, 140), and scrolls beyond.
-    void inspectorHeightCap_data()
+    void detailsPanelHeightCap_data()
     {
         QTest::addColumn<int>("available");
         QTest::addColumn<int>("paragraphs");
@@ -316,7 +316,7 @@ private Q_SLOTS:
         QTest::newRow("long text, tall window") << 400 << 40 << 304;
         QTest::newRow("long text, short window") << 180 << 40 << 140;
     }
-    void inspectorHeightCap()
+    void detailsPanelHeightCap()
     {
         QFETCH(int, available);
         QFETCH(int, paragraphs);
@@ -324,14 +324,14 @@ private Q_SLOTS:
         QString text;
         for (int i = 0; i < paragraphs; ++i)
             text += u"A long memory about the garden and the plans for next spring. "_s;
-        InspectorPanel panel([] {});
+        NodeDetailsPanel panel([] {});
         panel.setAvailableHeight(available);
         panel.setSelection(memorySelection(memory(u"m"_s, {u"garden"_s}, 0.5, false, {}, text)));
         const auto *scroll = panel.findChild<QScrollArea *>();
         const int natural = scroll->widget()->layout()->heightForWidth(290 - 28);
         if (expected < 0) {
             QCOMPARE(panel.bodyHeight(), natural);
-            QVERIFY(natural < InspectorPanel::bodyCap(available));
+            QVERIFY(natural < NodeDetailsPanel::bodyCap(available));
         } else {
             QVERIFY(natural > expected);
             QCOMPARE(panel.bodyHeight(), expected);
@@ -340,17 +340,17 @@ private Q_SLOTS:
 
     // A memory too long to grow is whole in a headline that scrolls itself in what the cap
     // leaves beside the facts, so the body needs no scroll bar of its own.
-    void inspectorLongMemory()
+    void detailsPanelLongMemory()
     {
         const QString text = test::readingProse(30000);
-        InspectorPanel panel([] {});
+        NodeDetailsPanel panel([] {});
         panel.setAvailableHeight(600);
         panel.setSelection(memorySelection(memory(u"m"_s, {u"garden"_s}, 0.5, false, {}, text)));
         panel.show();
         QCOMPARE(panel.headline(), text);
         auto *headline = panel.findChild<ui::ReadingText *>(u"headline"_s);
         QVERIFY(headline->scrollsItself());
-        QCOMPARE(panel.bodyHeight(), InspectorPanel::bodyCap(600));
+        QCOMPARE(panel.bodyHeight(), NodeDetailsPanel::bodyCap(600));
         QVERIFY(headline->height() < panel.bodyHeight());
         QCOMPARE(panel.findChild<QScrollArea *>()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(headline->verticalScrollBar()->maximum() > 0);

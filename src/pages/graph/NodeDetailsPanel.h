@@ -50,14 +50,14 @@ private:
 // The card that describes the selected node: its kind, a headline and a few labelled facts.
 // The body grows with its content until bodyCap() and scrolls beyond, so a long memory never
 // pushes the card past the graph's bottom edge.
-class InspectorPanel : public QWidget
+class NodeDetailsPanel : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int panelWidth = 290;
     static constexpr int padding = 14;
 
-    InspectorPanel(std::function<void()> onClose, QWidget *parent = nullptr);
+    NodeDetailsPanel(std::function<void()> onClose, QWidget *parent = nullptr);
 
     void setSelection(const GraphSelection &selection);
     void setAvailableHeight(int height);

@@ -1,4 +1,4 @@
-#include "pages/graph/GraphInspector.h"
+#include "pages/graph/NodeDetailsPanel.h"
 
 #include "pages/graph/GraphEngine.h"
 #include "pages/graph/GraphFilters.h"
@@ -136,7 +136,7 @@ int FlowTags::heightForWidth(int width) const
 
 QSize FlowTags::sizeHint() const
 {
-    const int width = InspectorPanel::panelWidth - 2 * InspectorPanel::padding;
+    const int width = NodeDetailsPanel::panelWidth - 2 * NodeDetailsPanel::padding;
     return {width, heightForWidth(width)};
 }
 
@@ -147,7 +147,7 @@ void FlowTags::resizeEvent(QResizeEvent *)
         m_chips.at(i)->setGeometry(rects.at(i));
 }
 
-InspectorPanel::InspectorPanel(std::function<void()> onClose, QWidget *parent)
+NodeDetailsPanel::NodeDetailsPanel(std::function<void()> onClose, QWidget *parent)
     : QWidget(parent)
     , m_onClose(std::move(onClose))
 {
@@ -174,7 +174,7 @@ InspectorPanel::InspectorPanel(std::function<void()> onClose, QWidget *parent)
     stack->addWidget(m_scroll);
 }
 
-void InspectorPanel::setSelection(const GraphSelection &selection)
+void NodeDetailsPanel::setSelection(const GraphSelection &selection)
 {
     delete m_title;
     m_titleText = kindTitle(selection.kind).toUpper();
@@ -184,18 +184,18 @@ void InspectorPanel::setSelection(const GraphSelection &selection)
     fitBody();
 }
 
-void InspectorPanel::setAvailableHeight(int height)
+void NodeDetailsPanel::setAvailableHeight(int height)
 {
     m_availableHeight = height;
     fitBody();
 }
 
-int InspectorPanel::bodyHeight() const
+int NodeDetailsPanel::bodyHeight() const
 {
     return m_scroll->height();
 }
 
-void InspectorPanel::addFact(QWidget *body, const QString &label, const QString &value, std::optional<QColor> dot)
+void NodeDetailsPanel::addFact(QWidget *body, const QString &label, const QString &value, std::optional<QColor> dot)
 {
     auto *line = row(nullptr, Spacing::s);
     line->addWidget(ui::label(TextRole::monoSmall, label.toUpper(), ZEL::inkGhost, body));
@@ -209,7 +209,7 @@ void InspectorPanel::addFact(QWidget *body, const QString &label, const QString 
     m_facts.append({label.toUpper(), value});
 }
 
-void InspectorPanel::rebuildBody(const GraphSelection &selection)
+void NodeDetailsPanel::rebuildBody(const GraphSelection &selection)
 {
     m_facts.clear();
     m_tags.clear();
@@ -264,12 +264,12 @@ void InspectorPanel::rebuildBody(const GraphSelection &selection)
     body->setAutoFillBackground(false);
 }
 
-QString InspectorPanel::headline() const
+QString NodeDetailsPanel::headline() const
 {
     return m_headline ? m_headline->text() : QString();
 }
 
-void InspectorPanel::fitBody()
+void NodeDetailsPanel::fitBody()
 {
     if (!m_body)
         return;
@@ -290,14 +290,14 @@ void InspectorPanel::fitBody()
     adjustSize();
 }
 
-bool InspectorPanel::eventFilter(QObject *watched, QEvent *event)
+bool NodeDetailsPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_body && event->type() == QEvent::LayoutRequest)
         fitBody();
     return QWidget::eventFilter(watched, event);
 }
 
-void InspectorPanel::paintEvent(QPaintEvent *)
+void NodeDetailsPanel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), ZEL::bgSurface.resolve(this));
