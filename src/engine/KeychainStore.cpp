@@ -115,11 +115,11 @@ bool setPlain(const QString &key, const QString &value)
 
 } // namespace
 
-QString PrefWrite::sessionOnlyNotice() const
+QString PrefWrite::sessionOnlySentence(const QString &done) const
 {
     if (lasts())
         return QString();
-    return QStringLiteral("Kept for this session only: %1.").arg(sessionOnlyBecause);
+    return QStringLiteral("%1 for this session only: %2.").arg(done, sessionOnlyBecause);
 }
 
 bool KeychainStore::isSecretKey(const QString &key)

@@ -13,8 +13,11 @@ struct PrefWrite {
     QString sessionOnlyBecause;
 
     bool lasts() const { return sessionOnlyBecause.isEmpty(); }
+    // "<done> for this session only: <why>." ("Signed in … for this session only: the keyring is
+    // locked."). Empty when the value lasts.
+    QString sessionOnlySentence(const QString &done) const;
     // "Kept for this session only: the keyring is locked." Empty when the value lasts.
-    QString sessionOnlyNotice() const;
+    QString sessionOnlyNotice() const { return sessionOnlySentence(QStringLiteral("Kept")); }
     // The first of two writes that did not last, else one that did.
     PrefWrite operator|(const PrefWrite &other) const { return lasts() ? other : *this; }
 };

@@ -92,7 +92,7 @@ std::optional<QString> sessionOnlySentence(const engine::PrefWrite &write, const
 {
     if (write.lasts())
         return std::nullopt;
-    return QStringLiteral("%1 for this session only: %2.").arg(done, write.sessionOnlyBecause);
+    return write.sessionOnlySentence(done);
 }
 
 std::function<void()> engineRestart(ActionContext *actions, EngineControl *engine, SaveStatus *status)

@@ -7,6 +7,7 @@
 #include "ui/Fields.h"
 #include "ui/FocusRing.h"
 #include "ui/InlineMarkdown.h"
+#include "ui/SaveMark.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -163,11 +164,9 @@ void showError(ui::ZelLabel *line, const std::optional<QString> &error)
 
 QWidget *savedIndicator(const QString &text)
 {
-    auto *indicator = new QWidget;
-    auto *row = ui::row(indicator, ui::Spacing::xxs);
-    row->addWidget(new ui::SymbolImage(QStringLiteral("checkmark"), 9, ui::ZEL::okGreen, indicator));
-    row->addWidget(ui::label(ui::TextRole::monoSmall, text, ui::ZEL::okGreen, indicator));
-    return indicator;
+    auto *mark = new ui::SaveMark(text);
+    mark->setState(true, QString());
+    return mark;
 }
 
 FileRow::FileRow(const QString &icon, const QString &title, const QString &subtitle, const ui::ZelToken &colour,
