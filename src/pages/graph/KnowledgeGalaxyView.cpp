@@ -1,7 +1,7 @@
 #include "pages/graph/KnowledgeGalaxyView.h"
 
-#include "pages/graph/NodeDetailsPanel.h"
 #include "pages/graph/GraphSidebar.h"
+#include "pages/graph/NodeDetailsPanel.h"
 #include "ui/Clickable.h"
 #include "ui/LoadState.h"
 #include "ui/Pointer.h"

@@ -51,7 +51,8 @@ QCoro::Task<ActionOutcome> checkConnection(api::RequestContext requests, QString
     const engine::PrefWrite write = engine::KeychainStore::setPref(api::ApiClient::adminTokenPreferenceKey, token)
         | engine::KeychainStore::setPref(api::ApiClient::baseUrlPreferenceKey, url);
     if (!write.lasts()) {
-        const QString sessionOnly = write.sessionOnlySentence(QStringLiteral("Connected to the engine at %1, but its admin token is kept").arg(url));
+        const QString sessionOnly =
+            write.sessionOnlySentence(QStringLiteral("Connected to the engine at %1, but its admin token is kept").arg(url));
         // Connected all the same; the wizard stays on the step so that this is read.
         if (wizard)
             wizard->checkSucceeded(sessionOnly);

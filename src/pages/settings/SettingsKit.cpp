@@ -1,7 +1,7 @@
 #include "pages/settings/SettingsKit.h"
 
-#include "engine/EngineHome.h"
 #include "engine/BuildFlavour.h"
+#include "engine/EngineHome.h"
 #include "ui/Card.h"
 #include "ui/ElidedLabel.h"
 #include "ui/Fields.h"

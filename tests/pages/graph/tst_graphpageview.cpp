@@ -1,10 +1,10 @@
 #include "GraphPageFixtures.h"
 #include "GraphViewHarness.h"
 #include "pages/PageFakes.h"
-#include "pages/graph/NodeDetailsPanel.h"
 #include "pages/graph/GraphLegend.h"
 #include "pages/graph/GraphSidebar.h"
 #include "pages/graph/KnowledgeGalaxyView.h"
+#include "pages/graph/NodeDetailsPanel.h"
 #include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/Buttons.h"
@@ -32,8 +32,8 @@ using pages::GraphParams;
 using pages::GraphParamsStore;
 using pages::GraphSelection;
 using pages::GraphSidebar;
-using pages::NodeDetailsPanel;
 using pages::KnowledgeGalaxyView;
+using pages::NodeDetailsPanel;
 using test::HttpResponse;
 
 namespace {
