@@ -158,8 +158,8 @@ void ApiClient::startServer()
 QCoro::Task<engine::LaunchResult> ApiClient::restartServer()
 {
     if (!m_serverManager)
-        return []() -> QCoro::Task<engine::LaunchResult> { co_return engine::LaunchResult::unsupervised(); }();
-    return m_serverManager->restartServer();
+        co_return engine::LaunchResult::unsupervised();
+    co_return co_await m_serverManager->restartServer();
 }
 
 EngineRequest ApiClient::engineRequest(QByteArray method, QString path, std::optional<QByteArray> body,

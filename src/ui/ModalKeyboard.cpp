@@ -29,19 +29,9 @@ bool canTakeFocus(const QWidget *widget)
 
 } // namespace
 
-QList<QWidget *> tabStops(const QWidget *within)
-{
-    QList<QWidget *> stops;
-    // The focus chain runs round the whole window; its order is the Tab order.
-    for (QWidget *w = within->nextInFocusChain(); w != within; w = w->nextInFocusChain()) {
-        if (within->isAncestorOf(w) && isTabStop(w, within))
-            stops.append(w);
-    }
-    return stops;
-}
-
 QWidget *nextTabStop(const QWidget *within, const QWidget *from, bool forward)
 {
+    // The focus chain runs round the whole window; its order is the Tab order.
     const QWidget *start = isInside(from, within) ? from : within;
     for (QWidget *w = forward ? start->nextInFocusChain() : start->previousInFocusChain(); w != start;
          w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {

@@ -7,9 +7,8 @@
 
 namespace olvane::ui {
 
-// The Tab stops inside a widget in Tab order: visible, enabled, taking focus by Tab, not a proxy.
-QList<QWidget *> tabStops(const QWidget *within);
-// The Tab stop that follows (or precedes) from inside a widget, wrapping round; nullptr when it has none.
+// The Tab stop inside a widget (visible, enabled, taking focus by Tab, not a proxy) that follows
+// (or precedes) from, wrapping round; nullptr when it has none.
 QWidget *nextTabStop(const QWidget *within, const QWidget *from, bool forward);
 
 // Where the keyboard goes back to when a panel closes: the control that had it when the panel

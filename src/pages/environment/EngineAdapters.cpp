@@ -141,8 +141,8 @@ void SupervisorControl::start()
 QCoro::Task<engine::LaunchResult> SupervisorControl::restart()
 {
     if (!m_api)
-        return []() -> QCoro::Task<engine::LaunchResult> { co_return engine::LaunchResult::unsupervised(); }();
-    return m_api->restartServer();
+        co_return engine::LaunchResult::unsupervised();
+    co_return co_await m_api->restartServer();
 }
 
 void SupervisorControl::stop()
