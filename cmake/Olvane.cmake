@@ -22,6 +22,16 @@ if(OLVANE_MOLD)
   target_link_options(olvane_options INTERFACE -fuse-ld=mold)
 endif()
 
+# A compiler cache where one is installed (scripts/setup installs ccache). The base directory is the
+# source tree and the working directory is left out of the key, so a fresh clone elsewhere (CI's)
+# still finds what this tree compiled. A launcher set by the caller is kept.
+find_program(OLVANE_CCACHE ccache)
+if(OLVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+      CCACHE_SLOPPINESS=include_file_ctime,include_file_mtime ${OLVANE_CCACHE})
+endif()
+
 if(OLVANE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "OLVANE_FUZZ needs clang (for example -DCMAKE_CXX_COMPILER=clang++-14)")
