@@ -209,12 +209,10 @@ void QuickCaptureWindowController::toggle()
 
 void QuickCaptureWindowController::keepText(const QString &text)
 {
-    const QString current = m_panel ? m_panel->view()->state()->text() : QuickCaptureDraft::shared().text;
-    const QString kept = current.trimmed().isEmpty() ? text : current + QStringLiteral("\n\n") + text;
     if (m_panel)
-        m_panel->view()->state()->setText(kept);
+        m_panel->view()->state()->keepText(text);
     else
-        QuickCaptureDraft::shared().text = kept;
+        QuickCaptureDraft::shared().keep(text);
 }
 
 void QuickCaptureWindowController::position(QuickCapturePanel *panel)

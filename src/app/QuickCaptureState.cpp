@@ -12,10 +12,32 @@
 
 namespace olvane::app {
 
+namespace {
+const QString keptSeparator = QStringLiteral("\n\n");
+}
+
 QuickCaptureDraft &QuickCaptureDraft::shared()
 {
     static QuickCaptureDraft draft;
     return draft;
+}
+
+void QuickCaptureDraft::keep(const QString &more)
+{
+    text = text.trimmed().isEmpty() ? more : text + keptSeparator + more;
+}
+
+void QuickCaptureDraft::stored(const QString &content)
+{
+    // No edits reach the draft while its save runs, so it still begins with what was sent.
+    if (text.startsWith(content)) {
+        QStringView rest = QStringView(text).sliced(content.size());
+        if (rest.startsWith(keptSeparator))
+            rest = rest.sliced(keptSeparator.size());
+        text = rest.toString();
+    }
+    tags.clear();
+    evergreen = false;
 }
 
 QStringList parseCaptureTags(const QString &raw)
@@ -32,7 +54,10 @@ QStringList parseCaptureTags(const QString &raw)
 QuickCaptureState::QuickCaptureState(api::ApiClient *api, pages::ActionContext *actions, bool pinned, QObject *parent)
     : pages::PageState(pages::PageEnvironment{api, nullptr, nullptr, nullptr, nullptr, nullptr, actions}, parent)
     , m_text(QuickCaptureDraft::shared().text)
+    , m_tags(QuickCaptureDraft::shared().tags)
     , m_space(QuickCaptureDraft::shared().space)
+    , m_evergreen(QuickCaptureDraft::shared().evergreen)
+    , m_showTags(!m_tags.isEmpty())
     , m_pinned(pinned)
     , m_error(std::exchange(QuickCaptureDraft::shared().error, std::nullopt))
     , m_onScreen(new QObject(this))
@@ -49,7 +74,7 @@ QuickCaptureState::QuickCaptureState(api::ApiClient *api, pages::ActionContext *
 
 void QuickCaptureState::setText(const QString &text)
 {
-    if (m_text == text)
+    if (m_text == text || isSaving())
         return;
     m_text = text;
     QuickCaptureDraft::shared().text = text;
@@ -58,15 +83,39 @@ void QuickCaptureState::setText(const QString &text)
 
 void QuickCaptureState::setTags(const QString &tags)
 {
-    if (m_tags == tags)
+    if (m_tags == tags || isSaving())
         return;
     m_tags = tags;
+    QuickCaptureDraft::shared().tags = tags;
     Q_EMIT changed();
+}
+
+ui::Binding<QString> QuickCaptureState::spaceBinding() const
+{
+    const ui::Binding<QString> space = m_space.binding();
+    const QPointer<const QuickCaptureState> self(this);
+    return ui::Binding<QString>([space] { return space.get(); },
+                                [space, self](const QString &value) {
+                                    if (self && !self->isSaving())
+                                        space.set(value);
+                                },
+                                space.notifier());
 }
 
 void QuickCaptureState::toggleEvergreen()
 {
+    if (isSaving())
+        return;
     m_evergreen = !m_evergreen;
+    QuickCaptureDraft::shared().evergreen = m_evergreen;
+    Q_EMIT changed();
+}
+
+void QuickCaptureState::keepText(const QString &text)
+{
+    QuickCaptureDraft &draft = QuickCaptureDraft::shared();
+    draft.keep(text);
+    m_text = draft.text;
     Q_EMIT changed();
 }
 
@@ -115,24 +164,26 @@ namespace {
 struct Capture {
     QString content;
     QString space;
-    QStringList tags;
+    QString tagsTyped;
     bool evergreen = false;
 };
 
 QCoro::Task<pages::ActionOutcome> storeCapture(api::RequestContext requests, Capture capture)
 {
-    const api::ApiResult<void> result = co_await api::MemoriesApi(requests).createMemory(capture.content, QStringLiteral("episodic"),
-                                                                                         capture.space, capture.tags, capture.evergreen);
+    const api::ApiResult<void> result = co_await api::MemoriesApi(requests).createMemory(
+        capture.content, QStringLiteral("episodic"), capture.space, parseCaptureTags(capture.tagsTyped), capture.evergreen);
     QuickCaptureDraft &draft = QuickCaptureDraft::shared();
     if (!result) {
         const QString why = ui::humanMessage(result.error());
         draft.error = why;
+        // The retry stores the capture as it was meant, whichever panel it starts from.
+        draft.space = capture.space;
+        draft.tags = capture.tagsTyped;
+        draft.evergreen = capture.evergreen;
         co_return pages::ActionOutcome::failure(
             QuickCaptureState::tr("Your quick capture was not saved: %1\nThe text is waiting in Quick Capture (Alt+C).").arg(why));
     }
-    // A text changed since it was sent is the user's newer one: it stays.
-    if (draft.text == capture.content)
-        draft.text.clear();
+    draft.stored(capture.content);
     if (api::ApiClient *client = requests.client())
         client->announceMemoriesChanged();
     co_return pages::ActionOutcome::success();
@@ -147,7 +198,7 @@ bool QuickCaptureState::save()
     m_error.reset();
     m_saved = false;
     // Everything is taken now: the panel may close, or change, before the engine answers.
-    const Capture capture{m_text, m_space.get(), parseCaptureTags(m_tags), m_evergreen};
+    const Capture capture{m_text, m_space.get(), m_tags, m_evergreen};
     const api::RequestContext requests = actionRequests();
     const bool started = actions()->run(pages::ActionStart{saveKey, m_onScreen, pages::ActionSpan::brief},
                                         [requests, capture] { return storeCapture(requests, capture); });
@@ -163,13 +214,11 @@ void QuickCaptureState::actionEnded(const QString &, const pages::ActionOutcome 
         m_error = std::exchange(draft.error, std::nullopt).value_or(outcome.message);
         return;
     }
-    // This panel mirrors the draft, from which a save takes the text it stored. Text the user
-    // wrote on with while it saved stays, to be saved in turn.
-    if (m_text == draft.text)
-        return;
+    // The draft has let go of what was stored; only a text kept meanwhile is left.
+    m_error.reset();
     m_saved = true;
     m_text = draft.text;
-    m_tags.clear();
+    m_tags = draft.tags;
     m_closeTimer.start();
 }
 

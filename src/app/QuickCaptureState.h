@@ -17,14 +17,23 @@ class ApiClient;
 
 namespace olvane::app {
 
-// The unsent text and the last chosen space, kept while the panel is closed, for this run only.
-// The open panel mirrors it; the save, which outlives the panel, reports through it.
+// The capture not yet stored (text, tags as typed, evergreen flag) and the last chosen space,
+// kept while the panel is closed, for this run only. The open panel mirrors it; the save, which
+// outlives the panel, reports through it.
 struct QuickCaptureDraft {
     QString text;
     QString space = QStringLiteral("session");
+    QString tags;
+    bool evergreen = false;
     // Why the last save failed, until a panel has shown it.
     std::optional<QString> error;
     static QuickCaptureDraft &shared();
+
+    // A text that could not be saved elsewhere joins the capture, after what is there.
+    void keep(const QString &more);
+    // The engine stored `content` with the draft's tags and flag: they leave the draft. A text
+    // kept while it was being stored (keep()) follows it, and stays.
+    void stored(const QString &content);
 };
 
 // "quick_capture" followed by the comma-separated tags as typed, trimmed of spaces and tabs,
@@ -35,9 +44,10 @@ QStringList parseCaptureTags(const QString &raw);
 // and the save with its status ("Saving…", "Saved" or the error, which stays in the panel).
 //
 // The save is the application's action (saveKey): it goes on when the panel closes, and a panel
-// opened while it runs shows it running. Whichever panel is open when it ends shows the outcome;
-// with none open, a failure becomes a notification and its error waits in the draft, with the
-// text, for the next panel.
+// opened while it runs shows it running and takes no edits, so nothing the engine stored is sent
+// again. Whichever panel is open when it ends shows the outcome; with none open, a failure
+// becomes a notification and its error waits in the draft, with what the save took, for the
+// next panel.
 class QuickCaptureState : public pages::PageState
 {
     Q_OBJECT
@@ -49,18 +59,22 @@ public:
     QuickCaptureState(api::ApiClient *api, pages::ActionContext *actions, bool pinned, QObject *parent = nullptr);
 
     QString text() const { return m_text; }
-    // Also kept in the draft, so the next panel opens with it.
+    // The inputs are also kept in the draft, so the next panel opens with them. While a save
+    // runs they take no changes.
     void setText(const QString &text);
     QString tags() const { return m_tags; }
     void setTags(const QString &tags);
     QString space() const { return m_space.get(); }
-    ui::Binding<QString> spaceBinding() { return m_space.binding(); }
+    ui::Binding<QString> spaceBinding() const;
     bool evergreen() const { return m_evergreen; }
     void toggleEvergreen();
     bool showsTags() const { return m_showTags; }
     void toggleTags();
     bool pinned() const { return m_pinned; }
     void togglePinned();
+
+    // A text that could not be saved elsewhere joins this capture, also while it is being saved.
+    void keepText(const QString &text);
 
     bool isSaving() const { return isActionRunning(saveKey); }
     bool isSaved() const { return m_saved; }

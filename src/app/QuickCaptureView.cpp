@@ -131,10 +131,11 @@ QWidget *QuickCaptureView::buildFooter(QWidget *parent)
     auto *footer = new QWidget(parent);
     auto *layout = row(footer, Spacing::sm);
 
-    layout->addWidget(new ZELSegmented<QString>(
+    m_spacePicker = new ZELSegmented<QString>(
         {QStringLiteral("session"), QStringLiteral("user")}, m_state->spaceBinding(),
         [](const QString &option) { return option == QLatin1String("session") ? QStringLiteral("Session") : QStringLiteral("User"); },
-        footer));
+        footer);
+    layout->addWidget(m_spacePicker);
 
     m_evergreenToggle = new CaptureToggle(QStringLiteral("star"), SymbolSize::small, tr("Evergreen"),
                                           tr("Pin as evergreen — never auto-archived"), footer);
@@ -186,6 +187,13 @@ void QuickCaptureView::refresh()
     if (m_tagsField->text() != m_state->tags())
         m_tagsField->setText(m_state->tags());
     m_tagsRow->setVisible(m_state->showsTags());
+    // What is being stored stays as it was sent until the engine answers.
+    const bool saving = m_state->isSaving();
+    if (m_editor->isReadOnly() != saving)
+        m_editor->setReadOnly(saving);
+    m_tagsField->setReadOnly(saving);
+    m_spacePicker->setEnabled(!saving);
+    m_evergreenToggle->setEnabled(!saving);
 
     const bool pinned = m_state->pinned();
     m_pinButton->setFace(pinned ? QStringLiteral("pin.fill") : QStringLiteral("pin"), pinned ? ZEL::ink : ZEL::inkFaint);

@@ -75,6 +75,7 @@ private:
     ui::ZelButton *m_saveButton = nullptr;
     CaptureToggle *m_pinButton = nullptr;
     CaptureToggle *m_closeButton = nullptr;
+    QWidget *m_spacePicker = nullptr;
     CaptureToggle *m_evergreenToggle = nullptr;
     CaptureToggle *m_tagsToggle = nullptr;
     ui::ZelLabel *m_statusLabel = nullptr;

@@ -3,11 +3,13 @@
 #include "app/CaptureToggle.h"
 #include "app/QuickCapturePanel.h"
 #include "app/QuickCaptureView.h"
+#include "app/SelectionCapture.h"
 #include "pages/PageFakes.h"
 #include "platform/WindowHints.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
 #include "ui/Buttons.h"
+#include "ui/Inputs.h"
 #include "ui/Symbols.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
@@ -50,6 +52,16 @@ struct ViewHarness {
 void typeInto(CaptureTextEdit *editor, const QString &text)
 {
     editor->setPlainText(text);
+}
+
+// What a capture of `content` sends in the space "user", tagged "a, b" and evergreen.
+QJsonObject userCaptureBody(const QString &content)
+{
+    return QJsonObject{{QStringLiteral("content"), content},
+                       {QStringLiteral("memory_type"), QStringLiteral("episodic")},
+                       {QStringLiteral("space"), QStringLiteral("user")},
+                       {QStringLiteral("tags"), QJsonArray{QStringLiteral("quick_capture"), QStringLiteral("a"), QStringLiteral("b")}},
+                       {QStringLiteral("evergreen"), true}};
 }
 
 } // namespace
@@ -133,23 +145,24 @@ private Q_SLOTS:
         QVERIFY(!h.view->tagsRow()->isVisibleTo(h.view.get()));
         QCOMPARE(h.view->tagsToggle()->colour(), ui::ZEL::ink);
 
+        // From the moment the panel says "Saved", not from when a busy test run notices it.
         QElapsedTimer clock;
+        connect(h.view->state(), &QuickCaptureState::changed, this, [&clock, &h] {
+            if (h.view->state()->isSaved() && !clock.isValid())
+                clock.start();
+        });
         h.view->state()->save();
         QCOMPARE(h.view->state()->statusText(), QStringLiteral("Saving…"));
         QVERIFY(!h.view->saveButton()->isEnabled());
         QVERIFY(!h.view->state()->save()); // ignored while the first runs
         QTRY_VERIFY(h.view->state()->isSaved());
-        clock.start();
+        QVERIFY(clock.isValid());
 
         QCOMPARE(m_engine->requests("POST", "/v1/memories").size(), 1);
         const HttpRequest request = m_engine->lastRequest();
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok"));
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
-        QCOMPARE(body, (QJsonObject{{QStringLiteral("content"), QStringLiteral("  hello  \n")},
-                                    {QStringLiteral("memory_type"), QStringLiteral("episodic")},
-                                    {QStringLiteral("space"), QStringLiteral("user")},
-                                    {QStringLiteral("tags"), QJsonArray{QStringLiteral("quick_capture"), QStringLiteral("a"), QStringLiteral("b")}},
-                                    {QStringLiteral("evergreen"), true}}));
+        QCOMPARE(body, userCaptureBody(QStringLiteral("  hello  \n")));
 
         QCOMPARE(h.view->state()->statusText(), QStringLiteral("Saved"));
         QVERIFY(h.view->state()->text().isEmpty());
@@ -334,39 +347,143 @@ private Q_SLOTS:
         QVERIFY(controller.isPanelVisible());
     }
 
-    // Saved with Ctrl+Return, the panel closed by losing the focus, Alt+C: the new panel shows the
-    // save running and cannot send the text again; the one save's end clears it.
-    void panelReopenedWhileSavingFollowsTheSave()
+    // While the engine stores a capture the panel takes no edits, whether it was closed by losing
+    // the focus and opened again with Alt+C or pinned and left open: what the engine stored never
+    // goes out again, and the panel says it was saved.
+    void panelTakesNoEditsWhileSaving_data()
     {
-        m_engine->route("POST", "/v1/memories", HttpResponse::json(R"({"id":"m1"})", 201).after(std::chrono::milliseconds(400)));
+        QTest::addColumn<bool>("reopened");
+        QTest::newRow("closed and reopened") << true;
+        QTest::newRow("pinned, stays open") << false;
+    }
+    void panelTakesNoEditsWhileSaving()
+    {
+        QFETCH(bool, reopened);
+        m_engine->route("POST", "/v1/memories", HttpResponse::json(R"({"id":"m1"})", 201).after(std::chrono::seconds(30)));
         QuickCaptureWindowController controller(m_api.get(), m_actions.get());
         controller.setReduceMotionForTesting(true);
         controller.present();
-        typeInto(controller.panel()->view()->editor(), QStringLiteral("one thought"));
-        QTest::keyClick(controller.panel()->view()->editor(), Qt::Key_Return, Qt::ControlModifier);
+        QuickCaptureView *first = controller.panel()->view();
+        if (!reopened)
+            first->pinButton()->click();
+        typeInto(first->editor(), QStringLiteral("one thought"));
+        first->tagsToggle()->click();
+        first->tagsField()->setText(QStringLiteral("work"));
+        QTest::keyClick(first->editor(), Qt::Key_Return, Qt::ControlModifier);
         QTest::qWait(int(QuickCaptureWindowController::focusArmDelay.count()));
         Q_EMIT controller.panel()->focusLost();
-        QVERIFY(!controller.panel());
+        QCOMPARE(controller.panel() == nullptr, reopened);
+        if (reopened)
+            controller.toggle();
 
-        controller.toggle();
-        QuickCaptureView *reopened = controller.panel()->view();
-        QCOMPARE(reopened->state()->text(), QStringLiteral("one thought"));
-        QCOMPARE(reopened->state()->statusText(), QStringLiteral("Saving…"));
-        QVERIFY(!reopened->saveButton()->isEnabled());
-        QTest::keyClick(reopened->editor(), Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(!reopened->state()->save());
+        QuickCaptureView *view = controller.panel()->view();
+        QuickCaptureState *state = view->state();
+        QCOMPARE(state->text(), QStringLiteral("one thought"));
+        QCOMPARE(state->statusText(), QStringLiteral("Saving…"));
+        QVERIFY(!view->saveButton()->isEnabled());
+        QTest::keyClick(view->editor(), Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!state->save());
 
-        QTRY_COMPARE(reopened->state()->statusText(), QStringLiteral("Saved"));
-        QVERIFY(reopened->state()->text().isEmpty());
+        // The user writes on, adds a tag, flags it evergreen and picks the other space: none of it takes.
+        QTest::keyClicks(view->editor(), QStringLiteral(" and more"));
+        if (!state->showsTags())
+            view->tagsToggle()->click();
+        QTest::keyClicks(view->tagsField(), QStringLiteral(", later"));
+        QTest::mouseClick(view->evergreenToggle(), Qt::LeftButton);
+        QTest::keyClick(view->findChild<ui::SegmentedBase *>(), Qt::Key_End);
+        state->setText(QStringLiteral("one thought, rewritten"));
+        state->spaceBinding().set(QStringLiteral("user"));
+        QCOMPARE(view->editor()->toPlainText(), QStringLiteral("one thought"));
+        QCOMPARE(state->tags(), QStringLiteral("work"));
+        QVERIFY(!state->evergreen());
+        QCOMPARE(state->space(), QStringLiteral("session"));
+        QCOMPARE(QuickCaptureDraft::shared().text, QStringLiteral("one thought"));
+
+        QTRY_COMPARE(m_engine->requests("POST", "/v1/memories").size(), 1); // held by the engine
+        m_engine->hurry();
+        QTRY_COMPARE(state->statusText(), QStringLiteral("Saved"));
+        QCOMPARE(view->statusColour(), ui::ZEL::okGreen.resolve(view));
+        QVERIFY(state->text().isEmpty());
+        QVERIFY(view->editor()->toPlainText().isEmpty());
+        QVERIFY(!view->saveButton()->isEnabled());
         QVERIFY(QuickCaptureDraft::shared().text.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!controller.panel(), 3000);
-        QCOMPARE(m_engine->requests("POST", "/v1/memories").size(), 1);
+
+        controller.present();
+        QVERIFY(!controller.panel()->view()->state()->canSave());
+        const QList<HttpRequest> sent = m_engine->requests("POST", "/v1/memories");
+        QCOMPARE(sent.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(sent.first().body).object();
+        QCOMPARE(body.value(QStringLiteral("content")).toString(), QStringLiteral("one thought"));
+        QCOMPARE(body.value(QStringLiteral("tags")).toArray(), (QJsonArray{QStringLiteral("quick_capture"), QStringLiteral("work")}));
         QVERIFY(m_actions->notifications.isEmpty());
     }
 
+    // A selection the engine refused joins the capture being written, as the tray tells the user.
+    // Arriving while that capture is being stored, it is all the draft keeps afterwards.
+    void selectionKeptWhileSavingStaysAlone_data()
+    {
+        QTest::addColumn<bool>("panelOpen");
+        QTest::newRow("panel open") << true;
+        QTest::newRow("panel closed") << false;
+    }
+    void selectionKeptWhileSavingStaysAlone()
+    {
+        QFETCH(bool, panelOpen);
+        m_engine->route("GET", "/health",
+                        HttpResponse::json(R"({"status":"ok","version":"1","uptime_secs":1,)"
+                                           R"("storage":{"memories_count":0,"entities_count":0,"events_count":0}})"));
+        // The first capture is stored only when the test lets it go.
+        auto captures = std::make_shared<int>(0);
+        m_engine->route("POST", "/v1/memories", [captures](const HttpRequest &request) {
+            if (request.body.contains("service_capture"))
+                return HttpResponse::text("store is read-only", 503);
+            HttpResponse stored = HttpResponse::json(R"({"id":"m1"})", 201);
+            return ++*captures == 1 ? stored.after(std::chrono::seconds(30)) : stored;
+        });
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
+        controller.setReduceMotionForTesting(true);
+        SelectionCapture selection(m_actions.get(), {}, [&controller](const QString &text) { controller.keepText(text); });
+        controller.present();
+        QuickCaptureView *view = controller.panel()->view();
+        typeInto(view->editor(), QStringLiteral("first thought"));
+        QVERIFY(view->state()->save());
+        if (!panelOpen)
+            controller.dismiss();
+
+        QVERIFY(!QCoro::waitFor(selection.capture(QStringLiteral("from elsewhere"))));
+        const QString joined = QStringLiteral("first thought\n\nfrom elsewhere");
+        QCOMPARE(QuickCaptureDraft::shared().text, joined);
+        if (panelOpen)
+            QCOMPARE(view->editor()->toPlainText(), joined);
+
+        QTRY_COMPARE(m_engine->requests("POST", "/v1/memories").size(), 2); // the capture held, the selection refused
+        m_engine->hurry();
+        QTRY_VERIFY(!m_actions->isRunning(QuickCaptureState::saveKey));
+        QCOMPARE(QuickCaptureDraft::shared().text, QStringLiteral("from elsewhere"));
+        if (panelOpen) {
+            QCOMPARE(view->state()->statusText(), QStringLiteral("Saved"));
+            QCOMPARE(view->editor()->toPlainText(), QStringLiteral("from elsewhere"));
+            QTRY_VERIFY_WITH_TIMEOUT(!controller.panel(), 3000);
+        }
+
+        controller.present();
+        QuickCaptureState *next = controller.panel()->view()->state();
+        QCOMPARE(next->text(), QStringLiteral("from elsewhere"));
+        QVERIFY(next->save());
+        QTRY_VERIFY(!m_actions->isRunning(QuickCaptureState::saveKey));
+        QStringList captured;
+        for (const HttpRequest &request : m_engine->requests("POST", "/v1/memories")) {
+            const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+            if (body.value(QStringLiteral("tags")).toArray().first() == QStringLiteral("quick_capture"))
+                captured.append(body.value(QStringLiteral("content")).toString());
+        }
+        QCOMPARE(captured, (QStringList{QStringLiteral("first thought"), QStringLiteral("from elsewhere")}));
+    }
+
     // How a save ends when its panel is gone, closed or still fading out: a refusal is one
-    // notification, and the next panel has the text back with the error, once; a success is
-    // told nowhere and leaves no draft.
+    // notification, and the next panel has the text back with the error, once, and with the tags,
+    // evergreen flag and space the save took; a success is told nowhere and leaves no draft.
     void saveEndingAfterThePanelWent_data()
     {
         QTest::addColumn<bool>("stored");
@@ -387,6 +504,10 @@ private Q_SLOTS:
         QPointer<QuickCapturePanel> leaving = controller.panel();
         QTRY_COMPARE(leaving->windowOpacity(), 1.0);
         typeInto(leaving->view()->editor(), QStringLiteral("not lost"));
+        leaving->view()->evergreenToggle()->click();
+        leaving->view()->tagsToggle()->click();
+        leaving->view()->tagsField()->setText(QStringLiteral("a, b"));
+        leaving->view()->state()->spaceBinding().set(QStringLiteral("user"));
         QVERIFY(leaving->view()->state()->save());
         controller.dismiss();
         QPropertyAnimation *fadeOut = nullptr;
@@ -417,10 +538,26 @@ private Q_SLOTS:
         QCOMPARE(next->text(), stored ? QString() : QStringLiteral("not lost"));
         QCOMPARE(next->errorMessage(), stored ? std::nullopt : std::optional<QString>(QStringLiteral("HTTP 500: store is read-only")));
         QCOMPARE(next->canSave(), !stored);
+        // A refused save's tags and evergreen flag wait with its text; a stored one's are gone.
+        QCOMPARE(next->tags(), stored ? QString() : QStringLiteral("a, b"));
+        QCOMPARE(controller.panel()->view()->tagsRow()->isVisibleTo(controller.panel()), !stored);
+        QCOMPARE(next->evergreen(), !stored);
+        QCOMPARE(controller.panel()->view()->evergreenToggle()->symbol(), stored ? QStringLiteral("star") : QStringLiteral("star.fill"));
+        QCOMPARE(next->space(), QStringLiteral("user"));
         controller.dismiss();
         controller.present();
-        QVERIFY(!controller.panel()->view()->state()->errorMessage());
+        QuickCaptureState *retry = controller.panel()->view()->state();
+        QVERIFY(!retry->errorMessage());
         QCOMPARE(m_engine->requests("POST", "/v1/memories").size(), 1);
+        if (stored)
+            return;
+
+        // The retry, from a panel opened once more, stores the capture as it was first sent.
+        m_engine->route("POST", "/v1/memories", HttpResponse::json(R"({"id":"m1"})", 201));
+        QVERIFY(retry->save());
+        QTRY_VERIFY(retry->isSaved());
+        const QJsonObject body = QJsonDocument::fromJson(m_engine->lastRequest().body).object();
+        QCOMPARE(body, userCaptureBody(QStringLiteral("not lost")));
     }
 
     void panelKeepsItsTopEdgeWhileGrowing()
