@@ -25,9 +25,13 @@ namespace olvane::pages {
 struct ActionOutcome {
     bool failed = false;
     QString message;
+    // A failure's cause alone ("HTTP 500: disk full"), for a view opened on the record meanwhile to
+    // show in its own line, as the view that started the action would have; empty when the message
+    // is all there is.
+    QString reason;
 
-    static ActionOutcome success(QString message = {}) { return {false, std::move(message)}; }
-    static ActionOutcome failure(QString message) { return {true, std::move(message)}; }
+    static ActionOutcome success(QString message = {}) { return {false, std::move(message), {}}; }
+    static ActionOutcome failure(QString message, QString reason = {}) { return {true, std::move(message), std::move(reason)}; }
 };
 
 // Whether an action is long enough (an import, a sign-in, a restore) for its end to be told even

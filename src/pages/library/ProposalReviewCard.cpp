@@ -42,8 +42,9 @@ ProposalReviewCard::ProposalReviewCard(const model::PageProposal &proposal, Acti
     setFill(ZEL::bgSurface);
     setStroke(ZEL::hairline, 1.0, cardStroke);
     auto *column = ui::column(this, Spacing::sm, Spacing::all(Spacing::m));
-    column->addWidget(buildHeader(proposal));
-    buildBody(proposal);
+    m_header = buildHeader(proposal);
+    column->addWidget(m_header);
+    showChange(proposal.bodyChange());
 
     m_error = ui::label(ui::TextRole::callout, QString(), ZEL::errorRed, this);
     m_error->setObjectName(u"proposalError"_s);
@@ -103,18 +104,39 @@ QWidget *ProposalReviewCard::buildHeader(const model::PageProposal &proposal)
     return header;
 }
 
-void ProposalReviewCard::buildBody(const model::PageProposal &proposal)
+void ProposalReviewCard::setProposal(const model::PageProposal &proposal)
 {
-    const auto change = proposal.bodyChange();
+    if (proposal == m_state->proposal())
+        return;
+    setAccessibleName(proposal.title);
+    QWidget *header = buildHeader(proposal);
+    delete layout()->replaceWidget(m_header, header);
+    delete std::exchange(m_header, header);
+    showChange(proposal.bodyChange());
+    m_state->setProposal(proposal);
+}
+
+void ProposalReviewCard::showChange(const std::optional<model::BodyChange> &change)
+{
+    // Without a change, refresh() hides rows and editor a proposal showed before.
     if (!change)
         return;
-    auto *column = static_cast<QVBoxLayout *>(layout());
-    m_diff = new QWidget(this);
-    auto *rows = ui::column(m_diff, Spacing::xs);
+    if (!m_diff)
+        buildBody();
+    qDeleteAll(m_diff->findChildren<DiffLine *>(Qt::FindDirectChildrenOnly));
+    auto *rows = static_cast<QVBoxLayout *>(m_diff->layout());
     if (!change->oldText.isEmpty())
         rows->addWidget(new DiffLine(u"\u2212"_s, change->oldText, ZEL::errorRed, tr("Current text"), m_diff));
     rows->addWidget(new DiffLine(u"+"_s, change->newText, ZEL::okGreen, tr("Proposed text"), m_diff));
-    column->addWidget(m_diff);
+}
+
+void ProposalReviewCard::buildBody()
+{
+    // Under the header, above the error line and the buttons.
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    m_diff = new QWidget(this);
+    ui::column(m_diff, Spacing::xs);
+    column->insertWidget(1, m_diff);
 
     // The editor's own frame gives way to the card's hairline.
     m_editorFrame = new ui::Card(this);
@@ -127,7 +149,7 @@ void ProposalReviewCard::buildBody(const model::PageProposal &proposal)
     m_editor->setFont(editorStyle.font());
     m_editor->setMinimumHeight(editorMinHeight);
     m_editor->setTabChangesFocus(true);
-    column->addWidget(m_editorFrame);
+    column->insertWidget(2, m_editorFrame);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_state->setDraft(m_editor->toPlainText()); });
 }
 
@@ -143,8 +165,10 @@ void ProposalReviewCard::refresh()
     if (m_editor) {
         if (m_editor->toPlainText() != m_state->draft())
             m_editor->setPlainText(m_state->draft());
-        m_editorFrame->setVisible(editing);
-        m_diff->setVisible(!editing);
+        // A proposal sent again may no longer change the page's text.
+        const bool changesText = m_state->proposal().bodyChange().has_value();
+        m_editorFrame->setVisible(editing && changesText);
+        m_diff->setVisible(!editing && changesText);
     }
     const auto &error = m_state->error();
     m_error->setText(error.value_or(QString()));

@@ -25,6 +25,8 @@ public:
                        ProposalDrafts *drafts = &ProposalDrafts::shared(), QWidget *parent = nullptr);
 
     ProposalReviewState *state() const { return m_state; }
+    // Shows the proposal as the engine sent it again, changed; the card's edit and error stay.
+    void setProposal(const model::PageProposal &proposal);
     QPlainTextEdit *editor() const { return m_editor; }
     ui::AsyncButton *approveButton() const { return m_approve; }
     ui::AsyncButton *rejectButton() const { return m_reject; }
@@ -36,11 +38,14 @@ public:
 
 private:
     QWidget *buildHeader(const model::PageProposal &proposal);
-    void buildBody(const model::PageProposal &proposal);
+    // The old and new text rows, and the editor the first time the proposal changes the page's text.
+    void showChange(const std::optional<model::BodyChange> &change);
+    void buildBody();
     void applyEditorColours();
     void refresh();
 
     ProposalReviewState *m_state;
+    QWidget *m_header = nullptr;
     QWidget *m_diff = nullptr;
     ui::Card *m_editorFrame = nullptr;
     QPlainTextEdit *m_editor = nullptr;

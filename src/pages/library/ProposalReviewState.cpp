@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace olvane::pages {
 
 ProposalReviewState::ProposalReviewState(model::PageProposal proposal, ActionContext *actions, Reviewed onReviewed, ProposalDrafts *drafts,
@@ -33,6 +35,14 @@ ProposalReviewState::ProposalReviewState(model::PageProposal proposal, ActionCon
 
 ProposalReviewState::~ProposalReviewState()
 {
+    release();
+}
+
+void ProposalReviewState::release()
+{
+    // Once: a card made since on the proposal holds the newer text.
+    if (std::exchange(m_released, true))
+        return;
     // Only text that went into an approval is kept: one that failed, or one still running.
     if (!m_drafts || (!m_drafts->contains(m_proposal.id) && !isApproving()))
         return;
@@ -40,6 +50,14 @@ ProposalReviewState::~ProposalReviewState()
         m_drafts->keep(m_proposal.id, {m_draft});
     else
         m_drafts->drop(m_proposal.id);
+}
+
+void ProposalReviewState::setProposal(model::PageProposal proposal)
+{
+    if (proposal == m_proposal)
+        return;
+    m_proposal = std::move(proposal);
+    Q_EMIT changed();
 }
 
 bool ProposalReviewState::isApproving() const

@@ -51,6 +51,12 @@ public:
     ~ProposalReviewState() override;
 
     const model::PageProposal &proposal() const { return m_proposal; }
+    // The engine sent the proposal again, changed: it is shown from now on, and an edit in
+    // progress goes on with the text typed so far.
+    void setProposal(model::PageProposal proposal);
+    // The card leaves the queue: text that went into an approval is kept for the next card on the
+    // proposal now, before that card is made, not when this object is deleted later.
+    void release();
 
     bool editing() const { return m_editing; }
     const QString &draft() const { return m_draft; }
@@ -85,6 +91,7 @@ private:
     bool m_editing = false;
     QString m_draft;
     std::optional<QString> m_error;
+    bool m_released = false;
 };
 
 } // namespace olvane::pages

@@ -44,15 +44,18 @@ void ReviewQueueView::setProposals(const QList<model::PageProposal> &proposals)
     QHash<QString, const model::PageProposal *> incoming;
     for (const model::PageProposal &proposal : proposals)
         incoming.insert(proposal.id, &proposal);
-    // A card leaves when its proposal left the queue or came back changed. Later, because the
-    // reload that led here may have been started by that card's own decision.
+    // A proposal still listed keeps its card, with whatever is typed in it, even when it came back
+    // changed. A card whose proposal left goes later, because the reload that led here may have been
+    // started by that card's own decision; its text is kept at once, for a card made before then.
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         const model::PageProposal *now = incoming.value(it.key());
-        if (*it && now && (*it)->state()->proposal() == *now) {
+        if (*it && now) {
+            (*it)->setProposal(*now);
             ++it;
             continue;
         }
         if (*it) {
+            (*it)->state()->release();
             (*it)->hide();
             (*it)->deleteLater();
         }

@@ -15,8 +15,9 @@ namespace olvane::pages {
 class ProposalReviewCard;
 
 // The review queue: one card per proposal, in the engine's order. Cards are made as they scroll
-// into view, a batch at a time, and kept by proposal id across reloads, so a card being edited
-// keeps its draft while another card's decision reloads the queue.
+// into view, a batch at a time, and kept by proposal id across reloads (a proposal that comes back
+// changed updates its card in place), so a card being edited keeps its draft while another card's
+// decision reloads the queue.
 class ReviewQueueView : public QScrollArea
 {
     Q_OBJECT

@@ -60,8 +60,16 @@ MemoryDetailState::MemoryDetailState(model::MemoryUnit memory, const PageEnviron
         m_actions, this, [keys](const QString &key) { return keys.contains(key); }, [this] { Q_EMIT changed(); });
     if (m_actions) {
         connect(m_actions, &ActionContext::finished, this, [this, saveKey](const QString &key, const ActionOutcome &outcome) {
-            if (key == saveKey && !outcome.failed)
+            if (key != saveKey)
+                return;
+            // Whichever panel is open on the memory shows a failed save, the one that started it
+            // or one opened while it ran.
+            if (outcome.failed) {
+                m_saveError = outcome.reason.isEmpty() ? outcome.message : outcome.reason;
+                Q_EMIT changed();
+            } else {
                 savedByEarlierPanel();
+            }
         });
     }
 }
@@ -173,19 +181,15 @@ QCoro::Task<> MemoryDetailState::save()
         const auto saved = co_await api::MemoriesApi(requests).updateMemory(id, draft);
         if (!saved) {
             const QString reason = ui::humanMessage(saved.error());
-            if (self) {
-                self->m_saveError = reason;
-                // Kept now, so closing the panel next does not lose it; a panel left editing
-                // holds what was typed since.
-                if (drafts)
-                    drafts->keep(id, {self->m_editing ? self->m_draft : draft});
-                Q_EMIT self->changed();
-            } else if (drafts) {
+            // Kept now, so closing the panel next does not lose it; a panel left editing holds
+            // what was typed since. The panel shows the reason once the action ended.
+            if (self && drafts)
+                drafts->keep(id, {self->m_editing ? self->m_draft : draft});
+            else if (drafts)
                 drafts->failed(id, {draft});
-            }
             const QString failure = tr("Could not save memory %1: %2").arg(id, reason);
-            co_return ActionOutcome::failure(drafts ? withKeptText(failure, tr("Your text is kept: open the memory again to retry."))
-                                                    : failure);
+            co_return ActionOutcome::failure(
+                drafts ? withKeptText(failure, tr("Your text is kept: open the memory again to retry.")) : failure, reason);
         }
         if (self) {
             // The panel shows what was saved, and the next edit starts from it.

@@ -26,7 +26,8 @@ using MemoryDrafts = Drafts<MemoryDraft>;
 // fine-tuning mark and the delete. Saves, marks and deletes are actions: they run in the
 // application's action context and finish when the panel has been closed or another memory picked
 // (the memories page reloads, and closes the panel of a deleted memory, when one ends); a panel
-// opened again on the memory shows them running. The audit trail is the panel's own read.
+// opened again on the memory shows them running, and a save's failure under its editor. The audit
+// trail is the panel's own read.
 //
 // Text that went into a save is never lost: when the save fails, or the panel closes before it
 // ended, the text stays in `drafts`, and the next panel on the memory opens editing it. Cancel

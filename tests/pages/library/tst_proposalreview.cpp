@@ -415,6 +415,66 @@ private Q_SLOTS:
         QCOMPARE(m_rig->actions->notifications, notifications);
     }
 
+    // What the user typed last survives a reload: a proposal that comes back changed keeps its card,
+    // which shows the new proposal, and one that leaves and comes back before the old card is
+    // deleted finds the old card's newest text, not the text of the approval that failed before.
+    void reloadKeepsTheNewestText_data()
+    {
+        QTest::addColumn<bool>("approvedBefore");
+        QTest::addColumn<bool>("leavesAndReturns");
+        QTest::newRow("changed while editing") << false << false;
+        QTest::newRow("changed after a failed approval") << true << false;
+        QTest::newRow("gone and back after a failed approval") << true << true;
+    }
+    void reloadKeepsTheNewestText()
+    {
+        QFETCH(bool, approvedBefore);
+        QFETCH(bool, leavesAndReturns);
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::text("stale base commit", 409));
+        const model::PageProposal proposal = decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s)));
+        ProposalFixture revised = withChange(u"pr1"_s, change(u"old"_s, u"newer"_s));
+        revised.title = u"Revised"_s;
+        pages::ReviewQueueView queue([&](const model::PageProposal &shown) {
+            return new ProposalReviewCard(shown, m_rig->actions.get(), reviewed(), m_drafts.get());
+        });
+        queue.resize(600, 400);
+        queue.show();
+        queue.setProposals({proposal});
+        ProposalReviewCard *card = queue.cards().value(0);
+        QVERIFY(card);
+        card->editButton()->click();
+        card->editor()->setPlainText(u"first try"_s);
+        if (approvedBefore) {
+            card->approveButton()->click();
+            QTRY_VERIFY(card->errorLine()->isVisible());
+        }
+        card->editor()->setPlainText(u"typed last"_s);
+
+        if (leavesAndReturns) {
+            queue.setProposals({});
+            queue.setProposals({proposal});
+        } else {
+            queue.setProposals({decoded(revised)});
+        }
+        ProposalReviewCard *shown = queue.cards().value(0);
+        QVERIFY(shown);
+        QVERIFY(shown->state()->editing());
+        QCOMPARE(shown->editor()->toPlainText(), u"typed last"_s);
+        // A card left behind, deleted now, writes nothing over it.
+        pagetest::settle();
+        QCOMPARE(shown->editor()->toPlainText(), u"typed last"_s);
+        if (!leavesAndReturns) {
+            QCOMPARE(shown, card);
+            QVERIFY(textsIn(shown).contains(u"Revised"_s));
+            QCOMPARE(diffMarkers(*shown), (QStringList{u"\u2212"_s, u"+"_s}));
+            QCOMPARE(shown->findChildren<DiffLine *>().at(1)->text(), u"newer"_s);
+        }
+        // Only text that went into an approval outlives the card.
+        queue.setProposals({});
+        pagetest::settle();
+        QCOMPARE(m_drafts->find(u"pr1"_s), approvedBefore ? std::optional(pages::ProposalDraft{u"typed last"_s}) : std::nullopt);
+    }
+
     // Cards are made as they scroll into view.
     void queueBuildsLazily()
     {

@@ -286,11 +286,7 @@ private Q_SLOTS:
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
         m_rig->peer->route("PUT", "/v1/memories/mem-1",
                            (failed ? HttpResponse::text("disk full", status) : HttpResponse::json("{}")).after(150ms));
-        auto *view = new MemoryDetailView(memory(), m_rig->env(), m_drafts.get());
-        view->state()->startEditing();
-        view->state()->setDraft(u"changed"_s);
-        view->state()->save();
-        delete view;
+        saveFromClosedPanel(u"changed"_s);
         QTRY_VERIFY(m_rig->actions->isIdle());
         QCOMPARE(m_rig->peer->requests("PUT", "/v1/memories/mem-1").size(), 1);
         QCOMPARE(m_rig->actions->notifications, notifications);
@@ -350,11 +346,7 @@ private Q_SLOTS:
     {
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
         m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::json("{}").after(200ms));
-        auto *first = new MemoryDetailView(memory(), m_rig->env(), m_drafts.get());
-        first->state()->startEditing();
-        first->state()->setDraft(u"changed"_s);
-        first->state()->save();
-        delete first;
+        saveFromClosedPanel(u"changed"_s);
 
         MemoryDetailView again(memory(), m_rig->env(), m_drafts.get());
         again.resize(640, 700);
@@ -370,6 +362,28 @@ private Q_SLOTS:
         QCOMPARE(again.findChild<ui::ReadingText *>(u"contentText"_s)->text(), u"changed"_s);
         QVERIFY(m_drafts->isEmpty());
         QCOMPARE(m_rig->peer->requests("PUT", "/v1/memories/mem-1").size(), 1);
+    }
+
+    // A save that fails after its panel closed shows in the panel opened again meanwhile as it would
+    // have in the first: the error under the editor, with the text typed since, and Save again.
+    void reopenedPanelShowsFailure()
+    {
+        m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
+        m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::text("disk full", 500).after(200ms));
+        saveFromClosedPanel(u"changed"_s);
+
+        MemoryDetailView again(memory(), m_rig->env(), m_drafts.get());
+        again.resize(640, 700);
+        again.show();
+        QVERIFY(again.state()->saving());
+        QCOMPARE(again.editor()->toPlainText(), u"changed"_s);
+        again.editor()->setPlainText(u"changed again"_s);
+        QTRY_VERIFY(!again.state()->saving());
+        QCOMPARE(again.state()->saveError(), std::optional<QString>(u"HTTP 500: disk full"_s));
+        QCOMPARE(visibleLabelTexts(&again, u"saveError"_s), QStringList{u"HTTP 500: disk full"_s});
+        QVERIFY(again.state()->editing());
+        QCOMPARE(again.editor()->toPlainText(), u"changed again"_s);
+        QVERIFY(buttonNamed(&again, u"Save"_s)->isEnabled());
     }
 
     void deleteReportsFailure()
@@ -458,6 +472,16 @@ private Q_SLOTS:
     }
 
 private:
+    // Saves draft from a panel on the memory and closes the panel while the save runs.
+    void saveFromClosedPanel(const QString &draft)
+    {
+        auto *first = new MemoryDetailView(memory(), m_rig->env(), m_drafts.get());
+        first->state()->startEditing();
+        first->state()->setDraft(draft);
+        first->state()->save();
+        delete first;
+    }
+
     std::unique_ptr<pagetest::PageRig> m_rig;
     std::unique_ptr<pages::MemoryDrafts> m_drafts;
 };
