@@ -76,13 +76,36 @@ void IngestOutbox::load()
 void IngestOutbox::persist()
 {
     if (m_fileUnusable) {
+        // Keep working in memory rather than overwrite what we cannot read.
         if (model::setFileAside(m_filePath).isEmpty() && QFileInfo::exists(m_filePath))
-            return; // keep working in memory rather than overwrite what we cannot read
+            return setSaveProblem(QStringLiteral("the file there cannot be read and could not be moved aside"));
         m_fileUnusable = false;
     }
-    QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    // A failed write is tried again, whole, at the next change.
-    engine::writeFileAtomically(m_filePath, model::encodeJson(m_pending, model::KeyStyle::Plain));
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (!QDir().mkpath(folder))
+        return setSaveProblem(QStringLiteral("the folder ") + folder + QStringLiteral(" cannot be created"));
+    QString reason;
+    if (!engine::writeFileAtomically(m_filePath, model::encodeJson(m_pending, model::KeyStyle::Plain), std::nullopt, &reason))
+        return setSaveProblem(reason.isEmpty() ? QStringLiteral("the file could not be written") : reason);
+    setSaveProblem(QString());
+}
+
+void IngestOutbox::retrySave()
+{
+    if (!m_saveProblem.isEmpty())
+        persist();
+}
+
+void IngestOutbox::setSaveProblem(const QString &reason)
+{
+    const QString problem = reason.isEmpty()
+        ? QString()
+        : QStringLiteral("Could not save the conversations waiting to be learned to ") + m_filePath + QStringLiteral(": ") + reason
+            + QStringLiteral(". They are held in memory only and are lost if Olvane quits before they are saved or sent.");
+    if (problem == m_saveProblem)
+        return;
+    m_saveProblem = problem;
+    Q_EMIT saveProblemChanged();
 }
 
 void IngestOutbox::enqueue(const PendingIngest &entry)
@@ -124,6 +147,7 @@ QCoro::Task<> IngestOutbox::submit(QString userMessage, QString assistantRespons
 
 QCoro::Task<> IngestOutbox::flush()
 {
+    retrySave();
     if (m_flushing || m_pending.isEmpty())
         co_return;
     const QPointer<IngestOutbox> self(this);

@@ -36,14 +36,16 @@ OLVANE_WIRE_RECORD(PendingIngest, OLVANE_FIELD(id), OLVANE_FIELD(userMessage), O
 // field names as keys, upper-case UUIDs, times as seconds since 2001-01-01 UTC) until a
 // flush sends them, oldest first. At most maxPending entries are kept: the oldest go.
 // A stored file that cannot be read or decoded is moved aside before the first write, never
-// overwritten. Lives on the main thread; the only automatic retry is the caller's flush()
-// when the engine comes back.
+// overwritten. A queue that could not be written is held in memory and written again at the next
+// change, flush or retrySave(). Lives on the main thread; the only automatic retries are the
+// caller's flush() when the engine comes back and its retrySave().
 class IngestOutbox : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(qsizetype pendingCount READ pendingCount NOTIFY pendingChanged)
     Q_PROPERTY(bool flushing READ flushing NOTIFY flushingChanged)
     Q_PROPERTY(bool lastFailed READ lastFailed NOTIFY lastFailedChanged)
+    Q_PROPERTY(QString saveProblem READ saveProblem NOTIFY saveProblemChanged)
 
 public:
     static constexpr qsizetype maxPending = 200;
@@ -63,6 +65,9 @@ public:
     bool flushing() const { return m_flushing; }
     // True when the latest send, direct or from the queue, failed.
     bool lastFailed() const { return m_lastFailed; }
+    // Why the queue could not be written to its file, as one sentence for the user; empty once the
+    // file holds the queue. While it is set the queue lives in memory only.
+    QString saveProblem() const { return m_saveProblem; }
 
     // Sends the exchange at once; queues it when that fails. Never fails itself.
     QCoro::Task<> submit(QString userMessage, QString assistantResponse, QString sessionId);
@@ -72,11 +77,14 @@ public:
     // Forgets every queued exchange (the engine's data was erased: sending them later would
     // bring erased conversations back). A pass running stops after the entry on its way.
     void dropPending();
+    // Writes the queue again when its last write failed; does nothing otherwise.
+    void retrySave();
 
 Q_SIGNALS:
     void pendingChanged();
     void flushingChanged();
     void lastFailedChanged();
+    void saveProblemChanged();
 
 private:
     void load();
@@ -84,12 +92,14 @@ private:
     void persist();
     void setFlushing(bool flushing);
     void setLastFailed(bool failed);
+    void setSaveProblem(const QString &reason);
 
     QPointer<ApiClient> m_api;
     QString m_filePath;
     QList<PendingIngest> m_pending;
     bool m_flushing = false;
     bool m_lastFailed = false;
+    QString m_saveProblem;
     // The stored file exists but could not be used: set it aside before writing.
     bool m_fileUnusable = false;
 };

@@ -82,8 +82,13 @@ void AppDelegate::start()
     dependencies.registerHotKey = m_options.registerHotKey;
     m_menuBar = new MenuBarManager(dependencies, this);
     connect(m_menuBar, &MenuBarManager::quitRequested, this, &AppDelegate::quitRequested);
+    QPointer<MenuBarManager> menuBar = m_menuBar;
+    const auto notifyInTray = [menuBar](const QString &title, const QString &message) {
+        if (menuBar)
+            menuBar->notify(title, message);
+    };
     // The dashboard's monitor sleeps while the window is hidden; the tray's poll never does.
-    new OutboxRedelivery(m_menuBar->poller(), m_outbox, this);
+    new OutboxRedelivery(m_menuBar->poller(), m_outbox, notifyInTray, this);
 
     // Not awaited: the launch goes on while the window comes up.
     m_serverManager->startServer();
@@ -92,13 +97,8 @@ void AppDelegate::start()
     if (tunnelEnabled())
         startTunnelWhenHealthy();
 
-    QPointer<MenuBarManager> menuBar = m_menuBar;
     m_selectionCapture = new SelectionCapture(
-        m_actions,
-        [menuBar](const QString &title, const QString &message) {
-            if (menuBar)
-                menuBar->notify(title, message);
-        },
+        m_actions, notifyInTray,
         [menuBar](const QString &text) {
             if (menuBar && menuBar->quickCapture())
                 menuBar->quickCapture()->keepText(text);

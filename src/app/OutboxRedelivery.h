@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+
+#include <functional>
 
 namespace olvane::api {
 class IngestOutbox;
@@ -15,22 +18,29 @@ class HealthPoller;
 
 // Sends the offline outbox's queue when the engine answers again as the tray's health poll sees
 // it, so exchanges queued while it was away reach it with the dashboard closed too (the
-// dashboard's reachability monitor sleeps then). It reads a poll that runs anyway and starts no
-// timer of its own; with nothing queued it sends nothing.
+// dashboard's reachability monitor sleeps then). While the queue could not be written to its
+// file, each reading writes it again, and the user is told once why it is held in memory only.
+// It reads a poll that runs anyway and starts no timer of its own; with nothing queued it sends
+// nothing.
 class OutboxRedelivery : public QObject
 {
     Q_OBJECT
 public:
-    OutboxRedelivery(HealthPoller *poller, api::IngestOutbox *outbox, QObject *parent = nullptr);
+    using Reporter = std::function<void(const QString &title, const QString &message)>;
+
+    OutboxRedelivery(HealthPoller *poller, api::IngestOutbox *outbox, Reporter report = {}, QObject *parent = nullptr);
 
     // One reading of the poll: an engine answering after it did not gets the queue.
     void read(const HealthInfo &reading);
 
 private:
     void queueChanged();
+    void saveProblemChanged();
 
     QPointer<api::IngestOutbox> m_outbox;
+    Reporter m_report;
     bool m_answering = false;
+    bool m_toldUnsaved = false;
     qsizetype m_queued = 0;
 };
 

@@ -60,17 +60,23 @@ model::JsonValue pluginEntry()
     });
 }
 
-// The marketplace document when it is an object whose "plugins" is an array of objects.
-std::optional<model::JsonValue> readMarketplace(const ConfigFileContent &content)
+// The marketplace document when it is an object whose "plugins" is an array of objects; else why
+// not in *why (when given).
+std::optional<model::JsonValue> readMarketplace(const ConfigFileContent &content, QString *why = nullptr)
 {
-    if (content.state != ConfigFileContent::State::Read)
+    const auto fail = [why](const QString &reason) -> std::optional<model::JsonValue> {
+        if (why)
+            *why = reason + QStringLiteral(", so Olvane leaves it untouched. Fix it and try again");
         return std::nullopt;
+    };
+    if (content.state != ConfigFileContent::State::Read)
+        return fail(QStringLiteral("the file cannot be read (%1)").arg(content.error));
     auto document = model::parseJson(content.bytes);
     if (!document || !document->isObject())
-        return std::nullopt;
+        return fail(QStringLiteral("the file is not a valid JSON object"));
     const model::JsonValue *plugins = document->find(Plugins);
     if (!plugins || !plugins->isArrayOfObjects())
-        return std::nullopt;
+        return fail(QStringLiteral("\"plugins\" is not a list of objects"));
     return document;
 }
 
@@ -98,6 +104,7 @@ QString PluginInstallError::description() const
     case Kind::CliNotFound: return QStringLiteral("Olvane binary not found at ") + detail + QStringLiteral(". Try reinstalling the app.");
     case Kind::ExportFailed: return QStringLiteral("Could not generate the plugin package: ") + detail;
     case Kind::CopyFailed: return QStringLiteral("Could not install the plugin: ") + detail;
+    case Kind::RegisterFailed: return QStringLiteral("Could not register the plugin: ") + detail;
     case Kind::RemoveFailed: return QStringLiteral("Could not remove the plugin: ") + detail;
     }
     return QString();
@@ -164,8 +171,10 @@ QCoro::Task<std::optional<PluginInstallError>> PluginLocalInstaller::installPlug
     const QString copyError = copyTree(package, destination);
     if (!copyError.isEmpty())
         co_return PluginInstallError{PluginInstallError::Kind::CopyFailed, copyError};
-    if (marketplace)
-        self.writeMarketplaceEntry();
+    if (marketplace) {
+        if (const std::optional<QString> reason = self.writeMarketplaceEntry())
+            co_return PluginInstallError{PluginInstallError::Kind::RegisterFailed, self.marketplacePath() + QStringLiteral(": ") + *reason};
+    }
     co_return std::nullopt;
 }
 
@@ -183,7 +192,7 @@ std::optional<PluginInstallError> PluginLocalInstaller::uninstall(const QString 
     return std::nullopt;
 }
 
-void PluginLocalInstaller::writeMarketplaceEntry() const
+std::optional<QString> PluginLocalInstaller::writeMarketplaceEntry() const
 {
     const QString path = marketplacePath();
     const ConfigFileContent content = readConfigFile(path);
@@ -192,17 +201,23 @@ void PluginLocalInstaller::writeMarketplaceEntry() const
         document = model::JsonValue::object({{QStringLiteral("name"), model::JsonValue::string(QStringLiteral("personal"))},
                                       {Plugins, model::JsonValue::array({pluginEntry()})}});
     } else {
-        const auto existing = readMarketplace(content);
+        QString why;
+        const auto existing = readMarketplace(content, &why);
         if (!existing)
-            return;
+            return why;
         document = *existing;
         dropOurPlugin(document);
         document.find(Plugins)->items().push_back(pluginEntry());
     }
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot create the folder ") + folder;
     if (content.exists())
         QFile::copy(path, path + QStringLiteral(".bak")); // the first backup stays
-    writeMarketplace(path, document);
+    const QString failure = writeMarketplace(path, document);
+    if (!failure.isEmpty())
+        return failure;
+    return std::nullopt;
 }
 
 std::optional<QString> PluginLocalInstaller::removeMarketplaceEntry() const

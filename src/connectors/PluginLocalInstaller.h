@@ -12,9 +12,9 @@
 namespace olvane::connectors {
 
 struct PluginInstallError {
-    enum class Kind { CliNotFound, ExportFailed, CopyFailed, RemoveFailed };
+    enum class Kind { CliNotFound, ExportFailed, CopyFailed, RegisterFailed, RemoveFailed };
     Kind kind = Kind::ExportFailed;
-    QString detail; // the helper's path, or the reason
+    QString detail; // the helper's path, or the reason (after the file's path where a file is at fault)
 
     QString description() const;
 };
@@ -37,7 +37,8 @@ public:
     std::optional<PluginInstallError> uninstall(const QString &appId) const;
 
     // Edit ~/.agents/plugins/marketplace.json; a file we do not understand is left alone.
-    void writeMarketplaceEntry() const;
+    // The reason when the file does not list our plugin afterwards.
+    std::optional<QString> writeMarketplaceEntry() const;
     // The reason when the file held our entry and could not be rewritten without it.
     std::optional<QString> removeMarketplaceEntry() const;
 

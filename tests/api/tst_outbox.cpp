@@ -257,6 +257,50 @@ private Q_SLOTS:
         QVERIFY(outbox.lastFailed());
     }
 
+    // A queue the folder cannot take lives in memory: that is said once, with the path and why,
+    // while the write is tried again at each change, flush and retrySave() until it succeeds.
+    void unwritableQueueSaysSoAndIsWrittenLater()
+    {
+        Engine engine;
+        engine.refused = {u"a"_s, u"b"_s};
+        // A file where the data folder should be: no write gets through, whoever runs the test.
+        const QString folder = QFileInfo(m_path).absolutePath();
+        writeFile(folder, "in the way");
+        IngestOutbox outbox(&engine.api, m_path);
+        QSignalSpy problems(&outbox, &IngestOutbox::saveProblemChanged);
+
+        await(outbox.submit(u"a"_s, u"x"_s, u"s"_s));
+        QCOMPARE(queuedMessages(outbox), QStringList{u"a"_s});
+        QCOMPARE(problems.size(), 1);
+        const QString problem = outbox.saveProblem();
+        QVERIFY2(problem.startsWith(u"Could not save the conversations waiting to be learned to "_s + m_path + u": "_s)
+                     && problem.endsWith(u". They are held in memory only and are lost if Olvane quits before they are saved or sent."_s),
+                 qPrintable(problem));
+        await(outbox.submit(u"b"_s, u"x"_s, u"s"_s));
+        await(outbox.flush());
+        outbox.retrySave();
+        QCOMPARE(problems.size(), 1); // the same problem is not told again
+
+        QVERIFY(QFile::remove(folder));
+        outbox.retrySave();
+        QVERIFY(outbox.saveProblem().isEmpty());
+        QCOMPARE(problems.size(), 2);
+        QCOMPARE(queuedMessages(IngestOutbox(&engine.api, m_path)), (QStringList{u"a"_s, u"b"_s}));
+
+        // A flush writes it again too: the engine takes "a" while the folder is blocked, then the
+        // pass stops at "b"; the next flush saves the shortened queue before it sends anything.
+        QVERIFY(QDir(folder).removeRecursively());
+        writeFile(folder, "in the way");
+        engine.refused = {u"b"_s};
+        await(outbox.flush());
+        QCOMPARE(queuedMessages(outbox), QStringList{u"b"_s});
+        QVERIFY(!outbox.saveProblem().isEmpty());
+        QVERIFY(QFile::remove(folder));
+        await(outbox.flush());
+        QVERIFY(outbox.saveProblem().isEmpty());
+        QCOMPARE(queuedMessages(IngestOutbox(&engine.api, m_path)), QStringList{u"b"_s});
+    }
+
     // A stored file that does not decode loads as an empty queue and is kept under another
     // name when the queue is first written.
     void unusableFileIsSetAside_data()

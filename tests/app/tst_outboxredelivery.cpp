@@ -4,6 +4,8 @@
 #include "app/OutboxRedelivery.h"
 #include "support/HttpPeer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +67,56 @@ private Q_SLOTS:
         }
         QCOMPARE(engine.requests("POST", "/v1/ingest/conversation").size() - refusals, sends);
         QCOMPARE(outbox.pendingCount(), leftQueued);
+    }
+
+    // A queue its folder does not take is told once, with why; the poll's readings write it again
+    // until the folder takes it (the engine still away, so nothing is sent), and a later failure is
+    // told anew.
+    void anUnsavedQueueIsToldOnceAndWrittenAtTheNextReading()
+    {
+        QTemporaryDir folder;
+        HttpPeer engine;
+        engine.route("POST", "/v1/ingest/conversation", HttpResponse::text("busy", 503));
+        api::ApiClient client;
+        client.setBaseUrl(engine.baseUrl().toString());
+        // A file where the outbox's folder should be.
+        const QString blocked = folder.filePath(QStringLiteral("data"));
+        const auto block = [&blocked](bool on) {
+            QFile file(blocked);
+            QVERIFY(on ? file.open(QIODevice::WriteOnly) : file.remove());
+        };
+        const QString path = blocked + QStringLiteral("/outbox.json");
+        api::IngestOutbox outbox(&client, path);
+        HealthPoller poller(engine.url(QStringLiteral("/health")));
+        QStringList told;
+        OutboxRedelivery redelivery(&poller, &outbox, [&told](const QString &title, const QString &message) {
+            told.append(title + QStringLiteral(" | ") + message);
+        });
+        const auto refused = [&outbox] {
+            QCoro::waitFor(outbox.submit(QStringLiteral("question"), QStringLiteral("answer"), QStringLiteral("session")));
+        };
+
+        block(true);
+        refused();
+        refused();
+        Q_EMIT poller.polled(HealthInfo::stopped());
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().startsWith(QStringLiteral("Memory sync queue not saved | Could not save the conversations waiting to be "
+                                                        "learned to ")
+                                         + path + QStringLiteral(": ")),
+                 qPrintable(told.first()));
+        QCOMPARE(told.first().section(QStringLiteral(" | "), 1), outbox.saveProblem());
+
+        block(false);
+        Q_EMIT poller.polled(HealthInfo::stopped());
+        QVERIFY(outbox.saveProblem().isEmpty());
+        QCOMPARE(api::IngestOutbox(&client, path).pendingCount(), 2);
+
+        QVERIFY(QDir(blocked).removeRecursively());
+        block(true);
+        refused();
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(engine.requests("POST", "/v1/ingest/conversation").size(), 3);
     }
 };
 

@@ -108,23 +108,50 @@ private Q_SLOTS:
         QCOMPARE(QJsonDocument::fromJson(s.t.readFile(marketplace)).object().value(QStringLiteral("plugins")).toArray().size(), 1);
     }
 
-    void marketplaceNotUnderstoodIsLeftAlone_data()
+    // A Codex install whose plugin the marketplace does not list afterwards fails and says which
+    // file and why; a file it does not understand is neither changed nor backed up, on install and
+    // on removal.
+    void marketplaceNotWrittenFailsTheInstall_data()
     {
-        QTest::addColumn<QByteArray>("content");
-        QTest::newRow("string among plugins") << QByteArray(R"({"plugins": [{"name": "a"}, "b"]})");
-        QTest::newRow("no plugins") << QByteArray(R"({"name": "personal"})");
-        QTest::newRow("comments") << QByteArray("// mine\n{\"plugins\": []}");
-        QTest::newRow("not utf-8") << QByteArray("{\"plugins\": [], \"n\": \"\xff\"}");
+        QTest::addColumn<QByteArray>("content"); // <folder>: a folder in its place; <blocked>: a file in its folder's place
+        QTest::addColumn<QString>("reason");     // @ for the home folder
+        const QString untouched = QStringLiteral(", so Olvane leaves it untouched. Fix it and try again");
+        const QString notPlugins = QStringLiteral("\"plugins\" is not a list of objects") + untouched;
+        const QString notJson = QStringLiteral("the file is not a valid JSON object") + untouched;
+        QTest::newRow("string among plugins") << QByteArray(R"({"plugins": [{"name": "a"}, "b"]})") << notPlugins;
+        QTest::newRow("no plugins") << QByteArray(R"({"name": "personal"})") << notPlugins;
+        QTest::newRow("comments") << QByteArray("// mine\n{\"plugins\": []}") << notJson;
+        QTest::newRow("not utf-8") << QByteArray("{\"plugins\": [], \"n\": \"\xff\"}") << notJson;
+        QTest::newRow("a folder") << QByteArray("<folder>") << QStringLiteral("the file cannot be read (it is a folder)") + untouched;
+        QTest::newRow("folder blocked") << QByteArray("<blocked>") << QStringLiteral("cannot create the folder @/.agents/plugins");
     }
-    void marketplaceNotUnderstoodIsLeftAlone()
+    void marketplaceNotWrittenFailsTheInstall()
     {
         QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
         Setup s;
-        s.t.writeFile(s.installer.marketplacePath(), content);
-        QCOMPARE(s.install(QStringLiteral("codex")), std::nullopt);
+        const QString marketplace = s.installer.marketplacePath();
+        const QString folder = QFileInfo(marketplace).absolutePath();
+        if (content == "<folder>")
+            QVERIFY(QDir().mkpath(marketplace));
+        else if (content == "<blocked>")
+            s.t.writeFile(folder, "in the way");
+        else
+            s.t.writeFile(marketplace, content);
+
+        const std::optional<PluginInstallError> error = s.install(QStringLiteral("codex"));
+        QVERIFY(error);
+        QCOMPARE(error->kind, PluginInstallError::Kind::RegisterFailed);
+        QCOMPARE(error->description(),
+                 QStringLiteral("Could not register the plugin: ") + marketplace + QStringLiteral(": ")
+                     + QString(reason).replace(u'@', s.t.env.home));
+        QVERIFY(s.tempIsEmpty());
+        QVERIFY(!QFileInfo::exists(marketplace + QStringLiteral(".bak")));
+        if (content.startsWith('<'))
+            return;
+        QCOMPARE(s.t.readFile(marketplace), content);
         s.installer.uninstall(QStringLiteral("codex"));
-        QCOMPARE(s.t.readFile(s.installer.marketplacePath()), content);
-        QVERIFY(!QFileInfo::exists(s.installer.marketplacePath() + QStringLiteral(".bak")));
+        QCOMPARE(s.t.readFile(marketplace), content);
     }
 
     void cursorNeverTouchesTheMarketplace()

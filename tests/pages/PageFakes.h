@@ -55,6 +55,7 @@ public:
     int pendingCount() const override { return queued; }
     bool flushing() const override { return m_flushing; }
     bool lastFailed() const override { return failed; }
+    bool heldInMemoryOnly() const override { return inMemoryOnly; }
     QCoro::Task<> flush() override
     {
         QPointer<FakeOutbox> self(this);
@@ -85,6 +86,7 @@ public:
     QPointer<api::IngestOutbox> ingest;
     int queued = 0;
     bool failed = false;
+    bool inMemoryOnly = false;
     int flushes = 0;
     int drops = 0;
 

@@ -46,6 +46,7 @@ EngineOutbox::EngineOutbox(api::IngestOutbox *outbox, QObject *parent)
     connect(outbox, &api::IngestOutbox::pendingChanged, this, &Outbox::changed);
     connect(outbox, &api::IngestOutbox::flushingChanged, this, &Outbox::changed);
     connect(outbox, &api::IngestOutbox::lastFailedChanged, this, &Outbox::changed);
+    connect(outbox, &api::IngestOutbox::saveProblemChanged, this, &Outbox::changed);
 }
 
 int EngineOutbox::pendingCount() const
@@ -61,6 +62,11 @@ bool EngineOutbox::flushing() const
 bool EngineOutbox::lastFailed() const
 {
     return m_outbox && m_outbox->lastFailed();
+}
+
+bool EngineOutbox::heldInMemoryOnly() const
+{
+    return m_outbox && !m_outbox->saveProblem().isEmpty();
 }
 
 api::IngestOutbox *EngineOutbox::queue() const

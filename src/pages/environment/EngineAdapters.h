@@ -36,6 +36,7 @@ public:
     int pendingCount() const override;
     bool flushing() const override;
     bool lastFailed() const override;
+    bool heldInMemoryOnly() const override;
     QCoro::Task<> flush() override;
     api::IngestOutbox *queue() const override;
     void dropPending() override;

@@ -45,6 +45,8 @@ public:
     virtual int pendingCount() const = 0;
     virtual bool flushing() const = 0;
     virtual bool lastFailed() const = 0;
+    // The queue could not be written to disk: it lives in memory only until it can.
+    virtual bool heldInMemoryOnly() const { return false; }
     // Sends what is queued, oldest first; does nothing while a pass runs or nothing is queued.
     virtual QCoro::Task<> flush() = 0;
     // Forgets what is queued, so a later flush sends none of it.
@@ -53,7 +55,7 @@ public:
     virtual api::IngestOutbox *queue() const { return nullptr; }
 
 Q_SIGNALS:
-    // Any of the three values above changed.
+    // Any of the values above changed.
     void changed();
 };
 

@@ -39,13 +39,18 @@ CountList countBy(const QList<model::MemoryUnit> &memories, const std::function<
     return counts;
 }
 
-QString syncBannerText(int queued, bool lastFailed)
+QString syncBannerText(int queued, bool lastFailed, bool heldInMemoryOnly)
 {
     const QString n = QString::number(queued);
+    QString text;
     if (lastFailed)
-        return QStringLiteral("Memory sync degraded \u2014 ") + n
+        text = QStringLiteral("Memory sync degraded \u2014 ") + n
             + QStringLiteral(" conversation(s) waiting to be learned. Will retry when the server is reachable.");
-    return QStringLiteral("Syncing memory \u2014 ") + n + QStringLiteral(" conversation(s) pending.");
+    else
+        text = QStringLiteral("Syncing memory \u2014 ") + n + QStringLiteral(" conversation(s) pending.");
+    if (heldInMemoryOnly)
+        text += QStringLiteral(" Held in memory only: they could not be saved to disk.");
+    return text;
 }
 
 } // namespace olvane::pages

@@ -22,7 +22,8 @@ using CountList = QList<QPair<QString, int>>;
 // One pair per distinct key (the text as stored), largest count first.
 CountList countBy(const QList<model::MemoryUnit> &memories, const std::function<QString(const model::MemoryUnit &)> &key);
 
-// The sentence of the memory-sync banner for n queued conversations.
-QString syncBannerText(int queued, bool lastFailed);
+// The sentence of the memory-sync banner for n queued conversations, and whether the queue is in
+// memory only because it could not be saved.
+QString syncBannerText(int queued, bool lastFailed, bool heldInMemoryOnly = false);
 
 } // namespace olvane::pages

@@ -290,22 +290,33 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("appId");
         QTest::addColumn<QByteArray>("cli");
-        QTest::addColumn<QString>("alert");
+        QTest::addColumn<QByteArray>("marketplace"); // the user's plugin marketplace file; empty: none
+        QTest::addColumn<QString>("alert");          // @ for the home folder
         QTest::addColumn<bool>("entryWritten");
-        QTest::newRow("unknown id") << "notepad" << ConnectionsRig::exportingCli() << "Unknown app id: notepad" << false;
-        QTest::newRow("plugin export fails after the entry")
-            << "cursor" << QByteArray("#!/bin/sh\necho 'no config' >&2\nexit 1\n")
-            << "Could not generate the plugin package: no config" << true;
+        QTest::newRow("unknown id") << "notepad" << ConnectionsRig::exportingCli() << QByteArray() << "Unknown app id: notepad" << false;
+        QTest::newRow("plugin export fails after the entry") << "cursor" << QByteArray("#!/bin/sh\necho 'no config' >&2\nexit 1\n")
+                                                             << QByteArray() << "Could not generate the plugin package: no config" << true;
+        // Not "ChatGPT configured": the plugin is copied but Codex would never load it.
+        QTest::newRow("marketplace not understood")
+            << "codex" << ConnectionsRig::exportingCli() << QByteArray("{\"plugins\": [")
+            << "Could not register the plugin: @/.agents/plugins/marketplace.json: the file is not a "
+               "valid JSON object, so Olvane leaves it untouched. Fix it and try again"
+            << true;
     }
     void installerErrorsShowTheAlertOnly()
     {
         QFETCH(QString, appId);
         QFETCH(QByteArray, cli);
+        QFETCH(QByteArray, marketplace);
         QFETCH(QString, alert);
         QFETCH(bool, entryWritten);
         ConnectionsRig r;
         r.setCli(cli);
         r.serveTypicalEngine();
+        const QString marketplacePath = r.t.homePath(u".agents/plugins/marketplace.json"_s);
+        if (!marketplace.isEmpty())
+            r.t.writeFile(marketplacePath, marketplace);
+        alert.replace(u'@', r.t.env.home);
         ConnectionsState state(r.rig.env(), r.setup());
         QCoro::waitFor(state.reload());
         const auto before = state.clients();
@@ -315,7 +326,9 @@ private Q_SLOTS:
         QVERIFY(!state.actionMessage());
         QCOMPARE(state.clients(), before);
         QVERIFY(r.rig.peer->requests().isEmpty());
-        QCOMPARE(QFileInfo::exists(r.t.homePath(u".cursor/mcp.json"_s)), entryWritten);
+        QCOMPARE(QFileInfo::exists(r.t.homePath(appId == u"codex"_s ? u".codex/config.toml"_s : u".cursor/mcp.json"_s)), entryWritten);
+        if (!marketplace.isEmpty())
+            QCOMPARE(r.t.readFile(marketplacePath), marketplace);
         state.dismissAlert();
         QVERIFY(!state.alertError());
     }

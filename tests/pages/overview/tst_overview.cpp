@@ -191,6 +191,8 @@ private Q_SLOTS:
         QCOMPARE(pages::syncBannerText(1, false), u"Syncing memory \u2014 1 conversation(s) pending."_s);
         QCOMPARE(pages::syncBannerText(3, true),
                  u"Memory sync degraded \u2014 3 conversation(s) waiting to be learned. Will retry when the server is reachable."_s);
+        QCOMPARE(pages::syncBannerText(2, false, true),
+                 u"Syncing memory \u2014 2 conversation(s) pending. Held in memory only: they could not be saved to disk."_s);
         QCOMPARE(ui::AdaptiveGrid::columnsFor(430, 200, 12), 2);
         QCOMPARE(ui::AdaptiveGrid::columnsFor(900, 200, 12), 4);
         QCOMPARE(ui::AdaptiveGrid::columnsFor(150, 200, 12), 1);
@@ -414,6 +416,13 @@ private Q_SLOTS:
         m_rig->outbox->set(1, true);
         settle();
         QCOMPARE(visibleTexts(&view).filter(u"degraded"_s), QStringList{pages::syncBannerText(1, true)});
+        // A queue that could not be saved says so in its count.
+        m_rig->outbox->inMemoryOnly = true;
+        m_rig->outbox->set(1, true);
+        settle();
+        QCOMPARE(visibleTexts(&view).filter(u"degraded"_s),
+                 QStringList{u"Memory sync degraded \u2014 1 conversation(s) waiting to be learned. Will retry when the server is "
+                             "reachable. Held in memory only: they could not be saved to disk."_s});
         m_rig->outbox->set(0, false);
         settle();
         QVERIFY(!sectionShown(&view, u"syncBanner"_s));
