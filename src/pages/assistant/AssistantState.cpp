@@ -76,6 +76,7 @@ AssistantState::AssistantState(const PageEnvironment &environment, const QString
             connect(api, signal, this, &PageState::changed);
     }
     followActions(sendAction);
+    followActions(pinAction);
 }
 
 AssistantState::~AssistantState() = default;
@@ -244,6 +245,9 @@ QCoro::Task<> AssistantState::send()
 
 void AssistantState::actionEnded(const QString &key, const ActionOutcome &)
 {
+    // A pin changes nothing the page lists.
+    if (!key.startsWith(sendAction))
+        return;
     if (key != m_sendKeyHere) {
         // A send an earlier page started wrote its turns to the file.
         m_store->reload();
@@ -336,6 +340,11 @@ void AssistantState::pin(const model::MemoryUnit &memory)
             self->setError(QStringLiteral("Pin failed: ") + reason);
         co_return ActionOutcome::failure(QStringLiteral("Could not pin the memory: ") + reason);
     });
+}
+
+bool AssistantState::isPinning(const QString &memoryId) const
+{
+    return isActionRunning(pinAction + memoryId);
 }
 
 void AssistantState::copy(const QString &text)

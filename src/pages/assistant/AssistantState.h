@@ -94,7 +94,9 @@ public:
     // Starts dictation, or stops it and has the recording transcribed (without a key the
     // recording stops and is dropped).
     void micTapped();
+    // Stores a copy of the memory as evergreen; one pin per memory at a time, whichever page started it.
     void pin(const model::MemoryUnit &memory);
+    bool isPinning(const QString &memoryId) const;
     void copy(const QString &text);
     // A dictated transcript joins the input after one space; it is not sent.
     void insertDictation(const QString &transcript);

@@ -272,6 +272,7 @@ void AssistantView::refresh()
     m_webSearch->setOn(m_state->webSearchEnabled(),
                        api && api->llmProvider() == api::LlmProvider::OpenAi ? QStringLiteral("OpenAI") : QStringLiteral("Anthropic"));
     m_send->setEnabled(m_state->canSend());
+    m_conversation->showPinsRunning([state = m_state](const QString &memoryId) { return state->isPinning(memoryId); });
 
     const VoiceRecorder *voice = m_state->voice();
     m_mic->setVisible(m_state->transcriptionEnabled());

@@ -127,12 +127,15 @@ public:
             evergreen->setObjectName(QStringLiteral("evergreenMark"));
             layout->addWidget(evergreen, 0, Qt::AlignVCenter);
         } else {
-            auto *pin = new ZELIconButton(QStringLiteral("pin"), 16, 9, QStringLiteral("Pin as evergreen"),
-                                          [onPin, memory] { onPin(memory); }, this);
-            pin->setObjectName(QStringLiteral("pinButton"));
-            layout->addWidget(pin, 0, Qt::AlignVCenter);
+            m_pin = new ZELIconButton(
+                QStringLiteral("pin"), 16, 9, QStringLiteral("Pin as evergreen"), [onPin, memory] { onPin(memory); }, this);
+            m_pin->setObjectName(QStringLiteral("pinButton"));
+            layout->addWidget(m_pin, 0, Qt::AlignVCenter);
         }
     }
+
+    // Absent for an evergreen memory.
+    QWidget *pinButton() const { return m_pin; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -142,6 +145,9 @@ protected:
         painter.setPen(QPen(ZEL::hairlineSoft.resolve(this), 0.5));
         painter.drawRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
     }
+
+private:
+    QWidget *m_pin = nullptr;
 };
 
 } // namespace
@@ -217,12 +223,30 @@ void SourcesStrip::setSources(const QList<model::MemoryUnit> &sources)
         return;
     m_sources = sources;
     m_header->setText(headerText(sources.size()));
+    m_pinButtons.clear();
     while (QLayoutItem *item = m_chips->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    for (qsizetype i = 0; i < std::min<qsizetype>(sources.size(), shownChips); ++i)
-        m_chips->addWidget(new SourceChip(sources.at(i), m_onPin, this));
+    for (qsizetype i = 0; i < std::min<qsizetype>(sources.size(), shownChips); ++i) {
+        auto *chip = new SourceChip(sources.at(i), m_onPin, this);
+        if (chip->pinButton())
+            m_pinButtons.append({sources.at(i).id, chip->pinButton()});
+        m_chips->addWidget(chip);
+    }
+    applyPinsRunning();
+}
+
+void SourcesStrip::showPinsRunning(PinRunning running)
+{
+    m_pinRunning = std::move(running);
+    applyPinsRunning();
+}
+
+void SourcesStrip::applyPinsRunning()
+{
+    for (const auto &[memoryId, button] : std::as_const(m_pinButtons))
+        button->setEnabled(!(m_pinRunning && m_pinRunning(memoryId)));
 }
 
 CopyReplyButton::CopyReplyButton(std::function<void()> onCopy, QWidget *parent, DelayScheduler scheduler)

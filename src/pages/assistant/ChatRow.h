@@ -45,21 +45,28 @@ public:
 };
 
 // The memories a reply drew on: a count line and a chip for each of the first five, with a pin
-// button for those that are not evergreen yet.
+// button for those that are not evergreen yet, which waits while that memory's pin runs.
 class SourcesStrip : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int shownChips = 5;
+    using PinRunning = std::function<bool(const QString &memoryId)>;
 
     explicit SourcesStrip(std::function<void(const model::MemoryUnit &)> onPin, QWidget *parent = nullptr);
     void setSources(const QList<model::MemoryUnit> &sources);
+    // Which memories' pins run; asked again for chips made later.
+    void showPinsRunning(PinRunning running);
     QString headerText() const;
     static QString headerText(qsizetype count);
 
 private:
+    void applyPinsRunning();
+
     std::function<void(const model::MemoryUnit &)> m_onPin;
+    PinRunning m_pinRunning;
     QList<model::MemoryUnit> m_sources;
+    QList<std::pair<QString, QWidget *>> m_pinButtons; // memory id, its chip's pin button
     ui::ZelLabel *m_header;
     QVBoxLayout *m_chips;
 };

@@ -26,10 +26,19 @@ ConversationView::ConversationView(ChatTurnModel *model, std::function<void(cons
     rebuild();
 }
 
+void ConversationView::showPinsRunning(std::function<bool(const QString &)> running)
+{
+    m_pinRunning = std::move(running);
+    for (ChatRow *row : std::as_const(m_rows))
+        row->sources()->showPinsRunning(m_pinRunning);
+}
+
 ChatRow *ConversationView::makeRow()
 {
     ++m_rowsBuilt;
-    return new ChatRow(m_onPin, m_onCopy, this);
+    auto *row = new ChatRow(m_onPin, m_onCopy, this);
+    row->sources()->showPinsRunning(m_pinRunning);
+    return row;
 }
 
 void ConversationView::insertRows(int first, int last)

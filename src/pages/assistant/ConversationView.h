@@ -24,6 +24,9 @@ public:
     ConversationView(ChatTurnModel *model, std::function<void(const model::MemoryUnit &)> onPin,
                      std::function<void(const QString &)> onCopy, QWidget *parent = nullptr);
 
+    // Which memories' pins run, for the pin buttons of every row, now and later.
+    void showPinsRunning(std::function<bool(const QString &memoryId)> running);
+
     int rowCount() const { return int(m_rows.size()); }
     ChatRow *rowAt(int index) const { return m_rows.at(index); }
     // Row widgets made so far; a reply arriving makes none.
@@ -37,6 +40,7 @@ private:
     ChatTurnModel *m_model;
     std::function<void(const model::MemoryUnit &)> m_onPin;
     std::function<void(const QString &)> m_onCopy;
+    std::function<bool(const QString &)> m_pinRunning;
     QVBoxLayout *m_layout;
     QList<ChatRow *> m_rows;
     int m_rowsBuilt = 0;

@@ -319,6 +319,11 @@ void LifecycleState::followProgress(const QString &key)
         connect(progress, &packs::TransferProgress::changed, this, &PageState::changed, Qt::UniqueConnection);
 }
 
+bool LifecycleState::isMoving(const QString &memoryId) const
+{
+    return isActionRunning(moveKey(memoryId));
+}
+
 bool LifecycleState::isExporting() const
 {
     return isActionRunning(exportKey);

@@ -76,6 +76,8 @@ public:
     bool isExporting() const;
     bool isImporting() const;
     bool isPassRunning() const;
+    // A move of that memory runs, from this page or an earlier one.
+    bool isMoving(const QString &memoryId) const;
     const std::optional<QString> &transitionError() const { return m_transitionError; }
     // Grows whenever the list is written, so the view refills only then.
     quint64 memoriesRevision() const { return m_memoriesRevision; }

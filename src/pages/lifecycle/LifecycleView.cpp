@@ -225,6 +225,11 @@ QMenu *LifecycleView::buildMoveMenu(int row, QWidget *parent)
 {
     auto *menu = new QMenu(parent);
     const model::MemoryUnit memory = m_model->memoryAt(row);
+    // A move that runs, started here or on an earlier page, is not joined by another.
+    if (m_state->isMoving(memory.id)) {
+        menu->addAction(tr("Moving…"))->setEnabled(false);
+        return menu;
+    }
     QPointer<LifecycleState> state(m_state);
     for (const QString &target : moveTargets(memory.lifecycle)) {
         QAction *action = menu->addAction(tr("Move to %1").arg(lifecycleLabel(target)));

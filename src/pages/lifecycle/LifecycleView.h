@@ -67,7 +67,8 @@ public:
     QWidget *contentPane() const;
     QWidget *paneFor(LifecycleState::Content content) const { return m_panes.value(content); }
 
-    // The move menu of a row ("Move to …" per other state), owned by parent; choosing an item moves the memory.
+    // The move menu of a row ("Move to …" per other state), owned by parent; choosing an item moves the
+    // memory. While a move of the memory runs, it holds only a disabled "Moving…".
     QMenu *buildMoveMenu(int row, QWidget *parent);
 
 private:

@@ -180,6 +180,11 @@ QCoro::Task<void> ProfileDetailState::saveTrait()
     co_await reloadTraits(this->requests());
 }
 
+bool ProfileDetailState::isDeletingTrait(const QString &key) const
+{
+    return isActionRunning(traitAction(u"delete-trait"_s, m_userId, key));
+}
+
 QCoro::Task<> ProfileDetailState::deleteTrait(model::UserTrait trait)
 {
     const QPointer<ProfileDetailState> self(this);

@@ -59,6 +59,7 @@ public:
     QCoro::Task<void> saveTrait();
     bool isSavingTrait() const;
     QCoro::Task<> deleteTrait(model::UserTrait trait);
+    bool isDeletingTrait(const QString &key) const;
 
 protected:
     QCoro::Task<> load() override;

@@ -142,7 +142,7 @@ QWidget *ProfileDetailView::buildTraitsCard(QWidget *parent)
     column->addWidget(m_empty);
 
     m_traits = newTraitListModel(this);
-    m_traitDelegate = new TraitRowDelegate(this);
+    m_traitDelegate = new TraitRowDelegate([this](const QString &key) { return m_state->isDeletingTrait(key); }, this);
     m_traitList = new ui::FullHeightListView(section);
     m_traitList->setObjectName(u"traitList"_s);
     m_traitList->setModel(m_traits);
@@ -239,6 +239,8 @@ void ProfileDetailView::refresh()
     m_formNotifier->notify();
 
     m_traits->setRecords(m_state->traits());
+    // A delete that started or ended changes only a row's trash control.
+    m_traits->refreshRows();
     m_empty->setVisible(m_state->traits().isEmpty());
     m_traitCard->setVisible(!m_state->traits().isEmpty());
     m_traitsError->setMessage(m_state->traitsError());

@@ -157,7 +157,7 @@ QList<RowAction> MemberRowDelegate::actions(const QModelIndex &index) const
     const auto &member = recordOf<model::TenantMember>(index);
     const bool busy = m_busy && m_busy(member.userId);
     return {
-        {u"role"_s, team::memberRoleLabel(member.role), u"chevron.down"_s, ZEL::inkSoft, true, u"Change Role…"_s},
+        {u"role"_s, team::memberRoleLabel(member.role), u"chevron.down"_s, ZEL::inkSoft, !busy, u"Change Role…"_s},
         {u"mint"_s, u"Mint key"_s, {}, ZEL::inkSoft, !busy},
         {u"remove"_s, u"Remove"_s, {}, ZEL::errorRed, !busy},
     };
@@ -315,8 +315,9 @@ void ProfileRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem 
 
 // Traits
 
-TraitRowDelegate::TraitRowDelegate(QObject *parent)
+TraitRowDelegate::TraitRowDelegate(std::function<bool(const QString &)> deleting, QObject *parent)
     : ui::ActionRowDelegate(46, 12, parent)
+    , m_deleting(std::move(deleting))
 {
 }
 
@@ -325,9 +326,10 @@ qreal TraitRowDelegate::barFill(double confidence)
     return confidence > 0 ? barWidth * confidence : 0;
 }
 
-QList<RowAction> TraitRowDelegate::actions(const QModelIndex &) const
+QList<RowAction> TraitRowDelegate::actions(const QModelIndex &index) const
 {
-    return {{u"delete"_s, {}, u"trash"_s, ZEL::errorRed, true, u"Delete"_s}};
+    const auto &trait = recordOf<model::UserTrait>(index);
+    return {{u"delete"_s, {}, u"trash"_s, ZEL::errorRed, !(m_deleting && m_deleting(trait.key)), u"Delete"_s}};
 }
 
 void TraitRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

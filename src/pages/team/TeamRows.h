@@ -52,7 +52,8 @@ protected:
     void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-// A member: user id over the key role badge and key count; the role choice, "Mint key", "Remove".
+// A member: user id over the key role badge and key count; the role choice, "Mint key", "Remove",
+// all waiting while an action on the member runs.
 class MemberRowDelegate : public ui::ActionRowDelegate
 {
     Q_OBJECT
@@ -107,19 +108,23 @@ protected:
     void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 };
 
-// A trait: key over value, the confidence bar over "source · 0.80", and the trash control.
+// A trait: key over value, the confidence bar over "source · 0.80", and the trash control, which
+// waits while the trait is deleted.
 class TraitRowDelegate : public ui::ActionRowDelegate
 {
     Q_OBJECT
 public:
     static constexpr qreal barWidth = 80;
-    explicit TraitRowDelegate(QObject *parent = nullptr);
+    explicit TraitRowDelegate(std::function<bool(const QString &key)> deleting, QObject *parent = nullptr);
     // The fill of the bar: 80 pt times the confidence, unclamped above; nothing for a negative one.
     static qreal barFill(double confidence);
 
 protected:
     QList<ui::RowAction> actions(const QModelIndex &index) const override;
     void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    std::function<bool(const QString &)> m_deleting;
 };
 
 } // namespace olvane::pages

@@ -317,6 +317,11 @@ QCoro::Task<> TenantDetailState::changeMemberRole(TenantMember member, QString r
     co_await perform(keyOf(u"member-role"_s, member.userId), work);
 }
 
+bool TenantDetailState::isChangingRole(const QString &userId) const
+{
+    return isActionRunning(keyOf(u"member-role"_s, userId));
+}
+
 bool TenantDetailState::isMinting(const QString &userId) const
 {
     return isActionRunning(keyOf(u"mint-key"_s, userId));

@@ -77,6 +77,7 @@ public:
     QCoro::Task<> changeMemberRole(model::TenantMember member, QString role);
     QCoro::Task<> mintKey(model::TenantMember member);
     QCoro::Task<> removeMember(model::TenantMember member);
+    bool isChangingRole(const QString &userId) const;
     bool isMinting(const QString &userId) const;
     bool isRemoving(const QString &userId) const;
 

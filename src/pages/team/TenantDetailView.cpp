@@ -210,9 +210,11 @@ QWidget *TenantDetailView::buildMembers(QWidget *parent)
     m_noMembers->setContentsMargins(0, 6, 0, 6);
     column->addWidget(m_noMembers);
     m_members = newMemberListModel(this);
-    m_memberDelegate = new MemberRowDelegate([this](const QString &userId) {
-        return m_state->isMinting(userId) || m_state->isRemoving(userId);
-    }, this);
+    m_memberDelegate = new MemberRowDelegate(
+        [this](const QString &userId) {
+            return m_state->isChangingRole(userId) || m_state->isMinting(userId) || m_state->isRemoving(userId);
+        },
+        this);
     m_memberList = inlineList(m_members, m_memberDelegate, section);
     m_memberList->setObjectName(u"memberList"_s);
     connect(m_memberDelegate, &ui::ActionRowDelegate::actionTriggered, this, &TenantDetailView::memberAction);

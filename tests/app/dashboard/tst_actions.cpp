@@ -262,12 +262,14 @@ private:
     }
 
     // Exactly the action's requests reached the engine; the tray told only a long action's end
-    // after its page was left, and the page the user finds shows what the action did.
+    // after its page was left, as a warning when it ended in a failure, and the page the user finds
+    // shows what the action did.
     static void checkDone(const ActionCase &action, Departure departure, Window &screen, pagetest::PageRig &rig)
     {
         QCOMPARE(actionRequests(action, rig), expectedRequests(action));
         const QStringList told = pageLeft(departure) && !action.notice.isEmpty() ? QStringList{action.notice} : QStringList();
         QCOMPARE(rig.actions->notifications, told);
+        QCOMPARE(rig.actions->failures, action.endsInFailure ? told : QStringList());
         if (!screen.page())
             screen.open();
         // A page that followed the action reloads when it ended.
@@ -276,7 +278,8 @@ private:
     }
 
     // Whatever of the action reached the engine reached it once, and the refusal is told once:
-    // on the page that started it, or, with that page gone, in the tray or on the page opened again.
+    // on the page that started it, or, with that page gone, in the tray in the row's own sentence,
+    // or on the page opened again where the row has none.
     static void checkRefused(const ActionCase &action, Departure departure, Window &screen, pagetest::PageRig &rig)
     {
         const QStringList sent = actionRequests(action, rig);
@@ -288,15 +291,12 @@ private:
             QVERIFY2(eventually(action.failed, screen.page(), rig), "the page does not show that the engine refused the action");
             return;
         }
-        if (!action.refusalNotice.isEmpty())
-            QCOMPARE(rig.actions->failures, QStringList{action.refusalNotice});
+        const QStringList told = action.refusalNotice.isEmpty() ? QStringList() : QStringList{action.refusalNotice};
+        QCOMPARE(rig.actions->notifications, told);
+        QCOMPARE(rig.actions->failures, told);
         screen.open();
-        if (rig.actions->notifications.isEmpty()) {
+        if (told.isEmpty())
             QVERIFY2(eventually(action.failed, screen.page(), rig), "the failure is neither in the tray nor on the page opened again");
-        } else {
-            QCOMPARE(rig.actions->failures.size(), 1);
-            QCOMPARE(rig.actions->notifications, rig.actions->failures);
-        }
         if (action.keptAfterFailure)
             QVERIFY2(eventually(action.keptAfterFailure, screen.page(), rig), "the page opened again lost what the action was to store");
     }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "api/ApiError.h"
 #include "app/dashboard/NavItem.h"
 #include "pages/PageFakes.h"
 #include "support/HttpPeer.h"
 #include "ui/AsyncButton.h"
+#include "ui/LoadState.h"
 #include "ui/Modal.h"
 
 #include <QByteArray>
@@ -78,6 +80,9 @@ struct ActionCase {
     // action, or what no page can show any more (a key created for a pane that was closed). Empty
     // for a brief action, which tells nothing when it succeeds.
     QString notice;
+    // The action ends as a failure though the engine, or the stand-in it waits for, answered (a
+    // folder the engine would not take, a sign-in that failed): its notice is a warning.
+    bool endsInFailure = false;
     // A page opened while the action runs shows it running (the button busy, "Saving…", progress);
     // empty where no page shows an action of this kind running, not even the one that started it.
     PageCheck running;
@@ -86,8 +91,9 @@ struct ActionCase {
     PageCheck failed;
     // What a page opened again after the engine refused the action still holds (the user's text).
     PageCheck keptAfterFailure;
-    // The tray's sentence when the engine refused the action after its page was left; empty where
-    // the row leaves it to the page opened again, or to any one failure notification.
+    // The tray's sentence when the engine refused the action after its page was left, and the only
+    // one the tray may show then; empty where the action tells nothing and leaves it to the page
+    // opened again.
     QString refusalNotice;
     // Requests the page sends to read though they are not GETs (a pack built before its file is
     // written): neither counted with the action's nor refused with them.
@@ -201,6 +207,13 @@ inline const QString engineRefusal = QStringLiteral("refused by the engine on pu
 inline QString engineRefusalBody()
 {
     return QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("error"), engineRefusal}}).toJson(QJsonDocument::Compact));
+}
+
+// The refusal in the kit's wording for people ("HTTP 500: …"), which an action's failure sentence
+// quotes.
+inline QString engineRefusalWording()
+{
+    return ui::humanMessage(api::ApiError::http(500, engineRefusalBody()));
 }
 
 inline bool tellsRefusal(const QString &text)

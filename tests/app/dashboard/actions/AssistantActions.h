@@ -39,6 +39,34 @@ inline void writeHistory()
         store.update(store.newConversation(), {model::ChatTurn::make(u"user"_s, title)});
 }
 
+// A memory a reply drew on, not evergreen yet: its chip under the reply has a pin button.
+inline model::MemoryUnit teaMemory()
+{
+    model::MemoryUnit memory;
+    memory.id = u"m-tea"_s;
+    memory.content = u"likes tea"_s;
+    memory.memoryType = u"semantic"_s;
+    memory.space = u"user"_s;
+    return memory;
+}
+
+// One conversation whose reply drew on the memory.
+inline void writeReplyWithSource()
+{
+    QFile::remove(historyPath());
+    api::ConversationStore store(historyPath());
+    model::ChatTurn reply = model::ChatTurn::make(u"assistant"_s, u"You like tea."_s);
+    reply.sources = {teaMemory()};
+    store.update(store.newConversation(), {model::ChatTurn::make(u"user"_s, u"What do I drink?"_s), reply});
+}
+
+// The pin button of the memory's chip under the reply.
+inline QWidget *pinButton(QWidget *page)
+{
+    const auto buttons = page->findChildren<QWidget *>(u"pinButton"_s);
+    return buttons.size() == 1 ? buttons.first() : nullptr;
+}
+
 inline QStringList titles(const api::ConversationStore &store)
 {
     QStringList out;
@@ -97,7 +125,8 @@ inline QList<ActionCase> assistantActions()
                     && !state(page)->isSending();
             },
         .running = [](QWidget *page, pagetest::PageRig &) { return state(page)->isSending(); },
-        // A gateway that refuses leaves no LLM: the reply says so and answers from memory.
+        // A gateway that refuses leaves no LLM: the reply says so and answers from memory, which is
+        // no failure to tell in the tray.
         .failed =
             [](QWidget *page, pagetest::PageRig &) {
                 const auto conversation = state(page)->store()->active();
@@ -109,26 +138,28 @@ inline QList<ActionCase> assistantActions()
     cases.append({
         .name = u"Assistant: pin a memory"_s,
         .page = app::NavItem::assistant,
-        .prepare = {},
+        .prepare = assistantrow::writeReplyWithSource,
         .routes = [](test::HttpPeer &peer) { peer.route("POST", "/v1/memories", later(HttpResponse::json(R"({"id":"copy"})"))); },
-        .start =
-            [](QWidget *page, pagetest::PageRig &) {
-                model::MemoryUnit memory;
-                memory.id = u"m-tea"_s;
-                memory.content = u"likes tea"_s;
-                memory.memoryType = u"semantic"_s;
-                memory.space = u"user"_s;
-                state(page)->pin(memory);
-            },
+        .start = [](QWidget *page, pagetest::PageRig &) { state(page)->pin(assistantrow::teaMemory()); },
         .requests = {{"POST", "/v1/memories"}},
-        // A pin shows nothing on success: what the engine was asked to keep is the result.
+        // A pin shows nothing on success: what the engine was asked to keep is the result, and the
+        // chip's pin button is there to press again.
         .shown =
             [](QWidget *page, pagetest::PageRig &rig) {
                 const QJsonObject sent = QJsonDocument::fromJson(rig.peer->requests("POST", "/v1/memories").value(0).body).object();
+                const QWidget *pin = assistantrow::pinButton(page);
                 return sent.value(u"content"_s).toString() == u"likes tea"_s && sent.value(u"evergreen"_s).toBool()
-                    && sent.value(u"tags"_s).toArray() == QJsonArray{u"pinned"_s} && state(page)->error().isEmpty();
+                    && sent.value(u"tags"_s).toArray() == QJsonArray{u"pinned"_s} && state(page)->error().isEmpty() && pin
+                    && pin->isEnabled();
+            },
+        // The chip's pin button waits.
+        .running =
+            [](QWidget *page, pagetest::PageRig &) {
+                const QWidget *pin = assistantrow::pinButton(page);
+                return pin && !pin->isEnabled();
             },
         .failed = [](QWidget *page, pagetest::PageRig &) { return tellsRefusal(state(page)->error()); },
+        .refusalNotice = u"Could not pin the memory: "_s + engineRefusalWording(),
     });
 
     cases.append({

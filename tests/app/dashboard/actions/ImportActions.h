@@ -83,6 +83,8 @@ inline QList<ActionCase> importActions()
         // The turns stay listed for another try.
         .failed = [state](QWidget *page,
                           pagetest::PageRig &) { return buttonTellsRefusal(page) && state(page)->turns()->rowCount() == 250; },
+        // The first batch was refused: nothing was stored.
+        .refusalNotice = u"Imported 0 of 250 turns; the rest failed: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Local transcripts: switch on"_s,
@@ -102,6 +104,7 @@ inline QList<ActionCase> importActions()
                 const pages::LocalTranscriptsState *transcripts = state(page)->transcripts();
                 return tellsRefusal(transcripts->error()) && !transcripts->isEnabled();
             },
+        .refusalNotice = u"Could not turn on the import of local transcripts: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Local transcripts: scan"_s,
@@ -117,6 +120,7 @@ inline QList<ActionCase> importActions()
         .notice = scanned,
         .running = busy,
         .failed = refused,
+        .refusalNotice = u"Could not scan the local transcripts: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Local transcripts: purge"_s,
@@ -136,6 +140,7 @@ inline QList<ActionCase> importActions()
         .notice = purged,
         .running = busy,
         .failed = refused,
+        .refusalNotice = u"Could not delete what was imported from Claude Code: "_s + engineRefusalWording(),
     });
     return cases;
 }

@@ -76,6 +76,7 @@ inline QList<ActionCase> libraryActions()
             },
         .running = [view](QWidget *page, pagetest::PageRig &) { return !view(page)->syncButton()->isEnabled(); },
         .failed = [state](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && state(page)->pages().size() == 1; },
+        .refusalNotice = u"Could not rebuild the pages: "_s + engineRefusalWording(),
     });
     for (const bool approving : {true, false}) {
         const QByteArray path = approving ? "/v1/pages/proposals/pr1/approve" : "/v1/pages/proposals/pr1/reject";
@@ -97,6 +98,8 @@ inline QList<ActionCase> libraryActions()
                     const pages::ProposalReviewCard *shown = card(page);
                     return shown && tellsRefusal(shown->state()->error());
                 },
+            .refusalNotice = (approving ? u"Could not approve the proposal “Plan”: "_s : u"Could not reject the proposal “Plan”: "_s)
+                + engineRefusalWording(),
         });
     }
     // The text edited in the card is sent instead of the proposed one; refused, it stays for another try.
@@ -127,6 +130,8 @@ inline QList<ActionCase> libraryActions()
         .failed = [card, editing](QWidget *page,
                                   pagetest::PageRig &rig) { return tellsRefusal(card(page)->state()->error()) && editing(page, rig); },
         .keptAfterFailure = editing,
+        .refusalNotice = u"Could not approve the proposal “Plan”: "_s + engineRefusalWording()
+            + u". Your edited text is kept: open the proposal in the Library’s review queue to retry."_s,
     });
     return cases;
 }

@@ -5,10 +5,13 @@
 #include "pages/lifecycle/LifecycleState.h"
 #include "pages/lifecycle/LifecycleView.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <memory>
 
 // The lifecycle page's actions: a move, the lifecycle pass, the pack export, the pack import and
@@ -93,10 +96,19 @@ inline QList<ActionCase> lifecycleActions()
         .start = [state](QWidget *page, pagetest::PageRig &) { state(page)->transition(state(page)->memories().first(), u"archived"_s); },
         .requests = {{"POST", "/v1/memories/g1/transition"}},
         .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {u"g2"_s}); },
+        // The memory's move menu offers no other move while this one runs.
+        .running =
+            [view](QWidget *page, pagetest::PageRig &) {
+                const std::unique_ptr<QMenu> menu(view(page)->buildMoveMenu(0, nullptr));
+                const QList<QAction *> entries = menu->actions();
+                return lifecycle::lists(page, {u"g1"_s, u"g2"_s}) && !entries.isEmpty()
+                    && std::none_of(entries.cbegin(), entries.cend(), [](const QAction *entry) { return entry->isEnabled(); });
+            },
         .failed =
             [state](QWidget *page, pagetest::PageRig &) {
                 return tellsRefusal(state(page)->transitionError()) && lifecycle::lists(page, {u"g1"_s, u"g2"_s});
             },
+        .refusalNotice = u"Could not move the memory to Archived: "_s + engineRefusalWording(),
     });
 
     cases.append({
@@ -117,6 +129,7 @@ inline QList<ActionCase> lifecycleActions()
         .shown = [](QWidget *page, pagetest::PageRig &) { return lifecycle::lists(page, {}); },
         .running = [state](QWidget *page, pagetest::PageRig &) { return state(page)->passStatus() == u"Running lifecycle pass…"_s; },
         .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && lifecycle::lists(page, {u"g1"_s}); },
+        .refusalNotice = u"Could not run the lifecycle pass: "_s + engineRefusalWording(),
     });
 
     const QByteArray pack = R"({"format":"olvane.pack/2","manifest":{"version":"2.0.0","counts":{"memories":1,"blocks":0}},"memories":[]})";
@@ -149,6 +162,7 @@ inline QList<ActionCase> lifecycleActions()
             [](QWidget *page, pagetest::PageRig &) {
                 return buttonTellsRefusal(page) && !QFile::exists(lifecycle::filePath(u"export.contextpack.json"_s));
             },
+        .refusalNotice = u"Could not export the memory pack: "_s + engineRefusalWording(),
     });
 
     cases.append({
@@ -175,6 +189,7 @@ inline QList<ActionCase> lifecycleActions()
         .notice = u"Imported 1 memories · 0 blocks"_s,
         .running = transferShown(u"Importing…"_s),
         .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && lifecycle::lists(page, {}); },
+        .refusalNotice = u"Could not import import.contextpack.json: "_s + engineRefusalWording(),
     });
 
     cases.append({
@@ -210,6 +225,8 @@ inline QList<ActionCase> lifecycleActions()
         .notice = u"Restored 1 memories, 1 blocks (legacy backup — history not preserved)"_s,
         .running = transferShown(u"Importing…"_s),
         .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && lifecycle::lists(page, {}); },
+        // The first batch was refused: nothing was restored.
+        .refusalNotice = u"Could not import backup.json: "_s + engineRefusalWording(),
     });
     return cases;
 }

@@ -311,7 +311,7 @@ inline QList<ActionCase> memoriesActions()
 
     QList<ActionCase> cases;
 
-    // The list shows nothing while a delete runs; the page reloads when it ended.
+    // The memory's detail shows the delete running; the page reloads when it ended.
     cases.append({
         .name = u"Memories: delete"_s,
         .page = app::NavItem::memories,
@@ -324,7 +324,9 @@ inline QList<ActionCase> memoriesActions()
             },
         .requests = {{"DELETE", "/v1/memories/m0"}},
         .shown = withoutMemory(u"m0"_s),
+        .running = detailShows([](const pages::MemoryDetailState &detail) { return detail.deleting(); }),
         .failed = bannerRefuses({u"m0"_s}),
+        .refusalNotice = u"Could not delete memory m0: "_s + engineRefusalWording(),
     });
 
     cases.append({
@@ -345,6 +347,7 @@ inline QList<ActionCase> memoriesActions()
         .notice = u"Deleted 2 memories."_s,
         .running = [](QWidget *page, pagetest::PageRig &) { return memoriesOf(page)->bulkBusy(); },
         .failed = bannerRefuses({u"m0"_s, u"m1"_s}),
+        .refusalNotice = u"Could not delete 2 of 2 memories: "_s + engineRefusalWording(),
     });
 
     // A file written on a pool thread: over before a page could be opened again.
@@ -419,6 +422,8 @@ inline QList<ActionCase> memoriesActions()
         // The text typed is kept for the panel opened again.
         .keptAfterFailure =
             detailShows([](const pages::MemoryDetailState &detail) { return detail.editing() && detail.draft() == u"edited"_s; }),
+        .refusalNotice =
+            u"Could not save memory m0: "_s + engineRefusalWording() + u". Your text is kept: open the memory again to retry."_s,
     });
 
     cases.append({
@@ -435,6 +440,7 @@ inline QList<ActionCase> memoriesActions()
                 pages::MemoryDetailView *detail = detailOn(page, u"m0"_s);
                 return detail && buttonTellsRefusal(detail) && !detail->state()->isMarked();
             },
+        .refusalNotice = u"Could not mark memory m0 as a fine-tune example: "_s + engineRefusalWording(),
     });
 
     cases.append({
@@ -447,6 +453,7 @@ inline QList<ActionCase> memoriesActions()
         .pickAnotherRow = pickAnotherMemory,
         .running = detailShows([](const pages::MemoryDetailState &detail) { return detail.deleting(); }),
         .failed = detailShows([](const pages::MemoryDetailState &detail) { return tellsRefusal(detail.deleteError()); }),
+        .refusalNotice = u"Could not delete memory m0: "_s + engineRefusalWording(),
     });
 
     // A sheet opened while the save runs waits for it.
@@ -475,6 +482,8 @@ inline QList<ActionCase> memoriesActions()
             },
         .keptAfterFailure = [](QWidget *page,
                                pagetest::PageRig &) { return newMemorySheet(page)->contentEditor()->toPlainText() == u"A new memory"_s; },
+        .refusalNotice =
+            u"Could not save the new memory: "_s + engineRefusalWording() + u". Your text is kept: open New Memory again to retry."_s,
     });
 
     cases.append({
@@ -486,6 +495,7 @@ inline QList<ActionCase> memoriesActions()
         .shown = [](QWidget *page, pagetest::PageRig &) { return eventually([&] { return blocksOf(page)->blocks().size() == 4; }); },
         .running = [](QWidget *page, pagetest::PageRig &) { return !asyncButton(page, u"Seed canonical blocks"_s)->isEnabled(); },
         .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && blocksOf(page)->blocks().isEmpty(); },
+        .refusalNotice = u"Could not seed the canonical blocks: "_s + engineRefusalWording(),
     });
 
     cases.append({
@@ -505,6 +515,7 @@ inline QList<ActionCase> memoriesActions()
         .failed = editorShows(
             [](const pages::MemoryBlockEditorState &editor) { return tellsRefusal(editor.saveError()) && editor.draft() == u"edited"_s; }),
         .keptAfterFailure = editorShows([](const pages::MemoryBlockEditorState &editor) { return editor.draft() == u"edited"_s; }),
+        .refusalNotice = u"Could not save memory block facts: "_s + engineRefusalWording(),
     });
 
     cases.append({
@@ -520,6 +531,7 @@ inline QList<ActionCase> memoriesActions()
         .pickAnotherRow = pickAnotherBlock,
         .running = editorShows([](const pages::MemoryBlockEditorState &editor) { return editor.deleting(); }),
         .failed = editorShows([](const pages::MemoryBlockEditorState &editor) { return tellsRefusal(editor.deleteError()); }),
+        .refusalNotice = u"Could not delete memory block facts: "_s + engineRefusalWording(),
     });
 
     // A sheet opened while the block is created, given the same name, waits for it.
@@ -547,6 +559,7 @@ inline QList<ActionCase> memoriesActions()
                 auto *sheet = topPanel<pages::NewBlockSheet>();
                 return sheet && tellsRefusal(sheet->state()->error());
             },
+        .refusalNotice = u"Could not create memory block notes: "_s + engineRefusalWording(),
     });
 
     return cases;

@@ -108,6 +108,7 @@ inline QList<ActionCase> operationsActions()
                 const auto *state = page->findChild<pages::PromptState *>();
                 return !state->saveSucceeded() && tellsRefusal(state->saveMessage()) && state->savedInstructions() == u"old"_s;
             },
+        .refusalNotice = u"Could not save the custom instructions: "_s + engineRefusalWording(),
     });
 
     using namespace operationrows;
@@ -145,6 +146,7 @@ inline QList<ActionCase> operationsActions()
                 auto *state = stateOf<pages::GatewayState>(page);
                 return tellsRefusal(state->feedbackError()) && state->turns().first().rating != 1;
             },
+        .refusalNotice = u"Could not rate the turn: "_s + engineRefusalWording(),
     });
 
     cases.append({
@@ -167,6 +169,7 @@ inline QList<ActionCase> operationsActions()
         .notice = u"Exported 1 samples to "_s + exportPath() + u"."_s,
         .running = [](QWidget *page, pagetest::PageRig &) { return !asyncButton(page, u"export"_s)->isEnabled(); },
         .failed = [](QWidget *page, pagetest::PageRig &) { return buttonTellsRefusal(page) && !QFile::exists(exportPath()); },
+        .refusalNotice = u"Could not export the dataset: "_s + engineRefusalWording(),
     });
 
     // The engine's biases become the ones it applied.
@@ -202,6 +205,7 @@ inline QList<ActionCase> operationsActions()
             [](QWidget *page, pagetest::PageRig &) {
                 return buttonTellsRefusal(page) && stateOf<pages::FineTuningState>(page)->biases()->rowCount() == 1;
             },
+        .refusalNotice = u"Could not apply the weight suggestions: "_s + engineRefusalWording(),
     });
 
     // Files written in place on the main thread, and the restarts that follow them.

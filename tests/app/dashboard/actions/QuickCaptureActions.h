@@ -56,7 +56,7 @@ inline QList<ActionCase> quickCaptureActions()
         .failed = textBack,
         .keptAfterFailure = textBack,
         .refusalNotice =
-            u"Your quick capture was not saved: HTTP 500: "_s + engineRefusalBody() + u"\nThe text is waiting in Quick Capture (Alt+C)."_s,
+            u"Your quick capture was not saved: "_s + engineRefusalWording() + u"\nThe text is waiting in Quick Capture (Alt+C)."_s,
         .open = [](pagetest::PageRig &rig, QWidget *parent) -> QWidget * {
             return new app::QuickCaptureView(rig.api.get(), rig.actions.get(), false, {}, {}, parent);
         },

@@ -75,6 +75,34 @@ inline bool restarted(pagetest::PageRig &rig)
     return rig.engine->asked == QStringList{u"restart"_s};
 }
 
+// What the browser part of a sign-in hands back (or throws), once the test lets it answer.
+inline QCoro::Task<engine::CloudTokens> browserAnswers(std::function<engine::CloudTokens()> browser)
+{
+    co_await ActionAnswers::shared().answered();
+    co_return browser();
+}
+
+// A cloud sign-in started on the page; a page opened while it runs shows it connecting.
+inline ActionCase signIn(const QString &name, std::function<engine::CloudTokens()> browser, PageCheck shown, const QString &notice)
+{
+    return ActionCase{
+        .name = u"Settings: "_s + name,
+        .page = app::NavItem::settings,
+        .prepare = freshSettings,
+        .routes = {},
+        .start =
+            [browser](QWidget *page, pagetest::PageRig &) {
+                pages::CloudSyncSettings *sync = state(page)->cloudSync();
+                sync->setSignIn([browser] { return browserAnswers(browser); });
+                sync->connectAccount();
+            },
+        .requests = {},
+        .shown = std::move(shown),
+        .notice = notice,
+        .running = [](QWidget *page, pagetest::PageRig &) { return state(page)->cloudSync()->isConnecting(); },
+    };
+}
+
 } // namespace settingsrows
 
 inline QList<ActionCase> settingsActions()
@@ -183,29 +211,31 @@ inline QList<ActionCase> settingsActions()
         }));
 
     // The sign-in waits for the browser; told in the tray when the page is gone.
-    cases.append({
-        .name = u"Settings: cloud sync sign-in"_s,
-        .page = app::NavItem::settings,
-        .prepare = freshSettings,
-        .routes = {},
-        .start =
-            [](QWidget *page, pagetest::PageRig &) {
-                pages::CloudSyncSettings *sync = state(page)->cloudSync();
-                sync->setSignIn([]() -> QCoro::Task<engine::CloudTokens> {
-                    co_await ActionAnswers::shared().answered();
-                    co_return engine::CloudTokens{u"at-1"_s, u"rt-1"_s, QDateTime::currentDateTimeUtc().addSecs(3600)};
-                });
-                sync->connectAccount();
-            },
-        .requests = {},
-        .shown =
-            [](QWidget *page, pagetest::PageRig &rig) {
-                return state(page)->cloudSync()->form().connected && state(page)->cloudSync()->form().enabled
-                    && engine::KeychainStore::getPref(engine::SyncCredentials::accessTokenKey) == u"at-1"_s && restarted(rig);
-            },
-        .notice = u"Signed in to the Olvane cloud — sync is on."_s,
-        .running = [](QWidget *page, pagetest::PageRig &) { return state(page)->cloudSync()->isConnecting(); },
-    });
+    cases.append(signIn(
+        u"cloud sync sign-in"_s,
+        [] {
+            return engine::CloudTokens{u"at-1"_s, u"rt-1"_s, QDateTime::currentDateTimeUtc().addSecs(3600)};
+        },
+        [](QWidget *page, pagetest::PageRig &rig) {
+            return state(page)->cloudSync()->form().connected && state(page)->cloudSync()->form().enabled
+                && engine::KeychainStore::getPref(engine::SyncCredentials::accessTokenKey) == u"at-1"_s && restarted(rig);
+        },
+        u"Signed in to the Olvane cloud — sync is on."_s));
+
+    // The browser sign-in fails: nothing is stored or switched on, and why is told where the user is.
+    const QString signInFailed = u"Sign-in failed: access_denied"_s;
+    ActionCase failedSignIn = signIn(
+        u"cloud sync sign-in fails"_s, []() -> engine::CloudTokens { throw engine::OAuthError::authorizationFailed(u"access_denied"_s); },
+        [signInFailed](QWidget *page, pagetest::PageRig &rig) {
+            const pages::CloudSyncSettings *sync = state(page)->cloudSync();
+            const bool told = sync->connectError() == signInFailed || toldInTray(rig, signInFailed);
+            return told && !sync->form().connected && !sync->isConnecting()
+                && !engine::KeychainStore::getPref(engine::SyncCredentials::accessTokenKey)
+                && !QFile::exists(engine::ConfigPatcher::configPath()) && rig.engine->asked.isEmpty();
+        },
+        signInFailed);
+    failedSignIn.endsInFailure = true;
+    cases.append(failedSignIn);
 
     // The pass runs on the engine; the page reads both legs again afterwards.
     auto passes = std::make_shared<int>(0);
@@ -235,6 +265,7 @@ inline QList<ActionCase> settingsActions()
             },
         .running = [](QWidget *page, pagetest::PageRig &) { return state(page)->cloudSync()->isRunning(); },
         .failed = [](QWidget *page, pagetest::PageRig &) { return tellsRefusal(state(page)->cloudSync()->error()); },
+        .refusalNotice = u"Could not run a sync pass: "_s + engineRefusalWording(),
     });
 
     // The engine keeps the project folders the last PUT stored and answers them to the next read.
@@ -260,6 +291,7 @@ inline QList<ActionCase> settingsActions()
     const auto foldersKept = [folderList](QWidget *page, pagetest::PageRig &) {
         return tellsRefusal(state(page)->projectFiles()->error()) && folderList(page) == QStringList{u"/home/ana/site"_s};
     };
+    const QString foldersNotChanged = u"Could not change the project folders: "_s + engineRefusalWording();
     cases.append({
         .name = u"Settings: add project folder"_s,
         .page = app::NavItem::settings,
@@ -273,6 +305,7 @@ inline QList<ActionCase> settingsActions()
             },
         .running = projectFilesBusy,
         .failed = foldersKept,
+        .refusalNotice = foldersNotChanged,
     });
     cases.append({
         .name = u"Settings: remove project folder"_s,
@@ -284,7 +317,44 @@ inline QList<ActionCase> settingsActions()
         .shown = [folderList](QWidget *page, pagetest::PageRig &) { return state(page)->materializer() && folderList(page).isEmpty(); },
         .running = projectFilesBusy,
         .failed = foldersKept,
+        .refusalNotice = foldersNotChanged,
     });
+    // The engine stores the folders but refuses one inside its watched memory folder: saved, yet the
+    // folder the user added is not written to, which is told as a failure.
+    const QString watched = u"/home/ana/memory/inbox"_s;
+    const QString watchedRefused = u"The engine refused project folders inside the watched memory folder, which would "
+                                   u"re-ingest our own writes: "_s
+        + watched;
+    cases.append({
+        .name = u"Settings: add a project folder the engine refuses"_s,
+        .page = app::NavItem::settings,
+        .prepare = freshSettings,
+        .routes =
+            [projectRoutes, folders, watched](test::HttpPeer &peer) {
+                projectRoutes(peer);
+                // The folders stay as they were, the new one named as refused.
+                peer.route("PUT", "/v1/settings/materializer", [folders, watched](const test::HttpRequest &) {
+                    QJsonObject answer = QJsonDocument::fromJson(*folders).object();
+                    answer.insert(u"rejected_targets"_s, QJsonArray{watched});
+                    return HttpResponse::json(QJsonDocument(answer).toJson(QJsonDocument::Compact)).after(actionLatency());
+                });
+            },
+        .start = [watched](QWidget *page, pagetest::PageRig &) { state(page)->projectFiles()->addTarget(watched); },
+        .requests = {{"PUT", "/v1/settings/materializer"}},
+        // The folders the engine kept; the refusal on the page it was started from, else in the tray.
+        .shown =
+            [folderList, watched, watchedRefused](QWidget *page, pagetest::PageRig &rig) {
+                const QString line = u"Refused (inside the watched memory folder, which would re-ingest our own writes): "_s + watched;
+                const bool told = state(page)->projectFiles()->error() == line || toldInTray(rig, watchedRefused);
+                return told && folderList(page) == QStringList{u"/home/ana/site"_s} && !state(page)->projectFiles()->isBusy();
+            },
+        .notice = watchedRefused,
+        .endsInFailure = true,
+        .running = projectFilesBusy,
+        .failed = foldersKept,
+        .refusalNotice = foldersNotChanged,
+    });
+
     // Writing the project files now; told in the tray when the page is gone.
     cases.append({
         .name = u"Settings: refresh project files now"_s,
@@ -301,6 +371,7 @@ inline QList<ActionCase> settingsActions()
         .notice = u"Project files: Wrote 2, unchanged 1, refused 0."_s,
         .running = projectFilesBusy,
         .failed = [](QWidget *page, pagetest::PageRig &) { return tellsRefusal(state(page)->projectFiles()->error()); },
+        .refusalNotice = u"Could not write the project files: "_s + engineRefusalWording(),
     });
 
     // Erasing everything; told in the tray when the page is gone.
@@ -328,6 +399,7 @@ inline QList<ActionCase> settingsActions()
         // Nothing was erased: the queued exchanges stay.
         .failed = [](QWidget *page,
                      pagetest::PageRig &rig) { return tellsRefusal(state(page)->dangerZone()->error()) && rig.outbox->drops == 0; },
+        .refusalNotice = u"Could not erase the engine's data: "_s + engineRefusalWording(),
     });
 
     // "Show onboarding again", pressed on the page.

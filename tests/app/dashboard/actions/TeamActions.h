@@ -10,13 +10,17 @@
 #include "pages/team/TenantsView.h"
 #include "pages/team/WebhooksView.h"
 #include "ui/ActionBanner.h"
+#include "ui/ActionRowDelegate.h"
 #include "ui/Modal.h"
 
+#include <QAbstractItemView>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 // The team pages' actions: tenants with their members and keys, profiles with their traits, and
 // webhooks.
@@ -243,6 +247,29 @@ inline std::function<bool(QWidget *, pagetest::PageRig &)> acmeShows(std::functi
     };
 }
 
+// Whether the control of that id is enabled in the row of a pane's list (its object name) at that
+// position; nullopt when there is no such row or control.
+inline std::optional<bool> rowControlEnabled(QWidget *pane, const QString &list, int row, const QString &control)
+{
+    const auto *view = pane ? pane->findChild<QAbstractItemView *>(list) : nullptr;
+    const auto *delegate = view ? qobject_cast<ui::ActionRowDelegate *>(view->itemDelegate()) : nullptr;
+    if (!delegate || row < 0 || row >= view->model()->rowCount())
+        return std::nullopt;
+    for (const ui::RowAction &action : delegate->actions(view->model()->index(row, 0))) {
+        if (action.id == control)
+            return action.enabled;
+    }
+    return std::nullopt;
+}
+
+// The position of the record whose field holds that value, as its list shows them; -1 when none does.
+template <typename Record>
+int rowOf(const QList<Record> &records, QString Record::*field, const QString &value)
+{
+    const auto found = std::find_if(records.cbegin(), records.cend(), [&](const Record &record) { return record.*field == value; });
+    return found == records.cend() ? -1 : int(found - records.cbegin());
+}
+
 inline pages::ProfilesView *profilesPage(QWidget *page)
 {
     return qobject_cast<pages::ProfilesView *>(page);
@@ -333,6 +360,7 @@ inline QList<ActionCase> teamActions()
         .shown = [](QWidget *page, pagetest::PageRig &) { return tenantsPage(page)->model()->rowCount() == 3; },
         .running = [](QWidget *page, pagetest::PageRig &) { return tenantsPage(page)->state()->isCreating(); },
         .failed = buttonRefuses(tenantCount(2)),
+        .refusalNotice = u"Could not create tenant initech: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Tenant: rename"_s,
@@ -354,6 +382,7 @@ inline QList<ActionCase> teamActions()
         .pickAnotherRow = pickAnotherTenant,
         .running = acmeShows([](Tenant s) { return s.isSavingEdit(); }),
         .failed = buttonRefuses([](QWidget *page) { return tenantsPage(page)->model()->recordAt(0).name == u"Acme"_s; }),
+        .refusalNotice = u"Could not rename tenant acme: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Tenant: delete"_s,
@@ -369,6 +398,7 @@ inline QList<ActionCase> teamActions()
         .pickAnotherRow = pickAnotherTenant,
         .running = acmeShows([](Tenant s) { return s.isDeleting(); }),
         .failed = acmeShows([](Tenant s) { return tellsRefusal(s.headerError()); }),
+        .refusalNotice = u"Could not delete tenant acme: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Tenant: add member"_s,
@@ -384,8 +414,9 @@ inline QList<ActionCase> teamActions()
         .pickAnotherRow = pickAnotherTenant,
         .running = acmeShows([](Tenant s) { return s.isAddingMember(); }),
         .failed = buttonRefuses([](QWidget *page) { return memberNamed(*acmePane(page)->state(), u"cy"_s).userId.isEmpty(); }),
+        .refusalNotice = u"Could not add member cy to tenant acme: "_s + engineRefusalWording(),
     });
-    // The role menu shows nothing while the change runs; the pane reloads when it ended.
+    // The role choice waits while the change runs; the pane reloads when it ended.
     cases.append({
         .name = u"Tenant: change a member's role"_s,
         .page = NavItem::tenants,
@@ -398,9 +429,18 @@ inline QList<ActionCase> teamActions()
         .requests = {{"PATCH", "/admin/tenants/t-1/members/ben"}},
         .shown = tenantShows([](Tenant s) { return memberNamed(s, u"ben"_s).role == u"readonly"_s; }),
         .pickAnotherRow = pickAnotherTenant,
+        .running =
+            [](QWidget *page, pagetest::PageRig &) {
+                pages::TenantDetailView *pane = acmePane(page);
+                return pane
+                    && rowControlEnabled(pane, u"memberList"_s, rowOf(pane->state()->members(), &model::TenantMember::userId, u"ben"_s),
+                                         u"role"_s)
+                    == false;
+            },
         .failed = acmeShows([](Tenant s) { return tellsRefusal(s.membersError()) && memberNamed(s, u"ben"_s).role == u"member"_s; }),
+        .refusalNotice = u"Could not change the role of ben in tenant acme: "_s + engineRefusalWording(),
     });
-    // A key nobody can see any more is told, in the tenants list or the tray.
+    // A key nobody can see any more is told, in the tenants list or the tray, as a warning.
     cases.append({
         .name = u"Tenant: mint a member's key"_s,
         .page = NavItem::tenants,
@@ -414,8 +454,10 @@ inline QList<ActionCase> teamActions()
         .shown = keyShownOrTold(mintedUnseen),
         .pickAnotherRow = pickAnotherTenant,
         .notice = mintedUnseen,
+        .endsInFailure = true,
         .running = acmeShows([](Tenant s) { return s.isMinting(u"ana"_s); }),
         .failed = acmeShows([](Tenant s) { return tellsRefusal(s.membersError()) && !s.showNewKey(); }),
+        .refusalNotice = u"Could not mint a key for ana in tenant acme: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Tenant: remove member"_s,
@@ -431,6 +473,7 @@ inline QList<ActionCase> teamActions()
         .pickAnotherRow = pickAnotherTenant,
         .running = acmeShows([](Tenant s) { return s.isRemoving(u"ben"_s); }),
         .failed = acmeShows([](Tenant s) { return tellsRefusal(s.membersError()) && !memberNamed(s, u"ben"_s).userId.isEmpty(); }),
+        .refusalNotice = u"Could not remove member ben from tenant acme: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Tenant: create key"_s,
@@ -445,8 +488,10 @@ inline QList<ActionCase> teamActions()
         .shown = keyShownOrTold(createdUnseen),
         .pickAnotherRow = pickAnotherTenant,
         .notice = createdUnseen,
+        .endsInFailure = true,
         .running = acmeShows([](Tenant s) { return s.isCreatingKey(); }),
         .failed = buttonRefuses([](QWidget *page) { return acmePane(page)->state()->keys().size() == 1; }),
+        .refusalNotice = u"Could not create key laptop in tenant acme: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Tenant: revoke key"_s,
@@ -462,6 +507,7 @@ inline QList<ActionCase> teamActions()
         .pickAnotherRow = pickAnotherTenant,
         .running = acmeShows([](Tenant s) { return s.isRevoking(u"k-1"_s); }),
         .failed = acmeShows([](Tenant s) { return tellsRefusal(s.keysError()) && s.keys().first().isActive; }),
+        .refusalNotice = u"Could not revoke key ci deploy of tenant acme: "_s + engineRefusalWording(),
     });
 
     // Profiles and their detail pane.
@@ -480,6 +526,7 @@ inline QList<ActionCase> teamActions()
         .shown = [](QWidget *page, pagetest::PageRig &) { return profilesPage(page)->model()->rowCount() == 3; },
         .running = [](QWidget *page, pagetest::PageRig &) { return profilesPage(page)->state()->createBusy(); },
         .failed = buttonRefuses([](QWidget *page) { return profilesPage(page)->model()->rowCount() == 2; }),
+        .refusalNotice = u"Could not create profile user-new: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Profile: save trait"_s,
@@ -502,8 +549,9 @@ inline QList<ActionCase> teamActions()
         .pickAnotherRow = [](QWidget *page) { profilesPage(page)->state()->select(u"user-ben"_s); },
         .running = [](QWidget *page, pagetest::PageRig &) { return anaPane(page)->state()->isSavingTrait(); },
         .failed = buttonRefuses([](QWidget *page) { return !listsTrait(*anaPane(page)->state(), u"lang"_s); }),
+        .refusalNotice = u"Could not save trait lang of user-ana: "_s + engineRefusalWording(),
     });
-    // The trait's row shows nothing while it is deleted; the pane reloads when it ended.
+    // The trait's trash control waits while it is deleted; the pane reloads when it ended.
     cases.append({
         .name = u"Profile: delete trait"_s,
         .page = NavItem::profiles,
@@ -520,11 +568,20 @@ inline QList<ActionCase> teamActions()
                 return pane && !listsTrait(*pane->state(), u"tone"_s);
             },
         .pickAnotherRow = [](QWidget *page) { profilesPage(page)->state()->select(u"user-ben"_s); },
+        .running =
+            [](QWidget *page, pagetest::PageRig &) {
+                pages::ProfileDetailView *pane = anaPane(page);
+                return pane
+                    && rowControlEnabled(pane, u"traitList"_s, rowOf(pane->state()->traits(), &model::UserTrait::key, u"tone"_s),
+                                         u"delete"_s)
+                    == false;
+            },
         .failed =
             [](QWidget *page, pagetest::PageRig &) {
                 const pages::ProfileDetailState *state = anaPane(page)->state();
                 return tellsRefusal(state->traitsError()) && listsTrait(*state, u"tone"_s);
             },
+        .refusalNotice = u"Could not delete trait tone of user-ana: "_s + engineRefusalWording(),
     });
 
     // Webhooks.
@@ -545,6 +602,7 @@ inline QList<ActionCase> teamActions()
             [webhookBanner](QWidget *page, pagetest::PageRig &) {
                 return tellsRefusal(webhookBanner(page)) && !webhooksPage(page)->state()->actionSuccess();
             },
+        .refusalNotice = u"Could not send a test event to https://hooks.example.com/a: "_s + engineRefusalWording(),
     });
     cases.append({
         .name = u"Webhooks: delete"_s,
@@ -558,6 +616,7 @@ inline QList<ActionCase> teamActions()
             [webhookBanner](QWidget *page, pagetest::PageRig &) {
                 return tellsRefusal(webhookBanner(page)) && listedWebhook(page, u"w-2"_s).has_value();
             },
+        .refusalNotice = u"Could not delete the webhook https://hooks.example.com/b: "_s + engineRefusalWording(),
     });
     // A sheet opened while the webhook is created shows Create waiting.
     cases.append({
@@ -583,6 +642,7 @@ inline QList<ActionCase> teamActions()
                 pages::NewWebhookSheet *sheet = webhookSheet(page);
                 return tellsRefusal(sheet->state()->error()) && !listedWebhook(page, u"w-new"_s);
             },
+        .refusalNotice = u"Could not create the webhook https://hooks.example.com/new: "_s + engineRefusalWording(),
     });
     return cases;
 }
