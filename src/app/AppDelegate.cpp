@@ -18,6 +18,7 @@
 #include "ui/ZelFonts.h"
 
 #include <QApplication>
+#include <QHostAddress>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -148,6 +149,10 @@ void AppDelegate::configureClient()
     }
     m_api->loadLlmConfig();
     m_api->loadEmbedderConfig();
+    // From here on the client's token is known; a change in the settings is compared again.
+    checkClientAdminToken();
+    connect(m_api, &api::ApiClient::adminTokenChanged, this, &AppDelegate::checkClientAdminToken, Qt::UniqueConnection);
+    connect(m_api, &api::ApiClient::baseUrlChanged, this, &AppDelegate::checkClientAdminToken, Qt::UniqueConnection);
     m_clientConfigured = true;
     // The dashboard's first-launch decision reads the token and the first-run flag set above.
     if (m_dashboardView)
@@ -155,6 +160,16 @@ void AppDelegate::configureClient()
     if (m_selectionCapture)
         m_selectionCapture->clientConfigured();
     Q_EMIT configured();
+}
+
+void AppDelegate::checkClientAdminToken()
+{
+    if (!m_api || !m_serverManager)
+        return;
+    // A client pointed at another machine sends that engine's token, not this one's.
+    const QString host = QUrl(m_api->baseUrl()).host();
+    const bool local = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+    m_serverManager->setClientAdminToken(local ? std::optional(m_api->adminToken()) : std::nullopt);
 }
 
 QCoro::Task<> AppDelegate::startTunnelWhenHealthy()

@@ -85,6 +85,9 @@ Q_SIGNALS:
 private:
     QCoro::Task<> prepareAndConfigure();
     void configureClient();
+    // Hands the supervisor the token the client sends the engine it launched, to compare with
+    // config.toml's key.
+    void checkClientAdminToken();
     QCoro::Task<> startTunnelWhenHealthy();
     void showAbout();
 

@@ -7,6 +7,7 @@
 #include "app/QuickCapturePanel.h"
 #include "app/UpdateChecker.h"
 #include "engine/ServerManager.h"
+#include "engine/SyncCredentials.h"
 #include "pages/environment/ActionContext.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/GlobalHotKey.h"
@@ -130,6 +131,11 @@ MenuBarManager::MenuBarManager(const Dependencies &dependencies, QObject *parent
     else if (m_serverManager)
         connect(m_serverManager, &engine::ServerManager::firstRunPrepared, this, &MenuBarManager::reportPreparationProblems,
                 Qt::SingleShotConnection);
+    if (m_serverManager)
+        connect(m_serverManager, &engine::ServerManager::adminKeyMismatchChanged, this, &MenuBarManager::reportAdminKeyMismatch);
+    // A refresh at an engine launch runs with no page open to say that its tokens will not last.
+    connect(engine::SyncRefreshNotifier::instance(), &engine::SyncRefreshNotifier::keptForThisSessionOnly, this,
+            [this](const QString &sentence) { notify(tr("Cloud sign-in not saved"), sentence); });
 }
 
 MenuBarManager::~MenuBarManager()
@@ -214,6 +220,15 @@ void MenuBarManager::reportPreparationProblems()
         notify(tr("Configuration not read"), *problem);
     if (const auto problem = m_serverManager->adminKeyProblem())
         notify(tr("Admin key not saved"), *problem);
+    reportAdminKeyMismatch();
+}
+
+void MenuBarManager::reportAdminKeyMismatch()
+{
+    const std::optional<QString> mismatch = m_serverManager ? m_serverManager->adminKeyMismatch() : std::nullopt;
+    if (mismatch && mismatch != m_toldAdminKeyMismatch)
+        notify(tr("Admin key does not match"), *mismatch);
+    m_toldAdminKeyMismatch = mismatch;
 }
 
 bool MenuBarManager::reportLaunchProblem()

@@ -113,6 +113,8 @@ private:
     void showLogs();
     // What preparing the data folder found that the user must fix.
     void reportPreparationProblems();
+    // A configuration whose admin key is not the client's, once each time it turns so.
+    void reportAdminKeyMismatch();
     // Tells the user why the engine cannot be launched; false when nothing stands in the way.
     bool reportLaunchProblem();
     void checkForUpdates();
@@ -132,6 +134,7 @@ private:
     QuickCaptureWindowController *m_quickCapture = nullptr;
     platform::GlobalHotKey *m_hotKey = nullptr;
     platform::DesktopNotifications *m_desktopNotifications = nullptr;
+    std::optional<QString> m_toldAdminKeyMismatch;
 };
 
 } // namespace olvane::app

@@ -82,6 +82,8 @@ EngineHome::EngineHome(const QString &homePath)
 bool EngineHome::prepareFirstRun()
 {
     m_adminKeyRefusal.reset();
+    m_configAdminKey.reset();
+    m_adminTokenFileWritten = true;
     makePrivateFolder(m_olvaneDir);
     makePrivateFolder(QDir(m_olvaneDir).filePath(QStringLiteral("memory")));
     makePrivateFolder(QDir(m_olvaneDir).filePath(QStringLiteral("data")));
@@ -91,25 +93,32 @@ bool EngineHome::prepareFirstRun()
     if (m_configProblem)
         appendServerLogLine(m_serverLogPath, *m_configProblem);
     // The configuration will hold the admin key, so only its owner may read it.
-    if (firstRun)
-        writeConfigFile(m_configPath, defaultConfig().toUtf8());
+    const bool configWritten = !firstRun || writeConfigFile(m_configPath, defaultConfig().toUtf8());
 
     fixRelativeStoragePaths();
 
-    std::optional<QString> key = parseAdminKey();
-    if (!key)
-        key = readAdminTokenFile();
-    if (key && !key->isEmpty()) {
+    if (const std::optional<QString> key = parseAdminKey()) {
         m_adminToken = *key;
+        m_configAdminKey = key;
         return firstRun;
     }
 
-    const QString newKey = generateHexToken(24);
-    writeSecretFile(adminTokenFilePath(), newKey.toUtf8());
-    m_adminKeyRefusal = injectAdminKey(newKey);
-    m_adminToken = newKey;
-    if (const auto problem = adminKeyProblem())
-        appendServerLogLine(m_serverLogPath, *problem);
+    QString key = readAdminTokenFile().value_or(QString());
+    if (key.isEmpty()) {
+        key = generateHexToken(24);
+        m_adminTokenFileWritten = writeSecretFile(adminTokenFilePath(), key.toUtf8());
+    }
+    m_adminToken = key;
+    // A file that exists but cannot be read is left alone; configProblem() says so.
+    if (m_configProblem)
+        return firstRun;
+    // The engine reads its key only from the file: one the file lacks goes in at every launch,
+    // not only the first, or an [auth] emptied later would leave every request refused unsaid.
+    m_adminKeyRefusal = configWritten ? injectAdminKey(key) : PatchError::unwritable(m_configPath);
+    if (m_adminKeyRefusal)
+        appendServerLogLine(m_serverLogPath, *adminKeyProblem());
+    else
+        m_configAdminKey = key;
     return firstRun;
 }
 
@@ -117,11 +126,32 @@ std::optional<QString> EngineHome::adminKeyProblem() const
 {
     if (!m_adminKeyRefusal)
         return std::nullopt;
-    const QString reason = m_adminKeyRefusal->detail().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_adminKeyRefusal->detail());
-    return QStringLiteral("Olvane could not write the engine's new admin key into %1%2, so the engine will refuse Olvane's "
-                          "requests. Write the [auth] table there in the plain \"key = value\" form with admin_key set to the "
-                          "key in %3, then restart the server.")
-        .arg(m_configPath, reason, adminTokenFilePath());
+    const PatchError::Kind kind = m_adminKeyRefusal->kind();
+    const bool unsupportedForm = kind == PatchError::Kind::UnsupportedForm;
+    const QString reason = unsupportedForm     ? m_adminKeyRefusal->detail()
+        : kind == PatchError::Kind::Unreadable ? QStringLiteral("it could not be read")
+                                               : QStringLiteral("it could not be written");
+    // Without .admin_token the key is only where the client keeps it.
+    const QString key = m_adminTokenFileWritten ? QStringLiteral("the key in ") + adminTokenFilePath()
+                                                : QStringLiteral("the admin token shown in Settings → Connection");
+    const QString fix = unsupportedForm
+        ? QStringLiteral("Write the [auth] table there in the plain \"key = value\" form with admin_key set to ") + key
+        : QStringLiteral("Make sure Olvane can read and write it, or set admin_key in its [auth] table to ") + key
+            + QStringLiteral(" yourself");
+    return QStringLiteral("Olvane could not write the engine's admin key into %1 (%2), so the engine will refuse Olvane's "
+                          "requests. %3, then restart the server.")
+        .arg(m_configPath, reason, fix);
+}
+
+std::optional<QString> EngineHome::adminKeyMismatch(const QString &keyInUse) const
+{
+    // A key the user wrote there is theirs to change: it is told, never replaced.
+    if (!m_configAdminKey || *m_configAdminKey == keyInUse)
+        return std::nullopt;
+    return QStringLiteral("The admin key in %1 is not the admin token Olvane uses, so the engine will refuse Olvane's "
+                          "requests. Set admin_key in its [auth] table to the admin token shown in Settings → Connection "
+                          "and restart the server, or enter the file's key there.")
+        .arg(m_configPath);
 }
 
 QString EngineHome::adminTokenFilePath() const
@@ -231,7 +261,7 @@ SaveResult EngineHome::injectAdminKey(const QString &key) const
 {
     const std::optional<QString> text = readUtf8File(m_configPath);
     if (!text)
-        return std::nullopt;
+        return PatchError::unreadable(m_configPath);
     // Another [auth] next to an inline or dotted one, or one swallowed by an open value, would
     // leave the engine a file it rejects.
     if (const auto refusal = toml::tableEditRefusal(*text, QStringLiteral("[auth]")))
@@ -276,7 +306,8 @@ SaveResult EngineHome::injectAdminKey(const QString &key) const
         lines.append(TextLine{QStringLiteral("[auth]"), eol});
         lines.append(TextLine{newLine, eol});
     }
-    writeConfigFile(m_configPath, joinTextLines(lines).toUtf8());
+    if (!writeConfigFile(m_configPath, joinTextLines(lines).toUtf8()))
+        return PatchError::unwritable(m_configPath);
     return std::nullopt;
 }
 

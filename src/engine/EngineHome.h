@@ -22,17 +22,24 @@ public:
     QString serverBinaryPath() const { return m_serverBinaryPath; }
 
     // Prepares the folder, configuration and admin key; true when config.toml did not exist.
-    // Never fails: a file that cannot be written leaves the key in adminToken() only. Every
-    // write of config.toml leaves it 0600, as it holds the admin key.
+    // Never fails: what it could not do is told by the problems below. At every call, a key that
+    // config.toml's first [auth] table lacks is written there (a key the table holds is never
+    // replaced). Every write of config.toml leaves it 0600, as it holds the admin key.
     bool prepareFirstRun();
 
     QString adminToken() const { return m_adminToken; }
-    // Why the last prepareFirstRun() left a new admin key out of config.toml: [auth] is written
-    // in a form a line edit cannot change safely, so the file was left as it was.
+    // The admin_key of config.toml's first [auth] table after the last prepareFirstRun(); none
+    // when the file holds none or could not be read.
+    std::optional<QString> configAdminKey() const { return m_configAdminKey; }
+    // Why the last prepareFirstRun() could not put the admin key into config.toml: [auth] is
+    // written in a form a line edit cannot change safely, or the file could not be written.
     std::optional<PatchError> adminKeyRefusal() const { return m_adminKeyRefusal; }
     // That refusal for the user (and server.log): the engine will refuse our requests until the
     // file holds the key, what to change in which file, and where the key is.
     std::optional<QString> adminKeyProblem() const;
+    // When config.toml's [auth] holds another admin key than keyInUse, the one Olvane sends: that,
+    // for the user, with what to change. None when the file holds keyInUse or no key was read.
+    std::optional<QString> adminKeyMismatch(const QString &keyInUse) const;
 
     // Set by prepareFirstRun() (and written to server.log) when config.toml exists but cannot
     // be read or is not UTF-8 text: one sentence that says so.
@@ -51,7 +58,9 @@ private:
     QString m_serverLogPath;
     QString m_serverBinaryPath;
     QString m_adminToken;
+    std::optional<QString> m_configAdminKey;
     std::optional<PatchError> m_adminKeyRefusal;
+    bool m_adminTokenFileWritten = true; // .admin_token holds adminToken()
     std::optional<QString> m_configProblem;
 };
 

@@ -36,7 +36,9 @@ bool saveAtomically(const QString &path, const QByteArray &data, std::optional<Q
     // The temporary file takes its final mode before it holds any content.
     if (mode && (rule == ModeRule::Always || !existed) && !file.setPermissions(*mode))
         return fail();
-    if (file.write(data) != data.size())
+    // The data is buffered: a disk that does not take it shows on the flush, which commit() would
+    // not report, replacing the file with what got through.
+    if (file.write(data) != data.size() || !file.flush())
         return fail();
     if (!file.commit()) {
         if (errorString)

@@ -76,7 +76,24 @@ bool ServerManager::prepareFirstRun()
 {
     const bool firstRun = m_home.prepareFirstRun();
     m_homePrepared = true;
+    checkAdminKey();
     return firstRun;
+}
+
+void ServerManager::setClientAdminToken(const std::optional<QString> &token)
+{
+    m_clientAdminToken = token;
+    checkAdminKey();
+}
+
+void ServerManager::checkAdminKey()
+{
+    const std::optional<QString> mismatch =
+        m_homePrepared && m_clientAdminToken ? m_home.adminKeyMismatch(*m_clientAdminToken) : std::nullopt;
+    if (mismatch == m_adminKeyMismatch)
+        return;
+    m_adminKeyMismatch = mismatch;
+    Q_EMIT adminKeyMismatchChanged();
 }
 
 QCoro::Task<bool> ServerManager::prepareFirstRunInBackground()
@@ -103,6 +120,7 @@ QCoro::Task<bool> ServerManager::prepareFirstRunInBackground()
     m_preparing = false;
     m_homePrepared = true;
     Q_EMIT firstRunPrepared(firstRun);
+    checkAdminKey();
     co_return firstRun;
 }
 

@@ -59,9 +59,15 @@ public:
     QString launchProblem() const;
     // Why config.toml could not be read at start-up, if it could not (see EngineHome).
     std::optional<QString> configProblem() const { return m_home.configProblem(); }
-    // Why the engine will refuse our requests: its new admin key could not be written into
+    // Why the engine will refuse our requests: its admin key could not be written into
     // config.toml (see EngineHome).
     std::optional<QString> adminKeyProblem() const { return m_home.adminKeyProblem(); }
+    // The admin token the client sends this engine, once start-up has set it; none while it is
+    // not known or the client talks to another engine.
+    void setClientAdminToken(const std::optional<QString> &token);
+    // Why the engine will refuse our requests: config.toml holds another admin key than the
+    // client's token (see EngineHome). adminKeyMismatchChanged() tells when this changes.
+    std::optional<QString> adminKeyMismatch() const { return m_adminKeyMismatch; }
     // The data folder was prepared (the two problems above are known); firstRunPrepared() tells
     // when a preparation in the background ends.
     bool homePrepared() const { return m_homePrepared; }
@@ -102,6 +108,7 @@ public:
 Q_SIGNALS:
     void isRunningChanged(bool running);
     void firstRunPrepared(bool firstRun);
+    void adminKeyMismatchChanged();
 
 private:
     QCoro::Task<QProcessEnvironment> engineEnvironment();
@@ -110,6 +117,7 @@ private:
     void retire(QProcess *process);
     void setRunning(bool running);
     void checkStatus();
+    void checkAdminKey();
 
     EngineHome m_home;
     ServerTimings m_timings;
@@ -121,6 +129,8 @@ private:
     bool m_launching = false;
     bool m_preparing = false; // prepareFirstRunInBackground() still at work
     bool m_homePrepared = false;
+    std::optional<QString> m_clientAdminToken;
+    std::optional<QString> m_adminKeyMismatch;
     QPointer<QProcess> m_starting; // forked, not yet confirmed started
     bool m_shutDown = false;
     // A launch being prepared gives way to a stop made meanwhile, unless a start followed it.

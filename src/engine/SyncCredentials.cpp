@@ -30,7 +30,25 @@ QDateTime now()
     return testClock() ? testClock()() : QDateTime::currentDateTimeUtc();
 }
 
+// How the refreshes of the stored sign-in ended; they run on the main thread.
+struct RefreshReport {
+    std::optional<QString> problem;
+    bool sessionOnlyTold = false;
+};
+
+RefreshReport &refreshReport()
+{
+    static RefreshReport report;
+    return report;
+}
+
 } // namespace
+
+SyncRefreshNotifier *SyncRefreshNotifier::instance()
+{
+    static SyncRefreshNotifier notifier;
+    return &notifier;
+}
 
 // Shared by a launch waiting for the refresh and the refresh itself, which may outlive the wait.
 struct SyncCredentials::RefreshOutcome {
@@ -58,15 +76,31 @@ QCoro::Task<QString> SyncCredentials::refreshedAccessTokenIfNeeded(QString curre
 
 QCoro::Task<> SyncCredentials::runRefresh(QString refreshToken, std::shared_ptr<RefreshOutcome> outcome)
 {
+    // A failed refresh keeps the stored credentials; the launch goes on with the current token.
+    std::optional<QString> failure;
     try {
         const CloudTokens tokens = co_await refresh(refreshToken);
         if (!tokens.access.isEmpty()) {
-            store(tokens, true);
+            const PrefWrite stored = store(tokens, true);
             outcome->token = tokens.access;
+            // Refused by the secret store, the rotated refresh token is gone at the next start.
+            RefreshReport &report = refreshReport();
+            if (stored.lasts()) {
+                report.sessionOnlyTold = false;
+            } else if (!report.sessionOnlyTold) {
+                report.sessionOnlyTold = true;
+                Q_EMIT SyncRefreshNotifier::instance()->keptForThisSessionOnly(
+                    stored.sessionOnlySentence(QStringLiteral("The Olvane cloud sign-in is kept")));
+            }
         }
-    } catch (const std::exception &) {
-        // A failed refresh keeps the stored credentials; the launch goes on with the current token.
+    } catch (const OAuthError &error) {
+        failure = error.message().isEmpty() ? error.description() : error.message();
+    } catch (const CloudTransportError &error) {
+        failure = error.message();
+    } catch (const std::exception &error) {
+        failure = QString::fromLocal8Bit(error.what());
     }
+    setRefreshProblem(failure);
     outcome->done = true;
     if (outcome->wake.isActive())
         outcome->wake.start(0);
@@ -86,8 +120,34 @@ QCoro::Task<CloudTokens> SyncCredentials::refresh(QString refreshToken)
     co_return tokens;
 }
 
+std::optional<QString> SyncCredentials::refreshProblem()
+{
+    const std::optional<QString> &reason = refreshReport().problem;
+    if (!reason)
+        return std::nullopt;
+    return QStringLiteral("The Olvane cloud sign-in could not be renewed when the engine started (%1), so sync stops once "
+                          "it expires. Disconnect and connect again to sign in anew.")
+        .arg(*reason);
+}
+
+void SyncCredentials::setRefreshProblem(const std::optional<QString> &reason)
+{
+    RefreshReport &report = refreshReport();
+    if (report.problem == reason)
+        return;
+    report.problem = reason;
+    Q_EMIT SyncRefreshNotifier::instance()->problemChanged();
+}
+
+void SyncCredentials::forgetRefreshOutcome()
+{
+    refreshReport().sessionOnlyTold = false;
+    setRefreshProblem(std::nullopt);
+}
+
 PrefWrite SyncCredentials::storeSignIn(const CloudTokens &tokens)
 {
+    forgetRefreshOutcome();
     return store(tokens, false);
 }
 
@@ -102,6 +162,7 @@ PrefWrite SyncCredentials::store(const CloudTokens &tokens, bool keepRefreshWhen
 
 SyncCredentials::Forgotten SyncCredentials::forget()
 {
+    forgetRefreshOutcome();
     Forgotten forgotten{
         KeychainStore::getPref(accessTokenKey).value_or(QString()), KeychainStore::getPref(refreshTokenKey).value_or(QString()), {}};
     for (const QString &key : {accessTokenKey, refreshTokenKey, expiryKey})

@@ -4,6 +4,7 @@
 #include "engine/KeychainStore.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -14,6 +15,24 @@
 #include <optional>
 
 namespace olvane::engine {
+
+// Announces how refreshes of the stored cloud sign-in end, for the tray and the cloud card.
+class SyncRefreshNotifier : public QObject
+{
+    Q_OBJECT
+public:
+    static SyncRefreshNotifier *instance();
+
+Q_SIGNALS:
+    // SyncCredentials::refreshProblem() changed.
+    void problemChanged();
+    // The secret store refused the refreshed tokens: the sentence that says so, once until a
+    // refresh is kept again or the sign-in is replaced or removed.
+    void keptForThisSessionOnly(const QString &sentence);
+
+private:
+    SyncRefreshNotifier() = default;
+};
 
 // The cloud-sync credentials in the preference store: keeping the access token fresh for an
 // engine launch, storing tokens, and disconnecting.
@@ -26,12 +45,17 @@ public:
 
     // The token to hand the engine: current while its expiry is more than 120 s ahead, otherwise
     // the refreshed one if the refresh finishes within the wait. A refresh still running then
-    // goes on and stores its tokens for the next launch. Never fails.
+    // goes on and stores its tokens for the next launch. Never fails: how the refresh ended,
+    // also after the wait, is told through SyncRefreshNotifier.
     static QCoro::Task<QString> refreshedAccessTokenIfNeeded(QString current, QString refreshToken,
                                                              std::chrono::milliseconds wait = std::chrono::seconds(10));
 
     // A refresh-token grant for the registered client. Throws like CloudOAuthClient::exchange.
     static QCoro::Task<CloudTokens> refresh(QString refreshToken);
+
+    // Why the last refresh of the stored sign-in failed, as a sentence for the user; none after a
+    // refresh that worked, a sign-in or a sign-out.
+    static std::optional<QString> refreshProblem();
 
     // Stores the tokens of a sign-in; an empty refresh token removes the stored one. Says whether
     // they last or are kept for this session only.
@@ -61,6 +85,9 @@ private:
     struct RefreshOutcome;
     static QCoro::Task<> runRefresh(QString refreshToken, std::shared_ptr<RefreshOutcome> outcome);
     static PrefWrite store(const CloudTokens &tokens, bool keepRefreshWhenAbsent);
+    // The stored sign-in was replaced or removed: what earlier refreshes reported no longer holds.
+    static void forgetRefreshOutcome();
+    static void setRefreshProblem(const std::optional<QString> &reason);
 };
 
 } // namespace olvane::engine

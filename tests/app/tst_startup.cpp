@@ -347,41 +347,80 @@ private Q_SLOTS:
         app.shutdown();
     }
 
-    // A new admin key the configuration cannot take leaves an engine that refuses every request:
-    // the user is told once in the tray and on the overview, when the preparation ends.
-    void refusedAdminKeyIsToldInTheTrayAndOnTheOverview()
+    // An engine whose configuration lacks the client's admin key refuses every request: the user
+    // is told once in the tray and on the overview, when the preparation ends, at every launch
+    // until it is fixed. Either the file cannot take the key (an [auth] a line edit cannot change
+    // safely) or the user wrote another key there. A client pointed at another machine sends that
+    // engine's token, so then nothing is said.
+    void adminKeyProblemsAreToldAtEveryLaunch_data()
     {
-        const QString config = m_home + QStringLiteral("/.olvane/config.toml");
-        QVERIFY(QDir().mkpath(QFileInfo(config).path()));
-        QFile file(config);
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("clientToken"); // stored before the first launch; empty: none
+        QTest::addColumn<QString>("apiUrl");      // empty: the engine this application launches
+        QTest::addColumn<QString>("title");       // empty: nothing to tell
+        const QByteArray usersKey("[auth]\nadmin_key = \"users-key\"\n");
+        QTest::newRow("[auth] refused") << QByteArray("auth = { admin_key = \"\" }\n\n[server]\nport = 1\n") << QString() << QString()
+                                        << QStringLiteral("Admin key not saved");
+        QTest::newRow("another key in [auth]") << usersKey << QStringLiteral("olvane-key") << QString()
+                                               << QStringLiteral("Admin key does not match");
+        QTest::newRow("client of another machine")
+            << usersKey << QStringLiteral("olvane-key") << QStringLiteral("http://192.0.2.10:8080") << QString();
+    }
+    void adminKeyProblemsAreToldAtEveryLaunch()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, clientToken);
+        QFETCH(QString, apiUrl);
+        QFETCH(QString, title);
+        const QString configPath = m_home + QStringLiteral("/.olvane/config.toml");
+        QVERIFY(QDir().mkpath(QFileInfo(configPath).path()));
+        QFile file(configPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("auth = { admin_key = \"\" }\n\n[server]\nport = 1\n");
+        file.write(config);
         file.close();
+        engine::KeychainStore::setPref(AppDelegate::adminTokenKey, clientToken);
+        engine::KeychainStore::setPref(AppDelegate::apiUrlKey, apiUrl);
 
-        AppDelegate app(options());
-        QSignalSpy configured(&app, &AppDelegate::configured);
-        app.start();
-        QSignalSpy notified(app.menuBar(), &MenuBarManager::notified);
-        QVERIFY(configured.wait(15000));
-        const std::optional<QString> problem = app.serverManager()->adminKeyProblem();
-        QVERIFY(problem);
-        QVERIFY2(problem->contains(config), qPrintable(*problem));
+        for (int launch = 1; launch <= 2; ++launch) {
+            AppDelegate app(options());
+            QSignalSpy configured(&app, &AppDelegate::configured);
+            app.start();
+            QSignalSpy notified(app.menuBar(), &MenuBarManager::notified);
+            QVERIFY(configured.wait(15000));
+            const std::optional<QString> problem = title.isEmpty() ? std::nullopt
+                : title == QLatin1String("Admin key not saved")    ? app.serverManager()->adminKeyProblem()
+                                                                   : app.serverManager()->adminKeyMismatch();
+            QCOMPARE(problem.has_value(), !title.isEmpty());
+            QVERIFY(!app.serverManager()->adminKeyProblem() || !app.serverManager()->adminKeyMismatch());
+            if (problem)
+                QVERIFY2(problem->contains(configPath), qPrintable(*problem));
 
-        auto *view = qobject_cast<DashboardView *>(app.dashboard()->rootView());
-        QTRY_VERIFY(view->showsShell());
-        auto *banner = view->currentPage()->findChild<ui::MessageBanner *>(QStringLiteral("configurationBanner"));
-        QVERIFY(banner);
-        QTRY_VERIFY(banner->isVisible());
-        QCOMPARE(banner->message(), problem);
+            auto *view = qobject_cast<DashboardView *>(app.dashboard()->rootView());
+            QTRY_VERIFY(view->showsShell());
+            auto *banner = view->currentPage()->findChild<ui::MessageBanner *>(QStringLiteral("configurationBanner"));
+            QVERIFY(banner);
+            if (problem) {
+                QTRY_VERIFY(banner->isVisible());
+                QCOMPARE(banner->message(), problem);
+            }
 
-        QTest::qWait(200);
-        QStringList told;
-        for (const QList<QVariant> &notice : notified) {
-            if (notice.at(0).toString() == QStringLiteral("Admin key not saved"))
-                told.append(notice.at(1).toString());
+            QTest::qWait(200);
+            QCOMPARE(banner->isVisible(), problem.has_value());
+            QStringList told;
+            for (const QList<QVariant> &notice : notified) {
+                if (notice.at(0).toString().startsWith(QStringLiteral("Admin key")))
+                    told.append(notice.at(1).toString());
+            }
+            QCOMPARE(told, problem ? QStringList{*problem} : QStringList());
+
+            // Entering the file's key as the client's token ends it at once.
+            if (launch == 2 && title == QLatin1String("Admin key does not match")) {
+                m_api->setAdminToken(QStringLiteral("users-key"));
+                QTRY_VERIFY(!banner->isVisible());
+                QVERIFY(!app.serverManager()->adminKeyMismatch());
+            }
+            app.shutdown();
         }
-        QCOMPARE(told, QStringList{*problem});
-        app.shutdown();
     }
 
     // Exchanges queued while the engine did not take them reach it once it answers again, with the

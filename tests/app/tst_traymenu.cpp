@@ -1,8 +1,12 @@
 #include "TrayFixture.h"
 #include "app/HealthPoller.h"
 #include "app/QuickCapturePanel.h"
+#include "engine/CloudOAuthClient.h"
+#include "engine/KeychainStore.h"
+#include "engine/SyncCredentials.h"
 #include "platform/UrlOpener.h"
 #include "support/HttpPeer.h"
+#include "support/RefusedCredentials.h"
 #include "support/TestSupport.h"
 #include "ui/UiResources.h"
 
@@ -12,6 +16,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -144,6 +149,35 @@ private Q_SLOTS:
         QCOMPARE(notified.at(0).at(1).toString(), *problem);
         QTest::qWait(100);
         QCOMPARE(notified.size(), 1);
+    }
+
+    // The secret store refuses the tokens that a refresh at an engine launch brought: the sign-in
+    // lasts this session only, and with no page open the tray says so, and why, once.
+    void refreshedSignInKeptForThisSessionOnlyIsToldOnce()
+    {
+        HttpPeer cloud;
+        cloud.route("POST", "/oauth/token", HttpResponse::json(R"({"access_token":"new-at","refresh_token":"new-rt","expires_in":3600})"));
+        const QUrl cloudUrl = engine::CloudOAuthClient::baseUrl();
+        engine::CloudOAuthClient::setBaseUrl(cloud.baseUrl());
+        QSettings().setValue(QStringLiteral("olvane.cloud.dcrClientId"), QStringLiteral("client-1"));
+        const auto restore = qScopeGuard([&cloudUrl] {
+            engine::CloudOAuthClient::setBaseUrl(cloudUrl);
+            QSettings().remove(QStringLiteral("olvane.cloud.dcrClientId"));
+        });
+        auto manager = makeManager();
+        QSignalSpy notified(manager.get(), &MenuBarManager::notified);
+        const RefusedCredentials refused;
+        for (int launch = 1; launch <= 2; ++launch) {
+            engine::KeychainStore::setPref(engine::SyncCredentials::expiryKey, QString()); // due for a refresh
+            QCOMPARE(waitForTask(engine::SyncCredentials::refreshedAccessTokenIfNeeded(QStringLiteral("old-at"), QStringLiteral("old-rt"))),
+                     QStringLiteral("new-at"));
+        }
+        QCOMPARE(cloud.requestCount(), 2);
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("Cloud sign-in not saved"));
+        QCOMPARE(notified.at(0).at(1).toString(),
+                 QStringLiteral("The Olvane cloud sign-in is kept for this session only: %1.").arg(RefusedCredentials::reason()));
+        QCOMPARE(notified.at(0).at(2).value<MenuBarManager::Notice>(), MenuBarManager::Notice::warning);
     }
 
     void updatesActionsInPlace()

@@ -1,5 +1,6 @@
 #include "engine/BuildFlavour.h"
 #include "engine/EngineHome.h"
+#include "support/NoFileGrows.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace olvane::engine;
+using olvane::test::NoFileGrows;
 
 namespace {
 
@@ -161,8 +163,13 @@ private Q_SLOTS:
                                      << noTokenFile << QStringLiteral("a\"b\u00e9") << same;
         QTest::newRow("header with spaces and comment") << ConfigKind::File << QByteArray("[ auth ]  # tokens\nadmin_key = \"spaced\"\n")
                                                         << noTokenFile << QStringLiteral("spaced") << same;
-        QTest::newRow("key only in .admin_token") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\"\n")
-                                                  << QByteArray("  tok42 \t\n") << QStringLiteral("tok42") << same;
+        // A key the file lacks goes in at every launch, not only when it is made.
+        QTest::newRow("key only in .admin_token")
+            << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\"\n") << QByteArray("  tok42 \t\n") << QStringLiteral("tok42")
+            << QByteArray("[auth]\nadmin_key = \"@KEY@\"\n");
+        QTest::newRow("key only in .admin_token, no [auth]")
+            << ConfigKind::File << QByteArray("[server]\nport = 1\n") << QByteArray("tok42") << QStringLiteral("tok42")
+            << QByteArray("[server]\nport = 1\n\n[auth]\nadmin_key = \"@KEY@\"\n");
         QTest::newRow("whitespace-only .admin_token") << ConfigKind::File << QByteArray("[auth]\nadmin_key = \"\"\n")
                                                       << QByteArray(" \n\t\n") << newKey
                                                       << QByteArray("[auth]\nadmin_key = \"@KEY@\"\n");
@@ -370,12 +377,120 @@ private Q_SLOTS:
         QVERIFY(!problem->contains(engineHome.adminToken()));
         QVERIFY(QString::fromUtf8(readBytes(engineHome.serverLogPath())).contains(*problem));
 
-        // A later run with the key in place has nothing to refuse.
+        // A later run takes the key from .admin_token, but the file still lacks it: said again.
         EngineHome again(home.path());
         QVERIFY(!again.prepareFirstRun());
         QCOMPARE(again.adminToken(), engineHome.adminToken());
-        QVERIFY(!again.adminKeyRefusal());
-        QVERIFY(!again.adminKeyProblem());
+        QCOMPARE(again.adminKeyProblem(), problem);
+        QCOMPARE(readBytes(engineHome.configPath()), config);
+        QVERIFY(!again.configAdminKey());
+    }
+
+    // A configuration that cannot be written is no success: the key is not in it, and the user is
+    // told where to find the key to write there themselves. Until the file can be written, every
+    // run says so; then the key goes in.
+    void unwritableConfigIsReported_data()
+    {
+        QTest::addColumn<QByteArray>("config"); // null: the data folder is a plain file
+        QTest::addColumn<QByteArray>("tokenFile");
+        QTest::addColumn<bool>("keyFileWritten");
+        QTest::newRow("first run, no data folder") << QByteArray() << QByteArray() << false;
+        QTest::newRow("key from .admin_token") << QByteArray("[auth]\nadmin_key = \"\"\n") << QByteArray("tok42") << true;
+        QTest::newRow("new key, nowhere on disk") << QByteArray("[server]\nport = 1\n") << QByteArray() << false;
+    }
+    void unwritableConfigIsReported()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, tokenFile);
+        QFETCH(bool, keyFileWritten);
+        QTemporaryDir home;
+        EngineHome engineHome(home.path());
+        const QString tokenPath = engineHome.olvaneDir() + QStringLiteral("/.admin_token");
+        if (config.isNull()) {
+            writeBytes(engineHome.olvaneDir(), "not a folder");
+        } else {
+            QVERIFY(QDir().mkpath(engineHome.olvaneDir()));
+            writeBytes(engineHome.configPath(), config);
+        }
+        if (!tokenFile.isEmpty())
+            writeBytes(tokenPath, tokenFile);
+
+        std::optional<QString> problem;
+        {
+            const NoFileGrows full;
+            QCOMPARE(engineHome.prepareFirstRun(), config.isNull());
+            problem = engineHome.adminKeyProblem();
+        }
+        QVERIFY(!tokenFile.isEmpty() || isNewKey(engineHome.adminToken()));
+        QCOMPARE(engineHome.adminKeyRefusal().value_or(PatchError::unreadable({})).kind(), PatchError::Kind::Unwritable);
+        QVERIFY(!engineHome.configAdminKey());
+        QVERIFY(problem);
+        QVERIFY2(problem->startsWith(QStringLiteral("Olvane could not write the engine's admin key into %1 (it could not be "
+                                                    "written), so the engine will refuse Olvane's requests.")
+                                         .arg(engineHome.configPath())),
+                 qPrintable(*problem));
+        const QString where =
+            keyFileWritten ? QStringLiteral("the key in ") + tokenPath : QStringLiteral("the admin token shown in Settings → Connection");
+        QVERIFY2(problem->contains(QStringLiteral("set admin_key in its [auth] table to %1 yourself, then restart the server.").arg(where)),
+                 qPrintable(*problem));
+        QVERIFY(!problem->contains(engineHome.adminToken()));
+        if (!config.isNull())
+            QCOMPARE(readBytes(engineHome.configPath()), config);
+
+        if (config.isNull())
+            return;
+        EngineHome again(home.path());
+        {
+            const NoFileGrows full;
+            again.prepareFirstRun();
+        }
+        QVERIFY(again.adminKeyProblem());
+        EngineHome writable(home.path());
+        QVERIFY(!writable.prepareFirstRun());
+        QVERIFY(!writable.adminKeyProblem());
+        QCOMPARE(writable.configAdminKey(), std::optional(writable.adminToken()));
+        QCOMPARE(parsedToml(writable.configPath()).value(QStringLiteral("auth")).toObject().value(QStringLiteral("admin_key")).toString(),
+                 writable.adminToken());
+    }
+
+    // The key the client sends is compared with the one in the file; a key the user wrote there is
+    // told, never replaced. Nothing is claimed about a file whose key could not be read or written.
+    void adminKeyMismatch_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("keyInUse");
+        QTest::addColumn<bool>("mismatch");
+        const QByteArray usersKey("[auth]\nadmin_key = \"users-key\"\n");
+        QTest::newRow("another key in [auth]") << usersKey << QStringLiteral("olvane-key") << true;
+        QTest::newRow("no token in the client") << usersKey << QString() << true;
+        QTest::newRow("the same key") << usersKey << QStringLiteral("users-key") << false;
+        QTest::newRow("key written from .admin_token") << QByteArray("[auth]\n") << QStringLiteral("tok42") << false;
+        QTest::newRow("unreadable file") << QByteArray("[auth]\nadmin_key = \"\xff\"\n") << QStringLiteral("olvane-key") << false;
+        QTest::newRow("[auth] refused") << QByteArray("auth = { admin_key = \"x\" }\n") << QStringLiteral("olvane-key") << false;
+    }
+    void adminKeyMismatch()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, keyInUse);
+        QFETCH(bool, mismatch);
+        QTemporaryDir home;
+        EngineHome engineHome(home.path());
+        QVERIFY(QDir().mkpath(engineHome.olvaneDir()));
+        writeBytes(engineHome.configPath(), config);
+        writeBytes(engineHome.olvaneDir() + QStringLiteral("/.admin_token"), "tok42");
+        const QByteArray before = readBytes(engineHome.configPath());
+
+        engineHome.prepareFirstRun();
+        const std::optional<QString> told = engineHome.adminKeyMismatch(keyInUse);
+        QCOMPARE(told.has_value(), mismatch);
+        if (!mismatch)
+            return;
+        QCOMPARE(*told,
+                 QStringLiteral("The admin key in %1 is not the admin token Olvane uses, so the engine will refuse "
+                                "Olvane's requests. Set admin_key in its [auth] table to the admin token shown in "
+                                "Settings → Connection and restart the server, or enter the file's key there.")
+                     .arg(engineHome.configPath()));
+        QCOMPARE(readBytes(engineHome.configPath()), before);
     }
 
     void unusualHomeFolderNamesStayValidToml()

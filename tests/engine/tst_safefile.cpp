@@ -1,4 +1,5 @@
 #include "engine/SafeFile.h"
+#include "support/NoFileGrows.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -89,6 +90,30 @@ private Q_SLOTS:
 
     // Files under /proc say they are empty; they are read to their end all the same, and the limit
     // holds for what comes after the size they gave.
+    // A write the disk does not take fails, and the file stays as it was: the data is buffered
+    // until the commit, so a failure only shows when it goes to disk.
+    void aFileTheDiskDoesNotTakeIsKept()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("kept.toml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("a = 1\n");
+        file.close();
+        QString error;
+        bool written = true;
+        bool secretWritten = true;
+        {
+            const olvane::test::NoFileGrows full;
+            written = writeFileAtomically(path, "a = 2\n", std::nullopt, &error);
+            secretWritten = writeSecretFile(path, "a = 3\n");
+        }
+        QVERIFY(!written);
+        QVERIFY(!secretWritten);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(olvane::engine::readFileBytes(path), std::optional<QByteArray>("a = 1\n"));
+        QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("kept.toml*")}, QDir::Files), QStringList{QStringLiteral("kept.toml")});
+    }
+
     void sizeIsOnlyAHint()
     {
         const auto status = olvane::engine::readFileBytes(QStringLiteral("/proc/self/status"));

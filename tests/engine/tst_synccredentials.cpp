@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QJsonObject>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -58,6 +59,7 @@ private Q_SLOTS:
         m_cloud->route("POST", "/oauth/token", HttpResponse::json(R"({"access_token":"new-at","refresh_token":"new-rt","expires_in":3600})"));
         m_cloud->route("POST", "/oauth/revoke", HttpResponse::json("{}"));
         QSettings().setValue(QStringLiteral("olvane.cloud.dcrClientId"), QStringLiteral("client-1"));
+        SyncCredentials::forget(); // what an earlier test's refresh reported goes with it
         storeCredentials(QStringLiteral("old-at"), QStringLiteral("old-rt"), QString());
     }
 
@@ -122,15 +124,21 @@ private Q_SLOTS:
         QCOMPARE(pref(SyncCredentials::refreshTokenKey), QStringLiteral("old-rt"));
     }
 
+    // A failed refresh keeps the stored values and is said, with why, for the cloud card, until a
+    // refresh works.
     void failedRefreshKeepsEverything_data()
     {
         QTest::addColumn<bool>("clientRegistered");
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("requests");
-        QTest::newRow("no registered client") << false << 200 << QByteArray(R"({"access_token":"x"})") << 0;
-        QTest::newRow("rejected") << true << 400 << QByteArray(R"({"error":"invalid_grant"})") << 1;
-        QTest::newRow("no access token") << true << 200 << QByteArray(R"({"refresh_token":"x"})") << 1;
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no registered client") << false << 200 << QByteArray(R"({"access_token":"x"})") << 0
+                                              << QStringLiteral("no registered client");
+        QTest::newRow("rejected") << true << 400 << QByteArray(R"({"error":"invalid_grant"})") << 1
+                                  << QStringLiteral(R"({"error":"invalid_grant"})");
+        QTest::newRow("no access token") << true << 200 << QByteArray(R"({"refresh_token":"x"})") << 1
+                                         << QStringLiteral("no access_token in response");
     }
     void failedRefreshKeepsEverything()
     {
@@ -138,16 +146,30 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(int, requests);
+        QFETCH(QString, reason);
         if (!clientRegistered)
             QSettings().remove(QStringLiteral("olvane.cloud.dcrClientId"));
         m_cloud->route("POST", "/oauth/token", HttpResponse::json(body, status));
         storeCredentials(QStringLiteral("old-at"), QStringLiteral("old-rt"), QStringLiteral("12.5"));
+        QSignalSpy problemChanged(SyncRefreshNotifier::instance(), &SyncRefreshNotifier::problemChanged);
         QCOMPARE(waitForTask(SyncCredentials::refreshedAccessTokenIfNeeded(QStringLiteral("old-at"), QStringLiteral("old-rt"))),
                  QStringLiteral("old-at"));
         QCOMPARE(m_cloud->requestCount(), requests);
         QCOMPARE(pref(SyncCredentials::accessTokenKey), QStringLiteral("old-at"));
         QCOMPARE(pref(SyncCredentials::refreshTokenKey), QStringLiteral("old-rt"));
         QCOMPARE(pref(SyncCredentials::expiryKey), QStringLiteral("12.5"));
+        QCOMPARE(SyncCredentials::refreshProblem(),
+                 QStringLiteral("The Olvane cloud sign-in could not be renewed when the engine started (%1), so sync stops "
+                                "once it expires. Disconnect and connect again to sign in anew.")
+                     .arg(reason));
+        QCOMPARE(problemChanged.size(), 1);
+
+        QSettings().setValue(QStringLiteral("olvane.cloud.dcrClientId"), QStringLiteral("client-1"));
+        m_cloud->route("POST", "/oauth/token", HttpResponse::json(R"({"access_token":"new-at","expires_in":3600})"));
+        QCOMPARE(waitForTask(SyncCredentials::refreshedAccessTokenIfNeeded(QStringLiteral("old-at"), QStringLiteral("old-rt"))),
+                 QStringLiteral("new-at"));
+        QVERIFY(!SyncCredentials::refreshProblem());
+        QCOMPARE(problemChanged.size(), 2);
     }
 
     void slowCloudIsWaitedForAtMostTheBound()

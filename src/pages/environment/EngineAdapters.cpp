@@ -124,6 +124,7 @@ void SupervisorControl::watchSupervisor()
                 Q_EMIT processRunningChanged(m_lastRunning);
             });
             connect(supervisor, &engine::ServerManager::firstRunPrepared, this, &EngineControl::configurationProblemsChanged);
+            connect(supervisor, &engine::ServerManager::adminKeyMismatchChanged, this, &EngineControl::configurationProblemsChanged);
         }
         Q_EMIT configurationProblemsChanged();
     }
@@ -163,7 +164,8 @@ QStringList SupervisorControl::configurationProblems() const
     QStringList problems;
     if (!supervisor)
         return problems;
-    for (const std::optional<QString> &problem : {supervisor->configProblem(), supervisor->adminKeyProblem()}) {
+    for (const std::optional<QString> &problem :
+         {supervisor->configProblem(), supervisor->adminKeyProblem(), supervisor->adminKeyMismatch()}) {
         if (problem)
             problems.append(*problem);
     }

@@ -97,7 +97,8 @@ public:
     // The engine process this application launched is alive, whether or not it answers yet.
     virtual bool processRunning() const { return false; }
     // What start-up found wrong with the engine's configuration that the user must fix (the file
-    // could not be read, the engine's new admin key could not be written into it), a sentence each.
+    // could not be read, the engine's admin key could not be written into it or is not the one
+    // the client sends), a sentence each.
     virtual QStringList configurationProblems() const { return {}; }
 
 Q_SIGNALS:

@@ -33,8 +33,14 @@ CloudSyncSettings::CloudSyncSettings(PageState *page, DelayScheduler scheduler, 
     , m_saveStatus(new SaveStatus(savedShownFor, std::move(scheduler), this))
 {
     connect(m_saveStatus, &SaveStatus::changed, this, &CloudSyncSettings::changed);
+    connect(engine::SyncRefreshNotifier::instance(), &engine::SyncRefreshNotifier::problemChanged, this, &CloudSyncSettings::changed);
     followSectionActions(m_actions, this, actionPrefix,
                          [this](const QString &key, const std::optional<ActionOutcome> &ended) { actionChanged(key, ended); });
+}
+
+std::optional<QString> CloudSyncSettings::refreshProblem() const
+{
+    return engine::SyncCredentials::refreshProblem();
 }
 
 bool CloudSyncSettings::isConnecting() const

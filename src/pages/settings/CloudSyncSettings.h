@@ -53,6 +53,8 @@ public:
     const std::optional<QString> &error() const { return m_saveStatus->error(); }
     // Why the last sign-in or sign-out holds for this session only; cleared by the next one.
     const std::optional<QString> &sessionOnlyNotice() const { return m_sessionOnly; }
+    // Why the stored sign-in could not be renewed when the engine last started, if it could not.
+    std::optional<QString> refreshProblem() const;
     const std::optional<model::SyncStatusResponse> &status() const { return m_status; }
     void setStatus(const std::optional<model::SyncStatusResponse> &status);
     bool isRunning() const;

@@ -160,6 +160,8 @@ CloudSyncSection::CloudSyncSection(CloudSyncSettings *settings, QWidget *parent)
     connected->addWidget(paragraph(QStringLiteral("Signed in with your Olvane account. The destination is fixed — there is "
                                                   "nothing to configure."),
                                    ui::TextRole::monoSmall, ui::ZEL::inkGhost, m_connected));
+    m_refreshProblem = errorLine(m_connected);
+    connected->addWidget(m_refreshProblem);
     block->addWidget(m_connected);
 
     m_signedOut = new QWidget(m_block);
@@ -244,6 +246,7 @@ void CloudSyncSection::refresh()
     m_signIn->setText(connecting ? QStringLiteral("Connecting…") : QStringLiteral("Connect with your Olvane account"));
     m_signIn->setSymbol(connecting ? QStringLiteral("progress.indicator") : QStringLiteral("person.badge.key"));
     showError(m_connectError, m_settings->connectError());
+    showError(m_refreshProblem, m_settings->refreshProblem());
     m_interval->setText(form.intervalMins);
     m_blocksWarning->setVisible(form.includeBlocks);
     m_pullNote->setVisible(form.pullEnabled);

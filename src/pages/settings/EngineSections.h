@@ -67,6 +67,7 @@ private:
     QWidget *m_signedOut;
     ui::ZelButton *m_signIn;
     ui::ZelLabel *m_connectError;
+    ui::ZelLabel *m_refreshProblem; // the stored sign-in could not be renewed at the last start
     ui::ZelLabel *m_connectedLine;
     SettingsField *m_interval;
     QWidget *m_blocksWarning;

@@ -73,6 +73,25 @@ bool buttonShown(QWidget *root, const QString &text)
     return found && found->isVisibleTo(root);
 }
 
+// The cloud service as a local peer with a registered client, while it lives.
+struct LocalCloud {
+    test::HttpPeer peer;
+    const QUrl before = engine::CloudOAuthClient::baseUrl();
+
+    LocalCloud()
+    {
+        engine::CloudOAuthClient::setBaseUrl(peer.baseUrl());
+        QSettings().setValue(u"olvane.cloud.dcrClientId"_s, u"client-1"_s);
+    }
+    ~LocalCloud()
+    {
+        engine::CloudOAuthClient::setBaseUrl(before);
+        QSettings().remove(u"olvane.cloud.dcrClientId"_s);
+    }
+    LocalCloud(const LocalCloud &) = delete;
+    LocalCloud &operator=(const LocalCloud &) = delete;
+};
+
 QJsonObject json(const QByteArray &body)
 {
     return QJsonDocument::fromJson(body).object();
@@ -384,15 +403,8 @@ private Q_SLOTS:
     // confirm, are said in the button row, which shows whether or not sync is on.
     void sessionOnlyAndUnconfirmedSignOutShowInTheButtonRow()
     {
-        test::HttpPeer cloud;
-        cloud.route("POST", "/oauth/revoke", HttpResponse::json(R"({"error":"server_error"})", 503));
-        const QUrl cloudUrl = engine::CloudOAuthClient::baseUrl();
-        engine::CloudOAuthClient::setBaseUrl(cloud.baseUrl());
-        QSettings().setValue(u"olvane.cloud.dcrClientId"_s, u"client-1"_s);
-        const auto restore = qScopeGuard([&cloudUrl] {
-            engine::CloudOAuthClient::setBaseUrl(cloudUrl);
-            QSettings().remove(u"olvane.cloud.dcrClientId"_s);
-        });
+        LocalCloud cloud;
+        cloud.peer.route("POST", "/oauth/revoke", HttpResponse::json(R"({"error":"server_error"})", 503));
         PageRig rig;
         pages::PageState page(rig.env());
         pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
@@ -411,6 +423,44 @@ private Q_SLOTS:
         QVERIFY(shows(&card, u"Signed out of the Olvane cloud for this session only: %1."_s.arg(test::RefusedCredentials::reason())));
         QVERIFY(shows(&card, u"The Olvane cloud did not confirm that it revoked the sign-in."_s));
         QVERIFY(!visibleTexts(&card).join(u' ').contains(u"Signed in to"_s));
+    }
+
+    // The stored sign-in could not be renewed when the engine started: the connected card says so,
+    // and why, until a new sign-in replaces it.
+    void failedRefreshAtStartShowsOnTheCard()
+    {
+        LocalCloud cloud;
+        cloud.peer.route("POST", "/oauth/token", HttpResponse::json(R"({"error":"invalid_grant"})", 400));
+        const auto forget = qScopeGuard([] { engine::SyncCredentials::forget(); });
+        KeychainStore::setPref(engine::SyncCredentials::accessTokenKey, u"at"_s);
+        KeychainStore::setPref(engine::SyncCredentials::refreshTokenKey, u"rt"_s);
+        KeychainStore::setPref(engine::SyncCredentials::expiryKey, QString());
+        PageRig rig;
+        pages::PageState page(rig.env());
+        pages::CloudSyncSettings sync(&page, pages::mainLoopScheduler());
+        sync.setSignIn([]() -> QCoro::Task<engine::CloudTokens> {
+            co_return engine::CloudTokens{u"at-2"_s, u"rt-2"_s, QDateTime::currentDateTimeUtc().addSecs(3600)};
+        });
+        sync.hydrate();
+        sync.edit([](pages::CloudSyncForm &form) { form.enabled = true; });
+        pages::CloudSyncSection card(&sync);
+        card.resize(700, 900);
+        card.show();
+        const QString problem = u"The Olvane cloud sign-in could not be renewed when the engine started "
+                                "({\"error\":\"invalid_grant\"}), so sync stops once it expires. Disconnect and connect "
+                                "again to sign in anew."_s;
+        QVERIFY(buttonShown(&card, u"Disconnect"_s));
+        QVERIFY(!shows(&card, problem));
+
+        // What an engine launch does before it hands the engine its token.
+        QCOMPARE(test::waitForTask(engine::SyncCredentials::refreshedAccessTokenIfNeeded(u"at"_s, u"rt"_s)), u"at"_s);
+        QVERIFY(shows(&card, problem));
+
+        QTest::mouseClick(button(&card, u"Disconnect"_s), Qt::LeftButton);
+        QTRY_VERIFY(rig.actions->isIdle());
+        QCoro::waitFor(sync.connectAccount());
+        QVERIFY(buttonShown(&card, u"Disconnect"_s));
+        QVERIFY(!shows(&card, problem));
     }
 
     void syncNowFailureShowsInTheButtonRow()
