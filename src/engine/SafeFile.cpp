@@ -36,11 +36,9 @@ bool saveAtomically(const QString &path, const QByteArray &data, std::optional<Q
     // The temporary file takes its final mode before it holds any content.
     if (mode && (rule == ModeRule::Always || !existed) && !file.setPermissions(*mode))
         return fail();
-    // The data is buffered: a disk that does not take it shows on the flush, which commit() would
-    // not report, replacing the file with what got through.
-    if (file.write(data) != data.size() || !file.flush())
+    if (file.write(data) != data.size())
         return fail();
-    if (!file.commit()) {
+    if (!commitSaveFile(file)) {
         if (errorString)
             *errorString = file.errorString();
         return false;
@@ -144,6 +142,12 @@ std::optional<QString> readUtf8File(const QString &path)
 {
     const auto bytes = readFileBytes(path);
     return bytes ? decodeUtf8Strict(*bytes, ByteOrderMark::Keep) : std::nullopt;
+}
+
+bool commitSaveFile(QSaveFile &file)
+{
+    // Not cancelled on failure: cancelWriting() would replace the reason with its own.
+    return file.flush() && file.commit();
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &data, std::optional<QFileDevice::Permissions> newFileMode,

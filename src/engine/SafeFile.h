@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+class QSaveFile;
+
 namespace olvane::engine {
 
 // The most any file is read into memory: far above a configuration file or a chat-history
@@ -38,6 +40,12 @@ std::optional<QString> readUtf8File(const QString &path);
 // (when given) tells why.
 bool writeFileAtomically(const QString &path, const QByteArray &data,
                          std::optional<QFileDevice::Permissions> newFileMode = std::nullopt, QString *errorString = nullptr);
+
+// Puts a written QSaveFile in its target's place once all it buffered is on the disk: commit()
+// does not report a flush that fails (a full disk, a file-size limit) and would put a short or
+// empty file there. False when the flush or the commit failed: file.errorString() tells why, the
+// target is as it was, and what was written goes with the QSaveFile.
+bool commitSaveFile(QSaveFile &file);
 
 // Replaces a file that holds a secret atomically; it is readable and writable by its owner only,
 // whatever mode an earlier version had.

@@ -323,7 +323,7 @@ void PackFileWriter::end(Shared &s, bool commit)
             result.error = s.file->errorString();
     }
     if (commit && !result.error) {
-        if (s.file->commit()) {
+        if (engine::commitSaveFile(*s.file)) {
             result.bytes = s.written;
             result.manifest = s.outline.finish() ? s.outline.member("manifest") : std::nullopt;
         } else {

@@ -1,8 +1,9 @@
 #include "pages/memories/MemoryActions.h"
 
+#include "engine/SafeFile.h"
+
 #include <QFuture>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <QCoro/QCoroFuture>
@@ -104,9 +105,9 @@ QCoro::Task<std::optional<QString>> writeFileInBackground(QString path, QByteArr
     QFuture<std::optional<QString>> written = promise->future();
     promise->start();
     QThreadPool::globalInstance()->start([promise, path = std::move(path), bytes = std::move(bytes)] {
-        QSaveFile file(path);
-        const bool done = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-        promise->addResult(done ? std::nullopt : std::optional<QString>(file.errorString()));
+        QString error;
+        const bool done = engine::writeFileAtomically(path, bytes, std::nullopt, &error);
+        promise->addResult(done ? std::nullopt : std::optional<QString>(error));
         promise->finish();
     });
     co_return co_await written;

@@ -48,8 +48,8 @@ QCoro::Task<std::optional<ActionOutcome>> perform(ActionContext *actions, QObjec
 // ends, whichever panel started it: a panel opened again shows its record's action running.
 void follow(ActionContext *actions, QObject *panel, std::function<bool(const QString &key)> concerns, std::function<void()> changed);
 
-// Writes bytes to path through QSaveFile on the thread pool, so a large export never holds up the
-// window; answers why it failed, or nothing.
+// Replaces the file at path with bytes (engine::writeFileAtomically) on the thread pool, so a large
+// export never holds up the window; answers why it failed, or nothing.
 QCoro::Task<std::optional<QString>> writeFileInBackground(QString path, QByteArray bytes);
 
 } // namespace olvane::pages::memoryactions

@@ -1,6 +1,7 @@
 #include "pages/operations/FineTuningState.h"
 
 #include "api/ApiClient.h"
+#include "engine/SafeFile.h"
 #include "model/OrderedJson.h"
 #include "pages/environment/ButtonFailure.h"
 #include "pages/operations/WeightSuggestionRows.h"
@@ -8,7 +9,6 @@
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -236,10 +236,9 @@ QCoro::Task<> FineTuningState::exportDataset()
             }
             co_return ActionOutcome::failure(u"Could not export the dataset: "_s + wrongShapeText);
         }
-        QSaveFile out(file);
-        const QByteArray text = dataset.lines.join('\n');
-        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
-            const QString sentence = u"Cannot write %1: %2"_s.arg(file, out.errorString());
+        QString why;
+        if (!engine::writeFileAtomically(file, dataset.lines.join('\n'), std::nullopt, &why)) {
+            const QString sentence = u"Cannot write %1: %2"_s.arg(file, why);
             co_return fail(std::make_exception_ptr(exportFailure(sentence)), sentence);
         }
         if (self) {

@@ -3,6 +3,7 @@
 
 #include "pages/lifecycle/LifecycleState.h"
 #include "pages/lifecycle/PackTransfer.h"
+#include "support/NoFileGrows.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,8 @@
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 using namespace olvane;
@@ -330,21 +333,48 @@ private Q_SLOTS:
         QCOMPARE(m_rig->peer->requestCount(), 0);
     }
 
-    // A write that cannot complete leaves the earlier file whole and reports the failure.
+    // A write that cannot complete leaves the earlier file whole and reports the disk's reason.
+    void failedExportKeepsOldFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QString>("reason"); // empty: any
+        // The name fits, but the temporary file written beside it ("name.XXXXXX") does not.
+        QTest::newRow("no temporary file") << QString(250, u'p') << false << QString();
+        // The pack is buffered whole and only the flush before the commit finds the disk full.
+        QTest::newRow("disk full") << u"pack.json"_s << true << QString::fromLocal8Bit(std::strerror(EFBIG));
+    }
     void failedExportKeepsOldFile()
     {
+        QFETCH(QString, name);
+        QFETCH(bool, diskFull);
+        QFETCH(QString, reason);
         m_rig->peer->route("POST", "/v1/packs/export", HttpResponse::json(enginePack));
         QTemporaryDir dir;
-        // The name fits, but the temporary file written beside it ("name.XXXXXX") does not.
-        const QString path = dir.filePath(QString(250, u'p'));
+        const QString path = dir.filePath(name);
         const QByteArray old = "{\"format\":\"olvane.pack/1\",\"earlier\":true}";
         writeBytes(path, old);
         LifecycleState state(m_rig->env());
         state.setSaveFileChooser([path](const QString &) -> QCoro::Task<std::optional<QString>> { co_return path; });
-        const QString error = thrownText(state.exportPack());
+        QSignalSpy ended(m_rig->actions.get(), &pages::ActionContext::finished);
+        QString error;
+        {
+            // Held until the action ended: the pack is written on a pool thread.
+            std::optional<test::NoFileGrows> full;
+            if (diskFull)
+                full.emplace();
+            error = thrownText(state.exportPack());
+        }
         QVERIFY(error != u"<nothing thrown>"_s);
         QVERIFY(!error.isEmpty());
+        if (!reason.isEmpty())
+            QCOMPARE(error, reason);
+        QCOMPARE(ended.size(), 1);
+        const auto outcome = ended.first().at(1).value<pages::ActionOutcome>();
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.message, u"Could not export the memory pack: "_s + error);
         QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
         QVERIFY(!state.exportStatus());
     }
 

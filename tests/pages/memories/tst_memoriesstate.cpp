@@ -1,15 +1,20 @@
 #include "pages/PageFakes.h"
 #include "pages/memories/MemoryFixtures.h"
+#include "support/NoFileGrows.h"
 
 #include "pages/memories/MemoriesState.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace olvane;
 using namespace olvane::memorytest;
@@ -571,6 +576,51 @@ private Q_SLOTS:
         QCoro::waitFor(state.exportPack());
         QVERIFY(!state.bulkBusy());
         QCOMPARE(state.error(), std::optional<QString>(u"HTTP 500: no pack"_s));
+    }
+
+    // A disk that takes no data only shows when the buffered file is flushed: the export fails,
+    // saying why, and the file it was to replace is left as it was.
+    void exportToAFullDiskKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("pack");
+        QTest::addColumn<QString>("pagePrefix");
+        QTest::addColumn<QString>("outcomePrefix");
+        QTest::newRow("json") << false << u"Export failed: "_s << u"Export failed: "_s;
+        QTest::newRow("pack") << true << QString() << u"Could not write the memory pack: "_s;
+    }
+    void exportToAFullDiskKeepsTheOldFile()
+    {
+        QFETCH(bool, pack);
+        QFETCH(QString, pagePrefix);
+        QFETCH(QString, outcomePrefix);
+        serveList(*m_rig->peer, numbered(3));
+        m_rig->peer->route("POST", "/v1/packs/export", HttpResponse::json("{\"format\":\"contextpack\"}"));
+        MemoriesState state(m_rig->env(), manual);
+        QCoro::waitFor(state.reload());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"out.json"_s);
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("the user's earlier export");
+        }
+        state.setSaveFileChooser(answering(path));
+        QSignalSpy ended(m_rig->actions.get(), &pages::ActionContext::finished);
+        {
+            // Held until the action ended: the file is written on a pool thread.
+            const test::NoFileGrows full;
+            QCoro::waitFor(pack ? state.exportPack() : state.exportMemories(false));
+        }
+        const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+        QCOMPARE(state.error(), std::optional<QString>(pagePrefix + reason));
+        QCOMPARE(ended.size(), 1);
+        const auto outcome = ended.first().at(1).value<pages::ActionOutcome>();
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.message, outcomePrefix + reason);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the user's earlier export"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"out.json"_s});
     }
 
 private:

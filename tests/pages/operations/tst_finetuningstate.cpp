@@ -1,15 +1,20 @@
 #include "pages/PageFakes.h"
 #include "pages/operations/FineTuningFixtures.h"
+#include "support/NoFileGrows.h"
 #include "support/TestSupport.h"
 
 #include "pages/operations/FineTuningState.h"
 #include "ui/LoadState.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace olvane;
 using namespace Qt::Literals::StringLiterals;
@@ -260,21 +265,47 @@ private Q_SLOTS:
         QCOMPARE(state.exportError(), std::nullopt);
     }
 
+    void failedWriteLeavesTheExistingFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("diskFull");
+        QTest::addColumn<QString>("reason"); // empty: any
+        // The longest name a folder takes: the save's temporary file beside it cannot be made.
+        QTest::newRow("no temporary file") << QString(245, u'd') + u".jsonl"_s << false << QString();
+        // The lines are buffered and only the flush finds the disk full.
+        QTest::newRow("disk full") << u"set.jsonl"_s << true << QString::fromLocal8Bit(std::strerror(EFBIG));
+    }
     void failedWriteLeavesTheExistingFile()
     {
+        QFETCH(QString, name);
+        QFETCH(bool, diskFull);
+        QFETCH(QString, reason);
         PageRig rig;
         rig.peer->route("GET", "/v1/finetune/sample", HttpResponse::json("[{\"a\":1}]"));
         QTemporaryDir dir;
-        // The longest name a folder takes: the save's temporary file beside it cannot be made.
-        const QString path = dir.filePath(QString(245, u'd') + u".jsonl"_s);
+        const QString path = dir.filePath(name);
         writeFile(path, "the user's dataset");
         FineTuningState state(rig.env());
         SaveAnswer save{path, {}};
         state.setSaveFileChooser(save.chooser());
-        const auto alert = exportAndCatch(state);
+        QSignalSpy ended(rig.actions.get(), &pages::ActionContext::finished);
+        std::optional<QString> alert;
+        {
+            std::optional<test::NoFileGrows> full;
+            if (diskFull)
+                full.emplace();
+            alert = exportAndCatch(state);
+        }
         QVERIFY(alert.has_value());
-        QVERIFY2(alert->startsWith(u"Cannot write "_s + path), qPrintable(*alert));
+        QVERIFY2(alert->startsWith(u"Cannot write "_s + path + u": "_s) && !alert->endsWith(u": "_s), qPrintable(*alert));
+        if (!reason.isEmpty())
+            QCOMPARE(*alert, u"Cannot write "_s + path + u": "_s + reason);
+        QCOMPARE(ended.size(), 1);
+        const auto outcome = ended.first().at(1).value<pages::ActionOutcome>();
+        QVERIFY(outcome.failed);
+        QCOMPARE(outcome.message, u"Could not export the dataset: "_s + *alert);
         QCOMPARE(readAll(path), QByteArray("the user's dataset"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
         QCOMPARE(state.exportedCount(), std::nullopt);
     }
 
