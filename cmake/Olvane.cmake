@@ -11,7 +11,9 @@ endif()
 string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
 
 add_library(olvane_options INTERFACE)
-target_compile_options(olvane_options INTERFACE -Wall -Wextra)
+# -pthread everywhere, as the libraries that bring GLib add it: one set of flags lets sources share a
+# precompiled header.
+target_compile_options(olvane_options INTERFACE -Wall -Wextra -pthread)
 target_compile_definitions(olvane_options INTERFACE
   QT_NO_CAST_FROM_ASCII QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_URL_CAST_FROM_STRING
   OLVANE_APP_ID="${OLVANE_APP_ID}")
@@ -29,7 +31,7 @@ find_program(OLVANE_CCACHE ccache)
 if(OLVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER
       ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
-      CCACHE_SLOPPINESS=include_file_ctime,include_file_mtime ${OLVANE_CCACHE})
+      CCACHE_SLOPPINESS=include_file_ctime,include_file_mtime,pch_defines,time_macros ${OLVANE_CCACHE})
 endif()
 
 if(OLVANE_FUZZ)
@@ -45,6 +47,10 @@ if(OLVANE_FUZZ)
 elseif(OLVANE_SANITIZE)
   target_compile_options(olvane_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(olvane_options INTERFACE -fsanitize=address,undefined)
+  # Line tables are what the sanitizers' reports need. Full debug information, copied into each
+  # of two hundred test executables (half a gigabyte apiece), filled the disk and slowed every link;
+  # a debugger's view of variables is for a Debug build without sanitizers.
+  target_compile_options(olvane_options INTERFACE $<$<CONFIG:Debug>:-g1>)
 endif()
 
 # olvane_add_layer(<name> DEPS <targets...>)
@@ -80,3 +86,4 @@ function(olvane_add_layer name)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/OlvaneTests.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/OlvanePch.cmake)
