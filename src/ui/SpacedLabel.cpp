@@ -28,18 +28,24 @@ bool isCopyOrSelectAll(const QKeyEvent *event)
 } // namespace
 
 SpacedLabel::SpacedLabel(const QString &text, const QFont &font, const ZelToken &colour, qreal lineGap, QWidget *parent)
-    : ZelLabel(text, font, colour, parent)
+    : ZelLabel(QString(), font, colour, parent)
     , m_lineGap(lineGap)
 {
     setWordWrap(true);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    QLabel::setText(text);
 }
 
 SpacedLabel::~SpacedLabel() = default;
 
 void SpacedLabel::setText(const QString &text)
 {
-    ZelLabel::setText(text);
+    // Whole, past ZelLabel's cut.
+    QLabel::setText(text);
     m_layout.reset();
+    m_naturalWidth.reset();
     m_anchor = m_position = 0;
     updateGeometry();
     update();
@@ -78,7 +84,7 @@ void SpacedLabel::select(int anchor, int position)
 QTextLayout &SpacedLabel::layoutAt(int textWidth) const
 {
     textWidth = std::max(textWidth, 1);
-    // The text is compared too: ZelLabel::setText does not know about the layout.
+    // The text is compared too: QLabel::setText does not know about the layout.
     if (m_layout && m_layoutWidth == textWidth && m_laidOut == text())
         return *m_layout;
     m_laidOut = text();
@@ -98,13 +104,17 @@ int SpacedLabel::heightForWidth(int width) const
 
 QSize SpacedLabel::sizeHint() const
 {
-    // Laid out in lines as wide as may be, its widest line is the width it would like.
-    const auto unbroken = layOutWrapped(text(), font(), QWIDGETSIZE_MAX);
-    qreal natural = 0;
-    for (int i = 0; i < unbroken->lineCount(); ++i)
-        natural = std::max(natural, unbroken->lineAt(i).naturalTextWidth());
+    if (!m_naturalWidth) {
+        // Laid out in lines as wide as may be, its widest line is the width it would like.
+        const auto unbroken = layOutWrapped(text(), font(), QWIDGETSIZE_MAX);
+        qreal natural = 0;
+        for (int i = 0; i < unbroken->lineCount(); ++i)
+            natural = std::max(natural, unbroken->lineAt(i).naturalTextWidth());
+        m_naturalWidth = natural;
+    }
     const QMargins m = contentsMargins();
-    const int width = std::min(int(std::ceil(natural)), fontMetrics().averageCharWidth() * preferredLineChars) + m.left() + m.right();
+    const int width =
+        std::min(int(std::ceil(*m_naturalWidth)), fontMetrics().averageCharWidth() * preferredLineChars) + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
 
@@ -120,6 +130,7 @@ bool SpacedLabel::event(QEvent *event)
     case QEvent::FontChange:
     case QEvent::LayoutDirectionChange:
         m_layout.reset();
+        m_naturalWidth.reset();
         updateGeometry();
         break;
     case QEvent::ShortcutOverride:
