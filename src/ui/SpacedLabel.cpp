@@ -4,10 +4,12 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
@@ -104,17 +106,21 @@ int SpacedLabel::heightForWidth(int width) const
 
 QSize SpacedLabel::sizeHint() const
 {
+    const qreal widest = fontMetrics().averageCharWidth() * preferredLineChars;
     if (!m_naturalWidth) {
-        // Laid out in lines as wide as may be, its widest line is the width it would like.
-        const auto unbroken = layOutWrapped(text(), font(), QWIDGETSIZE_MAX);
+        // Its widest line is the width it would like, measured only until one is as wide as a
+        // line may be: a long message is not shaped whole for it.
+        const QFontMetricsF metrics(font());
         qreal natural = 0;
-        for (int i = 0; i < unbroken->lineCount(); ++i)
-            natural = std::max(natural, unbroken->lineAt(i).naturalTextWidth());
+        for (const QStringView line : QStringView(text()).tokenize(u'\n')) {
+            natural = std::max(natural, line.size() > 2 * preferredLineChars ? widest : metrics.horizontalAdvance(line.toString()));
+            if (natural >= widest)
+                break;
+        }
         m_naturalWidth = natural;
     }
     const QMargins m = contentsMargins();
-    const int width =
-        std::min(int(std::ceil(*m_naturalWidth)), fontMetrics().averageCharWidth() * preferredLineChars) + m.left() + m.right();
+    const int width = int(std::ceil(std::min(*m_naturalWidth, widest))) + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
 
@@ -145,7 +151,7 @@ bool SpacedLabel::event(QEvent *event)
     return ZelLabel::event(event);
 }
 
-void SpacedLabel::paintEvent(QPaintEvent *)
+void SpacedLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect r = contentsRect();
@@ -161,7 +167,8 @@ void SpacedLabel::paintEvent(QPaintEvent *)
         selections.append(range);
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    layout.draw(&painter, r.topLeft(), selections);
+    // Only the lines in the part to paint: a long message scrolls by.
+    layout.draw(&painter, r.topLeft(), selections, QRectF(event->rect()));
 }
 
 int SpacedLabel::positionAt(const QPoint &point) const

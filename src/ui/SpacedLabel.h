@@ -35,7 +35,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -58,7 +58,7 @@ private:
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable int m_layoutWidth = -1;
     mutable qreal m_layoutHeight = 0;
-    // The widest line of the text unbroken, measured once per text and font.
+    // The widest line of the text (as far as it matters), measured once per text and font.
     mutable std::optional<qreal> m_naturalWidth;
 };
 
