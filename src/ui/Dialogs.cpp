@@ -1,6 +1,7 @@
 #include "ui/Dialogs.h"
 
 #include "ui/Buttons.h"
+#include "ui/FittedScroll.h"
 #include "ui/SpacedLabel.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
@@ -9,12 +10,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace olvane::ui {
 
 namespace {
 
 // Extra space between the lines of a message.
 constexpr qreal messageLineGap = 3;
+// The least of a message a window too short for the whole dialog still shows, in lines.
+constexpr int leastMessageLines = 3;
 
 } // namespace
 
@@ -34,7 +39,11 @@ DialogPanel::DialogPanel(Kind kind, const QString &title, const std::optional<QS
         auto *body = new SpacedLabel(*message, systemFont(12), ZEL::inkMid, messageLineGap, this);
         body->setObjectName(QStringLiteral("message"));
         body->setSelectable(kind == Kind::alert);
-        column->addWidget(body);
+        // As tall as the whole message; it scrolls only in a window too short for the dialog, so
+        // that every line and the buttons can still be reached.
+        auto *area = new FittedScroll(body, this);
+        area->setLeastHeight(leastMessageLines * int(std::ceil(body->fontMetrics().lineSpacing() + messageLineGap)));
+        column->addWidget(area, 1);
         setAccessibleDescription(body->text());
     }
     m_buttons = new QHBoxLayout;

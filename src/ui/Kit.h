@@ -22,7 +22,7 @@
 // Text and symbols
 //   ZelLabel                     plain text in a token colour, cut at kLabelTextLimit characters (labelText)
 //   ElidedLabel                  one line cut with an ellipsis to its width (a list row's text)
-//   SpacedLabel                  wrapped plain text with extra space between its lines (a dialog's message)
+//   SpacedLabel                  wrapped plain text with extra space between its lines, never cut (a dialog's message)
 //   ReadingText                  engine text to read whole (a page body, a proposal, a memory, a reply): never cut,
 //                                selectable, wrapped; grows in a page's scroll area, scrolls itself past growLimit
 //   SymbolImage                  a tinted symbol; Symbols::paint when painting by hand
@@ -63,6 +63,7 @@
 //   FullHeightListView           a list inside a scrolling page, as tall as its rows
 //   RelativeTimeRefresh          repaints a list's painted relative times ("hace 5m") every 30 s while it is on screen
 //   plainScroll(content)         the frameless, focus-less vertical scroll area of a page or panel
+//   FittedScroll                 the same, as tall as its content until its layout gives it less (a dialog's message)
 //   ScrollBarStyle::install()    every scroll bar drawn in the tokens (the application's style, set at start-up)
 // Small views
 //   StatsCard, LifecycleBadge, RelativeTimeText, ZELLogoPill, SendPill, AppGlyphTile
@@ -101,6 +102,7 @@
 #include "ui/ErrorPane.h"
 #include "ui/Fields.h"
 #include "ui/FileDialog.h"
+#include "ui/FittedScroll.h"
 #include "ui/Flow.h"
 #include "ui/FocusRing.h"
 #include "ui/FooterListModel.h"

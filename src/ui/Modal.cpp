@@ -63,7 +63,7 @@ QSizeF modalPanelSize(const QSizeF &host, qreal maxWidth, std::optional<qreal> m
     const qreal offeredH = qMax(qreal(0), host.height() - 48);
     const qreal w = qMax(qMin(offeredW, maxWidth), contentMinWidth);
     const qreal contentH = contentHeightForWidth(w);
-    const qreal h = maxHeight ? qMax(qMin(offeredH, *maxHeight), qreal(0)) : contentH;
+    const qreal h = qMin(offeredH, maxHeight ? qMax(*maxHeight, qreal(0)) : contentH);
     return {w, h};
 }
 

@@ -46,7 +46,8 @@ private:
 };
 
 // Size of a panel frame in a host of `host` size: at most maxWidth wide and the host less 48 pt,
-// never narrower than the content needs; as tall as the content, or maxHeight (bounded likewise).
+// never narrower than the content needs; as tall as the content, or maxHeight, and never taller than
+// the host less 48 pt (content taller than that scrolls, as a long dialog message does).
 QSizeF modalPanelSize(const QSizeF &host, qreal maxWidth, std::optional<qreal> maxHeight, qreal contentMinWidth,
                       const std::function<qreal(qreal width)> &contentHeightForWidth);
 

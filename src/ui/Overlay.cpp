@@ -23,6 +23,51 @@ namespace {
 
 const char *const rootProperty = "zelOverlayRoot";
 const char *const hostProperty = "zelOverlayHostAvailable";
+// Marks a menu on its way out, which its host leaves alone until it has gone.
+const char *const leavingProperty = "zelLeaving";
+// How far above its place a menu is when it has faded out.
+constexpr qreal menuLift = 4;
+
+// A menu comes and goes the same way: a fade combined with a move from 4 pt above its place. One
+// that leaves is deleted once it has faded; one that leaves within 0 ms at once.
+void moveMenu(QWidget *menu, bool entering, int durationMs)
+{
+    if (!entering) {
+        menu->setProperty(leavingProperty, true);
+        menu->setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (durationMs <= 0 || !menu->isVisible()) {
+            menu->hide();
+            menu->deleteLater();
+            return;
+        }
+    }
+    // A menu closed while it still comes in goes back from where it got to.
+    const auto *current = qobject_cast<MotionEffect *>(menu->graphicsEffect());
+    auto *effect = new MotionEffect(menu);
+    effect->setOpacity(current ? current->opacity() : entering ? 0.0 : 1.0);
+    effect->setOffsetY(current ? current->offsetY() : entering ? -menuLift : 0.0);
+    menu->setGraphicsEffect(effect);
+    auto *group = new QParallelAnimationGroup(effect);
+    for (const auto &[property, to] : {std::pair{"opacity", entering ? 1.0 : 0.0}, std::pair{"offsetY", entering ? 0.0 : -menuLift}}) {
+        auto *a = new QPropertyAnimation(effect, property, group);
+        a->setDuration(durationMs);
+        a->setEasingCurve(Motion::easeOut());
+        a->setEndValue(to);
+        group->addAnimation(a);
+    }
+    QPointer<QWidget> target(menu);
+    QObject::connect(group, &QAbstractAnimation::finished, menu, [target, entering] {
+        if (!target)
+            return;
+        if (entering) {
+            target->setGraphicsEffect(nullptr);
+        } else {
+            target->hide();
+            target->deleteLater();
+        }
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
 
 } // namespace
 
@@ -32,14 +77,12 @@ ZELOverlayCenter &ZELOverlayCenter::shared()
     return *center;
 }
 
-void ZELOverlayCenter::setItem(std::optional<Item> item)
+void ZELOverlayCenter::setItem(std::optional<Item> item, int leaveMs)
 {
     QPointer<QWidget> previous = m_item ? m_item->content : nullptr;
     m_item = std::move(item);
-    if (previous && (!m_item || m_item->content != previous)) {
-        previous->hide();
-        previous->deleteLater();
-    }
+    if (previous && (!m_item || m_item->content != previous))
+        moveMenu(previous, false, leaveMs);
     Q_EMIT itemChanged();
 }
 
@@ -105,9 +148,12 @@ void ZELOverlayHost::refresh()
     const bool showing = isShowing();
     setAttribute(Qt::WA_TransparentForMouseEvents, !showing);
     if (!showing) {
-        // Hand back content this host showed, so the other host can take it.
-        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            child->hide();
+        // Hand back content this host showed, so the other host can take it; a menu that leaves
+        // fades out first.
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (!child->property(leavingProperty).toBool())
+                child->hide();
+        }
         return;
     }
     raise();
@@ -127,31 +173,7 @@ void ZELOverlayHost::refresh()
     content->show();
     content->raise();
     if (arriving && isVisible())
-        fadeIn(content);
-}
-
-void ZELOverlayHost::fadeIn(QWidget *content)
-{
-    // The menu fades in from 4 pt above its place.
-    auto *effect = new MotionEffect(content);
-    effect->setOpacity(0);
-    effect->setOffsetY(-4);
-    content->setGraphicsEffect(effect);
-    auto *group = new QParallelAnimationGroup(effect);
-    for (const auto &[property, from] : {std::pair{"opacity", 0.0}, std::pair{"offsetY", -4.0}}) {
-        auto *a = new QPropertyAnimation(effect, property, group);
-        a->setDuration(Motion::hoverMs);
-        a->setEasingCurve(Motion::easeOut());
-        a->setStartValue(from);
-        a->setEndValue(property == QByteArrayView("opacity") ? 1.0 : 0.0);
-        group->addAnimation(a);
-    }
-    QPointer<QWidget> target(content);
-    connect(group, &QAbstractAnimation::finished, content, [target] {
-        if (target)
-            target->setGraphicsEffect(nullptr);
-    });
-    group->start(QAbstractAnimation::DeleteWhenStopped);
+        moveMenu(content, true, Motion::hoverMs);
 }
 
 bool ZELOverlayHost::eventFilter(QObject *watched, QEvent *event)
@@ -196,6 +218,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        // A menu that fades out may outlive its select.
+        if (!m_owner)
+            return;
         QPainter p(this);
         if (isHovered())
             p.fillRect(rect(), ZEL::bgPill.resolve(this));
@@ -286,9 +311,9 @@ SelectBase::~SelectBase()
 {
     const auto &item = ZELOverlayCenter::shared().item();
     if (m_menu && item && item->content == m_menu)
-        ZELOverlayCenter::shared().setItem(std::nullopt);
+        ZELOverlayCenter::shared().setItem(std::nullopt, 0);
     else
-        closeInlineMenu();
+        closeInlineMenu(0);
 }
 
 void SelectBase::watch(Notifier *notifier)
@@ -379,24 +404,23 @@ void SelectBase::setOpen(bool open, int durationMs)
             m_menu->setGeometry(QRect(at, m_menu->sizeHint()));
             m_menu->show();
             m_menu->raise();
+            moveMenu(m_menu, true, Motion::hoverMs);
         }
     } else if (hosted) {
         const auto &item = ZELOverlayCenter::shared().item();
         if (item && item->content == m_menu)
-            ZELOverlayCenter::shared().setItem(std::nullopt);
+            ZELOverlayCenter::shared().setItem(std::nullopt, durationMs);
         m_menu = nullptr;
     } else {
-        closeInlineMenu();
+        closeInlineMenu(durationMs);
     }
     update();
 }
 
-void SelectBase::closeInlineMenu()
+void SelectBase::closeInlineMenu(int leaveMs)
 {
-    if (m_menu) {
-        m_menu->hide();
-        m_menu->deleteLater();
-    }
+    if (m_menu)
+        moveMenu(m_menu, false, leaveMs);
     m_menu = nullptr;
 }
 

@@ -31,8 +31,8 @@ public:
     static ZELOverlayCenter &shared();
 
     const std::optional<Item> &item() const { return m_item; }
-    // Notifies on every assignment; replaced content is deleted.
-    void setItem(std::optional<Item> item);
+    // Notifies on every assignment; replaced content fades out over leaveMs, then is deleted.
+    void setItem(std::optional<Item> item, int leaveMs = Motion::hoverMs);
 
 Q_SIGNALS:
     void itemChanged();
@@ -73,7 +73,6 @@ protected:
 
 private:
     void refresh();
-    void fadeIn(QWidget *content);
     ZELOverlayCenter &m_center;
     ZELModalCenter &m_modalCenter;
     bool m_suppress;
@@ -116,7 +115,7 @@ protected:
 private:
     void setOpen(bool open, int durationMs);
     QWidget *buildMenu();
-    void closeInlineMenu();
+    void closeInlineMenu(int leaveMs);
     std::optional<qreal> m_width;
     Transition m_open;
     QPointer<QWidget> m_menu;

@@ -4,10 +4,12 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
@@ -28,18 +30,24 @@ bool isCopyOrSelectAll(const QKeyEvent *event)
 } // namespace
 
 SpacedLabel::SpacedLabel(const QString &text, const QFont &font, const ZelToken &colour, qreal lineGap, QWidget *parent)
-    : ZelLabel(text, font, colour, parent)
+    : ZelLabel(QString(), font, colour, parent)
     , m_lineGap(lineGap)
 {
     setWordWrap(true);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    QLabel::setText(text);
 }
 
 SpacedLabel::~SpacedLabel() = default;
 
 void SpacedLabel::setText(const QString &text)
 {
-    ZelLabel::setText(text);
+    // Whole, past ZelLabel's cut.
+    QLabel::setText(text);
     m_layout.reset();
+    m_naturalWidth.reset();
     m_anchor = m_position = 0;
     updateGeometry();
     update();
@@ -78,7 +86,7 @@ void SpacedLabel::select(int anchor, int position)
 QTextLayout &SpacedLabel::layoutAt(int textWidth) const
 {
     textWidth = std::max(textWidth, 1);
-    // The text is compared too: ZelLabel::setText does not know about the layout.
+    // The text is compared too: QLabel::setText does not know about the layout.
     if (m_layout && m_layoutWidth == textWidth && m_laidOut == text())
         return *m_layout;
     m_laidOut = text();
@@ -98,13 +106,21 @@ int SpacedLabel::heightForWidth(int width) const
 
 QSize SpacedLabel::sizeHint() const
 {
-    // Laid out in lines as wide as may be, its widest line is the width it would like.
-    const auto unbroken = layOutWrapped(text(), font(), QWIDGETSIZE_MAX);
-    qreal natural = 0;
-    for (int i = 0; i < unbroken->lineCount(); ++i)
-        natural = std::max(natural, unbroken->lineAt(i).naturalTextWidth());
+    const qreal widest = fontMetrics().averageCharWidth() * preferredLineChars;
+    if (!m_naturalWidth) {
+        // Its widest line is the width it would like, measured only until one is as wide as a
+        // line may be: a long message is not shaped whole for it.
+        const QFontMetricsF metrics(font());
+        qreal natural = 0;
+        for (const QStringView line : QStringView(text()).tokenize(u'\n')) {
+            natural = std::max(natural, line.size() > 2 * preferredLineChars ? widest : metrics.horizontalAdvance(line.toString()));
+            if (natural >= widest)
+                break;
+        }
+        m_naturalWidth = natural;
+    }
     const QMargins m = contentsMargins();
-    const int width = std::min(int(std::ceil(natural)), fontMetrics().averageCharWidth() * preferredLineChars) + m.left() + m.right();
+    const int width = int(std::ceil(std::min(*m_naturalWidth, widest))) + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
 
@@ -120,6 +136,7 @@ bool SpacedLabel::event(QEvent *event)
     case QEvent::FontChange:
     case QEvent::LayoutDirectionChange:
         m_layout.reset();
+        m_naturalWidth.reset();
         updateGeometry();
         break;
     case QEvent::ShortcutOverride:
@@ -134,7 +151,7 @@ bool SpacedLabel::event(QEvent *event)
     return ZelLabel::event(event);
 }
 
-void SpacedLabel::paintEvent(QPaintEvent *)
+void SpacedLabel::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QRect r = contentsRect();
@@ -150,7 +167,8 @@ void SpacedLabel::paintEvent(QPaintEvent *)
         selections.append(range);
     }
     painter.setPen(palette().color(QPalette::WindowText));
-    layout.draw(&painter, r.topLeft(), selections);
+    // Only the lines in the part to paint: a long message scrolls by.
+    layout.draw(&painter, r.topLeft(), selections, QRectF(event->rect()));
 }
 
 int SpacedLabel::positionAt(const QPoint &point) const

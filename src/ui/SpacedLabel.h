@@ -5,12 +5,14 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <optional>
 
 namespace olvane::ui {
 
 // A wrapped plain-text label with extra space between its lines, which QLabel cannot give plain
 // text: it lays its text out and paints it itself, and stays a ZelLabel for its text, colour and
-// accessibility. Made selectable, it takes a selection by mouse (a drag, a double click for a word)
+// accessibility. Unlike other labels it shows its text whole (a dialog's message is never cut), and
+// lays it out once per width. Made selectable, it takes a selection by mouse (a drag, a double click for a word)
 // and, once clicked, copies it and selects all with the platform's keys or its context menu.
 class SpacedLabel : public ZelLabel
 {
@@ -33,7 +35,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    void paintEvent(QPaintEvent *) override;
+    void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -56,6 +58,8 @@ private:
     mutable std::unique_ptr<QTextLayout> m_layout;
     mutable int m_layoutWidth = -1;
     mutable qreal m_layoutHeight = 0;
+    // The widest line of the text (as far as it matters), measured once per text and font.
+    mutable std::optional<qreal> m_naturalWidth;
 };
 
 } // namespace olvane::ui

@@ -20,7 +20,8 @@ class ZelLabel : public QLabel
 public:
     ZelLabel(const QString &text, const QFont &font, const ZelToken &colour, QWidget *parent = nullptr, qreal opacity = 1.0);
 
-    // Hides QLabel::setText so that every text set through a ZelLabel is cut by labelText().
+    // Hides QLabel::setText so that every text set through a ZelLabel is cut by labelText(); a
+    // SpacedLabel, which lays its text out itself, keeps it whole.
     void setText(const QString &text);
 
     void setColour(const ZelToken &colour, qreal opacity = 1.0);

@@ -1,15 +1,21 @@
 #include "UiTestUtil.h"
+#include "support/TestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/Dialogs.h"
 #include "ui/Headers.h"
 #include "ui/Modal.h"
+#include "ui/MotionEffect.h"
 #include "ui/Overlay.h"
+#include "ui/SpacedLabel.h"
 #include "ui/UiResources.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -419,6 +425,55 @@ private Q_SLOTS:
         QCOMPARE(ok->geometry().top() - title->geometry().bottom() - 1, 14);
     }
 
+    // A message far past a label's cut is shown, described and copied whole, its last line
+    // included. A window with room for it shows the dialog as tall as its text; a shorter one
+    // keeps the dialog inside it and scrolls the message, so that every line and the buttons can
+    // be reached.
+    void longMessagesAreNeverCut_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<int>("windowHeight");
+        QTest::newRow("alert, tall window") << true << 2600;
+        QTest::newRow("alert, short window") << true << 600;
+        QTest::newRow("confirmation, short window") << false << 600;
+    }
+    void longMessagesAreNeverCut()
+    {
+        QFETCH(bool, alert);
+        QFETCH(int, windowHeight);
+        const QString text = olvane::test::readingProse(5000) + u"\n<b>last line</b> of the text \u2014 END"_s;
+        Window w({800, windowHeight});
+        State<bool> shown(false);
+        if (alert)
+            zelAlert(w.root, u"Import failed"_s, shown.binding(), text);
+        else
+            zelConfirm(w.root, u"Delete memory?"_s, shown.binding(), text, u"Delete"_s, [] {});
+        shown.set(true);
+        QWidget *frame = w.root->findChild<ZELModalHost *>()->panelFor(ZELModalCenter::shared().items().first().id);
+        auto *dialog = frame->findChild<DialogPanel *>();
+        auto *message = frame->findChild<QLabel *>(u"message"_s);
+        QCOMPARE(message->text(), text);
+        QCOMPARE(QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Description), text);
+        if (alert) {
+            static_cast<SpacedLabel *>(message)->selectAll();
+            QCOMPARE(static_cast<SpacedLabel *>(message)->selection(), text);
+        }
+
+        // The dialog keeps 24 pt from the window's edges, with its button inside it.
+        QVERIFY(QRect(24, 24, 800 - 48, windowHeight - 48).contains(frame->geometry()));
+        auto *button = dialog->findChildren<ZelButton *>().last();
+        QVERIFY(frame->rect().contains(QRect(button->mapTo(frame, QPoint()), button->size())));
+        // Every line of the message is laid out, and scrolling reaches the last.
+        auto *area = frame->findChild<QScrollArea *>();
+        QVERIFY(message->height() >= message->heightForWidth(message->width()));
+        QScrollBar *bar = area->verticalScrollBar();
+        const bool fits = windowHeight > frame->layout()->heightForWidth(frame->width()) + 48;
+        QCOMPARE(bar->maximum() > 0, !fits);
+        QCOMPARE(bar->maximum() + area->viewport()->height(), message->height());
+        if (fits)
+            QCOMPARE(frame->height(), frame->layout()->heightForWidth(frame->width()));
+    }
+
     // An alert's message is selected by dragging over it and copied with the keyboard; a
     // confirmation's is not.
     void alertMessageIsSelectable_data()
@@ -525,6 +580,67 @@ private Q_SLOTS:
         QVERIFY(select->openLook() > 0);
         clock.advance(5);
         QCOMPARE(select->openLook(), 0.0);
+    }
+
+    // The menu leaves as it came, as quickly as the select closes: fading while it moves 4 pt up,
+    // with or without a host, however it was closed. Then it is gone.
+    void selectMenuLeavesAsItCame_data()
+    {
+        QTest::addColumn<bool>("hosted");
+        QTest::addColumn<QString>("closedBy");
+        QTest::addColumn<int>("leaveMs");
+        QTest::newRow("row chosen") << true << u"row"_s << 100;
+        QTest::newRow("button clicked") << true << u"button"_s << 120;
+        QTest::newRow("click outside") << true << u"outside"_s << 120;
+        QTest::newRow("inline, row chosen") << false << u"row"_s << 100;
+    }
+    void selectMenuLeavesAsItCame()
+    {
+        QFETCH(bool, hosted);
+        QFETCH(QString, closedBy);
+        QFETCH(int, leaveMs);
+        uitest::ManualAnimationClock clock;
+        QWidget bare;
+        bare.resize(800, 600);
+        std::optional<Window> w;
+        QWidget *root = &bare;
+        if (hosted) {
+            w.emplace();
+            root = w->root;
+        } else {
+            bare.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&bare));
+        }
+        State<QString> choice(u"Local"_s);
+        auto *select = makeSelect<QString>({u"Local"_s, u"Cloud"_s}, choice.binding(), std::nullopt, root);
+        select->setGeometry(40, 40, 120, 26);
+        select->show();
+        select->setOpen(true);
+        clock.advance(200);
+        QPointer<QWidget> menu = select->menu();
+        QVERIFY(menu && menu->isVisible());
+        const QRect place = menu->geometry();
+
+        if (closedBy == u"row")
+            select->chooseRow(1);
+        else if (closedBy == u"button")
+            select->setOpen(false);
+        else
+            uitest::click(root->findChild<ZELOverlayHost *>(), QPoint(600, 500));
+        QVERIFY(!select->isOpen());
+        clock.advance(leaveMs / 2);
+        QVERIFY(menu && menu->isVisible());
+        QCOMPARE(menu->geometry(), place);
+        const auto *effect = qobject_cast<MotionEffect *>(menu->graphicsEffect());
+        QVERIFY(effect);
+        QVERIFY(effect->opacity() > 0 && effect->opacity() < 1);
+        QVERIFY(effect->offsetY() < 0 && effect->offsetY() > -4);
+        QVERIFY(menu->testAttribute(Qt::WA_TransparentForMouseEvents)); // a click goes past it
+
+        clock.advance(leaveMs - leaveMs / 2);
+        QVERIFY(!menu || !menu->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!menu);
     }
 
     // A widget the page adds while a panel is open lies under the backdrop too: a click there

@@ -165,6 +165,7 @@ QWidget *AssistantView::buildChat()
     m_scroll = new QScrollArea;
     m_scroll->setObjectName(QStringLiteral("assistantChat"));
     m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -3,7 +3,9 @@
 #include "pages/connections/ConnectionsWidgets.h"
 #include "ui/Buttons.h"
 #include "ui/ElidedLabel.h"
+#include "ui/FittedScroll.h"
 #include "ui/LoadState.h"
+#include "ui/ReadingText.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -212,22 +214,14 @@ HooksSetupCard::HooksSetupCard(HookClient client, connectors::ClientEnvironment 
     disclosure->addWidget(m_previewSpinner);
     m_previewError = plainText(QString(), ui::TextRole::caption, ZEL::errorRed, m_disclosure);
     disclosure->addWidget(m_previewError);
-    m_previewScroll = new QScrollArea(m_disclosure);
-    m_previewScroll->setFrameShape(QFrame::NoFrame);
-    m_previewScroll->setWidgetResizable(true);
-    m_previewScroll->setMaximumHeight(previewMaxHeight);
-    m_previewScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The well's own fill shows, not the viewport's.
-    m_previewScroll->viewport()->setAutoFillBackground(false);
-    auto *well = new ui::Card(m_previewScroll);
+    // The well's own fill shows, not the viewport's; the text in it is whole, however long.
+    auto *well = new ui::Card;
     well->setFill(ZEL::codeWell, 0.2);
     well->setEdgeless();
-    m_previewText = plainText(QString(), snippetFont, ZEL::ink, well);
-    m_previewText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_previewText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_previewText = new ui::ReadingText(u"Text that would be injected"_s, snippetFont, ZEL::ink, well);
     ui::column(well, 0, Spacing::all(Spacing::s))->addWidget(m_previewText);
-    m_previewScroll->setWidget(well);
-    well->setAutoFillBackground(false);
+    m_previewScroll = new ui::FittedScroll(well, m_disclosure);
+    m_previewScroll->setMaximumHeight(previewMaxHeight);
     disclosure->addWidget(m_previewScroll);
     m_previewNothing = plainText(u"Nothing would be injected right now — either there's no memory to bring, or the server is stopped and "
                                  "the cache is empty. The hook never fails the turn because of that: it simply prints nothing."_s,

@@ -18,6 +18,7 @@
 class QScrollArea;
 
 namespace olvane::ui {
+class ReadingText;
 class SymbolImage;
 class ZelButton;
 class ZelLabel;
@@ -106,6 +107,7 @@ public:
     // What the preview area shows: the text, the error, the "nothing" sentence, or empty while loading.
     QString previewShown() const;
     bool previewSpinning() const;
+    ui::ReadingText *previewView() const { return m_previewText; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -127,7 +129,7 @@ private:
     ui::ZelSpinner *m_previewSpinner;
     ui::ZelLabel *m_previewError;
     QScrollArea *m_previewScroll;
-    ui::ZelLabel *m_previewText;
+    ui::ReadingText *m_previewText;
     ui::ZelLabel *m_previewNothing;
 };
 

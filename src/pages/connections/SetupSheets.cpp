@@ -64,6 +64,7 @@ MoreConnectorsSheet::MoreConnectorsSheet(const QList<ConnectorEntry> &entries, Q
                                              [this] { ui::zelDismiss(this)(); }, this));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);

@@ -8,6 +8,7 @@
 #include "ui/Card.h"
 #include "ui/Painting.h"
 #include "ui/PlatformWording.h"
+#include "ui/ReadingText.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
@@ -246,11 +247,11 @@ WebAssistantsSetupSheet::WebAssistantsSetupSheet(const QString &mcpUrl, const QS
     block->setFill(ZEL::codeWell, 0.18);
     block->setEdgeless();
     auto *blockRow = ui::row(block, 0);
-    m_prompt = plainText(m_projectPrompt, codeFont, ZEL::ink, block);
-    m_prompt->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_prompt->setContentsMargins(Spacing::m, Spacing::m, Spacing::m, Spacing::m);
-    m_prompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    blockRow->addWidget(m_prompt, 1);
+    // The block is shown whole, however long the engine's is.
+    m_prompt = new ui::ReadingText(u"Memory instructions"_s, codeFont, ZEL::ink, block);
+    auto *promptColumn = ui::column(nullptr, 0, Spacing::all(Spacing::m));
+    promptColumn->addWidget(m_prompt);
+    blockRow->addLayout(promptColumn, 1);
     m_copyPrompt = new ui::ZelButton(u"Copy"_s, u"doc.on.doc"_s, ui::ZELPrimary{}, block);
     m_copyPrompt->setFont(copyLabelFont.font());
     connect(m_copyPrompt, &QAbstractButton::clicked, this, [this] {

@@ -14,6 +14,7 @@ class ApiClient;
 }
 
 namespace olvane::ui {
+class ReadingText;
 class ZelButton;
 class ZelLabel;
 } // namespace olvane::ui
@@ -43,6 +44,7 @@ public:
                             ActionContext *actions, DelayScheduler scheduler, QWidget *parent = nullptr);
 
     QString projectPrompt() const { return m_projectPrompt; }
+    ui::ReadingText *promptView() const { return m_prompt; }
     bool warningShown() const;
     QString warningTitle() const;
     // Step 2's first row and the code line under it (empty when there is none).
@@ -72,7 +74,7 @@ private:
     connections::SecretText *m_runningUrl;
     QWidget *m_genericRow;
     connections::SecretText *m_apiKey;
-    ui::ZelLabel *m_prompt;
+    ui::ReadingText *m_prompt;
     ui::ZelButton *m_copyPrompt;
 };
 

@@ -9,6 +9,7 @@
 #include "ui/FocusRing.h"
 #include "ui/Inputs.h"
 #include "ui/Overlay.h"
+#include "ui/ReadingText.h"
 #include "ui/Spacing.h"
 #include "ui/TextRoles.h"
 #include "ui/ZelLabel.h"
@@ -129,10 +130,12 @@ GraphSidebar::GraphSidebar(KnowledgeGalaxyState *state, QWidget *parent)
             m_state->findPath();
     });
     rows->addWidget(m_findPath, 0, Qt::AlignLeft);
-    m_pathAnswer = new ZelLabel(QString(), pathText.font(), ZEL::inkSoft, this);
-    m_pathAnswer->setWordWrap(true);
-    m_pathAnswer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A chain of many long names is still shown whole.
+    m_pathAnswer = new ReadingText(QStringLiteral("Path found"), pathText, ZEL::inkSoft, this);
     rows->addWidget(m_pathAnswer);
+    m_noPath = new ZelLabel(QStringLiteral("No path between those entities."), pathText.font(), ZEL::inkGhost, this);
+    m_noPath->setWordWrap(true);
+    rows->addWidget(m_noPath);
 
     stack->addWidget(new GraphLegend(this));
     stack->addStretch(1);
@@ -215,12 +218,20 @@ void GraphSidebar::refresh()
     refreshPickers();
     m_findPath->setEnabled(m_state->canFindPath());
     const auto &answer = m_state->pathResult();
-    m_pathAnswer->setVisible(answer.has_value());
-    if (answer) {
-        const bool none = answer->isEmpty();
-        m_pathAnswer->setColour(none ? ZEL::inkGhost : ZEL::inkSoft);
-        m_pathAnswer->setText(none ? QStringLiteral("No path between those entities.") : answer->join(QStringLiteral(" \u2192 ")));
-    }
+    const bool found = answer && !answer->isEmpty();
+    m_pathAnswer->setVisible(found);
+    m_noPath->setVisible(answer && answer->isEmpty());
+    if (found)
+        m_pathAnswer->setText(answer->join(QStringLiteral(" \u2192 ")));
+}
+
+QString GraphSidebar::pathAnswerShown() const
+{
+    if (m_pathAnswer->isVisibleTo(this))
+        return m_pathAnswer->text();
+    if (m_noPath->isVisibleTo(this))
+        return m_noPath->text();
+    return {};
 }
 
 void GraphSidebar::refreshRelationRow()

@@ -11,6 +11,7 @@ class QHBoxLayout;
 class QVBoxLayout;
 
 namespace olvane::ui {
+class ReadingText;
 class ZelButton;
 class ZelLabel;
 class AsyncButton;
@@ -37,7 +38,11 @@ public:
     QComboBox *toPicker() const { return m_toPicker; }
     ui::ZelButton *findPathButton() const { return m_findPath; }
     ui::AsyncButton *reloadButton() const { return m_reload; }
-    ui::ZelLabel *pathAnswer() const { return m_pathAnswer; }
+    // The path found, shown whole; and the line that says there is none.
+    ui::ReadingText *pathAnswer() const { return m_pathAnswer; }
+    ui::ZelLabel *noPathLine() const { return m_noPath; }
+    // The answer of the last search as shown; empty before the first.
+    QString pathAnswerShown() const;
     ui::ZelLabel *maxMemoriesValue() const { return m_maxNodesValue; }
 
     // The text of a slider's value ("%.2f").
@@ -70,7 +75,8 @@ private:
     QComboBox *m_toPicker = nullptr;
     int m_pickerRevision = -1;
     ui::ZelButton *m_findPath = nullptr;
-    ui::ZelLabel *m_pathAnswer = nullptr;
+    ui::ReadingText *m_pathAnswer = nullptr;
+    ui::ZelLabel *m_noPath = nullptr;
 };
 
 } // namespace olvane::pages

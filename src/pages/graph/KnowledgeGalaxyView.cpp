@@ -92,6 +92,7 @@ KnowledgeGalaxyView::KnowledgeGalaxyView(const PageEnvironment &environment, QWi
 
     auto *left = new QScrollArea(content);
     left->setFrameShape(QFrame::NoFrame);
+    left->setFocusPolicy(Qt::NoFocus);
     left->setWidgetResizable(true);
     left->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     left->setFixedWidth(GraphSidebar::columnWidth);

@@ -68,6 +68,7 @@ PageDetailView::PageDetailView(const model::Page &page, QPointer<api::ApiClient>
 
     auto *scroll = new QScrollArea(m_area);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);

@@ -17,6 +17,7 @@ ReviewQueueView::ReviewQueueView(CardFactory makeCard, QWidget *parent)
 {
     setObjectName(QStringLiteral("reviewQueue"));
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);

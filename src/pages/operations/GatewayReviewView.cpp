@@ -7,6 +7,7 @@
 #include "ui/Buttons.h"
 #include "ui/ErrorPane.h"
 #include "ui/LoadState.h"
+#include "ui/OnScreenTimer.h"
 #include "ui/RecordListView.h"
 #include "ui/Rule.h"
 #include "ui/SmallViews.h"
@@ -19,7 +20,6 @@
 #include <QPainter>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace olvane::pages {
@@ -104,9 +104,9 @@ GatewayReviewView::GatewayReviewView(const PageEnvironment &environment, DelaySc
         if (state)
             state->submitFeedback(turnId, rating);
     });
-    m_spinnerTimer = new QTimer(this);
-    m_spinnerTimer->setInterval(spinnerStep);
-    connect(m_spinnerTimer, &QTimer::timeout, this, [this] {
+    // The footer's spinner turns only while the list is on screen.
+    m_spinnerTimer = new ui::OnScreenTimer(m_list, spinnerStep);
+    connect(m_spinnerTimer, &ui::OnScreenTimer::timeout, this, [this] {
         m_spinnerPhase = std::fmod(m_spinnerPhase + 0.125, 1.0);
         m_delegate->setSpinnerPhase(m_spinnerPhase);
         if (m_model->rowCount() > m_model->turnCount())
@@ -232,11 +232,7 @@ void GatewayReviewView::refresh()
 
 void GatewayReviewView::followFooterLoading()
 {
-    const bool loading = m_state->loadingMore() && m_state->canLoadMore();
-    if (loading && !m_spinnerTimer->isActive())
-        m_spinnerTimer->start();
-    else if (!loading)
-        m_spinnerTimer->stop();
+    m_spinnerTimer->setRunning(m_state->loadingMore() && m_state->canLoadMore());
 }
 
 } // namespace olvane::pages

@@ -5,10 +5,10 @@
 
 class QSplitter;
 class QStackedWidget;
-class QTimer;
 
 namespace olvane::ui {
 class ErrorPane;
+class OnScreenTimer;
 class RecordListView;
 class ZelLabel;
 } // namespace olvane::ui
@@ -65,7 +65,7 @@ private:
     QWidget *m_selectPrompt = nullptr;
     TurnDetailView *m_detail = nullptr;
     GatewayToast *m_toast = nullptr;
-    QTimer *m_spinnerTimer = nullptr;
+    ui::OnScreenTimer *m_spinnerTimer = nullptr;
     qreal m_spinnerPhase = 0;
 };
 

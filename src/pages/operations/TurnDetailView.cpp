@@ -92,6 +92,7 @@ TurnDetailView::TurnDetailView(QWidget *parent)
 {
     setObjectName(u"turnDetail"_s);
     setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -15,6 +15,7 @@
 #include "pages/overview/OverviewView.h"
 #include "pages/settings/SettingsPages.h"
 #include "support/HttpPeer.h"
+#include "support/TabStops.h"
 #include "support/TestSupport.h"
 #include "ui/Buttons.h"
 #include "ui/Clickable.h"
@@ -576,6 +577,28 @@ private Q_SLOTS:
         bar->footer()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(bar->footer(), Qt::Key_Return);
         QCOMPARE(view.state()->selection(), NavItem::settings);
+    }
+
+    // No page stops the keyboard on a container: each scroll area in it is a list or a text
+    // worked in itself, or passes Tab on to the controls it holds.
+    void noPageStopsTheKeyboardOnAContainer()
+    {
+        onboard();
+        serveEngine();
+        DashboardView view(env());
+        view.resize(1180, 820);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QStringList stops;
+        for (NavItem item : Nav::allItems()) {
+            view.state()->select(item);
+            QTest::qWait(100);
+            settle();
+            for (const QString &stop : test::containerTabStops(view.currentPage()))
+                stops.append(Nav::title(item) + u": "_s + stop);
+        }
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"\n"_s)));
     }
 
     // The dark appearance: the sidebar's search placeholder is readable on its field.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pages/ShownTexts.h"
+
 #include "ui/Modal.h"
 #include "ui/Zel.h"
 #include "support/TestSupport.h"
@@ -34,14 +36,10 @@ inline QAbstractButton *buttonNamed(QWidget *root, const QString &text)
     return nullptr;
 }
 
-// Every visible label text under root.
+// Every visible text under root, labels and reading views alike.
 inline QStringList visibleTexts(QWidget *root)
 {
-    QStringList texts;
-    for (auto *label : root->findChildren<QLabel *>())
-        if (label->isVisibleTo(root) && !label->text().isEmpty())
-            texts.append(label->text());
-    return texts;
+    return shownTexts(root);
 }
 
 // A window like the dashboard's: the page with the modal host over it.

@@ -1,6 +1,7 @@
 #include "pages/connections/ConnectionsFixture.h"
 #include "pages/connections/ViewHarness.h"
 
+#include "pages/ReadingChecks.h"
 #include "pages/connections/ConnectionsWidgets.h"
 #include "pages/connections/HooksSetupCard.h"
 #include "ui/Buttons.h"
@@ -9,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace olvane;
@@ -204,6 +207,37 @@ private Q_SLOTS:
         // "Regenerate" does.
         buttonNamed(card->disclosure(), u"Regenerate"_s)->click();
         QTRY_COMPARE(card->previewShown(), u"changed"_s);
+    }
+
+    // A preview far past a label's cut is shown whole in its scroll view, at most 220 pt high,
+    // which scrolls to its last line.
+    void longPreviewShownWhole()
+    {
+        HooksRig r;
+        const QString text = pastLabelLimit();
+        r.t.writeFile(r.hooks().cliBinaryPath(), printingCli(text.toUtf8().replace("'", "'\\''")), true);
+        auto card = r.card();
+        card->resize(340, 1400); // room for the whole disclosure, as the page's scroll area gives it
+        card->disclosureButton()->click();
+        QTRY_VERIFY(!card->previewSpinning());
+        ui::ReadingText *shown = nullptr;
+        for (auto *view : card->findChildren<ui::ReadingText *>())
+            if (view->accessibleName() == u"Text that would be injected"_s)
+                shown = view;
+        QVERIFY(shown && shown->isVisibleTo(card.get()));
+        QTRY_VERIFY(shown->isSettled());
+        const QString fault = readingFault(shown, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        QScrollArea *area = nullptr;
+        for (QWidget *up = shown->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea *>(up);
+        QVERIFY(area);
+        QTRY_COMPARE(area->height(), 220);
+        QTRY_VERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+        QScrollBar *bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->maximum() + area->viewport()->height(), area->widget()->height());
     }
 
     void emptyAndSlowPreviews()

@@ -1,9 +1,12 @@
 #include "pages/connections/TunnelRig.h"
 #include "pages/connections/ViewHarness.h"
 
+#include "pages/PanelKeyboard.h"
+#include "pages/ReadingChecks.h"
 #include "pages/connections/ConnectionsView.h"
 #include "pages/connections/ConnectionsWidgets.h"
 #include "pages/connections/HooksSetupCard.h"
+#include "pages/connections/SetupSheets.h"
 #include "pages/connections/TunnelViews.h"
 #include "pages/connections/WebAssistantsSetupSheet.h"
 #include "support/TestSupport.h"
@@ -112,6 +115,56 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(s->projectPrompt(), shown.isNull() ? pages::fallbackInstructions() : shown);
         QVERIFY(visibleTexts(s.get()).contains(s->projectPrompt()));
+    }
+
+    // Instructions far past a label's cut are shown whole, selectable, and copied whole.
+    void longInstructionsShownWhole()
+    {
+        PageRig rig;
+        TunnelRig t;
+        const QString text = pastLabelLimit();
+        rig.peer->route("GET", "/v1/mcp/instructions", test::HttpResponse::json(instructions(text)));
+        auto s = sheet(rig, t);
+        QTRY_COMPARE(s->projectPrompt(), text);
+        ui::ReadingText *shown = nullptr;
+        for (auto *view : s->findChildren<ui::ReadingText *>())
+            if (view->accessibleName() == u"Memory instructions"_s)
+                shown = view;
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isSettled());
+        const QString fault = readingFault(shown, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // No height limit: the block is as tall as its text, and the sheet scrolls.
+        QVERIFY(!shown->scrollsItself());
+        QTRY_VERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+        s->copyPromptButton()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    // Tab goes round the guides' controls, never onto their scroll areas.
+    void noContainerTakesTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("web assistants") << u"web"_s;
+        QTest::newRow("Claude Desktop") << u"claude"_s;
+        QTest::newRow("more connectors") << u"more"_s;
+    }
+    void noContainerTakesTheKeyboard()
+    {
+        QFETCH(QString, sheet);
+        PageRig rig;
+        TunnelRig t;
+        QWidget *panel = nullptr;
+        if (sheet == u"web")
+            panel = new WebAssistantsSetupSheet(u"http://127.0.0.1:8080/mcp"_s, u"s3cret-token"_s, rig.api.get(), t.tunnel.get(),
+                                                rig.actions.get(), t.timers.scheduler());
+        else if (sheet == u"claude")
+            panel = new pages::ClaudeDesktopSetupSheet(QUrl(u"https://example.com/docs"_s), [](const QUrl &) {});
+        else
+            panel = new pages::MoreConnectorsSheet(pages::moreConnectorEntries());
+        PanelWindow shown(panel, 560);
+        const QStringList stops = shown.containerTabStops();
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"; "_s)));
     }
 
     void stepsFollowTheTunnel()

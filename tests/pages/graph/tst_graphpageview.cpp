@@ -1,10 +1,12 @@
 #include "GraphPageFixtures.h"
 #include "GraphViewHarness.h"
 #include "pages/PageFakes.h"
+#include "pages/ReadingChecks.h"
 #include "pages/graph/GraphLegend.h"
 #include "pages/graph/GraphSidebar.h"
 #include "pages/graph/KnowledgeGalaxyView.h"
 #include "pages/graph/NodeDetailsPanel.h"
+#include "support/TabStops.h"
 #include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/Buttons.h"
@@ -527,6 +529,50 @@ private Q_SLOTS:
         }
     }
 
+    // Tab goes from control to control of the sidebar and the details panel, never onto their
+    // scroll areas.
+    void noContainerTakesTheKeyboard()
+    {
+        const GraphData data = realisticGraph();
+        serveGraph(*m_rig->peer, data);
+        KnowledgeGalaxyView view(m_rig->env());
+        view.resize(1280, 800);
+        view.show();
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QTRY_VERIFY(!view.state()->loadingGraph());
+        view.state()->setSelection(memorySelection(data.memories.at(0)));
+        pagetest::settle();
+        QVERIFY(view.findChild<NodeDetailsPanel *>());
+        const QStringList stops = test::containerTabStops(&view);
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"; "_s)));
+    }
+
+    // A path through names far past a label's cut is shown whole, wrapped and selectable.
+    void longPathShownWhole()
+    {
+        GraphData data = realisticGraph();
+        data.entities[0].name = pagetest::pastLabelLimit(); // Dana, who works on Onboarding
+        serveGraph(*m_rig->peer, data);
+        KnowledgeGalaxyView view(m_rig->env());
+        view.resize(1100, 900);
+        view.show();
+        QTRY_VERIFY(!view.state()->loadingGraph());
+        view.state()->setPathFrom(data.entities[0].id);
+        view.state()->setPathTo(data.entities[2].id);
+        click(view.sidebar()->findPathButton());
+        const QString text = data.entities[0].name + u" \u2192 Onboarding"_s;
+        ui::ReadingText *shown = nullptr;
+        for (auto *reading : view.sidebar()->findChildren<ui::ReadingText *>())
+            if (reading->accessibleName() == u"Path found"_s)
+                shown = reading;
+        QVERIFY(shown && shown->isVisibleTo(view.sidebar()));
+        QTRY_VERIFY(shown->isSettled());
+        const QString fault = pagetest::readingFault(shown, text);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QTRY_VERIFY(shown->height() >= shown->heightForWidth(shown->width()));
+    }
+
     // Pickers sorted by name behind an em dash; the button enabled for two different entities;
     // the answer as text.
     void pathFinder()
@@ -546,7 +592,7 @@ private Q_SLOTS:
         QCOMPARE(entries,
                  (QStringList{u"\u2014"_s, u"Berlin"_s, u"Dana"_s, u"Lee"_s, u"Onboarding"_s, u"Release process"_s, u"Staging"_s}));
         QVERIFY(!sidebar->findPathButton()->isEnabled());
-        QVERIFY(!sidebar->pathAnswer()->isVisible());
+        QCOMPARE(sidebar->pathAnswerShown(), QString());
 
         Q_EMIT from->activated(from->findText(u"Dana"_s));
         QVERIFY(!sidebar->findPathButton()->isEnabled());
@@ -555,19 +601,18 @@ private Q_SLOTS:
         Q_EMIT to->activated(to->findText(u"Onboarding"_s));
         QVERIFY(sidebar->findPathButton()->isEnabled());
         click(sidebar->findPathButton());
-        QVERIFY(sidebar->pathAnswer()->isVisible());
-        QCOMPARE(sidebar->pathAnswer()->text(), u"Dana \u2192 Onboarding"_s);
+        QCOMPARE(sidebar->pathAnswerShown(), u"Dana \u2192 Onboarding"_s);
 
         // The answer stays until the next press.
         Q_EMIT from->activated(from->findText(u"Lee"_s));
         Q_EMIT to->activated(to->findText(u"Berlin"_s));
-        QCOMPARE(sidebar->pathAnswer()->text(), u"Dana \u2192 Onboarding"_s);
+        QCOMPARE(sidebar->pathAnswerShown(), u"Dana \u2192 Onboarding"_s);
 
         // An id whose entity is gone shows no entry, keeps its value and is still searched.
         view.state()->setPathTo(u"gone-entity-id"_s);
         QCOMPARE(to->currentIndex(), -1);
         click(sidebar->findPathButton());
-        QCOMPARE(sidebar->pathAnswer()->text(), u"No path between those entities."_s);
+        QCOMPARE(sidebar->pathAnswerShown(), u"No path between those entities."_s);
         Q_EMIT to->activated(0);
         QCOMPARE(view.state()->pathTo(), QString());
         QVERIFY(!sidebar->findPathButton()->isEnabled());

@@ -1,4 +1,5 @@
 #include "pages/PageFakes.h"
+#include "pages/PanelKeyboard.h"
 #include "pages/library/LibraryFixtures.h"
 #include "pages/library/LibraryFormat.h"
 #include "pages/library/PageBadge.h"
@@ -215,6 +216,17 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLabel *>(u"pagePath"_s)->text(), u"notes/plan"_s);
         QVERIFY(textsIn(&view).contains(u"Launch plan"_s));
         QTRY_VERIFY(!view.state()->isLoading());
+    }
+
+    // Tab goes from control to control of the detail, never onto its scroll area.
+    void noContainerTakesTheKeyboard()
+    {
+        m_rig->peer->route("GET", "/v1/pages/notes/plan", HttpResponse::json(detailJson(planPage, {}, QJsonArray{})));
+        auto *view = new PageDetailView(pageRecord(planPage), m_rig->api.get());
+        pagetest::PanelWindow shown(view, 680, 680.0);
+        QTRY_VERIFY(!view->state()->isLoading());
+        const QStringList stops = shown.containerTabStops();
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"; "_s)));
     }
 
     // Closing the panel mid-load aborts its request; the late answer writes nowhere.

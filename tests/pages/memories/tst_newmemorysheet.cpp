@@ -1,5 +1,6 @@
 #include "pages/PageFakes.h"
 
+#include "pages/PanelKeyboard.h"
 #include "pages/memories/NewMemorySheet.h"
 #include "ui/AsyncButton.h"
 #include "ui/Modal.h"
@@ -67,6 +68,15 @@ private Q_SLOTS:
         QFETCH(QString, input);
         QFETCH(QStringList, tags);
         QCOMPARE(pages::parseTagList(input), tags);
+    }
+
+    // Tab goes from field to field: never onto the sheet's scroll area, which a screen reader
+    // could only call a filler.
+    void noContainerTakesTheKeyboard()
+    {
+        pagetest::PanelWindow shown(new NewMemorySheet(m_rig->env(), m_drafts.get()), 520);
+        const QStringList stops = shown.containerTabStops();
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"; "_s)));
     }
 
     void saveSendsTheRecord()

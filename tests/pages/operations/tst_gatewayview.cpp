@@ -6,6 +6,7 @@
 #include "pages/operations/GatewayTurnModel.h"
 #include "pages/operations/TurnDetailView.h"
 #include "support/TestSupport.h"
+#include "support/TimerWakeUps.h"
 #include "ui/Card.h"
 #include "ui/LoadState.h"
 #include "ui/Motion.h"
@@ -144,6 +145,27 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.state()->loadingMore());
         QCOMPARE(offsetsAsked(*rig.peer), (QList<qint64>{0, 50}));
         QCOMPARE(view.model()->rowCount(), 50);
+    }
+
+    // While a next page loads, the "Load more" row's spinner turns only while the list is on
+    // screen: nothing of the page wakes while it or its window is hidden or minimised.
+    void quietOffScreen()
+    {
+        PageRig rig;
+        TurnEngine engine(*rig.peer);
+        engine.all = numberedTurns(60);
+        QWidget window;
+        auto *view = new GatewayReviewView(rig.env(), &window);
+        (new QVBoxLayout(&window))->addWidget(view);
+        window.resize(1000, 640);
+        window.show();
+        QTRY_COMPARE(view->model()->rowCount(), 51);
+        engine.delay = 60s;
+        view->state()->loadMore();
+        QVERIFY(view->model()->index(50).data(GatewayTurnModel::LoadingRole).toBool());
+        settle();
+        QCOMPARE(test::wakeUpsOnAndOffScreen(view, 300), test::onScreenOnly);
+        QVERIFY(view->state()->loadingMore());
     }
 
     // A click selects the turn; the detail shows it with its correction; "👍" rates it, and the

@@ -1,5 +1,6 @@
 #include "pages/team/TeamFixtures.h"
 
+#include "pages/PanelKeyboard.h"
 #include "pages/team/NewWebhookSheet.h"
 #include "pages/team/NewWebhookState.h"
 #include "pages/team/WebhooksView.h"
@@ -160,6 +161,14 @@ private Q_SLOTS:
         test::waitForTask(sheet.state()->save());
         QVERIFY(!sheet.state()->error());
         QVERIFY(closed);
+    }
+
+    // Tab goes from field to field, never onto the sheet's scroll area.
+    void noContainerTakesTheKeyboard()
+    {
+        pagetest::PanelWindow shown(new NewWebhookSheet(m_rig->actions.get()), 520);
+        const QStringList stops = shown.containerTabStops();
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"; "_s)));
     }
 
     void presentedByThePage()

@@ -1,0 +1,58 @@
+#include "ui/FittedScroll.h"
+
+#include <QEvent>
+
+namespace olvane::ui {
+
+FittedScroll::FittedScroll(QWidget *content, QWidget *parent)
+    : QScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setWidget(content);
+    content->setAutoFillBackground(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    // A content that changes its height asks its parent (the viewport) or itself for a layout;
+    // the area then asks its own layout for a new height.
+    viewport()->installEventFilter(this);
+}
+
+void FittedScroll::setLeastHeight(int height)
+{
+    m_leastHeight = height;
+    updateGeometry();
+}
+
+int FittedScroll::heightForWidth(int width) const
+{
+    const QMargins frame = contentsMargins();
+    const int inner = width - frame.left() - frame.right();
+    const int content = widget()->hasHeightForWidth() ? widget()->heightForWidth(inner) : widget()->sizeHint().height();
+    return content + frame.top() + frame.bottom();
+}
+
+QSize FittedScroll::sizeHint() const
+{
+    const int width = widget()->sizeHint().width() + contentsMargins().left() + contentsMargins().right();
+    return {width, heightForWidth(width)};
+}
+
+QSize FittedScroll::minimumSizeHint() const
+{
+    const int width = widget()->minimumSizeHint().width() + contentsMargins().left() + contentsMargins().right();
+    return {width, std::min(m_leastHeight, heightForWidth(this->width()))};
+}
+
+bool FittedScroll::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest && (watched == widget() || watched == viewport()))
+        updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+}
+
+} // namespace olvane::ui

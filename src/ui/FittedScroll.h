@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QScrollArea>
+
+namespace olvane::ui {
+
+// A plain scroll area (as plainScroll makes: frameless, no fill, never a focus stop) that is as
+// tall as its content at the width it gets, so what it holds shows whole; it scrolls only when
+// its layout gives it less: a maximum height (a preview), or a window too short for the panel it
+// sits in (a dialog's long message).
+class FittedScroll : public QScrollArea
+{
+    Q_OBJECT
+public:
+    explicit FittedScroll(QWidget *content, QWidget *parent = nullptr);
+
+    // The least it may be squeezed to; it is never taller than its content for that.
+    void setLeastHeight(int height);
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    int m_leastHeight = 0;
+};
+
+} // namespace olvane::ui
