@@ -108,8 +108,12 @@ void ZELOverlayHost::refresh()
         // Hand back content this host showed, so the other host can take it.
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             child->hide();
+        // Hidden while idle: lying over the whole window, even a host that paints nothing has
+        // every repaint under it (a spinner's, a blinking dot's) composed through it.
+        hide();
         return;
     }
+    show();
     raise();
     QWidget *content = m_center.item()->content;
     if (!content)
