@@ -3,12 +3,24 @@
 // dashboard with its reachability monitor), the stand-in engine launched by the supervisor.
 // Each scene runs in a process of its own, so nothing one leaves behind is counted in the other.
 //
-//   QT_QPA_PLATFORM=offscreen bench_dashboard_idle <stand-in engine executable> [seconds] [scene...]
+//   [QT_QPA_PLATFORM=offscreen|xcb] bench_dashboard_idle <stand-in engine executable> [seconds] [scene...]
 //
 // Scenes: first-run (a fresh home: the first-run screen, budget 0.2 % of one core), overview
-// (onboarded: the shell on the overview, 0.3 %), hidden and minimised (the overview's window
-// closed or minimised after the warm-up: no timer may fire but the tray's 5 s health poll, and
-// the timer events of the run are counted by receiver).
+// (onboarded: the shell on the overview, its status dot green, 0.3 %), overview-stopped (the same
+// with no engine: the dot red, 0.3 %), hidden and minimised (the overview's window closed or
+// minimised after the warm-up: no timer may fire but the tray's 5 s health poll, and the timer
+// events of the run are counted by receiver).
+//
+// The overview scenes also take the status dot's share. They go round 5 s with the dot blinking,
+// 5 s with it held still and 5 s with it still but an empty timer of the benchmark's own waking
+// the application as often as the blink would (seconds of each); they count the dot's frames and
+// give the frames a second, the CPU a frame (what the blinking adds, per frame added), how much of
+// that a wake-up alone costs (what the empty timer adds, per tick) and the total while the dot
+// blinks, which is what the budget applies to.
+//
+// The platform is QT_QPA_PLATFORM's. Without it every scene runs offscreen, and the overview
+// scenes once more on X11: on DISPLAY's display, or else on an Xvfb the benchmark starts and
+// stops; with neither, the X11 runs are skipped with a line that says so.
 
 #include "api/ApiClient.h"
 #include "app/AppDelegate.h"
@@ -17,15 +29,20 @@
 #include "app/dashboard/DashboardState.h"
 #include "app/dashboard/DashboardView.h"
 #include "engine/KeychainStore.h"
+#include "ui/Blink.h"
+#include "ui/Swatch.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMap>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -34,6 +51,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace std::chrono_literals;
@@ -42,10 +60,31 @@ namespace {
 
 constexpr int warmUpMs = 6000; // the engine's launch, the first polls and the first paint
 
+constexpr int blinkWindowMs = 5000; // the overview scenes' round of a blinking dot, a still one and empty ticks
+
 double budgetPercent(const QString &scene)
 {
     return scene == QLatin1String("first-run") ? 0.2 : 0.3;
 }
+
+bool isOverview(const QString &scene)
+{
+    return scene.startsWith(QLatin1String("overview"));
+}
+
+// Counts the paint events of one widget (the overview's status dot).
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 // Counts the timer events the event loop delivers, by what receives them.
 class TimerCounter : public QObject
@@ -157,9 +196,11 @@ int runScene(const QString &engine, int measuredSeconds, const QString &scene)
         QSettings().setValue(olvane::app::DashboardState::hasEverLaunchedKey, true);
     }
 
+    const bool stopped = scene == QLatin1String("overview-stopped");
     olvane::app::StartupOptions options;
     options.homePath = home;
-    options.engineBinaryPath = engine;
+    // No engine to launch: nothing answers on the port and the overview shows the server stopped.
+    options.engineBinaryPath = stopped ? root.filePath(QStringLiteral("no-engine")) : engine;
     options.engineHealthUrl = QUrl(engineUrl + QStringLiteral("/health"));
     options.trayHealthUrl = options.engineHealthUrl;
     olvane::app::AppDelegate delegate(options);
@@ -182,6 +223,31 @@ int runScene(const QString &engine, int measuredSeconds, const QString &scene)
         QObject::connect(timer, &QTimer::timeout, &app, std::move(action));
         timer->start(ms);
     };
+
+    // The overview's status dot, blinking, held still, and held still under empty ticks in turn.
+    struct DotWindows {
+        double cpu = 0; // process seconds
+        double mainThreadCpu = 0;
+        long wakeUps = 0;
+        double span = 0;
+        int frames = 0;
+        double percent() const { return span > 0 ? 100.0 * cpu / span : 0; }
+        double mainThreadPercent() const { return span > 0 ? 100.0 * mainThreadCpu / span : 0; }
+        double perSecond(double count) const { return span > 0 ? count / span : 0; }
+    };
+    DotWindows blinking;
+    DotWindows still;
+    DotWindows ticking;
+    int ticks = 0;
+    QTimer emptyTicks;
+    emptyTicks.setObjectName(QStringLiteral("bench"));
+    QObject::connect(&emptyTicks, &QTimer::timeout, &app, [&ticks] { ++ticks; });
+    PaintCounter dotPaints;
+    QPointer<olvane::ui::Swatch> dot;
+    std::optional<double> dotPeriod;
+    QString dotState;
+    const int windows = isOverview(scene) ? 3 * std::max(1, (measuredSeconds * 1000 + blinkWindowMs - 1) / blinkWindowMs) : 0;
+    const int measuredMs = isOverview(scene) ? windows * blinkWindowMs : measuredSeconds * 1000;
     at(warmUpMs, [&] {
         if (scene == QLatin1String("hidden"))
             delegate.dashboard()->close();
@@ -195,12 +261,55 @@ int runScene(const QString &engine, int measuredSeconds, const QString &scene)
         wall.start();
         timers.counting = true;
     });
-    at(countFrom + measuredSeconds * 1000, [&] {
+    if (isOverview(scene)) {
+        at(countFrom - 100, [&] {
+            QWidget *banner = delegate.dashboard()->findChild<QWidget *>(QStringLiteral("serverBanner"));
+            dot = banner ? banner->findChild<olvane::ui::Swatch *>() : nullptr;
+            if (!dot)
+                return;
+            dotPeriod = dot->blinkPeriod();
+            for (const QLabel *label : banner->findChildren<QLabel *>()) {
+                if (label->text().startsWith(QLatin1String("Server")))
+                    dotState = label->text();
+            }
+            dot->installEventFilter(&dotPaints);
+        });
+        // Windows go round blinking, still, still with empty ticks; each ends with the sample of its CPU.
+        auto windowStart = std::make_shared<Sample>();
+        auto windowWall = std::make_shared<QElapsedTimer>();
+        for (int i = 0; i <= windows; ++i) {
+            at(countFrom + i * blinkWindowMs, [&, i, windowStart, windowWall] {
+                emptyTicks.stop();
+                const Sample now = sample();
+                if (i > 0 && windowWall->isValid()) {
+                    DotWindows &ended = (i - 1) % 3 == 0 ? blinking : (i - 1) % 3 == 1 ? still : ticking;
+                    ended.cpu += now.processCpu - windowStart->processCpu;
+                    ended.mainThreadCpu += now.mainThreadCpu - windowStart->mainThreadCpu;
+                    ended.wakeUps += now.wakeUps - windowStart->wakeUps;
+                    ended.span += windowWall->elapsed() / 1000.0;
+                    ended.frames += dotPaints.paints;
+                }
+                dotPaints.paints = 0;
+                if (dot && dotPeriod && i < windows) {
+                    dot->setBlinking(i % 3 == 0 ? dotPeriod : std::nullopt);
+                    if (i % 3 == 2)
+                        emptyTicks.start(olvane::ui::Blink::frameIntervalMs(*dotPeriod));
+                }
+                *windowStart = sample();
+                windowWall->start();
+            });
+        }
+    }
+    at(countFrom + measuredMs, [&] {
         timers.counting = false;
         const Sample end = sample();
         const double span = wall.elapsed() / 1000.0;
-        const double process = 100.0 * (end.processCpu - start.processCpu) / span;
-        const double mainThread = 100.0 * (end.mainThreadCpu - start.mainThreadCpu) / span;
+        // The overview's budget applies to it with its dot blinking; the still windows only tell
+        // what the blinking costs.
+        const bool overview = isOverview(scene);
+        const double process = overview ? blinking.percent() : 100.0 * (end.processCpu - start.processCpu) / span;
+        const double mainThread = overview ? blinking.mainThreadPercent() : 100.0 * (end.mainThreadCpu - start.mainThreadCpu) / span;
+        const double wakeUps = overview ? blinking.perSecond(double(blinking.wakeUps)) : double(end.wakeUps - start.wakeUps) / span;
         auto *view = qobject_cast<olvane::app::DashboardView *>(delegate.dashboard()->rootView());
         const bool onFirstRunScreen = view && !view->showsShell();
         const bool healthy = delegate.menuBar()->healthInfo().state == olvane::app::HealthInfo::State::Running;
@@ -221,26 +330,82 @@ int runScene(const QString &engine, int measuredSeconds, const QString &scene)
             }
         }
         const bool quietEnough = !offScreen || (otherTimers == 0 && cacheSweeps <= 1);
-        std::printf("%-10s over %.0f s: %.3f %% of one core (main thread %.3f %%, %.1f wake-ups/s), resident %.1f MB; "
+        // The stopped scene has no engine to be healthy; it has to show the server stopped instead.
+        const bool engineAsMeant = stopped ? dotState == QLatin1String("Server stopped") : healthy;
+        const char *engineState = healthy ? "healthy" : stopped ? "absent" : "NOT HEALTHY";
+        std::printf("%-16s %-9s over %.0f s: %.3f %% of one core (main thread %.3f %%, %.1f wake-ups/s), resident %.1f MB; "
                     "timer events: %s; screen %s, engine %s — %s (budget %.1f %%%s)\n",
-                    qPrintable(scene), span, process, mainThread, double(end.wakeUps - start.wakeUps) / span, residentMegabytes(),
+                    qPrintable(scene), qPrintable(QGuiApplication::platformName()), overview ? blinking.span : span, process, mainThread,
+                    wakeUps, residentMegabytes(),
                     offScreen ? qPrintable(QStringLiteral("%1 of the health poll, %2 of Qt's pixmap cache sweep, %3 others")
                                                .arg(pollTimers)
                                                .arg(cacheSweeps)
                                                .arg(otherTimers))
                               : "not counted",
-                    onFirstRunScreen ? "first-run" : "shell", healthy ? "healthy" : "NOT HEALTHY",
-                    process <= budget && quietEnough ? "within" : "OVER", budget, offScreen ? ", no timer but the health poll" : "");
+                    onFirstRunScreen ? "first-run" : "shell", engineState,
+                    process <= budget && quietEnough && engineAsMeant ? "within" : "OVER", budget,
+                    offScreen ? ", no timer but the health poll" : "");
+        if (overview) {
+            // What the blinking adds, shared among the frames it adds; what empty ticks add, per tick.
+            const double extraFrames = blinking.perSecond(blinking.frames) - still.perSecond(still.frames);
+            const double perFrameMs = extraFrames > 0 ? 10.0 * (blinking.percent() - still.percent()) / extraFrames : 0;
+            const double tickRate = ticking.perSecond(ticks);
+            const double perTickMs = tickRate > 0 ? 10.0 * (ticking.percent() - still.percent()) / tickRate : 0;
+            std::printf("                 status dot %s, %s: %.1f frames/s, %.3f ms of CPU a frame, of which a wake-up alone "
+                        "%.3f ms (%.3f %% blinking, %.3f %% held still, %.3f %% still with %.1f empty ticks/s, %.0f s of each)\n",
+                        dotState.isEmpty() ? "NOT FOUND" : qPrintable(dotState),
+                        dotPeriod ? qPrintable(QStringLiteral("%1 s a swing").arg(*dotPeriod)) : "NOT BLINKING",
+                        blinking.perSecond(blinking.frames), perFrameMs, perTickMs, blinking.percent(), still.percent(), ticking.percent(),
+                        tickRate, still.span);
+        }
         for (const QString &other : std::as_const(others))
             std::printf("           timer: %s\n", qPrintable(other));
         std::fflush(stdout);
-        code = process <= budget && quietEnough && healthy ? 0 : 1;
+        code = process <= budget && quietEnough && engineAsMeant && (!overview || dotPeriod) ? 0 : 1;
         app.quit();
     });
     QApplication::exec();
     delegate.shutdown();
     return code;
 }
+
+// An X11 display for the overview's X11 runs: DISPLAY's, or an Xvfb of our own while it lives.
+class X11Display
+{
+public:
+    X11Display()
+    {
+        m_name = qEnvironmentVariable("DISPLAY");
+        if (!m_name.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            return;
+        // Xvfb writes the display it took to the descriptor of -displayfd once it accepts clients.
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!m_xvfb.waitForStarted(5000))
+            return;
+        QByteArray number;
+        while (!number.contains('\n') && m_xvfb.waitForReadyRead(10000))
+            number += m_xvfb.readAllStandardOutput();
+        if (number.trimmed().isEmpty())
+            return;
+        m_name = u':' + QString::fromLatin1(number.trimmed());
+    }
+    ~X11Display()
+    {
+        if (m_xvfb.state() == QProcess::NotRunning)
+            return;
+        m_xvfb.terminate();
+        if (!m_xvfb.waitForFinished(5000))
+            m_xvfb.kill();
+        m_xvfb.waitForFinished(5000);
+    }
+    QString name() const { return m_name; }
+
+private:
+    QString m_name;
+    QProcess m_xvfb;
+};
 
 } // namespace
 
@@ -249,7 +414,7 @@ int main(int argc, char **argv)
     if (argc >= 5 && QByteArray(argv[1]) == "--scene")
         return runScene(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(), QString::fromLocal8Bit(argv[4]));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <stand-in engine> [seconds] [first-run|overview|hidden|minimised ...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <stand-in engine> [seconds] [first-run|overview|overview-stopped|hidden|minimised ...]\n", argv[0]);
         return 2;
     }
     const QString engine = QFileInfo(QString::fromLocal8Bit(argv[1])).absoluteFilePath();
@@ -258,17 +423,41 @@ int main(int argc, char **argv)
     for (int i = 3; i < argc; ++i)
         scenes << QString::fromLocal8Bit(argv[i]);
     if (scenes.isEmpty())
-        scenes = {QStringLiteral("first-run"), QStringLiteral("overview"), QStringLiteral("hidden"), QStringLiteral("minimised")};
+        scenes = {QStringLiteral("first-run"), QStringLiteral("overview"), QStringLiteral("overview-stopped"), QStringLiteral("hidden"),
+                  QStringLiteral("minimised")};
+
+    struct Run {
+        QString scene;
+        QString platform;
+    };
+    QList<Run> runs;
+    const QString chosen = qEnvironmentVariable("QT_QPA_PLATFORM");
+    for (const QString &scene : std::as_const(scenes))
+        runs.append({scene, chosen.isEmpty() ? QStringLiteral("offscreen") : chosen});
+    std::unique_ptr<X11Display> display;
+    if (chosen.isEmpty()) {
+        for (const QString &scene : std::as_const(scenes)) {
+            if (!isOverview(scene))
+                continue;
+            if (!display)
+                display = std::make_unique<X11Display>();
+            if (display->name().isEmpty())
+                std::printf("%-16s xcb       skipped: no DISPLAY and no Xvfb to start\n", qPrintable(scene));
+            else
+                runs.append({scene, QStringLiteral("xcb")});
+        }
+    }
 
     int failures = 0;
-    for (const QString &scene : scenes) {
+    for (const Run &run : std::as_const(runs)) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM")))
-            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), run.platform);
+        if (run.platform == QLatin1String("xcb") && display && !display->name().isEmpty())
+            environment.insert(QStringLiteral("DISPLAY"), display->name());
         QProcess child;
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--scene"), engine, QString::number(measuredSeconds), scene});
+        child.start(QString::fromLocal8Bit(argv[0]), {QStringLiteral("--scene"), engine, QString::number(measuredSeconds), run.scene});
         if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
             ++failures;
     }

@@ -52,7 +52,9 @@ qreal Blink::opacityAt(double seconds, double duration)
 
 int Blink::frameIntervalMs(double duration)
 {
-    return std::max(1, int(std::lround(duration * 1000 / framesPerSwing)));
+    // A whole number of frames a swing puts a frame on each end of every swing.
+    const long frames = std::max(1L, std::lround(duration * framesPerSecond));
+    return std::max(1, int(std::lround(duration * 1000 / double(frames))));
 }
 
 } // namespace olvane::ui

@@ -12,15 +12,15 @@ namespace olvane::ui {
 class OnScreenTimer;
 
 // The brand's blink: an opacity that swings from 1 to 0.35 and back, easing in and out, one swing
-// per duration, from full each time its widget comes on screen. It asks for a fixed number of
-// frames a swing, whatever the duration, and none while the widget is off screen; the widget
-// repaints only itself on each. Each frame wakes the event loop and repaints (about 0.3 ms of a
-// core for a dot on the overview), so four a swing are what an open, idle dashboard can afford.
+// per duration, from full each time its widget comes on screen. It asks for about 15 frames a
+// second, a whole number of them a swing, and none while the widget is off screen: enough for the
+// fade to look continuous, few enough for an idle dashboard as long as a frame repaints only the
+// few pixels that fade (see Swatch).
 class Blink : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int framesPerSwing = 4;
+    static constexpr int framesPerSecond = 15;
     static constexpr qreal faintOpacity = 0.35;
 
     // Still at full until a duration is set. A child of widget.

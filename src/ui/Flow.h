@@ -76,8 +76,9 @@ private:
 void blurIn(QWidget *widget, double delay);
 
 // Swings a widget's opacity between 1 and 0.35, one swing per `duration` seconds, for as long as it
-// lives, with the frames of ui::Blink (none while the widget is off screen). A status dot is a
-// Swatch that blinks itself, without an effect.
+// lives, with the frames of ui::Blink (none while the widget is off screen). The effect renders
+// the whole widget and what lies under it on each of those frames; a status dot is a Swatch that
+// blinks itself, without an effect, for a few pixels a frame.
 void zelBlink(QWidget *widget, double duration);
 
 } // namespace olvane::ui

@@ -297,6 +297,9 @@ void ZELModalHost::reconcile()
     std::optional<FocusReturn> focusReturn;
     // The panels change under the keyboard: nothing is held until the new top is known.
     m_keyboard->setTopPanel(nullptr);
+    // Shown before its layers, which animate in only on screen.
+    if (!items.isEmpty())
+        show();
 
     // Drop layers whose item is gone; the top one fades out from a picture of itself.
     QList<QPointer<QWidget>> kept;
@@ -311,8 +314,16 @@ void ZELModalHost::reconcile()
         }
         if (l == oldTop) {
             focusReturn = l->focusReturn();
-            if (isVisible())
-                new FadingSnapshot(l->grab(), this);
+            if (isVisible()) {
+                ++m_fading;
+                connect(
+                    new FadingSnapshot(l->grab(), this), &QObject::destroyed, this,
+                    [this] {
+                        --m_fading;
+                        followItems();
+                    },
+                    Qt::QueuedConnection);
+            }
         }
         // Let go of the keyboard here rather than have Qt pass it to whatever follows in the chain.
         if (QWidget *focus = window()->focusWidget(); focus && l->isAncestorOf(focus))
@@ -350,12 +361,12 @@ void ZELModalHost::reconcile()
     } else {
         if (!m_overlayHost)
             m_overlayHost = new ZELOverlayHost(ZELOverlayCenter::shared(), false, m_center, this);
-        m_overlayHost->show();
         m_overlayHost->raise();
     }
     setAttribute(Qt::WA_TransparentForMouseEvents, items.isEmpty());
     if (!items.isEmpty())
         raise();
+    followItems();
 
     // The top panel holds the keyboard; a panel that closed gives it back where it came from.
     auto *top = m_layers.isEmpty() ? nullptr : static_cast<ModalLayer *>(m_layers.last().data());
@@ -364,6 +375,13 @@ void ZELModalHost::reconcile()
         m_keyboard->focusPanel();
     else if (focusReturn)
         focusReturn->restore(top ? static_cast<QWidget *>(top->frame()) : window());
+}
+
+void ZELModalHost::followItems()
+{
+    // Hidden with no panel and no fading picture of one: lying over the whole window, even an
+    // empty host has every repaint under it composed through it.
+    setVisible(!m_center.items().isEmpty() || m_fading > 0);
 }
 
 bool ZELModalHost::eventFilter(QObject *watched, QEvent *event)
@@ -387,10 +405,9 @@ bool ZELModalHost::eventFilter(QObject *watched, QEvent *event)
 void installOverlayAndModalHosts(QWidget *root)
 {
     setOverlayRoot(root, true);
-    auto *overlay = new ZELOverlayHost(ZELOverlayCenter::shared(), true, ZELModalCenter::shared(), root);
+    // Each host shows itself while it has something to show.
+    new ZELOverlayHost(ZELOverlayCenter::shared(), true, ZELModalCenter::shared(), root);
     auto *modal = new ZELModalHost(ZELModalCenter::shared(), root);
-    overlay->show();
-    modal->show();
     modal->raise();
 }
 

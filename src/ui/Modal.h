@@ -70,10 +70,12 @@ protected:
 
 private:
     void reconcile();
+    void followItems();
     ZELModalCenter &m_center;
     ModalKeyboard *m_keyboard;
     QList<QPointer<QWidget>> m_layers;
     QPointer<QWidget> m_overlayHost;
+    int m_fading = 0; // pictures of closed panels still fading out
 };
 
 // Lays the overlay and modal hosts over a window's content and marks it as the overlay root.

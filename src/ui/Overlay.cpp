@@ -150,12 +150,23 @@ void ZELOverlayHost::refresh()
     if (!showing) {
         // Hand back content this host showed, so the other host can take it; a menu that leaves
         // fades out first.
+        bool leaving = false;
         for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (!child->property(leavingProperty).toBool())
+            if (!child->property(leavingProperty).toBool()) {
                 child->hide();
+            } else {
+                leaving = true;
+                connect(child, &QObject::destroyed, this, &ZELOverlayHost::refresh,
+                        Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+            }
         }
+        // Hidden while idle: lying over the whole window, even a host that paints nothing has
+        // every repaint under it (a spinner's, a blinking dot's) composed through it.
+        if (!leaving)
+            hide();
         return;
     }
+    show();
     raise();
     QWidget *content = m_center.item()->content;
     if (!content)

@@ -5,11 +5,14 @@
 #include "ui/BusyButton.h"
 #include "ui/Card.h"
 #include "ui/LoadState.h"
+#include "ui/Modal.h"
 #include "ui/Swatch.h"
 #include "ui/UiResources.h"
 #include "ui/Zel.h"
 
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 #include <QCoro/QCoroSignal>
@@ -71,9 +74,43 @@ private Q_SLOTS:
         QCOMPARE_LT(qAbs(Blink::opacityAt(seconds, duration) - opacity), 1e-6);
     }
 
-    // A red dot fades through the values between its ends, not from one end to the other, and
-    // what it repaints is its own rectangle of the card under it.
-    void blinkFadesInItsRectangle()
+    // The frames of a swing are close enough together for the fade to look continuous: about 15 a
+    // second, and no frame more than a quarter of the fade's depth away from the one before, while
+    // the frames still reach both ends.
+    void blinkFramesAreSmallSteps_data()
+    {
+        QTest::addColumn<double>("duration");
+        QTest::newRow("red and amber dots") << 0.8;
+        QTest::newRow("thinking dot") << 1.0;
+        QTest::newRow("green dot") << 1.6;
+    }
+    void blinkFramesAreSmallSteps()
+    {
+        QFETCH(double, duration);
+        const int interval = Blink::frameIntervalMs(duration);
+        QCOMPARE_GE(1000.0 / interval, 14.0);
+        QCOMPARE_LE(1000.0 / interval, 16.0);
+        double largestStep = 0;
+        double faintest = 1;
+        double fullest = 0;
+        double previous = Blink::opacityAt(0, duration);
+        for (int ms = interval; ms <= 2 * duration * 1000; ms += interval) {
+            const double opacity = Blink::opacityAt(ms / 1000.0, duration);
+            largestStep = std::max(largestStep, std::abs(opacity - previous));
+            faintest = std::min(faintest, opacity);
+            fullest = std::max(fullest, opacity);
+            previous = opacity;
+        }
+        QCOMPARE_LE(largestStep, (1 - Blink::faintOpacity) / 4);
+        QCOMPARE_LT(faintest, Blink::faintOpacity + 0.01);
+        QCOMPARE_GT(fullest, 0.99);
+    }
+
+    // A red dot's frame repaints the dot alone, over a copy of the card under it: neither the card
+    // nor the window paints, nor the overlay and modal hosts laid over a dashboard's content, and
+    // what shows is what the card and the dot paint between them (the card round the circle, the
+    // dot's colour fading in the middle). When the card's fill changes the dot's corners follow.
+    void blinkRepaintsOnlyTheDot()
     {
         QWidget window;
         window.resize(160, 80);
@@ -83,24 +120,51 @@ private Q_SLOTS:
         auto *dot = new Swatch(7, ZEL::errorRed, Swatch::Shape::circle, card);
         dot->move(20, 26);
         dot->setBlinking(0.8);
+        installOverlayAndModalHosts(&window); // above the card, as over a dashboard's pages
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(100); // the first paint of the whole window
+        QTest::qWait(150); // the first paint of the whole window and a frame or two
 
         QList<qreal> painted; // the opacities the dot painted with
-        const PaintLog log(&window, [&](QWidget *widget) {
-            if (widget == dot)
-                painted.append(dot->opacity());
-        });
-        QTest::qWait(1700); // two swings
-        QVERIFY2(painted.size() >= Blink::framesPerSwing, qPrintable(QString::number(painted.size())));
+        {
+            const PaintLog log(&window, [&](QWidget *widget) {
+                if (widget == dot)
+                    painted.append(dot->opacity());
+            });
+            QTest::qWait(1000);
+            QCOMPARE(log.paintsOf(card), 0);
+            QCOMPARE(log.paintsOf(&window), 0);
+            QVERIFY(log.paintedBesides(dot).isEmpty());
+        }
+        // 15 a second, less what a loaded test machine delays.
+        QVERIFY2(painted.size() >= 9, qPrintable(QString::number(painted.size())));
         const qsizetype between = std::count_if(painted.cbegin(), painted.cend(), [](qreal o) { return o > 0.45 && o < 0.9; });
-        QVERIFY2(between >= 2, qPrintable(QString::number(between)));
-        QCOMPARE_LT(*std::min_element(painted.cbegin(), painted.cend()), 0.45);
-        // The card and the window show through the dot's corners, and nowhere else.
-        const QRegion others = log.paintedBesides(dot);
-        QVERIFY(!others.isEmpty());
-        QVERIFY(others.subtracted(dot->geometry().translated(card->pos())).isEmpty());
+        QVERIFY2(between >= 4, qPrintable(QString::number(between)));
+
+        const QRect place(dot->mapTo(&window, QPoint()), dot->size());
+        const auto onScreen = [&window] { return window.screen()->grabWindow(window.winId()).toImage(); };
+        const auto cornersShowTheCard = [&](const QImage &screen) {
+            const QRgb card = screen.pixel(place.topLeft() + QPoint(-3, 0));
+            return screen.pixel(place.topLeft()) == card && screen.pixel(place.bottomRight()) == card
+                && screen.pixel(place.topRight()) == card && screen.pixel(place.bottomLeft()) == card;
+        };
+        QImage screen = onScreen();
+        QVERIFY(cornersShowTheCard(screen));
+        // The middle is the card's red tint under the dot's red at the opacity of the last frame.
+        const QColor middle = screen.pixelColor(place.center());
+        QCOMPARE_LT(middle.green(), screen.pixelColor(place.topLeft()).green());
+        QCOMPARE_GT(middle.red(), middle.green() + 40);
+
+        card->setFill(ZEL::okGreenBg, 0.4);
+        QTRY_VERIFY_WITH_TIMEOUT(cornersShowTheCard(screen = onScreen()), 1000);
+        QCOMPARE_NE(screen.pixel(place.topLeft()), onScreen().pixel(QPoint(2, 2))); // the card, not the window
+        // And once taken again, the copy serves the frames that follow.
+        QTest::qWait(200);
+        const PaintLog later(&window);
+        QTest::qWait(300);
+        QCOMPARE_GE(later.paintsOf(dot), 2);
+        QVERIFY(later.paintedBesides(dot).isEmpty());
+        QVERIFY(cornersShowTheCard(onScreen()));
     }
 
     // Every ticking piece of the kit wakes the application only while it is on screen.

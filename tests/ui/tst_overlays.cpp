@@ -643,6 +643,39 @@ private Q_SLOTS:
         QVERIFY(!menu);
     }
 
+    // The hosts lie over the whole window and are shown only while they show something: a visible
+    // host, even an empty one, has every repaint under it composed through it. The modal host stays
+    // up while the picture of a closed panel fades out.
+    void idleHostsAreHidden()
+    {
+        Window w;
+        auto *overlay = w.root->findChildren<ZELOverlayHost *>(Qt::FindDirectChildrenOnly).first();
+        auto *modal = w.root->findChild<ZELModalHost *>();
+        QVERIFY(!overlay->isVisible());
+        QVERIFY(!modal->isVisible());
+
+        State<QString> choice(u"a"_s);
+        auto *select = makeSelect<QString>({u"a"_s, u"b"_s}, choice.binding(), std::nullopt, w.root);
+        select->setGeometry(40, 40, 100, 26);
+        select->show();
+        uitest::click(select);
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(topLayerAt(w.root, QPoint(600, 50)), overlay); // its catcher closes the menu
+        select->chooseRow(1);
+        QVERIFY(overlay->isVisible()); // while the menu fades out
+        QTRY_VERIFY(!overlay->isVisible());
+
+        State<bool> shown(false);
+        zelModal(w.root, shown.binding(), 400, [] { return new QLabel(u"panel"_s); });
+        shown.set(true);
+        QVERIFY(modal->isVisible());
+        QVERIFY(!overlay->isVisible()); // silent under a panel
+        shown.set(false);
+        QVERIFY(modal->isVisible());
+        QTRY_VERIFY(!modal->isVisible());
+        QCOMPARE(topLayerAt(w.root, QPoint(600, 50)), nullptr);
+    }
+
     // A widget the page adds while a panel is open lies under the backdrop too: a click there
     // closes the panel and presses nothing.
     void pageWidgetsAddedLaterStayUnderTheBackdrop()

@@ -790,8 +790,9 @@ private Q_SLOTS:
         QVERIFY(state.engineRunning());
     }
 
-    // With the engine stopped the red dot fades, 0.8 s a swing, and is all the page repaints while
-    // it does. Pictures of it mid-fade, light and dark: screenshots/pages/overview-dot-<appearance>.png.
+    // With the engine stopped the red dot fades, 0.8 s a swing, about 15 frames a second, and is all
+    // the page repaints while it does: nothing under it paints with it. Pictures of it mid-fade,
+    // light and dark: screenshots/pages/overview-dot-<appearance>.png.
     void stoppedDotFades()
     {
         m_rig->api->setBaseUrl(u"http://127.0.0.1:"_s + QString::number(test::freeLocalPort()));
@@ -801,6 +802,7 @@ private Q_SLOTS:
             pages::OverviewView view(env());
             view.resize(900, 700);
             view.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&view));
             QTRY_VERIFY(view.state()->failure());
             settle();
             QTest::qWait(100);
@@ -810,9 +812,9 @@ private Q_SLOTS:
 
             const test::PaintLog log(&view);
             QTest::qWait(1600);
-            QCOMPARE_GE(log.paintsOf(dot), 3);
-            const QRect dotRect(dot->mapTo(&view, QPoint()), dot->size());
-            QVERIFY(log.paintedBesides(dot).subtracted(dotRect).isEmpty());
+            QCOMPARE_GE(log.paintsOf(dot), 15);
+            QCOMPARE(log.paintsOf(banner), 0);
+            QVERIFY(log.paintedBesides(dot).isEmpty());
 
             QTRY_VERIFY(dot->opacity() > 0.55 && dot->opacity() < 0.8);
             QVERIFY(view.grab(QRect(banner->mapTo(&view, QPoint()), banner->size()))
