@@ -142,6 +142,18 @@ function(olvane_precompile)
     endif()
     list(APPEND users ${target})
     set(key_of_${target} ${key})
+    # A program's moc output is mostly empty (a test includes its own .moc), and loading the header
+    # costs seconds where the empty source costs nothing.
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc AND type STREQUAL "EXECUTABLE")
+      get_target_property(autogen ${target} AUTOGEN_BUILD_DIR)
+      if(NOT autogen)
+        get_target_property(binary ${target} BINARY_DIR)
+        set(autogen ${binary}/${target}_autogen)
+      endif()
+      set_source_files_properties(${autogen}/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
     math(EXPR sources_of_${key} "${sources_of_${key}}+0+${count}")
     foreach(source ${sources})
       get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)

@@ -312,7 +312,6 @@ void GraphRenderer::paintNodes(QPainter &painter, const GraphScene &scene, const
     const GraphEngine &engine = *scene.engine;
     const int n = int(engine.nodes.size());
     const double pulse = 1 + 0.14 * (0.5 + 0.5 * std::sin(2.2 * scene.seconds));
-    const double bodyAlpha = scene.dark ? 0.95 : 0.92;
 
     // Halos first, then the bodies with their highlights. Both are stamped from cached
     // images: Qt's raster engine draws a few thousand antialiased circles far slower.
