@@ -229,7 +229,6 @@ private Q_SLOTS:
         QCOMPARE(view.toastText(), QString());
     }
 
-    // Leaving the page while its first page, a next page and a rating are on their way.
     // The user's message, the answer and the correction are shown whole, however long.
     void detailShowsWholeTexts_data()
     {
@@ -258,6 +257,7 @@ private Q_SLOTS:
         QCOMPARE(shown->text(), text);
     }
 
+    // Leaving the page while its first page, a next page and a rating are on their way.
     void leavingMidLoadIsClean()
     {
         PageRig rig;
