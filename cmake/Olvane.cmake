@@ -33,6 +33,9 @@ if(OLVANE_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
       ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
       CCACHE_SLOPPINESS=include_file_ctime,include_file_mtime,pch_defines,time_macros ${OLVANE_CCACHE})
 endif()
+# Qt's test library defines the absolute build and source folders of every target that links it,
+# which no cache can share with another clone; the tests find their files through OLVANE_SOURCE_DIR.
+set_property(TARGET Qt6::Test PROPERTY INTERFACE_COMPILE_DEFINITIONS QT_TESTLIB_LIB)
 
 if(OLVANE_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

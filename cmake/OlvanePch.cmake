@@ -92,10 +92,6 @@ function(_olvane_pch_host key out)
       endif()
     endforeach()
     target_link_libraries(${host} PRIVATE ${libs})
-    # The build folder Qt's test library names, as the tests have it (cmake/OlvaneTests.cmake).
-    if("Test" IN_LIST modules)
-      set_target_properties(${host} PROPERTIES QT_TESTCASE_BUILDDIR ${PROJECT_BINARY_DIR})
-    endif()
     target_precompile_headers(${host} PRIVATE ${headers})
   endif()
   set(${out} ${host} PARENT_SCOPE)
@@ -112,14 +108,11 @@ function(_olvane_targets_below dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# olvane_precompile(<targets...> [WITH_TEST])
+# olvane_precompile(<targets...>)
 # Gives the compiled targets among those named the precompiled header of their Qt modules, made in
 # the calling folder. Modules that only a few sources link get none: building the header would cost
-# more than it saves. Qt's test library defines the folder of the target that links it, so targets
-# that link it share a header only with those of the same folder (WITH_TEST, called there); others
-# skip them. Sources compiled with other flags than their target's read the headers as text.
+# more than it saves. Sources compiled with other flags than their target's read the headers as text.
 function(olvane_precompile)
-  cmake_parse_arguments(ARG "WITH_TEST" "" "" ${ARGN})
   if(NOT OLVANE_PCH)
     return()
   endif()
@@ -137,7 +130,7 @@ function(olvane_precompile)
       continue()
     endif()
     _olvane_pch_key(${target} key)
-    if(NOT key OR (key MATCHES "(^|_)Test(_|$)" AND NOT ARG_WITH_TEST))
+    if(NOT key)
       continue()
     endif()
     list(APPEND users ${target})

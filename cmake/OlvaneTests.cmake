@@ -60,11 +60,8 @@ function(olvane_add_all_tests)
 
     add_executable(${target} ${path})
     target_link_libraries(${target} PRIVATE olvane_test_support Qt6::Test ${library})
-    # Built into and run from its folder's mirror in the build tree. QFINDTESTDATA resolves a relative
-    # source path (ccache's base_dir makes them) against the folder the compiler ran in: for Ninja the
-    # top build folder, not the target's.
-    set_target_properties(${target} PROPERTIES QT_TESTCASE_BUILDDIR ${PROJECT_BINARY_DIR}
-                                               RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${folder})
+    # Built into and run from its folder's mirror in the build tree.
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${folder})
     add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${folder})
     set_tests_properties(${name} PROPERTIES
       TIMEOUT 300

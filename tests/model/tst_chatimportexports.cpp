@@ -24,7 +24,7 @@ QStringList texts(const QList<ImportedTurn> &turns)
 
 QByteArray fixture(const QString &name)
 {
-    QFile file(QFINDTESTDATA(QStringLiteral("fixtures/") + name));
+    QFile file(qEnvironmentVariable("OLVANE_SOURCE_DIR") + QStringLiteral("/tests/model/fixtures/") + name);
     if (!file.open(QIODevice::ReadOnly))
         qFatal("missing fixture %s", qPrintable(name));
     return file.readAll();
