@@ -12,15 +12,17 @@ namespace olvane::ui {
 class OnScreenTimer;
 
 // The brand's blink: an opacity that swings from 1 to 0.35 and back, easing in and out, one swing
-// per duration, from full each time its widget comes on screen. It asks for about 15 frames a
-// second, a whole number of them a swing, and none while the widget is off screen: enough for the
-// fade to look continuous, few enough for an idle dashboard as long as a frame repaints only the
-// few pixels that fade (see Swatch).
+// per duration, from full each time its widget comes on screen. It asks for about 4 frames a
+// second, a whole number of them a swing, and none while the widget is off screen. A frame costs
+// about 0.5 ms of a core on X11 even when it repaints only the dot's pixels (see Swatch): two
+// wake-ups of the event loop (the timer's and the X server's answer to the shared-memory flush, each
+// about 0.1 ms) and the flush itself. About 15 a second would look continuous but cost 0.8 % of a
+// core on an open overview, whose budget is 0.3 %.
 class Blink : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int framesPerSecond = 15;
+    static constexpr int framesPerSecond = 4;
     static constexpr qreal faintOpacity = 0.35;
 
     // Still at full until a duration is set. A child of widget.

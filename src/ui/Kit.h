@@ -81,7 +81,7 @@
 //   ZelAccessible                role, name, state and value of a painted control (installed by initResources())
 // Motion and pointer
 //   blurIn, BlurInText, zelBlink, MotionEffect, Motion::*; zelPointer, zelHoverFill, zelGlass, CursorRegistry
-//   Blink                        the brand's blink: opacity 1 to 0.35 and back, easing, about 15 frames a second
+//   Blink                        the brand's blink: opacity 1 to 0.35 and back, easing, about 4 frames a second
 //   OnScreenTimer                the timer of anything drawn in motion: ticks only while its widget is on screen
 //   Backdrop                     a copy of what a small widget's ancestors paint under it, so it can paint opaquely
 //   SpinnerTurn                  turns a spinner painted inside a widget (ZelSpinner, the busy buttons)

@@ -74,34 +74,33 @@ private Q_SLOTS:
         QCOMPARE_LT(qAbs(Blink::opacityAt(seconds, duration) - opacity), 1e-6);
     }
 
-    // The frames of a swing are close enough together for the fade to look continuous: about 15 a
-    // second, and no frame more than a quarter of the fade's depth away from the one before, while
-    // the frames still reach both ends.
-    void blinkFramesAreSmallSteps_data()
+    // The frames come at about the blink's rate, a whole number a swing, so that every swing's
+    // frames reach both ends, and each frame shows another opacity than the one before.
+    void blinkFramesReachBothEnds_data()
     {
         QTest::addColumn<double>("duration");
         QTest::newRow("red and amber dots") << 0.8;
         QTest::newRow("thinking dot") << 1.0;
         QTest::newRow("green dot") << 1.6;
     }
-    void blinkFramesAreSmallSteps()
+    void blinkFramesReachBothEnds()
     {
         QFETCH(double, duration);
         const int interval = Blink::frameIntervalMs(duration);
-        QCOMPARE_GE(1000.0 / interval, 14.0);
-        QCOMPARE_LE(1000.0 / interval, 16.0);
-        double largestStep = 0;
+        QCOMPARE_GE(1000.0 / interval, Blink::framesPerSecond * 0.75);
+        QCOMPARE_LE(1000.0 / interval, Blink::framesPerSecond * 1.25);
+        double smallestStep = 1;
         double faintest = 1;
         double fullest = 0;
         double previous = Blink::opacityAt(0, duration);
-        for (int ms = interval; ms <= 2 * duration * 1000; ms += interval) {
+        for (int ms = interval; ms <= 2 * duration * 1000 + interval / 2; ms += interval) {
             const double opacity = Blink::opacityAt(ms / 1000.0, duration);
-            largestStep = std::max(largestStep, std::abs(opacity - previous));
+            smallestStep = std::min(smallestStep, std::abs(opacity - previous));
             faintest = std::min(faintest, opacity);
             fullest = std::max(fullest, opacity);
             previous = opacity;
         }
-        QCOMPARE_LE(largestStep, (1 - Blink::faintOpacity) / 4);
+        QCOMPARE_GT(smallestStep, 0.005);
         QCOMPARE_LT(faintest, Blink::faintOpacity + 0.01);
         QCOMPARE_GT(fullest, 0.99);
     }
@@ -123,7 +122,7 @@ private Q_SLOTS:
         installOverlayAndModalHosts(&window); // above the card, as over a dashboard's pages
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(150); // the first paint of the whole window and a frame or two
+        QTest::qWait(400); // the first paint of the whole window and the first frame, which copies the card
 
         QList<qreal> painted; // the opacities the dot painted with
         {
@@ -131,15 +130,15 @@ private Q_SLOTS:
                 if (widget == dot)
                     painted.append(dot->opacity());
             });
-            QTest::qWait(1000);
+            QTest::qWait(1700); // two swings
             QCOMPARE(log.paintsOf(card), 0);
             QCOMPARE(log.paintsOf(&window), 0);
             QVERIFY(log.paintedBesides(dot).isEmpty());
         }
-        // 15 a second, less what a loaded test machine delays.
-        QVERIFY2(painted.size() >= 9, qPrintable(QString::number(painted.size())));
+        // Three a swing, less what a loaded test machine delays.
+        QVERIFY2(painted.size() >= 4, qPrintable(QString::number(painted.size())));
         const qsizetype between = std::count_if(painted.cbegin(), painted.cend(), [](qreal o) { return o > 0.45 && o < 0.9; });
-        QVERIFY2(between >= 4, qPrintable(QString::number(between)));
+        QVERIFY2(between >= 2, qPrintable(QString::number(between)));
 
         const QRect place(dot->mapTo(&window, QPoint()), dot->size());
         const auto onScreen = [&window] { return window.screen()->grabWindow(window.winId()).toImage(); };
@@ -159,9 +158,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(cornersShowTheCard(screen = onScreen()), 1000);
         QCOMPARE_NE(screen.pixel(place.topLeft()), onScreen().pixel(QPoint(2, 2))); // the card, not the window
         // And once taken again, the copy serves the frames that follow.
-        QTest::qWait(200);
+        QTest::qWait(600);
         const PaintLog later(&window);
-        QTest::qWait(300);
+        QTest::qWait(800);
         QCOMPARE_GE(later.paintsOf(dot), 2);
         QVERIFY(later.paintedBesides(dot).isEmpty());
         QVERIFY(cornersShowTheCard(onScreen()));

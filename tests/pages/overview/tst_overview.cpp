@@ -790,7 +790,7 @@ private Q_SLOTS:
         QVERIFY(state.engineRunning());
     }
 
-    // With the engine stopped the red dot fades, 0.8 s a swing, about 15 frames a second, and is all
+    // With the engine stopped the red dot fades, 0.8 s a swing, three frames a swing, and is all
     // the page repaints while it does: nothing under it paints with it. Pictures of it mid-fade,
     // light and dark: screenshots/pages/overview-dot-<appearance>.png.
     void stoppedDotFades()
@@ -805,14 +805,14 @@ private Q_SLOTS:
             QVERIFY(QTest::qWaitForWindowExposed(&view));
             QTRY_VERIFY(view.state()->failure());
             settle();
-            QTest::qWait(100);
+            QTest::qWait(400); // the first frame, which copies what lies under the dot
             auto *banner = view.findChild<QWidget *>(u"serverBanner"_s);
             auto *dot = banner->findChild<ui::Swatch *>();
             QCOMPARE(dot->blinkPeriod(), 0.8);
 
             const test::PaintLog log(&view);
             QTest::qWait(1600);
-            QCOMPARE_GE(log.paintsOf(dot), 15);
+            QCOMPARE_GE(log.paintsOf(dot), 4);
             QCOMPARE(log.paintsOf(banner), 0);
             QVERIFY(log.paintedBesides(dot).isEmpty());
 
