@@ -26,9 +26,6 @@ public:
     // Takes a copy if there is none and the widget is on screen (not under a graphics effect),
     // and makes the widget opaque.
     void refresh();
-    // Lets the widget's ancestors show through again until the next refresh().
-    void drop();
-    bool isFresh() const { return m_fresh; }
     // Fills the widget's rectangle with the copy, if there is one (the widget paints it first).
     void paint(QPainter &painter) const;
 
@@ -36,6 +33,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Lets the widget's ancestors show through again until the next refresh().
+    void drop();
     void watchAncestors();
     bool take();
 

@@ -1,5 +1,7 @@
 #include "ui/FittedScroll.h"
 
+#include "ui/PlainScroll.h"
+
 #include <QEvent>
 
 namespace olvane::ui {
@@ -7,13 +9,7 @@ namespace olvane::ui {
 FittedScroll::FittedScroll(QWidget *content, QWidget *parent)
     : QScrollArea(parent)
 {
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFocusPolicy(Qt::NoFocus);
-    viewport()->setAutoFillBackground(false);
-    setWidget(content);
-    content->setAutoFillBackground(false);
+    makePlain(this, content);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

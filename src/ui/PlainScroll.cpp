@@ -7,6 +7,12 @@ namespace olvane::ui {
 QScrollArea *plainScroll(QWidget *content, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
+    makePlain(scroll, content);
+    return scroll;
+}
+
+void makePlain(QScrollArea *scroll, QWidget *content)
+{
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -15,7 +21,6 @@ QScrollArea *plainScroll(QWidget *content, QWidget *parent)
     scroll->setWidget(content);
     // setWidget() turns the content's fill on; the page's own fill shows through instead.
     content->setAutoFillBackground(false);
-    return scroll;
 }
 
 } // namespace olvane::ui
