@@ -10,6 +10,7 @@
 #include "ui/UiResources.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -472,6 +473,53 @@ private Q_SLOTS:
         QCOMPARE(bar->maximum() + area->viewport()->height(), message->height());
         if (fits)
             QCOMPARE(frame->height(), frame->layout()->heightForWidth(frame->width()));
+    }
+
+    // A message that scrolls in a short window is a Tab stop named by the dialog's title, and the
+    // keys scroll it; one shown whole is passed by. The keyboard starts on the first button.
+    void scrollingMessageTakesTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<int>("windowHeight");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("alert, short window") << true << 400 << true;
+        QTest::newRow("confirmation, short window") << false << 400 << true;
+        QTest::newRow("alert, tall window") << true << 2600 << false;
+    }
+    void scrollingMessageTakesTheKeyboard()
+    {
+        QFETCH(bool, alert);
+        QFETCH(int, windowHeight);
+        QFETCH(bool, scrolls);
+        Window w({800, windowHeight});
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        const QString title = alert ? u"Import failed"_s : u"Delete memory?"_s;
+        State<bool> shown(false);
+        if (alert)
+            zelAlert(w.root, title, shown.binding(), olvane::test::readingProse(5000));
+        else
+            zelConfirm(w.root, title, shown.binding(), olvane::test::readingProse(5000), u"Delete"_s, [] {});
+        shown.set(true);
+        QWidget *frame = w.root->findChild<ZELModalHost *>()->panelFor(ZELModalCenter::shared().items().first().id);
+        auto *area = frame->findChild<QScrollArea *>();
+        const auto buttons = frame->findChildren<ZelButton *>();
+        QCOMPARE(buttons.first()->text(), alert ? u"OK"_s : u"Cancel"_s);
+        QCOMPARE(QApplication::focusWidget(), buttons.first());
+        QScrollBar *bar = area->verticalScrollBar();
+        QCOMPARE(bar->maximum() > 0, scrolls);
+        // The message comes before the buttons.
+        QTest::keyClick(buttons.first(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), scrolls ? static_cast<QWidget *>(area) : buttons.last());
+        if (!scrolls)
+            return;
+        QCOMPARE(area->accessibleName(), title);
+        QTest::keyClick(area, Qt::Key_Down);
+        QCOMPARE(bar->value(), bar->singleStep());
+        QTest::keyClick(area, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(area, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
     }
 
     // An alert's message is selected by dragging over it and copied with the keyboard; a
