@@ -2,6 +2,7 @@
 
 #include "ui/Buttons.h"
 #include "ui/FittedScroll.h"
+#include "ui/ReadingText.h"
 #include "ui/SpacedLabel.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
@@ -27,6 +28,16 @@ constexpr int leastMessageLines = 3;
 
 QWidget *DialogPanel::messageView(const QString &message)
 {
+    if (message.size() > ReadingText::growLimit) {
+        // Too long to lay out at once (an engine's error body of megabytes): a reading text lays
+        // out only the lines it shows and takes the rest in over the next passes of the event loop.
+        auto *body = new ReadingText(m_title, TextStyle{messagePoints}, ZEL::inkMid, this);
+        body->setObjectName(QStringLiteral("message"));
+        if (m_kind == Kind::confirm)
+            body->setTextInteractionFlags(Qt::NoTextInteraction);
+        body->setText(message);
+        return body;
+    }
     auto *body = new SpacedLabel(message, systemFont(messagePoints), ZEL::inkMid, messageLineGap, this);
     body->setObjectName(QStringLiteral("message"));
     body->setSelectable(m_kind == Kind::alert);

@@ -16,8 +16,10 @@ namespace olvane::ui {
 // The panel of the confirm and alert dialogs: title, optional message (3 pt between its lines), and
 // the trailing buttons. An alert's message can be selected and copied, a confirmation's cannot.
 // A message is shown whole; one that scrolls is a Tab stop named by the title, though the keyboard
-// starts on the first button. Accessibility sees a dialog or an alert, named by the title and
-// described by the message.
+// starts on the first button. One longer than ReadingText::growLimit is a ReadingText, laid out a
+// little per pass of the event loop (at the reading text's own line spacing), so that an engine's
+// error body of megabytes opens at once. Accessibility sees a dialog or an alert, named by the
+// title and described by the message.
 class DialogPanel : public QWidget, public ZelAccessible
 {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "ui/Modal.h"
 #include "ui/MotionEffect.h"
 #include "ui/Overlay.h"
+#include "ui/ReadingText.h"
 #include "ui/SpacedLabel.h"
 #include "ui/UiResources.h"
 
@@ -520,6 +521,36 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), bar->maximum());
         QTest::keyClick(area, Qt::Key_Home);
         QCOMPARE(bar->value(), 0);
+    }
+
+    // An engine's error body of a megabyte: the alert opens with the beginning of its message in
+    // place and takes the rest in over the next passes of the event loop, rather than laying the
+    // whole out first; it then shows, describes and copies the message whole.
+    void hugeMessageOpensBeforeItIsLaidOut()
+    {
+        Window w;
+        const QString text = olvane::test::readingProse(1 << 20);
+        State<bool> shown(false);
+        zelAlert(w.root, u"Import failed"_s, shown.binding(), text);
+        shown.set(true);
+        QWidget *frame = w.root->findChild<ZELModalHost *>()->panelFor(ZELModalCenter::shared().items().first().id);
+        QVERIFY(frame->isVisible());
+        auto *message = frame->findChild<ReadingText *>(u"message"_s);
+        QVERIFY(message);
+        QVERIFY(message->isVisible());
+        QVERIFY(!message->isSettled());
+        QVERIFY(message->document()->characterCount() < text.size() / 4);
+        auto *dialog = frame->findChild<DialogPanel *>();
+        QCOMPARE(QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Description), text);
+        QVERIFY(QRect(24, 24, 800 - 48, 600 - 48).contains(frame->geometry()));
+        auto *ok = dialog->findChildren<ZelButton *>().last();
+        QVERIFY(frame->rect().contains(QRect(ok->mapTo(frame, QPoint()), ok->size())));
+
+        QTRY_VERIFY_WITH_TIMEOUT(message->isSettled(), 20000);
+        QCOMPARE(message->text(), text);
+        message->selectAll();
+        message->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
     // An alert's message is selected by dragging over it and copied with the keyboard; a
