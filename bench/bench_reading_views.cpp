@@ -1,5 +1,6 @@
-// Reading views holding a megabyte: the memory detail of a 1 MB memory, and the assistant's
-// conversation with a 1 MB message of the user's and a reply with 1 MB of reasoning, opened. Each
+// Reading views holding a megabyte: the memory detail of a 1 MB memory, the assistant's
+// conversation with a 1 MB message of the user's and a reply with 1 MB of reasoning, opened, and
+// an alert whose message is an engine's error body of 1 MB and of 4 MB (what the client keeps). Each
 // is shown, laid out, painted and scrolled to the end of its text; the figure is the longest
 // stall of the main loop while that happens (the longest time between two ticks of a 1 ms timer),
 // the median of seven runs. Budget: 50 ms.
@@ -16,6 +17,9 @@
 #include "pages/assistant/ConversationView.h"
 #include "pages/memories/MemoryDetailView.h"
 #include "support/HttpPeer.h"
+#include "ui/Binding.h"
+#include "ui/Dialogs.h"
+#include "ui/Overlay.h"
 #include "ui/ReadingText.h"
 #include "ui/Spacing.h"
 #include "ui/UiResources.h"
@@ -47,6 +51,8 @@ struct Shown {
     std::unique_ptr<QWidget> window;
     QScrollArea *area = nullptr;
     std::function<ui::ReadingText *()> text;
+    // Run before the window goes (an alert leaves the modal stack).
+    std::function<void()> close;
 };
 
 struct Case {
@@ -95,6 +101,23 @@ Shown conversation(const QList<model::ChatTurn> &turns, bool openReasoning)
     return {std::move(window), area, [holder] { return holder->findChild<ui::ReadingText *>(); }};
 }
 
+// An alert over a window with the kit's hosts, as the dashboard presents one.
+Shown alert(const QString &message)
+{
+    auto window = std::make_unique<QWidget>();
+    window->resize(900, 700);
+    auto *root = new QWidget(window.get());
+    root->setGeometry(window->rect());
+    ui::installOverlayAndModalHosts(root);
+    window->show();
+    auto presented = std::make_shared<ui::State<bool>>(false);
+    ui::zelAlert(root, u"Import failed"_s, presented->binding(), message);
+    presented->set(true);
+    QWidget *holder = window.get();
+    return {std::move(window), nullptr, [holder] { return holder->findChild<ui::ReadingText *>(u"message"_s); },
+            [presented] { presented->set(false); }};
+}
+
 model::ChatTurn turn(const QString &role, const QString &content)
 {
     return model::ChatTurn::make(role, content);
@@ -117,7 +140,8 @@ bench::LoopStalls showAndRead(const Case &benchCase, qint64 &settledAfter)
                 if (!text || !text->isSettled())
                     return false;
                 settledAfter = clock.nsecsElapsed();
-                shown.area->ensureWidgetVisible(text, 0, 0);
+                if (shown.area)
+                    shown.area->ensureWidgetVisible(text, 0, 0);
                 text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
                 step = 1;
                 clock.restart();
@@ -125,6 +149,8 @@ bench::LoopStalls showAndRead(const Case &benchCase, qint64 &settledAfter)
             }
             return clock.nsecsElapsed() > lastPaintNs;
         });
+    if (shown.close)
+        shown.close();
     shown.window.reset();
     return stalls;
 }
@@ -146,6 +172,7 @@ int main(int argc, char **argv)
 
     const QString paragraphs = bench::prose(megabyte, true, 1);
     const QString oneLine = bench::prose(megabyte, false, 2);
+    const QString fourMegabytes = bench::prose(4 * megabyte, true, 3);
     const QString reasoned = u"<think>"_s + paragraphs + u"</think>Because."_s;
     const QList<Case> cases{
         {"memory detail, 1 MB in paragraphs", [&] { return memoryDetail(paragraphs, environment); }},
@@ -162,6 +189,8 @@ int main(int argc, char **argv)
          [&] {
              return conversation({turn(u"user"_s, u"Why?"_s), turn(u"assistant"_s, reasoned)}, true);
          }},
+        {"alert with a 1 MB message", [&] { return alert(paragraphs); }},
+        {"alert with a 4 MB message", [&] { return alert(fourMegabytes); }},
     };
 
     // An argument picks the cases whose name holds it.

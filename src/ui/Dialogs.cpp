@@ -2,6 +2,7 @@
 
 #include "ui/Buttons.h"
 #include "ui/FittedScroll.h"
+#include "ui/ReadingText.h"
 #include "ui/SpacedLabel.h"
 #include "ui/Zel.h"
 #include "ui/ZelLabel.h"
@@ -16,12 +17,36 @@ namespace olvane::ui {
 
 namespace {
 
+// The size of a message's type.
+constexpr qreal messagePoints = 12;
 // Extra space between the lines of a message.
 constexpr qreal messageLineGap = 3;
 // The least of a message a window too short for the whole dialog still shows, in lines.
 constexpr int leastMessageLines = 3;
 
 } // namespace
+
+QWidget *DialogPanel::messageView(const QString &message)
+{
+    if (message.size() > ReadingText::growLimit) {
+        // Too long to lay out at once (an engine's error body of megabytes): a reading text lays
+        // out only the lines it shows and takes the rest in over the next passes of the event loop.
+        auto *body = new ReadingText(m_title, TextStyle{messagePoints}, ZEL::inkMid, this);
+        body->setObjectName(QStringLiteral("message"));
+        if (m_kind == Kind::confirm)
+            body->setTextInteractionFlags(Qt::NoTextInteraction);
+        body->setText(message);
+        return body;
+    }
+    auto *body = new SpacedLabel(message, systemFont(messagePoints), ZEL::inkMid, messageLineGap, this);
+    body->setObjectName(QStringLiteral("message"));
+    body->setSelectable(m_kind == Kind::alert);
+    // As tall as the whole message; it scrolls only in a window too short for the dialog, so
+    // that every line and the buttons can still be reached, by keyboard too.
+    auto *area = new FittedScroll(body, m_title, this);
+    area->setLeastHeight(leastMessageLines * int(std::ceil(body->fontMetrics().lineSpacing() + messageLineGap)));
+    return area;
+}
 
 DialogPanel::DialogPanel(Kind kind, const QString &title, const std::optional<QString> &message, QWidget *parent)
     : QWidget(parent)
@@ -36,15 +61,8 @@ DialogPanel::DialogPanel(Kind kind, const QString &title, const std::optional<QS
     titleLabel->setWordWrap(true);
     column->addWidget(titleLabel);
     if (message) {
-        auto *body = new SpacedLabel(*message, systemFont(12), ZEL::inkMid, messageLineGap, this);
-        body->setObjectName(QStringLiteral("message"));
-        body->setSelectable(kind == Kind::alert);
-        // As tall as the whole message; it scrolls only in a window too short for the dialog, so
-        // that every line and the buttons can still be reached.
-        auto *area = new FittedScroll(body, this);
-        area->setLeastHeight(leastMessageLines * int(std::ceil(body->fontMetrics().lineSpacing() + messageLineGap)));
-        column->addWidget(area, 1);
-        setAccessibleDescription(body->text());
+        column->addWidget(messageView(*message), 1);
+        setAccessibleDescription(*message);
     }
     m_buttons = new QHBoxLayout;
     m_buttons->setSpacing(10);
@@ -64,6 +82,19 @@ void DialogPanel::addButton(QWidget *button)
 {
     button->setParent(this);
     m_buttons->addWidget(button);
+    if (!m_firstButton)
+        m_firstButton = button;
+}
+
+void DialogPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A message that scrolls is a Tab stop before the buttons; the keyboard still starts on the
+    // first button, once.
+    if (m_firstButton && !m_focusPlaced) {
+        m_focusPlaced = true;
+        m_firstButton->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 int DialogPanel::heightForWidth(int width) const

@@ -5,6 +5,7 @@
 #include "ui/Modal.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +15,11 @@ namespace olvane::ui {
 
 // The panel of the confirm and alert dialogs: title, optional message (3 pt between its lines), and
 // the trailing buttons. An alert's message can be selected and copied, a confirmation's cannot.
-// Accessibility sees a dialog or an alert, named by the title and described by the message.
+// A message is shown whole; one that scrolls is a Tab stop named by the title, though the keyboard
+// starts on the first button. One longer than ReadingText::growLimit is a ReadingText, laid out a
+// little per pass of the event loop (at the reading text's own line spacing), so that an engine's
+// error body of megabytes opens at once. Accessibility sees a dialog or an alert, named by the
+// title and described by the message.
 class DialogPanel : public QWidget, public ZelAccessible
 {
     Q_OBJECT
@@ -29,10 +34,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    QWidget *messageView(const QString &message);
+
     Kind m_kind;
     QString m_title;
     QHBoxLayout *m_buttons;
+    QPointer<QWidget> m_firstButton;
+    bool m_focusPlaced = false;
 };
 
 // The confirmation as a value a page can build and apply itself; zelConfirm() builds one.

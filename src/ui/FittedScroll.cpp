@@ -1,15 +1,17 @@
 #include "ui/FittedScroll.h"
 
+#include "ui/KeyboardScroll.h"
 #include "ui/PlainScroll.h"
 
 #include <QEvent>
 
 namespace olvane::ui {
 
-FittedScroll::FittedScroll(QWidget *content, QWidget *parent)
+FittedScroll::FittedScroll(QWidget *content, const QString &accessibleName, QWidget *parent)
     : QScrollArea(parent)
 {
     makePlain(this, content);
+    KeyboardScroll::attach(this, accessibleName);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -44,10 +46,27 @@ QSize FittedScroll::minimumSizeHint() const
     return {width, std::min(m_leastHeight, heightForWidth(this->width()))};
 }
 
+void FittedScroll::showBarOnlyIfNeeded()
+{
+    // Qt keeps a bar it shows as long as the content overflows at the narrower width the bar
+    // leaves, though at the whole width it may fit: the bar, and the Tab stop, would stay.
+    const Qt::ScrollBarPolicy policy = heightForWidth(width()) <= height() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    if (policy != verticalScrollBarPolicy())
+        setVerticalScrollBarPolicy(policy);
+}
+
+void FittedScroll::resizeEvent(QResizeEvent *event)
+{
+    showBarOnlyIfNeeded();
+    QScrollArea::resizeEvent(event);
+}
+
 bool FittedScroll::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::LayoutRequest && (watched == widget() || watched == viewport()))
+    if (event->type() == QEvent::LayoutRequest && (watched == widget() || watched == viewport())) {
+        showBarOnlyIfNeeded();
         updateGeometry();
+    }
     return QScrollArea::eventFilter(watched, event);
 }
 

@@ -4,15 +4,16 @@
 
 namespace olvane::ui {
 
-// A plain scroll area (as plainScroll makes: frameless, no fill, never a focus stop) that is as
-// tall as its content at the width it gets, so what it holds shows whole; it scrolls only when
-// its layout gives it less: a maximum height (a preview), or a window too short for the panel it
-// sits in (a dialog's long message).
+// A plain scroll area (as plainScroll makes: frameless, no fill) that is as tall as its content at
+// the width it gets, so what it holds shows whole; it scrolls only when its layout gives it less: a
+// maximum height (a preview), or a window too short for the panel it sits in (a dialog's long
+// message). While it scrolls, Tab reaches it under accessibleName and the keys scroll it
+// (KeyboardScroll); while it shows all it holds, Tab passes it by.
 class FittedScroll : public QScrollArea
 {
     Q_OBJECT
 public:
-    explicit FittedScroll(QWidget *content, QWidget *parent = nullptr);
+    FittedScroll(QWidget *content, const QString &accessibleName, QWidget *parent = nullptr);
 
     // The least it may be squeezed to; it is never taller than its content for that.
     void setLeastHeight(int height);
@@ -23,9 +24,12 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showBarOnlyIfNeeded();
+
     int m_leastHeight = 0;
 };
 

@@ -63,7 +63,9 @@
 //   FullHeightListView           a list inside a scrolling page, as tall as its rows
 //   RelativeTimeRefresh          repaints a list's painted relative times ("hace 5m") every 30 s while it is on screen
 //   plainScroll(content)         the frameless, focus-less vertical scroll area of a page or panel
-//   FittedScroll                 the same, as tall as its content until its layout gives it less (a dialog's message)
+//   FittedScroll                 the same, as tall as its content until its layout gives it less (a dialog's message);
+//                                a Tab stop scrolled by the keys while it scrolls
+//   KeyboardScroll::attach(box)  a box of text taller than its space is reached by Tab and scrolled by the keys
 //   ScrollBarStyle::install()    every scroll bar drawn in the tokens (the application's style, set at start-up)
 // Small views
 //   StatsCard, LifecycleBadge, RelativeTimeText, ZELLogoPill, SendPill, AppGlyphTile
@@ -112,6 +114,7 @@
 #include "ui/Glyphs.h"
 #include "ui/Headers.h"
 #include "ui/Inputs.h"
+#include "ui/KeyboardScroll.h"
 #include "ui/LoadState.h"
 #include "ui/MessageBanner.h"
 #include "ui/Modal.h"

@@ -1,7 +1,7 @@
 #include "ui/ReadingText.h"
 
 #include "model/GraphemeText.h"
-#include "ui/FocusRing.h"
+#include "ui/KeyboardScroll.h"
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
@@ -131,7 +131,8 @@ ReadingText::ReadingText(const QString &accessibleName, const TextStyle &role, c
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     applyColour();
-    zelFocusRing(this);
+    m_keyboard = KeyboardScroll::attach(this);
+    m_keyboard->setEnabled(false);
     connect(&Appearance::instance(), &Appearance::changed, this, &ReadingText::applyColour);
 }
 
@@ -149,8 +150,8 @@ void ReadingText::setText(const QString &text)
     m_scrolls = text.size() > growLimit;
     setVerticalScrollBarPolicy(m_scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     // Like a selectable label, a grown text takes the keyboard once clicked; one that scrolls
-    // itself is also a stop of the Tab key, so the keyboard can scroll it.
-    setFocusPolicy(m_scrolls ? Qt::StrongFocus : Qt::ClickFocus);
+    // itself is also a stop of the Tab key while it has more than it shows, and the keys scroll it.
+    m_keyboard->setEnabled(m_scrolls);
     forgetMeasures();
     if (m_scrolls) {
         // It lays out only what it shows, yet putting a megabyte in the document takes longer

@@ -8,10 +8,13 @@
 
 namespace olvane::ui {
 
+class KeyboardScroll;
+
 // Engine text to be read whole: a page body, a proposal, a memory's content, a reply. Plain text
 // in a role and a token colour, wrapped between words (anywhere inside a word longer than a
 // line), selectable by mouse and keyboard (once clicked, like a selectable label; a text that
-// scrolls itself is also a stop of the Tab key), never editable, and never cut.
+// scrolls itself is also a stop of the Tab key while it has more than it shows, and the arrows,
+// Page Up, Page Down, Home and End scroll it), never editable, and never cut.
 //
 // Inside a page's scroll area it is as tall as its text, so the page scrolls. Growing needs the
 // whole text laid out at every width the layout asks about, so a text longer than growLimit
@@ -89,6 +92,7 @@ private:
     int verticalChrome() const;
 
     ZelToken m_colour;
+    KeyboardScroll *m_keyboard;
     QString m_source;
     // Whether the document holds all of m_source yet.
     bool m_filled = true;

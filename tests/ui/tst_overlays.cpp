@@ -6,10 +6,12 @@
 #include "ui/Modal.h"
 #include "ui/MotionEffect.h"
 #include "ui/Overlay.h"
+#include "ui/ReadingText.h"
 #include "ui/SpacedLabel.h"
 #include "ui/UiResources.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
@@ -472,6 +474,83 @@ private Q_SLOTS:
         QCOMPARE(bar->maximum() + area->viewport()->height(), message->height());
         if (fits)
             QCOMPARE(frame->height(), frame->layout()->heightForWidth(frame->width()));
+    }
+
+    // A message that scrolls in a short window is a Tab stop named by the dialog's title, and the
+    // keys scroll it; one shown whole is passed by. The keyboard starts on the first button.
+    void scrollingMessageTakesTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<int>("windowHeight");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("alert, short window") << true << 400 << true;
+        QTest::newRow("confirmation, short window") << false << 400 << true;
+        QTest::newRow("alert, tall window") << true << 2600 << false;
+    }
+    void scrollingMessageTakesTheKeyboard()
+    {
+        QFETCH(bool, alert);
+        QFETCH(int, windowHeight);
+        QFETCH(bool, scrolls);
+        Window w({800, windowHeight});
+        w.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w.window));
+        const QString title = alert ? u"Import failed"_s : u"Delete memory?"_s;
+        State<bool> shown(false);
+        if (alert)
+            zelAlert(w.root, title, shown.binding(), olvane::test::readingProse(5000));
+        else
+            zelConfirm(w.root, title, shown.binding(), olvane::test::readingProse(5000), u"Delete"_s, [] {});
+        shown.set(true);
+        QWidget *frame = w.root->findChild<ZELModalHost *>()->panelFor(ZELModalCenter::shared().items().first().id);
+        auto *area = frame->findChild<QScrollArea *>();
+        const auto buttons = frame->findChildren<ZelButton *>();
+        QCOMPARE(buttons.first()->text(), alert ? u"OK"_s : u"Cancel"_s);
+        QCOMPARE(QApplication::focusWidget(), buttons.first());
+        QScrollBar *bar = area->verticalScrollBar();
+        QCOMPARE(bar->maximum() > 0, scrolls);
+        // The message comes before the buttons.
+        QTest::keyClick(buttons.first(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), scrolls ? static_cast<QWidget *>(area) : buttons.last());
+        if (!scrolls)
+            return;
+        QCOMPARE(area->accessibleName(), title);
+        QTest::keyClick(area, Qt::Key_Down);
+        QCOMPARE(bar->value(), bar->singleStep());
+        QTest::keyClick(area, Qt::Key_End);
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(area, Qt::Key_Home);
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // An engine's error body of a megabyte: the alert opens with the beginning of its message in
+    // place and takes the rest in over the next passes of the event loop, rather than laying the
+    // whole out first; it then shows, describes and copies the message whole.
+    void hugeMessageOpensBeforeItIsLaidOut()
+    {
+        Window w;
+        const QString text = olvane::test::readingProse(1 << 20);
+        State<bool> shown(false);
+        zelAlert(w.root, u"Import failed"_s, shown.binding(), text);
+        shown.set(true);
+        QWidget *frame = w.root->findChild<ZELModalHost *>()->panelFor(ZELModalCenter::shared().items().first().id);
+        QVERIFY(frame->isVisible());
+        auto *message = frame->findChild<ReadingText *>(u"message"_s);
+        QVERIFY(message);
+        QVERIFY(message->isVisible());
+        QVERIFY(!message->isSettled());
+        QVERIFY(message->document()->characterCount() < text.size() / 4);
+        auto *dialog = frame->findChild<DialogPanel *>();
+        QCOMPARE(QAccessible::queryAccessibleInterface(dialog)->text(QAccessible::Description), text);
+        QVERIFY(QRect(24, 24, 800 - 48, 600 - 48).contains(frame->geometry()));
+        auto *ok = dialog->findChildren<ZelButton *>().last();
+        QVERIFY(frame->rect().contains(QRect(ok->mapTo(frame, QPoint()), ok->size())));
+
+        QTRY_VERIFY_WITH_TIMEOUT(message->isSettled(), 20000);
+        QCOMPARE(message->text(), text);
+        message->selectAll();
+        message->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
     // An alert's message is selected by dragging over it and copied with the keyboard; a

@@ -220,7 +220,7 @@ HooksSetupCard::HooksSetupCard(HookClient client, connectors::ClientEnvironment 
     well->setEdgeless();
     m_previewText = new ui::ReadingText(u"Text that would be injected"_s, snippetFont, ZEL::ink, well);
     ui::column(well, 0, Spacing::all(Spacing::s))->addWidget(m_previewText);
-    m_previewScroll = new ui::FittedScroll(well, m_disclosure);
+    m_previewScroll = new ui::FittedScroll(well, u"Text that would be injected"_s, m_disclosure);
     m_previewScroll->setMaximumHeight(previewMaxHeight);
     disclosure->addWidget(m_previewScroll);
     m_previewNothing = plainText(u"Nothing would be injected right now — either there's no memory to bring, or the server is stopped and "

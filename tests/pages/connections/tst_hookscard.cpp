@@ -240,6 +240,45 @@ private Q_SLOTS:
         QCOMPARE(bar->maximum() + area->viewport()->height(), area->widget()->height());
     }
 
+    // Tab reaches the preview, under what it holds, only while it is taller than its 220 pt and
+    // scrolls; the keys then scroll it.
+    void previewTakesTheKeyboardOnlyWhileItScrolls_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("long") << pastLabelLimit() << true;
+        QTest::newRow("short") << u"## Brief"_s << false;
+    }
+    void previewTakesTheKeyboardOnlyWhileItScrolls()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, scrolls);
+        HooksRig r;
+        r.t.writeFile(r.hooks().cliBinaryPath(), printingCli(text.toUtf8().replace("'", "'\\''")), true);
+        auto card = r.card();
+        card->resize(340, 1400);
+        card->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(card.get()));
+        card->disclosureButton()->click();
+        QTRY_VERIFY(!card->previewSpinning());
+        QScrollArea *area = nullptr;
+        for (QWidget *up = card->previewView()->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea *>(up);
+        QVERIFY(area);
+        QTRY_COMPARE(area->verticalScrollBar()->maximum() > 0, scrolls);
+        QAbstractButton *regenerate = buttonNamed(card->disclosure(), u"Regenerate"_s);
+        regenerate->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(regenerate, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget() == area, scrolls);
+        if (!scrolls)
+            return;
+        QCOMPARE(area->accessibleName(), u"Text that would be injected"_s);
+        QTest::keyClick(area, Qt::Key_PageDown);
+        QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->pageStep());
+        QTest::keyClick(area, Qt::Key_End);
+        QCOMPARE(area->verticalScrollBar()->value(), area->verticalScrollBar()->maximum());
+    }
+
     void emptyAndSlowPreviews()
     {
         HooksRig r;
