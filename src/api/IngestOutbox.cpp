@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
 
 namespace olvane::api {
@@ -25,6 +26,21 @@ QCoro::Task<bool> deliver(QPointer<ApiClient> api, PendingIngest entry)
     co_return sent.hasValue();
 }
 
+QList<QUuid> idsOf(const QList<PendingIngest> &entries)
+{
+    QList<QUuid> ids;
+    ids.reserve(entries.size());
+    for (const PendingIngest &entry : entries)
+        ids.append(entry.id);
+    return ids;
+}
+
+QSet<QUuid> idSet(const QList<PendingIngest> &entries)
+{
+    const QList<QUuid> ids = idsOf(entries);
+    return QSet<QUuid>(ids.cbegin(), ids.cend());
+}
+
 } // namespace
 
 PendingIngest PendingIngest::make(const QString &userMessage, const QString &assistantResponse,
@@ -37,6 +53,7 @@ IngestOutbox::IngestOutbox(ApiClient *api, QString filePath, QObject *parent)
     : QObject(parent)
     , m_api(api)
     , m_filePath(std::move(filePath))
+    , m_doneMark(m_filePath + QStringLiteral(".done"))
 {
     load();
 }
@@ -69,25 +86,74 @@ void IngestOutbox::load()
         m_fileUnusable = true;
         return;
     }
+    QList<PendingIngest> entries = std::move(stored).value();
+    m_storedIds = idsOf(entries);
+    // A mark naming an id the file does not hold is left from an older file: it covers nothing.
+    const QUuid doneThrough = m_doneMark.read();
+    m_markedCount = doneThrough.isNull() ? 0 : m_storedIds.indexOf(doneThrough) + 1;
     // Kept whole: the limit applies at the next append.
-    m_pending = std::move(stored).value();
+    m_pending = entries.mid(m_markedCount);
+    // Made now, while there may be room, so that a full disk later can still take a mark.
+    if (!m_pending.isEmpty())
+        m_doneMark.makeReady();
 }
 
 void IngestOutbox::persist()
 {
+    const QString reason = writeFile();
+    if (!reason.isEmpty()) {
+        if (!QFileInfo::exists(m_filePath)) {
+            m_storedIds.clear();
+            m_markedCount = 0;
+        }
+        markDoneHead();
+    }
+    updateSaveProblem(reason);
+}
+
+QString IngestOutbox::writeFile()
+{
+    if (m_pending.isEmpty()) {
+        // A file nothing was read from holds nothing this queue would send: it stays as it is.
+        if (m_fileUnusable)
+            return {};
+        // No file is an empty queue, and removing one needs no room on a full disk.
+        QFile file(m_filePath);
+        if (!file.remove() && QFileInfo::exists(m_filePath))
+            return file.errorString();
+        m_storedIds.clear();
+        m_markedCount = 0;
+        m_doneMark.remove();
+        return {};
+    }
     if (m_fileUnusable) {
         // Keep working in memory rather than overwrite what we cannot read.
         if (model::setFileAside(m_filePath).isEmpty() && QFileInfo::exists(m_filePath))
-            return setSaveProblem(QStringLiteral("the file there cannot be read and could not be moved aside"));
+            return QStringLiteral("the file there cannot be read and could not be moved aside");
         m_fileUnusable = false;
     }
     const QString folder = QFileInfo(m_filePath).absolutePath();
     if (!QDir().mkpath(folder))
-        return setSaveProblem(QStringLiteral("the folder ") + folder + QStringLiteral(" cannot be created"));
+        return QStringLiteral("the folder ") + folder + QStringLiteral(" cannot be created");
     QString reason;
     if (!engine::writeFileAtomically(m_filePath, model::encodeJson(m_pending, model::KeyStyle::Plain), std::nullopt, &reason))
-        return setSaveProblem(reason.isEmpty() ? QStringLiteral("the file could not be written") : reason);
-    setSaveProblem(QString());
+        return reason.isEmpty() ? QStringLiteral("the file could not be written") : reason;
+    m_storedIds = idsOf(m_pending);
+    m_markedCount = 0;
+    m_doneMark.makeReady();
+    return {};
+}
+
+void IngestOutbox::markDoneHead()
+{
+    // Entries leave the queue only from its head (sent, trimmed, erased), so the ones the file
+    // holds and the queue does not are a run at the start of the file.
+    const QSet<QUuid> queued = idSet(m_pending);
+    qsizetype done = 0;
+    while (done < m_storedIds.size() && !queued.contains(m_storedIds.at(done)))
+        ++done;
+    if (done > m_markedCount && m_doneMark.mark(m_storedIds.at(done - 1)))
+        m_markedCount = done;
 }
 
 void IngestOutbox::retrySave()
@@ -96,12 +162,25 @@ void IngestOutbox::retrySave()
         persist();
 }
 
-void IngestOutbox::setSaveProblem(const QString &reason)
+void IngestOutbox::updateSaveProblem(const QString &reason)
 {
-    const QString problem = reason.isEmpty()
-        ? QString()
-        : QStringLiteral("Could not save the conversations waiting to be learned to ") + m_filePath + QStringLiteral(": ") + reason
-            + QStringLiteral(". They are held in memory only and are lost if Olvane quits before they are saved or sent.");
+    // What the next launch would read: the file past its mark.
+    const QSet<QUuid> stored(m_storedIds.cbegin() + m_markedCount, m_storedIds.cend());
+    const QSet<QUuid> queued = idSet(m_pending);
+    const bool heldInMemoryOnly = !stored.contains(queued);
+    const bool mayResend = !queued.contains(stored);
+    QString problem;
+    if (heldInMemoryOnly || mayResend) {
+        problem = QStringLiteral("Could not save the conversations waiting to be learned to ") + m_filePath + QStringLiteral(": ")
+            + (reason.isEmpty() ? QStringLiteral("the file could not be written") : reason) + QLatin1Char('.');
+        if (heldInMemoryOnly)
+            problem += QStringLiteral(" They are held in memory only and are lost if Olvane quits before they are saved or sent.");
+        if (mayResend)
+            problem += QStringLiteral(" Conversations already sent or erased are still in the file and may be sent again if "
+                                      "Olvane quits before it is saved.");
+    }
+    m_heldInMemoryOnly = heldInMemoryOnly;
+    m_mayResendAfterRestart = mayResend;
     if (problem == m_saveProblem)
         return;
     m_saveProblem = problem;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/OutboxDoneMark.h"
 #include "model/ChatRecords.h"
 #include "model/wire/Wire.h"
 
@@ -35,6 +36,9 @@ OLVANE_WIRE_RECORD(PendingIngest, OLVANE_FIELD(id), OLVANE_FIELD(userMessage), O
 // not take in a queue on disk (ingest_outbox.json: one compact JSON array, oldest first,
 // field names as keys, upper-case UUIDs, times as seconds since 2001-01-01 UTC) until a
 // flush sends them, oldest first. At most maxPending entries are kept: the oldest go.
+// An empty queue has no file. When the file cannot be rewritten after entries left the queue
+// (sent, trimmed or erased), a done mark beside it (ingest_outbox.json.done) names the last of
+// them, so the next launch skips them: entries only ever leave from the head.
 // A stored file that cannot be read or decoded is moved aside before the first write, never
 // overwritten. A queue that could not be written is held in memory and written again at the next
 // change, flush or retrySave(). Lives on the main thread; the only automatic retries are the
@@ -65,9 +69,13 @@ public:
     bool flushing() const { return m_flushing; }
     // True when the latest send, direct or from the queue, failed.
     bool lastFailed() const { return m_lastFailed; }
-    // Why the queue could not be written to its file, as one sentence for the user; empty once the
-    // file holds the queue. While it is set the queue lives in memory only.
+    // Why the file does not hold the queue, as one sentence for the user that says what a quit
+    // would cost; empty once the file (with its done mark) holds the queue.
     QString saveProblem() const { return m_saveProblem; }
+    // Queued entries the file lacks: they are lost if the application quits before a write.
+    bool heldInMemoryOnly() const { return m_heldInMemoryOnly; }
+    // Entries sent or dropped that the file still holds: the next launch would queue them again.
+    bool mayResendAfterRestart() const { return m_mayResendAfterRestart; }
 
     // Sends the exchange at once; queues it when that fails. Never fails itself.
     QCoro::Task<> submit(QString userMessage, QString assistantResponse, QString sessionId);
@@ -90,9 +98,12 @@ private:
     void load();
     void enqueue(const PendingIngest &entry);
     void persist();
+    // Why the file could not be made to hold the queue; empty when it does.
+    QString writeFile();
+    void markDoneHead();
+    void updateSaveProblem(const QString &reason);
     void setFlushing(bool flushing);
     void setLastFailed(bool failed);
-    void setSaveProblem(const QString &reason);
 
     QPointer<ApiClient> m_api;
     QString m_filePath;
@@ -100,6 +111,12 @@ private:
     bool m_flushing = false;
     bool m_lastFailed = false;
     QString m_saveProblem;
+    bool m_heldInMemoryOnly = false;
+    bool m_mayResendAfterRestart = false;
+    OutboxDoneMark m_doneMark;
+    // The ids the file holds, in its order, and how many of them from its head the mark covers.
+    QList<QUuid> m_storedIds;
+    qsizetype m_markedCount = 0;
     // The stored file exists but could not be used: set it aside before writing.
     bool m_fileUnusable = false;
 };

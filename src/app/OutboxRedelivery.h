@@ -19,7 +19,7 @@ class HealthPoller;
 // Sends the offline outbox's queue when the engine answers again as the tray's health poll sees
 // it, so exchanges queued while it was away reach it with the dashboard closed too (the
 // dashboard's reachability monitor sleeps then). While the queue could not be written to its
-// file, each reading writes it again, and the user is told once why it is held in memory only.
+// file, each reading writes it again, and the user is told once why and what a quit would cost.
 // It reads a poll that runs anyway and starts no timer of its own; with nothing queued it sends
 // nothing.
 class OutboxRedelivery : public QObject

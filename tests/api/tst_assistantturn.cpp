@@ -8,6 +8,7 @@
 #include "api/assistant/AssistantTurnPipeline.h"
 #include "api/assistant/ConversationStore.h"
 #include "support/HttpPeer.h"
+#include "support/NoFileGrows.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,15 +18,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace olvane::api;
 using namespace olvane::model;
 using olvane::test::HttpPeer;
 using olvane::test::HttpRequest;
 using olvane::test::HttpResponse;
+using olvane::test::NoFileGrows;
 
 namespace {
 
@@ -110,26 +110,6 @@ QString upperId(const QUuid &id)
 {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
-
-// A full disk while it lives: files of this process cannot grow past `bytes` (as root too).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit m_old{};
-};
 
 } // namespace
 
@@ -524,7 +504,7 @@ private slots:
             pipeline->send(m_store->activeId(), QStringLiteral("hello"), m_api->llmSettings());
         QVERIFY(m_engine->waitForRequests(4));
         m_store.reset();
-        std::optional<FileSizeLimit> full;
+        std::optional<NoFileGrows> full;
         if (diskFull) {
             full.emplace(16);
         } else {

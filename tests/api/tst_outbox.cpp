@@ -2,6 +2,7 @@
 
 #include "api/IngestOutbox.h"
 #include "support/HttpPeer.h"
+#include "support/NoFileGrows.h"
 
 #include <QDir>
 #include <QFile>
@@ -299,6 +300,87 @@ private Q_SLOTS:
         await(outbox.flush());
         QVERIFY(outbox.saveProblem().isEmpty());
         QCOMPARE(queuedMessages(IngestOutbox(&engine.api, m_path)), QStringList{u"b"_s});
+    }
+
+    // On a full disk the shortened queue cannot be written, but the entries the engine took stay
+    // gone at the next launch; once the disk takes writes again the whole queue is written.
+    void sentEntriesStayGoneAfterARelaunchOnAFullDisk()
+    {
+        Engine engine;
+        engine.refused = {u"e1"_s, u"new"_s};
+        store(storedQueue(3));
+        {
+            IngestOutbox outbox(&engine.api, m_path);
+            const NoFileGrows full(64); // room for a mark, not for a queue
+            await(outbox.flush());
+            QCOMPARE(queuedMessages(outbox), (QStringList{u"e1"_s, u"e2"_s}));
+            QVERIFY2(outbox.saveProblem().isEmpty(), qPrintable(outbox.saveProblem()));
+        }
+        IngestOutbox relaunched(&engine.api, m_path);
+        QCOMPARE(queuedMessages(relaunched), (QStringList{u"e1"_s, u"e2"_s}));
+
+        await(relaunched.submit(u"new"_s, u"x"_s, u"s"_s));
+        QCOMPARE(queuedMessages(IngestOutbox(&engine.api, m_path)), (QStringList{u"e1"_s, u"e2"_s, u"new"_s}));
+    }
+
+    // A queue emptied on a full disk leaves no file behind, so nothing comes back at the next launch.
+    void emptiedQueueLeavesNoFileOnAFullDisk_data()
+    {
+        QTest::addColumn<bool>("erase");
+        QTest::newRow("all sent") << false;
+        QTest::newRow("erased") << true;
+    }
+
+    void emptiedQueueLeavesNoFileOnAFullDisk()
+    {
+        QFETCH(bool, erase);
+        Engine engine;
+        store(storedQueue(2));
+        IngestOutbox outbox(&engine.api, m_path);
+        {
+            const NoFileGrows full;
+            if (erase)
+                outbox.dropPending();
+            else
+                await(outbox.flush());
+        }
+        QVERIFY(outbox.pending().isEmpty());
+        QVERIFY(outbox.saveProblem().isEmpty());
+        QVERIFY(!QFile::exists(m_path));
+        QVERIFY(IngestOutbox(&engine.api, m_path).pending().isEmpty());
+        QCOMPARE(engine.peer.requests("POST", "/v1/ingest/conversation").size(), erase ? 0 : 2);
+    }
+
+    // Where not even the mark can be written, this run still never sends an entry twice, and the
+    // user is told truly that a relaunch would queue the sent ones again.
+    void unmarkableSentEntriesAreToldAndNotSentAgain()
+    {
+        Engine engine;
+        engine.refused = {u"e1"_s};
+        store(storedQueue(3));
+        IngestOutbox outbox(&engine.api, m_path);
+        {
+            const NoFileGrows full;
+            await(outbox.flush());
+            QCOMPARE(queuedMessages(outbox), (QStringList{u"e1"_s, u"e2"_s}));
+            QVERIFY(outbox.mayResendAfterRestart());
+            QVERIFY(!outbox.heldInMemoryOnly());
+            const QString problem = outbox.saveProblem();
+            QVERIFY2(problem.startsWith(u"Could not save the conversations waiting to be learned to "_s + m_path + u": "_s)
+                         && problem.endsWith(u". Conversations already sent or erased are still in the file and may be sent "
+                                             "again if Olvane quits before it is saved."_s)
+                         && !problem.contains(u"lost"_s),
+                     qPrintable(problem));
+            QCOMPARE(queuedMessages(IngestOutbox(&engine.api, m_path)), (QStringList{u"e0"_s, u"e1"_s, u"e2"_s}));
+
+            engine.refused.clear();
+            engine.peer.clearRequests();
+            await(outbox.flush());
+        }
+        QCOMPARE(sentMessages(engine.peer), (QStringList{u"e1"_s, u"e2"_s}));
+        QVERIFY(outbox.saveProblem().isEmpty());
+        QVERIFY(!outbox.mayResendAfterRestart());
+        QVERIFY(IngestOutbox(&engine.api, m_path).pending().isEmpty());
     }
 
     // A stored file that does not decode loads as an empty queue and is kept under another

@@ -56,6 +56,7 @@ public:
     bool flushing() const override { return m_flushing; }
     bool lastFailed() const override { return failed; }
     bool heldInMemoryOnly() const override { return inMemoryOnly; }
+    bool mayResendAfterRestart() const override { return resendAfterRestart; }
     QCoro::Task<> flush() override
     {
         QPointer<FakeOutbox> self(this);
@@ -87,6 +88,7 @@ public:
     int queued = 0;
     bool failed = false;
     bool inMemoryOnly = false;
+    bool resendAfterRestart = false;
     int flushes = 0;
     int drops = 0;
 

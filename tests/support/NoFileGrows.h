@@ -5,19 +5,20 @@
 
 namespace olvane::test {
 
-// While it lives no file can grow, as on a full disk, and root is held to it too: writes fail
-// with EFBIG (the signal that would end the process is ignored meanwhile). Output the test writes
-// to a file is lost meanwhile as well.
+// While it lives no file can grow past maxBytes (by default not at all), as on a full disk, and
+// root is held to it too: writes past it fail with EFBIG, even over bytes the file already has (the
+// signal that would end the process is ignored meanwhile). Output the test writes to a file is lost
+// meanwhile as well.
 class NoFileGrows
 {
 public:
-    NoFileGrows()
+    explicit NoFileGrows(rlim_t maxBytes = 0)
     {
         ::signal(SIGXFSZ, SIG_IGN);
         ::getrlimit(RLIMIT_FSIZE, &m_before);
-        rlimit none = m_before;
-        none.rlim_cur = 0;
-        ::setrlimit(RLIMIT_FSIZE, &none);
+        rlimit limited = m_before;
+        limited.rlim_cur = maxBytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
     }
     ~NoFileGrows()
     {

@@ -66,7 +66,12 @@ bool EngineOutbox::lastFailed() const
 
 bool EngineOutbox::heldInMemoryOnly() const
 {
-    return m_outbox && !m_outbox->saveProblem().isEmpty();
+    return m_outbox && m_outbox->heldInMemoryOnly();
+}
+
+bool EngineOutbox::mayResendAfterRestart() const
+{
+    return m_outbox && m_outbox->mayResendAfterRestart();
 }
 
 api::IngestOutbox *EngineOutbox::queue() const

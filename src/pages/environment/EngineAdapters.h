@@ -37,6 +37,7 @@ public:
     bool flushing() const override;
     bool lastFailed() const override;
     bool heldInMemoryOnly() const override;
+    bool mayResendAfterRestart() const override;
     QCoro::Task<> flush() override;
     api::IngestOutbox *queue() const override;
     void dropPending() override;

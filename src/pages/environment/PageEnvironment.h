@@ -47,6 +47,9 @@ public:
     virtual bool lastFailed() const = 0;
     // The queue could not be written to disk: it lives in memory only until it can.
     virtual bool heldInMemoryOnly() const { return false; }
+    // Exchanges already sent or dropped could not be struck from the disk: a restart would queue
+    // them again.
+    virtual bool mayResendAfterRestart() const { return false; }
     // Sends what is queued, oldest first; does nothing while a pass runs or nothing is queued.
     virtual QCoro::Task<> flush() = 0;
     // Forgets what is queued, so a later flush sends none of it.

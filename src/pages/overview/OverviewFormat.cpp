@@ -39,7 +39,7 @@ CountList countBy(const QList<model::MemoryUnit> &memories, const std::function<
     return counts;
 }
 
-QString syncBannerText(int queued, bool lastFailed, bool heldInMemoryOnly)
+QString syncBannerText(int queued, bool lastFailed, bool heldInMemoryOnly, bool mayResendAfterRestart)
 {
     const QString n = QString::number(queued);
     QString text;
@@ -50,6 +50,8 @@ QString syncBannerText(int queued, bool lastFailed, bool heldInMemoryOnly)
         text = QStringLiteral("Syncing memory \u2014 ") + n + QStringLiteral(" conversation(s) pending.");
     if (heldInMemoryOnly)
         text += QStringLiteral(" Held in memory only: they could not be saved to disk.");
+    if (mayResendAfterRestart)
+        text += QStringLiteral(" Some already sent or erased are still on disk: they may be sent again after a restart.");
     return text;
 }
 

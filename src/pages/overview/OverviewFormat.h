@@ -22,8 +22,9 @@ using CountList = QList<QPair<QString, int>>;
 // One pair per distinct key (the text as stored), largest count first.
 CountList countBy(const QList<model::MemoryUnit> &memories, const std::function<QString(const model::MemoryUnit &)> &key);
 
-// The sentence of the memory-sync banner for n queued conversations, and whether the queue is in
-// memory only because it could not be saved.
-QString syncBannerText(int queued, bool lastFailed, bool heldInMemoryOnly = false);
+// The sentence of the memory-sync banner for n queued conversations, whether the queue is in
+// memory only because it could not be saved, and whether ones already sent or erased are still on
+// disk because that could not be saved either.
+QString syncBannerText(int queued, bool lastFailed, bool heldInMemoryOnly = false, bool mayResendAfterRestart = false);
 
 } // namespace olvane::pages

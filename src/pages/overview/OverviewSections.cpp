@@ -241,7 +241,7 @@ void SyncBanner::refresh()
     const bool failed = m_outbox->lastFailed();
     m_icon->setSymbol(failed ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("arrow.triangle.2.circlepath"),
                       failed ? ZEL::warnAmber : ZEL::inkMid);
-    m_sentence->setText(syncBannerText(pending, failed, m_outbox->heldInMemoryOnly()));
+    m_sentence->setText(syncBannerText(pending, failed, m_outbox->heldInMemoryOnly(), m_outbox->mayResendAfterRestart()));
     m_retry->setEnabled(!m_outbox->flushing());
 }
 

@@ -193,6 +193,9 @@ private Q_SLOTS:
                  u"Memory sync degraded \u2014 3 conversation(s) waiting to be learned. Will retry when the server is reachable."_s);
         QCOMPARE(pages::syncBannerText(2, false, true),
                  u"Syncing memory \u2014 2 conversation(s) pending. Held in memory only: they could not be saved to disk."_s);
+        QCOMPARE(pages::syncBannerText(2, false, false, true),
+                 u"Syncing memory \u2014 2 conversation(s) pending. Some already sent or erased are still on disk: they may be "
+                 "sent again after a restart."_s);
         QCOMPARE(ui::AdaptiveGrid::columnsFor(430, 200, 12), 2);
         QCOMPARE(ui::AdaptiveGrid::columnsFor(900, 200, 12), 4);
         QCOMPARE(ui::AdaptiveGrid::columnsFor(150, 200, 12), 1);
@@ -423,6 +426,10 @@ private Q_SLOTS:
         QCOMPARE(visibleTexts(&view).filter(u"degraded"_s),
                  QStringList{u"Memory sync degraded \u2014 1 conversation(s) waiting to be learned. Will retry when the server is "
                              "reachable. Held in memory only: they could not be saved to disk."_s});
+        m_rig->outbox->resendAfterRestart = true;
+        m_rig->outbox->set(1, true);
+        settle();
+        QCOMPARE(visibleTexts(&view).filter(u"degraded"_s), QStringList{pages::syncBannerText(1, true, true, true)});
         m_rig->outbox->set(0, false);
         settle();
         QVERIFY(!sectionShown(&view, u"syncBanner"_s));
