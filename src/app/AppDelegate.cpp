@@ -11,6 +11,7 @@
 #include "app/dashboard/DashboardView.h"
 #include "engine/EngineHome.h"
 #include "engine/KeychainStore.h"
+#include "engine/Trim.h"
 #include "engine/TunnelManager.h"
 #include "pages/environment/ActionContext.h"
 #include "ui/ScrollBarStyle.h"
@@ -29,6 +30,27 @@ namespace {
 bool tunnelEnabled()
 {
     return QSettings().value(AppDelegate::tunnelEnabledKey, false).toBool();
+}
+
+// A client pointed at another machine sends that engine's token, not this one's.
+engine::ClientToken clientToken(const QString &baseUrl, const QString &token)
+{
+    const QString host = QUrl(baseUrl).host();
+    const bool local = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
+    return local ? engine::ClientToken{true, token} : engine::ClientToken{false, {}};
+}
+
+// The token the client will send, as stored before it is configured; none when it has none yet.
+// Runs on the worker thread that prepares the data folder.
+std::optional<engine::ClientToken> storedClientToken()
+{
+    const QString baseUrl = engine::KeychainStore::getPref(AppDelegate::apiUrlKey).value_or(api::ApiClient::defaultBaseUrlText);
+    const QString token =
+        engine::trimmed(engine::KeychainStore::getPref(AppDelegate::adminTokenKey).value_or(QString()), engine::Trim::BlanksAndLineBreaks);
+    const engine::ClientToken client = clientToken(baseUrl, token);
+    if (client.toThisEngine && token.isEmpty())
+        return std::nullopt;
+    return client;
 }
 } // namespace
 
@@ -127,7 +149,8 @@ QCoro::Task<> AppDelegate::prepareAndConfigure()
 {
     const QPointer<AppDelegate> self(this);
     const QPointer<engine::ServerManager> server = m_serverManager;
-    const bool firstRun = co_await server->prepareFirstRunInBackground();
+    // The key the client already has is the one a data folder without a key gets.
+    const bool firstRun = co_await server->prepareFirstRunInBackground(storedClientToken);
     if (!self || !server)
         co_return;
     m_firstRun = firstRun;
@@ -166,10 +189,7 @@ void AppDelegate::checkClientAdminToken()
 {
     if (!m_api || !m_serverManager)
         return;
-    // A client pointed at another machine sends that engine's token, not this one's.
-    const QString host = QUrl(m_api->baseUrl()).host();
-    const bool local = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || QHostAddress(host).isLoopback();
-    m_serverManager->setClientAdminToken(local ? std::optional(m_api->adminToken()) : std::nullopt);
+    m_serverManager->setClientToken(clientToken(m_api->baseUrl(), m_api->adminToken()));
 }
 
 QCoro::Task<> AppDelegate::startTunnelWhenHealthy()

@@ -124,15 +124,14 @@ MenuBarManager::MenuBarManager(const Dependencies &dependencies, QObject *parent
     if (m_updater)
         connect(m_updater, &UpdateChecker::checkingChanged, this, &MenuBarManager::refresh);
 
-    // The data folder is prepared on a worker thread, which may end long after this: what it
-    // found is told once it has ended (on the next turn when it already has, so the icon is up).
-    if (m_serverManager && m_serverManager->homePrepared())
-        QTimer::singleShot(0, this, &MenuBarManager::reportPreparationProblems);
-    else if (m_serverManager)
-        connect(m_serverManager, &engine::ServerManager::firstRunPrepared, this, &MenuBarManager::reportPreparationProblems,
-                Qt::SingleShotConnection);
-    if (m_serverManager)
-        connect(m_serverManager, &engine::ServerManager::adminKeyMismatchChanged, this, &MenuBarManager::reportAdminKeyMismatch);
+    // The data folder is prepared on a worker thread, which may end long after this, and checked
+    // again at every launch: what it found is told as it turns up (on the next turn when it
+    // already has, so the icon is up).
+    if (m_serverManager) {
+        connect(m_serverManager, &engine::ServerManager::configurationProblemsChanged, this, &MenuBarManager::reportConfigurationProblems);
+        if (m_serverManager->homePrepared())
+            QTimer::singleShot(0, this, &MenuBarManager::reportConfigurationProblems);
+    }
     // A refresh at an engine launch runs with no page open to say that its tokens will not last.
     connect(engine::SyncRefreshNotifier::instance(), &engine::SyncRefreshNotifier::keptForThisSessionOnly, this,
             [this](const QString &sentence) { notify(tr("Cloud sign-in not saved"), sentence); });
@@ -211,24 +210,25 @@ void MenuBarManager::applyPoll(const HealthInfo &polled)
     setHealthInfo(HealthInfo::interpret(polled, m_serverManager && m_serverManager->isRunning(), m_healthInfo));
 }
 
-void MenuBarManager::reportPreparationProblems()
+void MenuBarManager::reportConfigurationProblems()
 {
     if (!m_serverManager)
         return;
-    // A configuration the engine is launched with unchecked; a key the engine will not know.
-    if (const auto problem = m_serverManager->configProblem())
-        notify(tr("Configuration not read"), *problem);
-    if (const auto problem = m_serverManager->adminKeyProblem())
-        notify(tr("Admin key not saved"), *problem);
-    reportAdminKeyMismatch();
-}
-
-void MenuBarManager::reportAdminKeyMismatch()
-{
-    const std::optional<QString> mismatch = m_serverManager ? m_serverManager->adminKeyMismatch() : std::nullopt;
-    if (mismatch && mismatch != m_toldAdminKeyMismatch)
-        notify(tr("Admin key does not match"), *mismatch);
-    m_toldAdminKeyMismatch = mismatch;
+    // A configuration the engine is launched with unchecked; a key the engine will not know. Each
+    // is told when it turns up, and again only once it went away and came back or changed.
+    const std::pair<QString, std::optional<QString>> problems[] = {
+        {tr("Configuration not read"), m_serverManager->configProblem()},
+        {tr("Admin key not saved"), m_serverManager->adminKeyProblem()},
+        {tr("Admin key does not match"), m_serverManager->adminKeyMismatch()},
+    };
+    for (const auto &[title, problem] : problems) {
+        if (problem && m_toldProblems.value(title) != *problem)
+            notify(title, *problem);
+        if (problem)
+            m_toldProblems.insert(title, *problem);
+        else
+            m_toldProblems.remove(title);
+    }
 }
 
 bool MenuBarManager::reportLaunchProblem()

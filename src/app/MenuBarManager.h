@@ -2,6 +2,7 @@
 
 #include "app/HealthStatus.h"
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -111,10 +112,9 @@ private:
     void restartServer();
     void startOrStopServer();
     void showLogs();
-    // What preparing the data folder found that the user must fix.
-    void reportPreparationProblems();
-    // A configuration whose admin key is not the client's, once each time it turns so.
-    void reportAdminKeyMismatch();
+    // What the check of the engine's configuration found that the user must fix, each problem
+    // once each time it turns up.
+    void reportConfigurationProblems();
     // Tells the user why the engine cannot be launched; false when nothing stands in the way.
     bool reportLaunchProblem();
     void checkForUpdates();
@@ -134,7 +134,7 @@ private:
     QuickCaptureWindowController *m_quickCapture = nullptr;
     platform::GlobalHotKey *m_hotKey = nullptr;
     platform::DesktopNotifications *m_desktopNotifications = nullptr;
-    std::optional<QString> m_toldAdminKeyMismatch;
+    QHash<QString, QString> m_toldProblems; // by notice title
 };
 
 } // namespace olvane::app

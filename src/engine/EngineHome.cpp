@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <vector>
 
 namespace olvane::engine {
@@ -59,6 +60,14 @@ QString generateHexToken(qsizetype bytes)
     return QString::fromLatin1(raw.toHex());
 }
 
+// A key the client can send (no control characters) that reads back from .admin_token as it was
+// written (which trims it).
+bool isWritableKey(const QString &key)
+{
+    return !key.isEmpty() && key == trimmed(key, Trim::BlanksAndLineBreaks)
+        && std::none_of(key.cbegin(), key.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
 QString keyLine(QLatin1String key, const QString &value)
 {
     return key + QLatin1String(" = ") + tomlBasicString(value);
@@ -79,7 +88,7 @@ EngineHome::EngineHome(const QString &homePath)
                                                                   : appDir.filePath(QStringLiteral("tavrisa-mcp"));
 }
 
-bool EngineHome::prepareFirstRun()
+bool EngineHome::prepareFirstRun(const std::optional<QString> &clientKey)
 {
     m_adminKeyRefusal.reset();
     m_configAdminKey.reset();
@@ -105,7 +114,9 @@ bool EngineHome::prepareFirstRun()
 
     QString key = readAdminTokenFile().value_or(QString());
     if (key.isEmpty()) {
-        key = generateHexToken(24);
+        // A data folder removed or never written keeps the key the client already sends, or the
+        // engine would refuse every request for a key we made.
+        key = clientKey && isWritableKey(*clientKey) ? *clientKey : generateHexToken(24);
         m_adminTokenFileWritten = writeSecretFile(adminTokenFilePath(), key.toUtf8());
     }
     m_adminToken = key;

@@ -24,8 +24,10 @@ public:
     // Prepares the folder, configuration and admin key; true when config.toml did not exist.
     // Never fails: what it could not do is told by the problems below. At every call, a key that
     // config.toml's first [auth] table lacks is written there (a key the table holds is never
-    // replaced). Every write of config.toml leaves it 0600, as it holds the admin key.
-    bool prepareFirstRun();
+    // replaced). Every write of config.toml leaves it 0600, as it holds the admin key. clientKey
+    // is the key the client already sends this engine: when neither [auth] nor .admin_token holds
+    // a key, it is the one written, and a new key is made only without it.
+    bool prepareFirstRun(const std::optional<QString> &clientKey = std::nullopt);
 
     QString adminToken() const { return m_adminToken; }
     // The admin_key of config.toml's first [auth] table after the last prepareFirstRun(); none

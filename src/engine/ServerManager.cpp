@@ -74,54 +74,89 @@ ServerManager::~ServerManager()
 
 bool ServerManager::prepareFirstRun()
 {
-    const bool firstRun = m_home.prepareFirstRun();
+    const bool firstRun = m_home.prepareFirstRun(clientKeyForThisEngine());
     m_homePrepared = true;
-    checkAdminKey();
+    announceProblems();
     return firstRun;
 }
 
-void ServerManager::setClientAdminToken(const std::optional<QString> &token)
-{
-    m_clientAdminToken = token;
-    checkAdminKey();
-}
-
-void ServerManager::checkAdminKey()
-{
-    const std::optional<QString> mismatch =
-        m_homePrepared && m_clientAdminToken ? m_home.adminKeyMismatch(*m_clientAdminToken) : std::nullopt;
-    if (mismatch == m_adminKeyMismatch)
-        return;
-    m_adminKeyMismatch = mismatch;
-    Q_EMIT adminKeyMismatchChanged();
-}
-
-QCoro::Task<bool> ServerManager::prepareFirstRunInBackground()
+QCoro::Task<bool> ServerManager::prepareFirstRunInBackground(ClientTokenLookup clientToken)
 {
     const QPointer<ServerManager> self(this);
     m_preparing = true;
+    const std::optional<Preparation> prepared = co_await prepareOnWorker(std::move(clientToken));
+    if (!self || !prepared)
+        co_return prepared && prepared->firstRun;
+    m_preparing = false;
+    m_homePrepared = true;
+    if (prepared->client && !m_client)
+        m_client = prepared->client;
+    Q_EMIT firstRunPrepared(prepared->firstRun);
+    announceProblems();
+    co_return prepared->firstRun;
+}
+
+QCoro::Task<std::optional<ServerManager::Preparation>> ServerManager::prepareOnWorker(ClientTokenLookup clientToken)
+{
+    const QPointer<ServerManager> self(this);
     // The worker has a copy of its own; nothing here touches the supervisor's until it is done.
     auto home = std::make_shared<EngineHome>(m_home);
     // A future rather than waiting on the thread: a worker that finishes before the await
     // begins would otherwise never be seen finishing.
-    QPromise<bool> promise;
-    const QFuture<bool> done = promise.future();
+    QPromise<Preparation> promise;
+    const QFuture<Preparation> done = promise.future();
     promise.start();
-    QThread *worker = QThread::create([home, promise = std::move(promise)]() mutable {
-        promise.addResult(home->prepareFirstRun());
+    QThread *worker = QThread::create([home, clientToken = std::move(clientToken), promise = std::move(promise)]() mutable {
+        Preparation preparation;
+        preparation.client = clientToken ? clientToken() : std::nullopt;
+        const bool local = preparation.client && preparation.client->toThisEngine;
+        preparation.firstRun = home->prepareFirstRun(local ? std::optional(preparation.client->token) : std::nullopt);
+        promise.addResult(preparation);
         promise.finish();
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
-    const bool firstRun = co_await done;
+    const Preparation preparation = co_await done;
     if (!self)
-        co_return firstRun;
+        co_return std::nullopt;
     m_home = *home;
-    m_preparing = false;
-    m_homePrepared = true;
-    Q_EMIT firstRunPrepared(firstRun);
-    checkAdminKey();
-    co_return firstRun;
+    co_return preparation;
+}
+
+std::optional<QString> ServerManager::clientKeyForThisEngine() const
+{
+    if (!m_client || !m_client->toThisEngine)
+        return std::nullopt;
+    return m_client->token;
+}
+
+void ServerManager::setClientToken(const ClientToken &client)
+{
+    m_client = client;
+    announceProblems();
+}
+
+std::optional<QString> ServerManager::adminKeyProblem() const
+{
+    // The local file's key is not what a client of another machine sends.
+    if (m_client && !m_client->toThisEngine)
+        return std::nullopt;
+    return m_home.adminKeyProblem();
+}
+
+std::optional<QString> ServerManager::adminKeyMismatch() const
+{
+    const std::optional<QString> key = clientKeyForThisEngine();
+    return m_homePrepared && key ? m_home.adminKeyMismatch(*key) : std::nullopt;
+}
+
+void ServerManager::announceProblems()
+{
+    const QList<std::optional<QString>> problems{configProblem(), adminKeyProblem(), adminKeyMismatch()};
+    if (problems == m_announcedProblems)
+        return;
+    m_announcedProblems = problems;
+    Q_EMIT configurationProblemsChanged();
 }
 
 QString ServerManager::launchProblem() const
@@ -159,6 +194,13 @@ QCoro::Task<LaunchResult> ServerManager::startServer()
         co_await qCoro(this, &ServerManager::firstRunPrepared);
         if (!self)
             co_return LaunchResult::refused(quitting());
+    } else if (m_homePrepared) {
+        // The user may have fixed (or broken) config.toml since the last check, or removed the
+        // data folder: check again, off the main thread, before the engine reads it.
+        co_await prepareOnWorker([client = m_client] { return client; });
+        if (!self)
+            co_return LaunchResult::refused(quitting());
+        announceProblems();
     }
     co_await waitForRetiredEngines();
     if (!self)

@@ -3,6 +3,7 @@
 #include "engine/EngineHome.h"
 #include "engine/LaunchResult.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QProcess;
 
@@ -30,6 +32,15 @@ struct ServerTimings {
     std::chrono::milliseconds quitGrace{3000}; // application quit, then SIGKILL
 };
 
+// The admin token the client sends, and whether to the engine this supervisor launches (a client
+// of another machine sends that engine's token, which says nothing of ours).
+struct ClientToken {
+    bool toThisEngine = true;
+    QString token; // empty when the client talks to another machine
+
+    bool operator==(const ClientToken &) const = default;
+};
+
 // Launches the local engine, sends its output to server.log, watches it, stops it and waits for
 // its health endpoint. The data folder part (paths, first run, admin key) is EngineHome's.
 class ServerManager : public QObject
@@ -45,10 +56,15 @@ public:
     explicit ServerManager(const EngineHome &home = EngineHome(), const ServerTimings &timings = {}, QObject *parent = nullptr);
     ~ServerManager() override;
 
+    // Reads the client's token where it is kept; runs on the worker thread that prepares the data
+    // folder. None while the client holds no token yet.
+    using ClientTokenLookup = std::function<std::optional<ClientToken>()>;
+
     bool prepareFirstRun();
     // prepareFirstRun() on a worker thread, so creating the folder and writing (and syncing) its
-    // files never holds up the window; a launch asked for meanwhile waits for it.
-    QCoro::Task<bool> prepareFirstRunInBackground();
+    // files never holds up the window; a launch asked for meanwhile waits for it. The token the
+    // lookup finds is the client's from then on, and the key written when the folder holds none.
+    QCoro::Task<bool> prepareFirstRunInBackground(ClientTokenLookup clientToken = {});
     QString adminToken() const { return m_home.adminToken(); }
     QString olvaneDir() const { return m_home.olvaneDir(); }
     QString configPath() const { return m_home.configPath(); }
@@ -57,26 +73,30 @@ public:
     // Why startServer() would launch nothing, as one sentence for the user; empty when the
     // engine executable is in place.
     QString launchProblem() const;
-    // Why config.toml could not be read at start-up, if it could not (see EngineHome).
+
+    // What the last check of the configuration found. It runs when the data folder is prepared and
+    // again before every later launch, so a fix and a restart clear it; the client's token is
+    // compared whenever it changes. configurationProblemsChanged() tells when any of them changes.
+    // Why config.toml could not be read, if it could not (see EngineHome).
     std::optional<QString> configProblem() const { return m_home.configProblem(); }
     // Why the engine will refuse our requests: its admin key could not be written into
-    // config.toml (see EngineHome).
-    std::optional<QString> adminKeyProblem() const { return m_home.adminKeyProblem(); }
-    // The admin token the client sends this engine, once start-up has set it; none while it is
-    // not known or the client talks to another engine.
-    void setClientAdminToken(const std::optional<QString> &token);
+    // config.toml (see EngineHome). None for a client of another machine.
+    std::optional<QString> adminKeyProblem() const;
+    // The token the client sends, once start-up knows it.
+    void setClientToken(const ClientToken &client);
     // Why the engine will refuse our requests: config.toml holds another admin key than the
-    // client's token (see EngineHome). adminKeyMismatchChanged() tells when this changes.
-    std::optional<QString> adminKeyMismatch() const { return m_adminKeyMismatch; }
-    // The data folder was prepared (the two problems above are known); firstRunPrepared() tells
+    // client's token (see EngineHome). None while the token is not known or goes to another machine.
+    std::optional<QString> adminKeyMismatch() const;
+    // The data folder was prepared (the problems above are known); firstRunPrepared() tells
     // when a preparation in the background ends.
     bool homePrepared() const { return m_homePrepared; }
 
     bool isRunning() const { return m_isRunning; }
 
-    // Launches the engine unless it runs or a launch is under way. Engines stopped earlier are
-    // awaited (bounded, then killed) first, so two engines never race for the port. Completes once
-    // the process was forked, or with why nothing was launched.
+    // Launches the engine unless it runs or a launch is under way. The configuration is checked
+    // again first, unless the data folder's preparation is what the launch waited for. Engines
+    // stopped earlier are awaited (bounded, then killed) first, so two engines never race for the
+    // port. Completes once the process was forked, or with why nothing was launched.
     QCoro::Task<LaunchResult> startServer();
     // Sends SIGTERM to the engine and forgets it; its exit is still logged.
     void stopAll();
@@ -108,7 +128,7 @@ public:
 Q_SIGNALS:
     void isRunningChanged(bool running);
     void firstRunPrepared(bool firstRun);
-    void adminKeyMismatchChanged();
+    void configurationProblemsChanged();
 
 private:
     QCoro::Task<QProcessEnvironment> engineEnvironment();
@@ -117,7 +137,15 @@ private:
     void retire(QProcess *process);
     void setRunning(bool running);
     void checkStatus();
-    void checkAdminKey();
+    // The data folder's preparation on a worker thread, on a copy of the home that replaces ours
+    // when it ends; the client's token is read there too.
+    struct Preparation {
+        bool firstRun = false;
+        std::optional<ClientToken> client;
+    };
+    QCoro::Task<std::optional<Preparation>> prepareOnWorker(ClientTokenLookup clientToken);
+    std::optional<QString> clientKeyForThisEngine() const;
+    void announceProblems();
 
     EngineHome m_home;
     ServerTimings m_timings;
@@ -129,8 +157,8 @@ private:
     bool m_launching = false;
     bool m_preparing = false; // prepareFirstRunInBackground() still at work
     bool m_homePrepared = false;
-    std::optional<QString> m_clientAdminToken;
-    std::optional<QString> m_adminKeyMismatch;
+    std::optional<ClientToken> m_client;               // none: not known yet
+    QList<std::optional<QString>> m_announcedProblems; // as configurationProblemsChanged() last told them
     QPointer<QProcess> m_starting; // forked, not yet confirmed started
     bool m_shutDown = false;
     // A launch being prepared gives way to a stop made meanwhile, unless a start followed it.

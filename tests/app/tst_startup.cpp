@@ -10,6 +10,8 @@
 #include "engine/KeychainStore.h"
 #include "engine/TunnelManager.h"
 #include "pages/environment/ActionContext.h"
+#include "pages/overview/OverviewState.h"
+#include "pages/overview/OverviewView.h"
 #include "support/HttpPeer.h"
 #include "support/TestSupport.h"
 #include "ui/MessageBanner.h"
@@ -365,6 +367,9 @@ private Q_SLOTS:
                                                << QStringLiteral("Admin key does not match");
         QTest::newRow("client of another machine")
             << usersKey << QStringLiteral("olvane-key") << QStringLiteral("http://192.0.2.10:8080") << QString();
+        QTest::newRow("[auth] refused, client of another machine")
+            << QByteArray("auth = { admin_key = \"\" }\n\n[server]\nport = 1\n") << QStringLiteral("olvane-key")
+            << QStringLiteral("http://192.0.2.10:8080") << QString();
     }
     void adminKeyProblemsAreToldAtEveryLaunch()
     {
@@ -421,6 +426,92 @@ private Q_SLOTS:
             }
             app.shutdown();
         }
+    }
+
+    // A user who removes the data folder to start afresh relaunches: the folder gets the key the
+    // client kept from the first launch, not a new one the engine would then refuse it for.
+    void relaunchWithoutTheDataFolderKeepsTheClientsKey()
+    {
+        const QString dataFolder = m_home + QStringLiteral("/.olvane");
+        QString firstKey;
+        for (int launch = 1; launch <= 2; ++launch) {
+            m_api = std::make_unique<api::ApiClient>(); // a new process: only the stored preferences remain
+            AppDelegate app(options());
+            QSignalSpy configured(&app, &AppDelegate::configured);
+            app.start();
+            QSignalSpy notified(app.menuBar(), &MenuBarManager::notified);
+            QVERIFY(configured.wait(15000));
+            QVERIFY(app.isFirstRun());
+            if (launch == 1)
+                firstKey = m_api->adminToken();
+            QVERIFY(!firstKey.isEmpty());
+            QCOMPARE(m_api->adminToken(), firstKey);
+            QCOMPARE(app.serverManager()->adminToken(), firstKey);
+            QCOMPARE(engine::KeychainStore::getPref(AppDelegate::adminTokenKey), std::optional(firstKey));
+            const QJsonObject auth = QJsonDocument::fromJson(tomlFileAsJson(dataFolder + QStringLiteral("/config.toml")))
+                                         .object()
+                                         .value(QStringLiteral("auth"))
+                                         .toObject();
+            QCOMPARE(auth.value(QStringLiteral("admin_key")).toString(), firstKey);
+            QFile tokenFile(dataFolder + QStringLiteral("/.admin_token"));
+            QVERIFY(tokenFile.open(QIODevice::ReadOnly));
+            QCOMPARE(QString::fromUtf8(tokenFile.readAll()), firstKey);
+            QCOMPARE(app.serverManager()->adminKeyMismatch(), std::nullopt);
+            QTest::qWait(200);
+            for (const QList<QVariant> &notice : notified)
+                QVERIFY2(!notice.at(0).toString().startsWith(QStringLiteral("Admin key")), qPrintable(notice.at(1).toString()));
+            app.shutdown();
+            QVERIFY(QDir(dataFolder).removeRecursively());
+        }
+    }
+
+    // The configuration is checked again at every engine launch: after the user fixed config.toml
+    // and restarted the server (from the overview or the tray), the overview's banner goes and
+    // the supervisor no longer reports it; a problem that newly turns up is told.
+    void everyRestartChecksTheConfigurationAgain()
+    {
+        const QString configPath = m_home + QStringLiteral("/.olvane/config.toml");
+        const auto writeConfig = [&configPath](const QByteArray &text) {
+            QFile file(configPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(text), text.size());
+        };
+        QVERIFY(QDir().mkpath(QFileInfo(configPath).path()));
+        writeConfig("[auth]\nadmin_key = \"users-key\"\n");
+        engine::KeychainStore::setPref(AppDelegate::adminTokenKey, QStringLiteral("olvane-key"));
+
+        AppDelegate app(options());
+        QSignalSpy configured(&app, &AppDelegate::configured);
+        app.start();
+        QSignalSpy notified(app.menuBar(), &MenuBarManager::notified);
+        QVERIFY(configured.wait(15000));
+        auto *view = qobject_cast<DashboardView *>(app.dashboard()->rootView());
+        QTRY_VERIFY(view->showsShell());
+        auto *overview = qobject_cast<pages::OverviewView *>(view->currentPage());
+        QVERIFY(overview);
+        auto *banner = overview->findChild<ui::MessageBanner *>(QStringLiteral("configurationBanner"));
+        QVERIFY(banner);
+        QTRY_VERIFY(banner->isVisible());
+        QTRY_COMPARE(notified.size(), 1);
+        QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("Admin key does not match"));
+        QTRY_VERIFY(app.serverManager()->isRunning()); // a restart during the first launch is refused
+
+        writeConfig("[auth]\nadmin_key = \"olvane-key\"\n");
+        QCoro::waitFor(overview->state()->restartServer());
+        QTRY_VERIFY(!banner->isVisible());
+        QCOMPARE(app.serverManager()->adminKeyMismatch(), std::nullopt);
+        QCOMPARE(notified.size(), 1);
+
+        // Broken anew, in a way Olvane cannot mend: told at the next restart from the tray.
+        writeConfig("auth = { admin_key = \"\" }\n");
+        app.menuBar()->action(MenuBarManager::Item::RestartServer)->trigger();
+        QTRY_COMPARE(notified.size(), 2);
+        QCOMPARE(notified.at(1).at(0).toString(), QStringLiteral("Admin key not saved"));
+        const std::optional<QString> problem = app.serverManager()->adminKeyProblem();
+        QVERIFY(problem);
+        QTRY_VERIFY(banner->isVisible());
+        QCOMPARE(banner->message(), problem);
+        app.shutdown();
     }
 
     // Exchanges queued while the engine did not take them reach it once it answers again, with the

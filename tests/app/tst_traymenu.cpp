@@ -151,6 +151,51 @@ private Q_SLOTS:
         QCOMPARE(notified.size(), 1);
     }
 
+    // Every launch checks the configuration again. A problem the user fixed before a restart is
+    // forgotten, so it is told anew when it comes back; one that stays is not told again.
+    void restartTellsOnlyWhatNewlyTurnsUp()
+    {
+        qputenv("OLVANE_STANDIN_PORT", QByteArray::number(freeLocalPort()));
+        const auto restore = qScopeGuard([] { qunsetenv("OLVANE_STANDIN_PORT"); });
+        m_server->setServerBinaryPath(standInEnginePath());
+        const QString configPath = m_server->configPath();
+        QVERIFY(QDir().mkpath(QFileInfo(configPath).path()));
+        const auto writeConfig = [&configPath](const QByteArray &text) {
+            QFile file(configPath);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(text), text.size());
+        };
+        const QByteArray refusedAuth("auth = { admin_key = \"\" }\n[server]\nport = 1\n");
+        writeConfig(refusedAuth);
+        m_server->prepareFirstRun();
+        auto manager = makeManager();
+        QSignalSpy notified(manager.get(), &MenuBarManager::notified);
+        const auto restartAndWait = [&] {
+            manager->action(Item::RestartServer)->trigger();
+            QVERIFY(!m_server->isRunning());
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->isRunning(), 15000); // the check ran before the launch
+        };
+        QTRY_COMPARE(notified.size(), 1);
+
+        // Fixed: the key goes in at the launch and the problem is gone, unsaid.
+        writeConfig("[server]\nport = 1\n");
+        restartAndWait();
+        QCOMPARE(m_server->adminKeyProblem(), std::nullopt);
+        QFile written(configPath);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().contains(m_server->adminToken().toUtf8()));
+
+        for (int restart = 1; restart <= 2; ++restart) {
+            if (restart == 1)
+                writeConfig(refusedAuth);
+            restartAndWait();
+            QTest::qWait(100);
+            QCOMPARE(notified.size(), 2);
+            QCOMPARE(notified.at(1).at(0).toString(), QStringLiteral("Admin key not saved"));
+            QCOMPARE(notified.at(1).at(1).toString(), m_server->adminKeyProblem().value_or(QString()));
+        }
+    }
+
     // The secret store refuses the tokens that a refresh at an engine launch brought: the sign-in
     // lasts this session only, and with no page open the tray says so, and why, once.
     void refreshedSignInKeptForThisSessionOnlyIsToldOnce()

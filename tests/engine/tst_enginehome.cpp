@@ -270,6 +270,64 @@ private Q_SLOTS:
         QCOMPARE(mode(engineHome.configPath()), expected == config ? mode0640 : mode0600);
     }
 
+    // The key the client already sends is the one a data folder without a key gets (a folder
+    // removed to start afresh, or one that could not be written at the first launch), so the
+    // engine does not refuse it; a key the folder holds is never replaced by it.
+    void clientKeyGoesWhereTheFolderHasNone_data()
+    {
+        QTest::addColumn<QByteArray>("config");    // null: no config.toml
+        QTest::addColumn<QByteArray>("tokenFile"); // null: no .admin_token
+        QTest::addColumn<QString>("clientKey");
+        QTest::addColumn<QString>("expectedKey"); // empty: a new one
+
+        const QByteArray none;
+        const QString clientKey = QStringLiteral("client-key-1");
+        QTest::newRow("removed folder") << none << none << clientKey << clientKey;
+        QTest::newRow("empty [auth], no .admin_token") << QByteArray("[auth]\nadmin_key = \"\"\n") << none << clientKey << clientKey;
+        QTest::newRow("no [auth], no .admin_token") << QByteArray("[server]\nport = 1\n") << none << clientKey << clientKey;
+        QTest::newRow("whitespace-only .admin_token")
+            << QByteArray("[auth]\nadmin_key = \"\"\n") << QByteArray(" \n") << clientKey << clientKey;
+        QTest::newRow("key in [auth] stays the user's")
+            << QByteArray("[auth]\nadmin_key = \"users-key\"\n") << none << clientKey << QStringLiteral("users-key");
+        QTest::newRow("key in .admin_token stays")
+            << QByteArray("[auth]\nadmin_key = \"\"\n") << QByteArray("file-key") << clientKey << QStringLiteral("file-key");
+        // A key the client cannot send, or .admin_token would give back changed, is not taken.
+        QTest::newRow("client key with a control character") << none << none << QStringLiteral("bad\u0001key") << QString();
+        QTest::newRow("client key with a trailing blank") << none << none << QStringLiteral("key ") << QString();
+        QTest::newRow("no client key") << none << none << QString() << QString();
+    }
+    void clientKeyGoesWhereTheFolderHasNone()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, tokenFile);
+        QFETCH(QString, clientKey);
+        QFETCH(QString, expectedKey);
+
+        QTemporaryDir home;
+        EngineHome engineHome(home.path());
+        const QString tokenPath = engineHome.olvaneDir() + QStringLiteral("/.admin_token");
+        QVERIFY(QDir().mkpath(engineHome.olvaneDir()));
+        if (!config.isNull())
+            writeBytes(engineHome.configPath(), config);
+        if (!tokenFile.isNull())
+            writeBytes(tokenPath, tokenFile);
+
+        QCOMPARE(engineHome.prepareFirstRun(clientKey.isEmpty() ? std::nullopt : std::optional(clientKey)), config.isNull());
+        const QString key = engineHome.adminToken();
+        if (expectedKey.isEmpty())
+            QVERIFY2(isNewKey(key), qPrintable(key));
+        else
+            QCOMPARE(key, expectedKey);
+        QCOMPARE(parsedToml(engineHome.configPath()).value(QStringLiteral("auth")).toObject().value(QStringLiteral("admin_key")).toString(),
+                 key);
+        QCOMPARE(engineHome.configAdminKey(), std::optional(key));
+        if (key == QLatin1String("users-key"))
+            QVERIFY(!QFileInfo::exists(tokenPath));
+        else
+            QCOMPARE(QString::fromUtf8(readBytes(tokenPath)).trimmed(), key);
+        QCOMPARE(engineHome.adminKeyMismatch(key), std::nullopt);
+    }
+
     // The app never leaves keys it wrote readable by others, and says so in server.log once.
     void writtenConfigBecomesPrivate()
     {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -144,6 +146,39 @@ private Q_SLOTS:
             QTRY_VERIFY(manager.isRunning());
         }
         manager.shutdownNow();
+    }
+
+    // The data folder removed while Olvane runs: the next launch makes it again, before the engine
+    // reads it, with the key the client sends; for a client of another machine the local file's
+    // key problems are not told.
+    void launchChecksTheDataFolderAgainWithTheClientsToken()
+    {
+        setStandIn("OLVANE_STANDIN_PORT", QByteArray::number(freeLocalPort()));
+        auto manager = makeManager();
+        manager->setClientToken({true, QStringLiteral("client-key")});
+        QVERIFY(manager->prepareFirstRun());
+        QCOMPARE(manager->adminToken(), QStringLiteral("client-key"));
+        QVERIFY(QDir(manager->olvaneDir()).removeRecursively());
+
+        QSignalSpy changed(manager.get(), &ServerManager::configurationProblemsChanged);
+        QVERIFY(QCoro::waitFor(manager->startServer()).isRunning());
+        const QJsonObject toml = QJsonDocument::fromJson(tomlFileAsJson(manager->configPath())).object();
+        QCOMPARE(toml.value(QStringLiteral("auth")).toObject().value(QStringLiteral("admin_key")).toString(), QStringLiteral("client-key"));
+        QCOMPARE(manager->adminKeyMismatch(), std::nullopt);
+        QVERIFY(changed.isEmpty());
+
+        QFile config(manager->configPath());
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        config.write("auth = { admin_key = \"\" }\n");
+        config.close();
+        manager->stopAll();
+        QVERIFY(QCoro::waitFor(manager->startServer()).isRunning());
+        QVERIFY(manager->adminKeyProblem());
+        QCOMPARE(changed.size(), 1);
+        manager->setClientToken({false, QString()});
+        QCOMPARE(manager->adminKeyProblem(), std::nullopt);
+        QCOMPARE(changed.size(), 2);
+        manager->shutdownNow();
     }
 
     void launchesWithConfigFolderAndEnvironment_data()

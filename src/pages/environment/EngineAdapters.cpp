@@ -128,8 +128,7 @@ void SupervisorControl::watchSupervisor()
                 m_lastRunning = processRunning();
                 Q_EMIT processRunningChanged(m_lastRunning);
             });
-            connect(supervisor, &engine::ServerManager::firstRunPrepared, this, &EngineControl::configurationProblemsChanged);
-            connect(supervisor, &engine::ServerManager::adminKeyMismatchChanged, this, &EngineControl::configurationProblemsChanged);
+            connect(supervisor, &engine::ServerManager::configurationProblemsChanged, this, &EngineControl::configurationProblemsChanged);
         }
         Q_EMIT configurationProblemsChanged();
     }

@@ -99,9 +99,9 @@ public:
     virtual QString launchProblem() const { return {}; }
     // The engine process this application launched is alive, whether or not it answers yet.
     virtual bool processRunning() const { return false; }
-    // What start-up found wrong with the engine's configuration that the user must fix (the file
-    // could not be read, the engine's admin key could not be written into it or is not the one
-    // the client sends), a sentence each.
+    // What the last check of the engine's configuration (at start-up and before every launch)
+    // found that the user must fix (the file could not be read, the engine's admin key could not
+    // be written into it or is not the one the client sends), a sentence each.
     virtual QStringList configurationProblems() const { return {}; }
 
 Q_SIGNALS:
