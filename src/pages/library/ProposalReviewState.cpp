@@ -24,13 +24,22 @@ ProposalReviewState::ProposalReviewState(model::PageProposal proposal, ActionCon
     }
     if (!actions)
         return;
-    // A card built while a decision on its proposal runs shows it running until it ends.
+    // A card built while a decision on its proposal runs shows it running until it ends, and then
+    // its failure, as the card that started it would have.
     const auto mine = [this](const QString &key) {
         if (key == approveAction(m_proposal.id) || key == rejectAction(m_proposal.id))
             Q_EMIT changed();
     };
     connect(actions, &ActionContext::started, this, mine);
     connect(actions, &ActionContext::finished, this, mine);
+    const auto showFailure = [this](const ActionOutcome &outcome) {
+        if (!outcome.failed)
+            return;
+        m_error = outcome.shownReason();
+        Q_EMIT changed();
+    };
+    actions->showOutcomeIn(this, approveAction(m_proposal.id), showFailure);
+    actions->showOutcomeIn(this, rejectAction(m_proposal.id), showFailure);
 }
 
 ProposalReviewState::~ProposalReviewState()
@@ -138,14 +147,11 @@ QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool appro
             // An edited text sent with the approval is kept now, so closing the card next does not
             // lose it; a card left editing holds what was typed since.
             const bool keepsText = drafts && content;
+            // The card on the proposal shows the reason once the action ended.
             if (keepsText && self)
                 drafts->keep(id, {self->m_editing ? self->m_draft : *content});
             else if (keepsText)
                 drafts->failed(id, {*content});
-            if (self) {
-                self->m_error = reason;
-                Q_EMIT self->changed();
-            }
             const QString failure =
                 (approving ? tr("Could not approve the proposal \u201c%1\u201d: ") : tr("Could not reject the proposal \u201c%1\u201d: "))
                     .arg(title)
@@ -153,7 +159,8 @@ QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool appro
             co_return ActionOutcome::failure(
                 keepsText
                     ? withKeptText(failure, tr("Your edited text is kept: open the proposal in the Library\u2019s review queue to retry."))
-                    : failure);
+                    : failure,
+                reason);
         }
         // The proposal is decided: nothing of its edit is pending any more.
         if (drafts)

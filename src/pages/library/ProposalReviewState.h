@@ -28,9 +28,10 @@ using ProposalDrafts = Drafts<ProposalDraft>;
 // was (the editor with its draft included) and holds the failure's wording; a successful one
 // tells the host, which reloads the queue.
 //
-// A decision is an action of the application: it finishes when the card or its page goes, and a
-// failure nobody sees any more becomes a tray notification. A proposal takes one decision at a
-// time: while its approval or rejection runs, from this card or one gone since, another is refused.
+// A decision is an action of the application: it finishes when the card or its page goes; a card
+// made again on the proposal meanwhile shows its failure, and one nobody sees any more becomes a
+// tray notification. A proposal takes one decision at a time: while its approval or rejection
+// runs, from this card or one gone since, another is refused.
 //
 // An edited text that went into "Save & approve" is never lost: when the approval fails, or the
 // card goes before it ended, the text stays in `drafts` and the next card on the proposal opens

@@ -263,26 +263,22 @@ private Q_SLOTS:
     }
 
     // A decision whose page is left reaches the engine once; a library opened meanwhile shows the
-    // card busy and drops the proposal when the engine no longer lists it; a failure nobody sees
-    // any more goes to the tray.
+    // card busy, then the failure in the card (not in the tray), and drops the proposal when the
+    // engine no longer lists it.
     void aDecisionLeftHalfWayFinishes_data()
     {
         QTest::addColumn<bool>("approving");
         QTest::addColumn<bool>("fails");
-        QTest::addColumn<QStringList>("notifications");
-        QTest::addRow("approve") << true << false << QStringList();
-        QTest::addRow("approve refused") << true << true
-                                         << QStringList{u"Could not approve the proposal \u201cPlan\u201d: HTTP 409: stale base commit"_s};
-        QTest::addRow("reject") << false << false << QStringList();
-        QTest::addRow("reject refused") << false << true
-                                        << QStringList{u"Could not reject the proposal \u201cPlan\u201d: HTTP 409: stale base commit"_s};
+        QTest::addRow("approve") << true << false;
+        QTest::addRow("approve refused") << true << true;
+        QTest::addRow("reject") << false << false;
+        QTest::addRow("reject refused") << false << true;
     }
 
     void aDecisionLeftHalfWayFinishes()
     {
         QFETCH(bool, approving);
         QFETCH(bool, fails);
-        QFETCH(QStringList, notifications);
         ProposalFixture proposal = withChange(u"pr1"_s, change(u"old"_s, u"new"_s));
         proposal.title = u"Plan"_s;
         serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});
@@ -316,12 +312,43 @@ private Q_SLOTS:
         QVERIFY(!shown->rejectButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->actions->isIdle(), 10000);
         QCOMPARE(m_rig->peer->requests("POST", path).size(), 1);
-        QCOMPARE(m_rig->actions->notifications, notifications);
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the card showed it");
         QTRY_COMPARE(again.filterControl()->labelAt(3), fails ? u"Review (1)"_s : u"Review"_s);
         if (fails) {
+            QVERIFY(shown->errorLine()->isVisibleTo(shown));
+            QCOMPARE(shown->errorLine()->text(), u"HTTP 409: stale base commit"_s);
             QVERIFY(shown->approveButton()->isEnabled());
             QVERIFY(shown->rejectButton()->isEnabled());
         }
+    }
+
+    // A "Save & approve" that fails after its card went shows in the card made again meanwhile as it
+    // would have in the first: the error line, the text typed since, both decisions open again; the
+    // tray keeps quiet.
+    void rebuiltCardShowsFailure()
+    {
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::text("stale base commit", 409).after(200ms));
+        const model::PageProposal proposal = decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s)));
+        auto *first = new ProposalReviewCard(proposal, m_rig->actions.get(), reviewed(), m_drafts.get());
+        first->editButton()->click();
+        first->editor()->setPlainText(u"my careful rewrite"_s);
+        first->approveButton()->click();
+        delete first;
+
+        ProposalReviewCard rebuilt(proposal, m_rig->actions.get(), reviewed(), m_drafts.get());
+        rebuilt.show();
+        QVERIFY(rebuilt.state()->isApproving());
+        QCOMPARE(rebuilt.editor()->toPlainText(), u"my careful rewrite"_s);
+        rebuilt.editor()->setPlainText(u"my careful rewrite, again"_s);
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QVERIFY(rebuilt.errorLine()->isVisible());
+        QCOMPARE(rebuilt.errorLine()->text(), u"HTTP 409: stale base commit"_s);
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the card showed it");
+        QVERIFY(rebuilt.editor()->isVisible());
+        QCOMPARE(rebuilt.editor()->toPlainText(), u"my careful rewrite, again"_s);
+        QVERIFY(rebuilt.approveButton()->isEnabled());
+        QVERIFY(rebuilt.rejectButton()->isEnabled());
+        QCOMPARE(m_reviewed, 0);
     }
 
     // One decision per proposal at a time: while one runs both buttons wait, on a card made again
