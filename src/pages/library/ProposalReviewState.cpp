@@ -21,6 +21,7 @@ ProposalReviewState::ProposalReviewState(model::PageProposal proposal, ActionCon
     if (const auto kept = m_drafts && m_proposal.bodyChange() ? m_drafts->find(m_proposal.id) : std::nullopt) {
         m_draft = kept->content;
         m_editing = true;
+        m_editedFrom = m_proposal.bodyChange()->newText;
     }
     if (!actions)
         return;
@@ -55,7 +56,7 @@ void ProposalReviewState::release()
     // Only text that went into an approval is kept: one that failed, or one still running.
     if (!m_drafts || (!m_drafts->contains(m_proposal.id) && !isApproving()))
         return;
-    if (m_editing && m_proposal.bodyChange())
+    if (editsText())
         m_drafts->keep(m_proposal.id, {m_draft});
     else
         m_drafts->drop(m_proposal.id);
@@ -67,6 +68,14 @@ void ProposalReviewState::setProposal(model::PageProposal proposal)
         return;
     m_proposal = std::move(proposal);
     Q_EMIT changed();
+}
+
+bool ProposalReviewState::proposedTextChanged() const
+{
+    if (!editsText())
+        return false;
+    const auto change = m_proposal.bodyChange();
+    return !change || change->newText != *m_editedFrom;
 }
 
 bool ProposalReviewState::isApproving() const
@@ -93,12 +102,14 @@ void ProposalReviewState::edit()
     const auto kept = m_drafts && change ? m_drafts->find(m_proposal.id) : std::nullopt;
     m_draft = kept ? kept->content : change ? change->newText : QString();
     m_editing = true;
+    m_editedFrom = change ? std::optional(change->newText) : std::nullopt;
     Q_EMIT changed();
 }
 
 void ProposalReviewState::cancelEditing()
 {
     m_editing = false;
+    m_editedFrom.reset();
     // An approval still running keeps its text again should it fail.
     if (m_drafts)
         m_drafts->drop(m_proposal.id);
@@ -127,7 +138,7 @@ QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool appro
     const QString title = m_proposal.title;
     const QString key = approving ? approveAction(id) : rejectAction(id);
     std::optional<QString> content;
-    if (approving && m_editing && m_proposal.bodyChange())
+    if (approving && editsText())
         content = m_draft;
     // Copied: the host's reload may remove this card, and this state with it.
     const Reviewed onReviewed = m_onReviewed;
@@ -167,6 +178,7 @@ QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool appro
             drafts->drop(id);
         if (self && approving) {
             self->m_editing = false;
+            self->m_editedFrom.reset();
             Q_EMIT self->changed();
         }
         if (self && onReviewed)
