@@ -2,6 +2,7 @@
 
 #include "api/LibraryApi.h"
 #include "model/TextOrder.h"
+#include "pages/library/ProposalReviewState.h"
 #include "ui/LoadState.h"
 
 #include <QPointer>
@@ -80,7 +81,7 @@ PagesState::Content PagesState::content() const
     if (m_error && m_pages.isEmpty())
         return Content::error;
     if (m_filter == LibraryFilter::review) {
-        if (m_proposalsError)
+        if (m_proposalsError && m_proposals.isEmpty())
             return Content::reviewFailed;
         return m_proposals.isEmpty() ? Content::nothingToReview : Content::reviewQueue;
     }
@@ -123,15 +124,16 @@ QCoro::Task<> PagesState::load()
         co_await api::LibraryApi(requests).pageProposals(u"pending"_s);
     if (!self)
         co_return;
-    if (pending) {
-        m_proposals = *pending;
-        m_proposalsError.reset();
-    } else {
+    if (!pending) {
         if (isCancelled(pending.error()))
             co_return;
-        m_proposals.clear();
+        // The cards stay, with whatever is typed in them.
         m_proposalsError = ui::humanMessage(pending.error());
+        setFailure(m_proposals.isEmpty() ? std::nullopt : m_proposalsError);
+        co_return;
     }
+    m_proposals = *pending;
+    m_proposalsError.reset();
     ++m_proposalsRevision;
     Q_EMIT changed();
 }
@@ -166,13 +168,30 @@ bool PagesState::isSyncing() const
 QCoro::Task<> PagesState::reloadAfter(QString action)
 {
     m_reloadedAfter.insert(action);
+    forgetDecided(action);
     co_await reload();
 }
 
 void PagesState::actionEnded(const QString &key, const ActionOutcome &outcome)
 {
-    if (!m_reloadedAfter.remove(key) && !outcome.failed)
-        reload();
+    if (m_reloadedAfter.remove(key) || outcome.failed)
+        return;
+    forgetDecided(key);
+    reload();
+}
+
+void PagesState::forgetDecided(const QString &action)
+{
+    for (const QString &prefix : {ProposalReviewState::approveAction({}), ProposalReviewState::rejectAction({})}) {
+        if (!action.startsWith(prefix))
+            continue;
+        const QString id = action.mid(prefix.size());
+        if (m_proposals.removeIf([&id](const model::PageProposal &proposal) { return proposal.id == id; }) > 0) {
+            ++m_proposalsRevision;
+            Q_EMIT changed();
+        }
+        return;
+    }
 }
 
 } // namespace olvane::pages

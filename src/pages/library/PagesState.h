@@ -23,8 +23,10 @@ enum class LibraryFilter { all, derived, authored, review };
 //
 // Loads may overlap (a reconnect during a refresh): each writes what its own replies bring, so
 // the last reply wins. A page-list failure is shown only while nothing is listed; over a shown
-// list it is silent and the old pages and proposals stay. A failed proposals load empties the
-// queue and is shown in review mode, never read as "Nothing to review".
+// list it is silent and the old pages and proposals stay. A failed proposals load keeps the
+// queue (less the proposals decided since), so the cards and what is typed in them stay, and is
+// the page's failure above it; with nothing queued it is shown in review mode, never read as
+// "Nothing to review".
 class PagesState : public PageState
 {
     Q_OBJECT
@@ -33,7 +35,7 @@ public:
     enum class Content {
         loading,         // a load runs and no page is listed
         error,           // the page list failed and no page is listed
-        reviewFailed,    // review mode after the proposals failed to load
+        reviewFailed,    // review mode after the proposals failed to load, none kept
         nothingToReview, // review mode, empty queue
         reviewQueue,     // review mode, one card per proposal
         emptyLibrary,    // no page passes the filter
@@ -47,7 +49,8 @@ public:
     const QList<model::PageProposal> &proposals() const { return m_proposals; }
     // The wording of the last failed page-list load; the next load clears it.
     const std::optional<QString> &error() const { return m_error; }
-    // The wording of the last failed proposals load; the next successful one clears it.
+    // The wording of the last failed proposals load; the next successful one clears it. The page's
+    // failure says it too while proposals are listed.
     const std::optional<QString> &proposalsError() const { return m_proposalsError; }
     // Grow whenever pages or proposals are written, so a view refills only what changed.
     quint64 pagesRevision() const { return m_pagesRevision; }
@@ -88,6 +91,9 @@ protected:
     void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
+    // A successful decision took its proposal out of the queue, whatever the reload after it finds.
+    void forgetDecided(const QString &action);
+
     QSet<QString> m_reloadedAfter;
     QList<model::Page> m_pages;
     QList<model::PageProposal> m_proposals;

@@ -11,6 +11,7 @@
 #include "ui/Headers.h"
 #include "ui/Inputs.h"
 #include "ui/LoadState.h"
+#include "ui/MessageBanner.h"
 #include "ui/Modal.h"
 #include "ui/SmallViews.h"
 #include "ui/Spacing.h"
@@ -103,13 +104,18 @@ PagesView::PagesView(const PageEnvironment &environment, ProposalDrafts *drafts,
                 drafts);
         },
         m_area);
-    addPane(Content::reviewQueue, m_queue);
+    // A reload whose proposals failed keeps the cards: the page's banner says so above them.
+    auto *review = new QWidget(m_area);
+    auto *reviewColumn = ui::column(review, 0);
+    reviewColumn->addWidget(banner());
+    reviewColumn->addWidget(m_queue, 1);
+    addPane(Content::reviewQueue, review);
     addPane(Content::emptyLibrary, buildEmptyLibrary());
     m_model = new PageListModel(this);
     m_list = new PageListView(m_model, m_area);
     addPane(Content::list, m_list);
     column->addWidget(m_area, 1);
-    setContent(content, BannerPlacement::none);
+    setContent(content, BannerPlacement::placedByPage);
 
     connect(m_list, &PageListView::rowTapped, this, [this](int row) { m_state->setSelected(m_model->pageAt(row)); });
     presentDetail();

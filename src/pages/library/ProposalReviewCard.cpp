@@ -46,6 +46,13 @@ ProposalReviewCard::ProposalReviewCard(const model::PageProposal &proposal, Acti
     column->addWidget(m_header);
     showChange(proposal.bodyChange());
 
+    m_revisedNote = ui::label(ui::TextRole::callout,
+                              tr("The proposed text changed while you were editing; your text is kept. Cancel shows the new proposal."),
+                              ZEL::warnAmber, this);
+    m_revisedNote->setObjectName(u"proposalRevised"_s);
+    m_revisedNote->setWordWrap(true);
+    column->addWidget(m_revisedNote);
+
     m_error = ui::label(ui::TextRole::callout, QString(), ZEL::errorRed, this);
     m_error->setObjectName(u"proposalError"_s);
     m_error->setWordWrap(true);
@@ -132,7 +139,7 @@ void ProposalReviewCard::showChange(const std::optional<model::BodyChange> &chan
 
 void ProposalReviewCard::buildBody()
 {
-    // Under the header, above the error line and the buttons.
+    // Under the header, above the notes and the buttons.
     auto *column = static_cast<QVBoxLayout *>(layout());
     m_diff = new QWidget(this);
     ui::column(m_diff, Spacing::xs);
@@ -165,11 +172,12 @@ void ProposalReviewCard::refresh()
     if (m_editor) {
         if (m_editor->toPlainText() != m_state->draft())
             m_editor->setPlainText(m_state->draft());
-        // A proposal sent again may no longer change the page's text.
+        // A proposal sent again may no longer change the page's text; an edit of it stays in view.
         const bool changesText = m_state->proposal().bodyChange().has_value();
-        m_editorFrame->setVisible(editing && changesText);
-        m_diff->setVisible(!editing && changesText);
+        m_editorFrame->setVisible(m_state->editsText());
+        m_diff->setVisible(!m_state->editsText() && changesText);
     }
+    m_revisedNote->setVisible(m_state->proposedTextChanged());
     const auto &error = m_state->error();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());

@@ -14,9 +14,9 @@ class ZelLabel;
 namespace olvane::pages {
 
 // One pending proposal in the review queue: its title, the page it targets and the commit it was
-// based on, why it was made, the old and new text of the page (or the editor while editing), a
-// red line when a decision failed, and Approve / Edit / Reject; while a decision runs, neither
-// decision can be started.
+// based on, why it was made, the old and new text of the page (or the editor while editing), an
+// amber line when the proposed text changed under the edit, a red line when a decision failed,
+// and Approve / Edit / Reject; while a decision runs, neither decision can be started.
 class ProposalReviewCard : public ui::Card
 {
     Q_OBJECT
@@ -33,6 +33,8 @@ public:
     ui::ZelButton *editButton() const { return m_edit; }
     ui::ZelButton *cancelButton() const { return m_cancel; }
     ui::ZelLabel *errorLine() const { return m_error; }
+    // Says that the engine revised the proposed text under an edit, which goes on.
+    ui::ZelLabel *revisedNote() const { return m_revisedNote; }
     // The old and new text rows, absent when the proposal does not change the page's text.
     QWidget *diff() const { return m_diff; }
 
@@ -49,6 +51,7 @@ private:
     QWidget *m_diff = nullptr;
     ui::Card *m_editorFrame = nullptr;
     QPlainTextEdit *m_editor = nullptr;
+    ui::ZelLabel *m_revisedNote = nullptr;
     ui::ZelLabel *m_error = nullptr;
     ui::AsyncButton *m_approve = nullptr;
     ui::ZelButton *m_edit = nullptr;

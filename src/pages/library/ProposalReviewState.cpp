@@ -21,16 +21,26 @@ ProposalReviewState::ProposalReviewState(model::PageProposal proposal, ActionCon
     if (const auto kept = m_drafts && m_proposal.bodyChange() ? m_drafts->find(m_proposal.id) : std::nullopt) {
         m_draft = kept->content;
         m_editing = true;
+        m_editedFrom = m_proposal.bodyChange()->newText;
     }
     if (!actions)
         return;
-    // A card built while a decision on its proposal runs shows it running until it ends.
+    // A card built while a decision on its proposal runs shows it running until it ends, and then
+    // its failure, as the card that started it would have.
     const auto mine = [this](const QString &key) {
         if (key == approveAction(m_proposal.id) || key == rejectAction(m_proposal.id))
             Q_EMIT changed();
     };
     connect(actions, &ActionContext::started, this, mine);
     connect(actions, &ActionContext::finished, this, mine);
+    const auto showFailure = [this](const ActionOutcome &outcome) {
+        if (!outcome.failed)
+            return;
+        m_error = outcome.shownReason();
+        Q_EMIT changed();
+    };
+    actions->showOutcomeIn(this, approveAction(m_proposal.id), showFailure);
+    actions->showOutcomeIn(this, rejectAction(m_proposal.id), showFailure);
 }
 
 ProposalReviewState::~ProposalReviewState()
@@ -46,7 +56,7 @@ void ProposalReviewState::release()
     // Only text that went into an approval is kept: one that failed, or one still running.
     if (!m_drafts || (!m_drafts->contains(m_proposal.id) && !isApproving()))
         return;
-    if (m_editing && m_proposal.bodyChange())
+    if (editsText())
         m_drafts->keep(m_proposal.id, {m_draft});
     else
         m_drafts->drop(m_proposal.id);
@@ -58,6 +68,14 @@ void ProposalReviewState::setProposal(model::PageProposal proposal)
         return;
     m_proposal = std::move(proposal);
     Q_EMIT changed();
+}
+
+bool ProposalReviewState::proposedTextChanged() const
+{
+    if (!editsText())
+        return false;
+    const auto change = m_proposal.bodyChange();
+    return !change || change->newText != *m_editedFrom;
 }
 
 bool ProposalReviewState::isApproving() const
@@ -84,12 +102,14 @@ void ProposalReviewState::edit()
     const auto kept = m_drafts && change ? m_drafts->find(m_proposal.id) : std::nullopt;
     m_draft = kept ? kept->content : change ? change->newText : QString();
     m_editing = true;
+    m_editedFrom = change ? std::optional(change->newText) : std::nullopt;
     Q_EMIT changed();
 }
 
 void ProposalReviewState::cancelEditing()
 {
     m_editing = false;
+    m_editedFrom.reset();
     // An approval still running keeps its text again should it fail.
     if (m_drafts)
         m_drafts->drop(m_proposal.id);
@@ -118,7 +138,7 @@ QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool appro
     const QString title = m_proposal.title;
     const QString key = approving ? approveAction(id) : rejectAction(id);
     std::optional<QString> content;
-    if (approving && m_editing && m_proposal.bodyChange())
+    if (approving && editsText())
         content = m_draft;
     // Copied: the host's reload may remove this card, and this state with it.
     const Reviewed onReviewed = m_onReviewed;
@@ -138,14 +158,11 @@ QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool appro
             // An edited text sent with the approval is kept now, so closing the card next does not
             // lose it; a card left editing holds what was typed since.
             const bool keepsText = drafts && content;
+            // The card on the proposal shows the reason once the action ended.
             if (keepsText && self)
                 drafts->keep(id, {self->m_editing ? self->m_draft : *content});
             else if (keepsText)
                 drafts->failed(id, {*content});
-            if (self) {
-                self->m_error = reason;
-                Q_EMIT self->changed();
-            }
             const QString failure =
                 (approving ? tr("Could not approve the proposal \u201c%1\u201d: ") : tr("Could not reject the proposal \u201c%1\u201d: "))
                     .arg(title)
@@ -153,13 +170,15 @@ QCoro::Task<std::optional<ActionOutcome>> ProposalReviewState::decide(bool appro
             co_return ActionOutcome::failure(
                 keepsText
                     ? withKeptText(failure, tr("Your edited text is kept: open the proposal in the Library\u2019s review queue to retry."))
-                    : failure);
+                    : failure,
+                reason);
         }
         // The proposal is decided: nothing of its edit is pending any more.
         if (drafts)
             drafts->drop(id);
         if (self && approving) {
             self->m_editing = false;
+            self->m_editedFrom.reset();
             Q_EMIT self->changed();
         }
         if (self && onReviewed)

@@ -28,9 +28,10 @@ using ProposalDrafts = Drafts<ProposalDraft>;
 // was (the editor with its draft included) and holds the failure's wording; a successful one
 // tells the host, which reloads the queue.
 //
-// A decision is an action of the application: it finishes when the card or its page goes, and a
-// failure nobody sees any more becomes a tray notification. A proposal takes one decision at a
-// time: while its approval or rejection runs, from this card or one gone since, another is refused.
+// A decision is an action of the application: it finishes when the card or its page goes; a card
+// made again on the proposal meanwhile shows its failure, and one nobody sees any more becomes a
+// tray notification. A proposal takes one decision at a time: while its approval or rejection
+// runs, from this card or one gone since, another is refused.
 //
 // An edited text that went into "Save & approve" is never lost: when the approval fails, or the
 // card goes before it ended, the text stays in `drafts` and the next card on the proposal opens
@@ -52,13 +53,18 @@ public:
 
     const model::PageProposal &proposal() const { return m_proposal; }
     // The engine sent the proposal again, changed: it is shown from now on, and an edit in
-    // progress goes on with the text typed so far.
+    // progress goes on with the text typed so far, even when the proposed text changed under it.
     void setProposal(model::PageProposal proposal);
     // The card leaves the queue: text that went into an approval is kept for the next card on the
     // proposal now, before that card is made, not when this object is deleted later.
     void release();
 
     bool editing() const { return m_editing; }
+    // Editing the proposed text: the editor shows, and "Save & approve" sends the draft.
+    bool editsText() const { return m_editing && m_editedFrom.has_value(); }
+    // The proposed text is no longer the one the edit started from (the engine revised the
+    // proposal, or it no longer changes the page's text); the edit goes on regardless.
+    bool proposedTextChanged() const;
     const QString &draft() const { return m_draft; }
     void setDraft(const QString &draft);
     const std::optional<QString> &error() const { return m_error; }
@@ -89,6 +95,8 @@ private:
     Reviewed m_onReviewed;
     ProposalDrafts *m_drafts;
     bool m_editing = false;
+    // The proposed text when the edit of it started.
+    std::optional<QString> m_editedFrom;
     QString m_draft;
     std::optional<QString> m_error;
     bool m_released = false;

@@ -36,6 +36,16 @@ MemoryBlockEditorState::MemoryBlockEditorState(MemoryBlock block, const PageEnvi
             return key == memoryactions::saveBlock(m_block.name) || key == memoryactions::deleteBlock(m_block.name);
         },
         [this] { Q_EMIT changed(); });
+    // Whichever editor is open on the block shows a failed save under its text, the one that
+    // started it or one opened while it ran.
+    if (m_actions) {
+        m_actions->showOutcomeIn(this, memoryactions::saveBlock(m_block.name), [this](const ActionOutcome &outcome) {
+            if (!outcome.failed)
+                return;
+            m_saveError = outcome.shownReason();
+            Q_EMIT changed();
+        });
+    }
 }
 
 MemoryBlockEditorState::~MemoryBlockEditorState()
@@ -126,13 +136,10 @@ QCoro::Task<> MemoryBlockEditorState::save()
         const auto stored = co_await api::LibraryApi(requests).upsertMemoryBlock(shown.name, draft, shown.kind, enabled);
         if (!stored) {
             *failure = stored.error();
+            // The draft stays as typed, and Save stays available; the editor shows the reason once
+            // the action ended.
             const QString reason = ui::humanMessage(stored.error());
-            if (self) {
-                // The draft stays as typed, and Save stays available.
-                self->m_saveError = reason;
-                Q_EMIT self->changed();
-            }
-            co_return ActionOutcome::failure(tr("Could not save memory block %1: %2").arg(shown.name, reason));
+            co_return ActionOutcome::failure(tr("Could not save memory block %1: %2").arg(shown.name, reason), reason);
         }
         if (self) {
             self->applySaved(*stored);

@@ -18,7 +18,8 @@ namespace olvane::pages {
 // loaded from, the save, the delete and the restore of an earlier version. Saves and deletes are
 // actions: they run in the application's action context, finish when the editor has been closed
 // (a save still reports the stored block through onSaved; the page learns of a delete from the
-// action context), and an editor opened again on the block shows them running. An editor closed
+// action context), and an editor opened again on the block shows them running and a failed save
+// under its text, as the editor that started it would have. An editor closed
 // with unsaved changes leaves them in `drafts`, and an editor opened on that block takes them back.
 class MemoryBlockEditorState : public QObject
 {

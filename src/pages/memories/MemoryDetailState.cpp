@@ -59,13 +59,11 @@ MemoryDetailState::MemoryDetailState(model::MemoryUnit memory, const PageEnviron
     memoryactions::follow(
         m_actions, this, [keys](const QString &key) { return keys.contains(key); }, [this] { Q_EMIT changed(); });
     if (m_actions) {
-        connect(m_actions, &ActionContext::finished, this, [this, saveKey](const QString &key, const ActionOutcome &outcome) {
-            if (key != saveKey)
-                return;
-            // Whichever panel is open on the memory shows a failed save, the one that started it
-            // or one opened while it ran.
+        // Whichever panel is open on the memory shows a failed save, the one that started it or one
+        // opened while it ran.
+        m_actions->showOutcomeIn(this, saveKey, [this](const ActionOutcome &outcome) {
             if (outcome.failed) {
-                m_saveError = outcome.reason.isEmpty() ? outcome.message : outcome.reason;
+                m_saveError = outcome.shownReason();
                 Q_EMIT changed();
             } else {
                 savedByEarlierPanel();

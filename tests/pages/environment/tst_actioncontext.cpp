@@ -167,6 +167,35 @@ private Q_SLOTS:
         QCOMPARE(rig.actions->notifications, QStringList{u"Could not delete item 5."_s});
     }
 
+    // A view opened on the record while the action runs shows its failure instead of the tray, as
+    // long as it is there when the action ends.
+    void failureShownInAViewOpenedAgain_data()
+    {
+        QTest::addColumn<bool>("viewStays");
+        QTest::newRow("view open at the end") << true;
+        QTest::newRow("view closed before the end") << false;
+    }
+    void failureShownInAViewOpenedAgain()
+    {
+        QFETCH(bool, viewStays);
+        pagetest::PageRig rig;
+        rig.peer->route("DELETE", "/items/6", HttpResponse::json("{}", 500).after(100ms));
+        auto first = std::make_unique<ItemsState>(rig.env());
+        QVERIFY(first->deleteItem(u"6"_s));
+        first.reset();
+        auto view = std::make_unique<QObject>();
+        QStringList shown;
+        rig.actions->showOutcomeIn(view.get(), u"items/delete/6"_s,
+                                   [&shown](const ActionOutcome &outcome) { shown.append(outcome.shownReason()); });
+        QObject other;
+        rig.actions->showOutcomeIn(&other, u"items/delete/7"_s, [](const ActionOutcome &) { QFAIL("another record's view"); });
+        if (!viewStays)
+            view.reset();
+        QTRY_VERIFY(rig.actions->isIdle());
+        QCOMPARE(shown, viewStays ? QStringList{u"Could not delete item 6."_s} : QStringList());
+        QCOMPARE(rig.actions->notifications, viewStays ? QStringList() : QStringList{u"Could not delete item 6."_s});
+    }
+
     // Actions awaited together that end in the same turn each return their own outcome, and
     // nothing touches a waiter that has already returned (ASan).
     void waitersOfActionsEndingTogether()

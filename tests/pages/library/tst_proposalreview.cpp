@@ -1,21 +1,20 @@
 #include "pages/PageFakes.h"
-#include "pages/library/LibraryFixtures.h"
-
 #include "pages/library/DiffLine.h"
+#include "pages/library/LibraryFixtures.h"
 #include "pages/library/PagesView.h"
 #include "pages/library/ProposalReviewCard.h"
 #include "pages/library/ReviewQueueView.h"
 #include "ui/AsyncButton.h"
 #include "ui/Inputs.h"
+#include "ui/MessageBanner.h"
 #include "ui/Modal.h"
 #include "ui/UiResources.h"
 #include "ui/ZelLabel.h"
 
 #include <QJsonDocument>
-#include <QScrollBar>
 #include <QLabel>
 #include <QPlainTextEdit>
-
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace olvane;
@@ -263,26 +262,22 @@ private Q_SLOTS:
     }
 
     // A decision whose page is left reaches the engine once; a library opened meanwhile shows the
-    // card busy and drops the proposal when the engine no longer lists it; a failure nobody sees
-    // any more goes to the tray.
+    // card busy, then the failure in the card (not in the tray), and drops the proposal when the
+    // engine no longer lists it.
     void aDecisionLeftHalfWayFinishes_data()
     {
         QTest::addColumn<bool>("approving");
         QTest::addColumn<bool>("fails");
-        QTest::addColumn<QStringList>("notifications");
-        QTest::addRow("approve") << true << false << QStringList();
-        QTest::addRow("approve refused") << true << true
-                                         << QStringList{u"Could not approve the proposal \u201cPlan\u201d: HTTP 409: stale base commit"_s};
-        QTest::addRow("reject") << false << false << QStringList();
-        QTest::addRow("reject refused") << false << true
-                                        << QStringList{u"Could not reject the proposal \u201cPlan\u201d: HTTP 409: stale base commit"_s};
+        QTest::addRow("approve") << true << false;
+        QTest::addRow("approve refused") << true << true;
+        QTest::addRow("reject") << false << false;
+        QTest::addRow("reject refused") << false << true;
     }
 
     void aDecisionLeftHalfWayFinishes()
     {
         QFETCH(bool, approving);
         QFETCH(bool, fails);
-        QFETCH(QStringList, notifications);
         ProposalFixture proposal = withChange(u"pr1"_s, change(u"old"_s, u"new"_s));
         proposal.title = u"Plan"_s;
         serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}});
@@ -316,12 +311,43 @@ private Q_SLOTS:
         QVERIFY(!shown->rejectButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(m_rig->actions->isIdle(), 10000);
         QCOMPARE(m_rig->peer->requests("POST", path).size(), 1);
-        QCOMPARE(m_rig->actions->notifications, notifications);
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the card showed it");
         QTRY_COMPARE(again.filterControl()->labelAt(3), fails ? u"Review (1)"_s : u"Review"_s);
         if (fails) {
+            QVERIFY(shown->errorLine()->isVisibleTo(shown));
+            QCOMPARE(shown->errorLine()->text(), u"HTTP 409: stale base commit"_s);
             QVERIFY(shown->approveButton()->isEnabled());
             QVERIFY(shown->rejectButton()->isEnabled());
         }
+    }
+
+    // A "Save & approve" that fails after its card went shows in the card made again meanwhile as it
+    // would have in the first: the error line, the text typed since, both decisions open again; the
+    // tray keeps quiet.
+    void rebuiltCardShowsFailure()
+    {
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::text("stale base commit", 409).after(200ms));
+        const model::PageProposal proposal = decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s)));
+        auto *first = new ProposalReviewCard(proposal, m_rig->actions.get(), reviewed(), m_drafts.get());
+        first->editButton()->click();
+        first->editor()->setPlainText(u"my careful rewrite"_s);
+        first->approveButton()->click();
+        delete first;
+
+        ProposalReviewCard rebuilt(proposal, m_rig->actions.get(), reviewed(), m_drafts.get());
+        rebuilt.show();
+        QVERIFY(rebuilt.state()->isApproving());
+        QCOMPARE(rebuilt.editor()->toPlainText(), u"my careful rewrite"_s);
+        rebuilt.editor()->setPlainText(u"my careful rewrite, again"_s);
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QVERIFY(rebuilt.errorLine()->isVisible());
+        QCOMPARE(rebuilt.errorLine()->text(), u"HTTP 409: stale base commit"_s);
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the card showed it");
+        QVERIFY(rebuilt.editor()->isVisible());
+        QCOMPARE(rebuilt.editor()->toPlainText(), u"my careful rewrite, again"_s);
+        QVERIFY(rebuilt.approveButton()->isEnabled());
+        QVERIFY(rebuilt.rejectButton()->isEnabled());
+        QCOMPARE(m_reviewed, 0);
     }
 
     // One decision per proposal at a time: while one runs both buttons wait, on a card made again
@@ -473,6 +499,95 @@ private Q_SLOTS:
         queue.setProposals({});
         pagetest::settle();
         QCOMPARE(m_drafts->find(u"pr1"_s), approvedBefore ? std::optional(pages::ProposalDraft{u"typed last"_s}) : std::nullopt);
+    }
+
+    // Another card's decision reloads the queue; when that reload's proposals fail, the cards stay
+    // with what is typed in them (the decided one goes) and the page's banner says why. The proposal
+    // listed again unchanged keeps its card and text.
+    void failedReloadKeepsTheCards_data()
+    {
+        QTest::addColumn<HttpResponse>("failure");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("engine error") << HttpResponse::text("queue unavailable", 503) << u"HTTP 503: queue unavailable"_s;
+        QTest::newRow("connection dropped") << HttpResponse::drop() << QString();
+    }
+    void failedReloadKeepsTheCards()
+    {
+        QFETCH(HttpResponse, failure);
+        QFETCH(QString, banner);
+        const ProposalFixture first = withChange(u"pr1"_s, change(u"old"_s, u"new"_s));
+        const ProposalFixture second = withChange(u"pr2"_s, change(u"a"_s, u"b"_s));
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {first, second});
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::json(R"({"approved":true})"));
+        pages::PagesView view(m_rig->env(), m_drafts.get());
+        view.resize(700, 600);
+        QVERIFY(firstCardInReview(view));
+        const QList<ProposalReviewCard *> cards = view.reviewQueue()->cards();
+        QCOMPARE(cards.size(), 2);
+        QPointer<ProposalReviewCard> editing(cards.at(1));
+        editing->editButton()->click();
+        editing->editor()->setPlainText(u"half-written"_s);
+
+        m_rig->peer->route("GET", "/v1/pages/proposals", failure);
+        cards.at(0)->approveButton()->click();
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QTRY_VERIFY(!view.state()->isLoading());
+        pagetest::settle();
+        QCOMPARE(view.contentPane(), view.paneFor(pages::PagesState::Content::reviewQueue));
+        QVERIFY(view.banner()->isVisibleTo(&view));
+        QVERIFY(view.banner()->message().has_value());
+        if (!banner.isEmpty())
+            QCOMPARE(*view.banner()->message(), banner);
+        QCOMPARE(view.filterControl()->labelAt(3), u"Review (1)"_s);
+        QVERIFY(editing);
+        QCOMPARE(view.reviewQueue()->cards(), QList<ProposalReviewCard *>{editing.data()});
+        QVERIFY(editing->editor()->isVisibleTo(editing));
+        QCOMPARE(editing->editor()->toPlainText(), u"half-written"_s);
+
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {second});
+        view.refreshButton()->click();
+        QTRY_VERIFY(!view.banner()->isVisibleTo(&view));
+        QTRY_VERIFY(!view.state()->isLoading());
+        QCOMPARE(view.reviewQueue()->cards(), QList<ProposalReviewCard *>{editing.data()});
+        QCOMPARE(editing->editor()->toPlainText(), u"half-written"_s);
+        QVERIFY(!editing->revisedNote()->isVisibleTo(editing));
+    }
+
+    // A proposal sent again changed while its text is edited keeps the edit in view and sends it
+    // with "Save & approve"; when the proposed text itself changed, or went, the card says so.
+    void revisedProposalKeepsTheEdit_data()
+    {
+        QTest::addColumn<QJsonObject>("revisedChange");
+        QTest::addColumn<bool>("noted");
+        QTest::newRow("retitled only") << change(u"old"_s, u"new"_s) << false;
+        QTest::newRow("proposed text revised") << change(u"old"_s, u"newer"_s) << true;
+        QTest::newRow("no longer changes the text") << QJsonObject{{u"op"_s, u"tag"_s}} << true;
+    }
+    void revisedProposalKeepsTheEdit()
+    {
+        QFETCH(QJsonObject, revisedChange);
+        QFETCH(bool, noted);
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/approve", HttpResponse::json("{}"));
+        ProposalReviewCard card(decoded(withChange(u"pr1"_s, change(u"old"_s, u"new"_s))), m_rig->actions.get(), reviewed(),
+                                m_drafts.get());
+        card.show();
+        card.editButton()->click();
+        card.editor()->setPlainText(u"my rewrite"_s);
+        QVERIFY(!card.revisedNote()->isVisible());
+
+        ProposalFixture revised = withChange(u"pr1"_s, revisedChange);
+        revised.title = u"Revised"_s;
+        card.setProposal(decoded(revised));
+        pagetest::settle();
+        QVERIFY(textsIn(&card).contains(u"Revised"_s));
+        QVERIFY(card.editor()->isVisible());
+        QCOMPARE(card.editor()->toPlainText(), u"my rewrite"_s);
+        QCOMPARE(card.revisedNote()->isVisible(), noted);
+
+        card.approveButton()->click();
+        QTRY_COMPARE(m_reviewed, 1);
+        QCOMPARE(QJsonDocument::fromJson(m_rig->peer->lastRequest().body).object(), (QJsonObject{{u"content"_s, u"my rewrite"_s}}));
+        QVERIFY(!card.revisedNote()->isVisible());
     }
 
     // Cards are made as they scroll into view.

@@ -288,6 +288,33 @@ private Q_SLOTS:
         QCOMPARE(view.savedMark(), nullptr);
     }
 
+    // A save that fails after its editor closed shows in the editor opened again meanwhile as it
+    // would have in the first: the error under the text, with what was typed since, and Save again;
+    // the tray keeps quiet.
+    void reopenedEditorShowsFailure()
+    {
+        m_rig->peer->route("PUT", "/v1/blocks/soul", HttpResponse::text("disk full", 500).after(200ms));
+        const model::MemoryBlock soul = block(u"soul"_s, 0, u"old"_s, u"soul"_s);
+        auto *first = new MemoryBlockEditorView(soul, m_rig->env(), {}, m_drafts.get());
+        first->state()->setDraft(u"changed"_s);
+        first->state()->save();
+        delete first;
+
+        MemoryBlockEditorView again(soul, m_rig->env(), {}, m_drafts.get());
+        again.resize(660, 700);
+        again.show();
+        QVERIFY(again.state()->saving());
+        QCOMPARE(again.editor()->toPlainText(), u"changed"_s);
+        again.editor()->setPlainText(u"changed again"_s);
+        QTRY_VERIFY(!again.state()->saving());
+        auto *line = again.findChild<QLabel *>(u"saveError"_s);
+        QVERIFY(line->isVisibleTo(&again));
+        QCOMPARE(line->text(), u"HTTP 500: disk full"_s);
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the editor showed it");
+        QCOMPARE(again.editor()->toPlainText(), u"changed again"_s);
+        QVERIFY(again.saveButton()->isEnabled());
+    }
+
     // "Saved" is a new mark per save; it hides while the editor differs and shows again when undone.
     void savedMark()
     {

@@ -365,7 +365,8 @@ private Q_SLOTS:
     }
 
     // A save that fails after its panel closed shows in the panel opened again meanwhile as it would
-    // have in the first: the error under the editor, with the text typed since, and Save again.
+    // have in the first: the error under the editor, with the text typed since, and Save again; the
+    // tray keeps quiet.
     void reopenedPanelShowsFailure()
     {
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
@@ -381,6 +382,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!again.state()->saving());
         QCOMPARE(again.state()->saveError(), std::optional<QString>(u"HTTP 500: disk full"_s));
         QCOMPARE(visibleLabelTexts(&again, u"saveError"_s), QStringList{u"HTTP 500: disk full"_s});
+        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the panel showed it");
         QVERIFY(again.state()->editing());
         QCOMPARE(again.editor()->toPlainText(), u"changed again"_s);
         QVERIFY(buttonNamed(&again, u"Save"_s)->isEnabled());
