@@ -78,6 +78,27 @@ bool ActionContext::isRunningUnder(const QString &prefix) const
     return false;
 }
 
+void ActionContext::showOutcomeIn(QObject *view, const QString &key, std::function<void(const ActionOutcome &)> shown)
+{
+    dropGoneOutcomeViews();
+    m_outcomeViews.insert(key, view);
+    connect(this, &ActionContext::finished, view, [key, shown = std::move(shown)](const QString &ended, const ActionOutcome &outcome) {
+        if (ended == key)
+            shown(outcome);
+    });
+}
+
+void ActionContext::dropGoneOutcomeViews()
+{
+    m_outcomeViews.removeIf([](QMultiHash<QString, QPointer<QObject>>::iterator view) { return !view.value(); });
+}
+
+bool ActionContext::hasOutcomeView(const QString &key)
+{
+    dropGoneOutcomeViews();
+    return m_outcomeViews.contains(key);
+}
+
 QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
 {
     const QPointer<ActionContext> self(this);
@@ -91,7 +112,7 @@ QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
     running->outcome = outcome;
     if (self) {
         m_running.remove(running->start.key);
-        const bool unseen = !running->start.shownBy;
+        const bool unseen = !running->start.shownBy && !hasOutcomeView(running->start.key);
         if (unseen && !outcome.message.isEmpty() && (outcome.failed || running->start.span == ActionSpan::lengthy))
             Q_EMIT notificationRequested(tr("Olvane"), outcome.message, outcome.failed);
         Q_EMIT finished(running->start.key, outcome);

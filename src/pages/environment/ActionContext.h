@@ -77,6 +77,10 @@ public:
     bool isIdle() const { return m_running.isEmpty(); }
     // Whether any running action's key begins with prefix ("import/").
     bool isRunningUnder(const QString &prefix) const;
+    // view shows the outcome of the action key, whichever view started it (an editor opened again
+    // on the record): shown is called with the outcome of each run that ends while view exists, and
+    // the tray is told nothing of it then, since the user sees it where they look.
+    void showOutcomeIn(QObject *view, const QString &key, std::function<void(const ActionOutcome &)> shown);
 
 Q_SIGNALS:
     void started(const QString &key);
@@ -90,9 +94,12 @@ private:
     struct OutcomeAwaiter;
     bool begin(const std::shared_ptr<Running> &running);
     QCoro::Task<> drive(std::shared_ptr<Running> running);
+    bool hasOutcomeView(const QString &key);
+    void dropGoneOutcomeViews();
 
     QPointer<api::ApiClient> m_api;
     QHash<QString, std::shared_ptr<Running>> m_running;
+    QMultiHash<QString, QPointer<QObject>> m_outcomeViews;
 };
 
 } // namespace olvane::pages
