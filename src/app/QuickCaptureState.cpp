@@ -70,6 +70,10 @@ QuickCaptureState::QuickCaptureState(api::ApiClient *api, pages::ActionContext *
         Q_EMIT changed();
     });
     followActions(saveKey);
+    // While this panel is open it tells how the save ended (actionEnded), whichever panel started
+    // it, so the tray does not tell it too.
+    if (actions)
+        actions->showOutcomeIn(m_onScreen, saveKey, [](const pages::ActionOutcome &) {});
 }
 
 void QuickCaptureState::setText(const QString &text)
@@ -219,6 +223,7 @@ void QuickCaptureState::actionEnded(const QString &, const pages::ActionOutcome 
     m_saved = true;
     m_text = draft.text;
     m_tags = draft.tags;
+    m_evergreen = draft.evergreen;
     m_closeTimer.start();
 }
 

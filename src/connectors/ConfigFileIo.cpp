@@ -24,10 +24,11 @@ ConfigFileContent readConfigFile(const QString &path)
     return content;
 }
 
-void makeTimestampedBackup(const QString &path)
+QString makeTimestampedBackup(const QString &path)
 {
     const QString backup = path + QStringLiteral(".bak.") + QString::number(QDateTime::currentSecsSinceEpoch());
-    QFile::copy(path, backup); // refuses to replace an existing file
+    // Refuses to replace an existing file.
+    return QFile::copy(path, backup) ? backup : QString();
 }
 
 QString writeFileAtomically(const QString &path, const QByteArray &bytes)
@@ -36,6 +37,24 @@ QString writeFileAtomically(const QString &path, const QByteArray &bytes)
     if (engine::writeFileAtomically(path, bytes, std::nullopt, &error))
         return QString();
     return error.isEmpty() ? QStringLiteral("the file could not be replaced") : error;
+}
+
+std::optional<QString> ConfigFileEdit::takeBack() const
+{
+    const ConfigFileContent now = readConfigFile(path);
+    if (now.state != ConfigFileContent::State::Read || now.bytes != written)
+        return QStringLiteral("the file was changed since, so Olvane leaves it as it is");
+    if (before.exists()) {
+        // The file keeps the mode it has, which the install's write kept too.
+        const QString error = writeFileAtomically(path, before.bytes);
+        if (!error.isEmpty())
+            return error;
+    } else if (QFile file(path); !file.remove()) {
+        return file.errorString();
+    }
+    if (!backup.isEmpty())
+        QFile::remove(backup);
+    return std::nullopt;
 }
 
 } // namespace olvane::connectors

@@ -38,17 +38,19 @@ bool holdsNonObject(const model::JsonValue &root, const QString &key)
 
 const QString NotUtf8Reason = QStringLiteral("the file is not UTF-8 text, so Olvane leaves it untouched");
 
-// Backs up and replaces the file when its bytes change.
-std::optional<McpInstallerError> commitEdit(const QString &path, const ConfigFileContent &before, const QByteArray &after)
+// Backs up and replaces the file when its bytes change; *made (when given) says what was written.
+std::optional<McpInstallerError> commitEdit(const QString &path, const ConfigFileContent &before, const QByteArray &after,
+                                            std::optional<ConfigFileEdit> *made = nullptr)
 {
     if (before.state == ConfigFileContent::State::Read && before.bytes == after)
         return std::nullopt;
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (before.exists())
-        makeTimestampedBackup(path);
+    const QString backup = before.exists() ? makeTimestampedBackup(path) : QString();
     const QString error = writeFileAtomically(path, after);
     if (!error.isEmpty())
         return cannotWrite(path, error);
+    if (made)
+        *made = ConfigFileEdit{path, before, after, backup};
     return std::nullopt;
 }
 
@@ -68,7 +70,7 @@ QString statusFor(const ClientSpec &spec)
 }
 
 std::optional<McpInstallerError> installJson(const ClientSpec &spec, const ConfigFileContent &content, const QString &binary,
-                                             const QString &serverConfigPath)
+                                             const QString &serverConfigPath, std::optional<ConfigFileEdit> *written)
 {
     model::JsonValue root = model::JsonValue::object();
     if (content.exists() && !content.bytes.trimmed().isEmpty()) {
@@ -83,7 +85,7 @@ std::optional<McpInstallerError> installJson(const ClientSpec &spec, const Confi
         return cannotWrite(spec.configPath, spec.configKey + QStringLiteral(" is not an object, so Olvane leaves it untouched. "
                                                                             "Fix it or add the entry by hand"));
     JsonServersEntry::install(root, spec.configKey, JsonServersEntry::entry(spec.format, binary, serverConfigPath));
-    return commitEdit(spec.configPath, content, model::writeJson(root));
+    return commitEdit(spec.configPath, content, model::writeJson(root), written);
 }
 
 } // namespace
@@ -134,8 +136,11 @@ std::optional<ClientSpec> McpLocalInstaller::spec(const QString &appId) const
     return std::nullopt;
 }
 
-std::optional<McpInstallerError> McpLocalInstaller::install(const QString &appId, const QString &serverConfigPath) const
+std::optional<McpInstallerError> McpLocalInstaller::install(const QString &appId, const QString &serverConfigPath,
+                                                            std::optional<ConfigFileEdit> *written) const
 {
+    if (written)
+        written->reset();
     const auto client = spec(appId);
     if (!client)
         return McpInstallerError{McpInstallerError::Kind::UnknownAppId, appId, QString()};
@@ -148,7 +153,7 @@ std::optional<McpInstallerError> McpLocalInstaller::install(const QString &appId
     if (content.state == ConfigFileContent::State::Unreadable)
         return cannotWrite(path, untouchedReason(content));
     if (client->format == ConfigFormat::McpServers || client->format == ConfigFormat::OpenCode)
-        return installJson(*client, content, binary, serverConfigPath);
+        return installJson(*client, content, binary, serverConfigPath, written);
 
     const auto text = engine::decodeUtf8Strict(content.bytes, engine::ByteOrderMark::Drop);
     if (!text)
@@ -160,7 +165,7 @@ std::optional<McpInstallerError> McpLocalInstaller::install(const QString &appId
         : HermesYamlEntry::installed(*text, path, binary, serverConfigPath, &error);
     if (!error.isEmpty())
         return cannotWrite(path, error);
-    return commitEdit(path, content, bom + updated.toUtf8());
+    return commitEdit(path, content, bom + updated.toUtf8(), written);
 }
 
 std::optional<McpInstallerError> McpLocalInstaller::uninstall(const QString &appId) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connectors/ClientEnvironment.h"
+#include "connectors/ConfigFileIo.h"
 #include "connectors/McpClientCatalogue.h"
 #include "model/McpSetupClientStatus.h"
 
@@ -32,7 +33,9 @@ public:
     QList<model::McpSetupClientStatus> detect(const QString &serverConfigPath) const;
 
     // Writes or refreshes the engine entry; a file left unchanged is not rewritten or backed up.
-    std::optional<McpInstallerError> install(const QString &appId, const QString &serverConfigPath) const;
+    // *written (when given) is what it wrote, for a caller whose install fails at a later step.
+    std::optional<McpInstallerError> install(const QString &appId, const QString &serverConfigPath,
+                                             std::optional<ConfigFileEdit> *written = nullptr) const;
     // Removes the engine entry; a file without one is left alone.
     std::optional<McpInstallerError> uninstall(const QString &appId) const;
 

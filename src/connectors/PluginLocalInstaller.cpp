@@ -38,6 +38,45 @@ struct ExportFolder {
     ~ExportFolder() { removePath(path); }
 };
 
+// What an install finds at the package's destination, set aside beside it while the new package
+// goes in: put back when the install fails, deleted once it succeeded.
+class EarlierPackage
+{
+public:
+    explicit EarlierPackage(QString destination)
+        : m_destination(std::move(destination))
+    {
+        const QFileInfo found(m_destination);
+        if (!found.exists() && !found.isSymLink())
+            return;
+        const QString aside = found.dir().filePath(QLatin1Char('.') + found.fileName() + QStringLiteral(".previous"));
+        removePath(aside); // left by an install that never ended
+        if (QDir().rename(m_destination, aside))
+            m_aside = aside;
+        else
+            removePath(m_destination);
+    }
+    ~EarlierPackage()
+    {
+        if (!m_replaced) {
+            removePath(m_destination);
+            if (!m_aside.isEmpty())
+                QDir().rename(m_aside, m_destination);
+        } else if (!m_aside.isEmpty()) {
+            removePath(m_aside);
+        }
+    }
+    EarlierPackage(const EarlierPackage &) = delete;
+    EarlierPackage &operator=(const EarlierPackage &) = delete;
+
+    void replaced() { m_replaced = true; }
+
+private:
+    QString m_destination;
+    QString m_aside;
+    bool m_replaced = false;
+};
+
 QString copyTree(const QString &from, const QString &to)
 {
     std::error_code error;
@@ -164,7 +203,7 @@ QCoro::Task<std::optional<PluginInstallError>> PluginLocalInstaller::installPlug
     const QString package = QDir(exportFolder.path).filePath(PluginName);
     if (!QFileInfo::exists(package))
         co_return PluginInstallError{PluginInstallError::Kind::ExportFailed, QStringLiteral("package not generated at ") + package};
-    removePath(destination);
+    EarlierPackage earlier(destination);
     const QString parent = QFileInfo(destination).absolutePath();
     if (!QDir().mkpath(parent))
         co_return PluginInstallError{PluginInstallError::Kind::CopyFailed, QStringLiteral("cannot create the folder ") + parent};
@@ -175,6 +214,7 @@ QCoro::Task<std::optional<PluginInstallError>> PluginLocalInstaller::installPlug
         if (const std::optional<QString> reason = self.writeMarketplaceEntry())
             co_return PluginInstallError{PluginInstallError::Kind::RegisterFailed, self.marketplacePath() + QStringLiteral(": ") + *reason};
     }
+    earlier.replaced();
     co_return std::nullopt;
 }
 
@@ -212,12 +252,15 @@ std::optional<QString> PluginLocalInstaller::writeMarketplaceEntry() const
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return QStringLiteral("cannot create the folder ") + folder;
-    if (content.exists())
-        QFile::copy(path, path + QStringLiteral(".bak")); // the first backup stays
+    const QString backup = path + QStringLiteral(".bak");
+    // The first backup stays: a copy never replaces one.
+    const bool backedUp = content.exists() && QFile::copy(path, backup);
     const QString failure = writeMarketplace(path, document);
-    if (!failure.isEmpty())
-        return failure;
-    return std::nullopt;
+    if (failure.isEmpty())
+        return std::nullopt;
+    if (backedUp)
+        QFile::remove(backup); // the file is as it was
+    return failure;
 }
 
 std::optional<QString> PluginLocalInstaller::removeMarketplaceEntry() const

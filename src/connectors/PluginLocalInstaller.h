@@ -21,7 +21,8 @@ struct PluginInstallError {
 
 // Installs the engine's plugin package for Codex (registered in the user's plugin marketplace)
 // and Cursor: olvane-cli exports it into a temporary folder, we copy it into the client's folder.
-// Other app ids are ignored.
+// An install that fails leaves the earlier package and the marketplace as they were. Other app
+// ids are ignored.
 class PluginLocalInstaller
 {
 public:

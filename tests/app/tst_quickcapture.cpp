@@ -419,6 +419,74 @@ private Q_SLOTS:
         QVERIFY(m_actions->notifications.isEmpty());
     }
 
+    // "Saved" stays a moment before the panel closes: what is typed then is a new capture, without
+    // the stored one's tags and evergreen flag.
+    void captureTypedBeforeTheCloseStartsPlain()
+    {
+        ViewHarness h(m_api.get(), m_actions.get());
+        typeInto(h.view->editor(), QStringLiteral("first"));
+        h.view->evergreenToggle()->click();
+        h.view->tagsToggle()->click();
+        h.view->tagsField()->setText(QStringLiteral("a"));
+        QVERIFY(h.view->state()->save());
+        QTRY_VERIFY(h.view->state()->isSaved());
+        QVERIFY(!h.view->state()->evergreen());
+        QCOMPARE(h.view->evergreenToggle()->symbol(), QStringLiteral("star"));
+
+        typeInto(h.view->editor(), QStringLiteral("second"));
+        QVERIFY(h.view->state()->save());
+        QTRY_COMPARE(m_engine->requests("POST", "/v1/memories").size(), 2);
+        const QJsonObject body = QJsonDocument::fromJson(m_engine->lastRequest().body).object();
+        QCOMPARE(body.value(QStringLiteral("content")).toString(), QStringLiteral("second"));
+        QVERIFY(!body.value(QStringLiteral("evergreen")).toBool());
+        QCOMPARE(body.value(QStringLiteral("tags")).toArray(), QJsonArray{QStringLiteral("quick_capture")});
+    }
+
+    // A save refused after its panel was closed and another opened is told once, where the user
+    // looks: in that panel while it is open, in the tray when it was closed too.
+    void refusalAfterTheReopeningIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("reopenedStaysOpen");
+        QTest::newRow("reopened panel open") << true;
+        QTest::newRow("reopened panel closed again") << false;
+    }
+    void refusalAfterTheReopeningIsToldOnce()
+    {
+        QFETCH(bool, reopenedStaysOpen);
+        m_engine->route("POST", "/v1/memories", HttpResponse::text("store is read-only", 500).after(std::chrono::seconds(30)));
+        QuickCaptureWindowController controller(m_api.get(), m_actions.get());
+        controller.setReduceMotionForTesting(true);
+        controller.present();
+        typeInto(controller.panel()->view()->editor(), QStringLiteral("not lost"));
+        QVERIFY(controller.panel()->view()->state()->save());
+        controller.dismiss();
+        controller.present();
+        QPointer<QuickCaptureState> reopened = controller.panel()->view()->state();
+        QCOMPARE(reopened->statusText(), QStringLiteral("Saving…"));
+        if (!reopenedStaysOpen)
+            controller.dismiss();
+
+        QTRY_COMPARE(m_engine->requests("POST", "/v1/memories").size(), 1);
+        m_engine->hurry();
+        QTRY_VERIFY(!m_actions->isRunning(QuickCaptureState::saveKey));
+        const QString why = QStringLiteral("HTTP 500: store is read-only");
+        if (reopenedStaysOpen) {
+            QCOMPARE(reopened->errorMessage(), std::optional<QString>(why));
+            QCOMPARE(m_actions->notifications, QStringList());
+        } else {
+            QCOMPARE(m_actions->notifications.size(), 1);
+            QVERIFY(m_actions->notifications.first().startsWith(QStringLiteral("Your quick capture was not saved: ") + why));
+        }
+
+        // The next panel has the text back, and the error only if no panel has shown it.
+        controller.dismiss();
+        controller.present();
+        QuickCaptureState *next = controller.panel()->view()->state();
+        QCOMPARE(next->text(), QStringLiteral("not lost"));
+        QCOMPARE(next->errorMessage(), reopenedStaysOpen ? std::nullopt : std::optional<QString>(why));
+        QCOMPARE(m_actions->notifications.size(), reopenedStaysOpen ? 0 : 1);
+    }
+
     // A selection the engine refused joins the capture being written, as the tray tells the user.
     // Arriving while that capture is being stored, it is all the draft keeps afterwards.
     void selectionKeptWhileSavingStaysAlone_data()

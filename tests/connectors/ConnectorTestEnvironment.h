@@ -54,6 +54,18 @@ public:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // A file that reads as bytes but that no save replaces, root's included: a link to one whose
+    // name leaves no room for the save file's temporary name.
+    void writeUnreplaceableFile(const QString &path, const QByteArray &bytes) const
+    {
+        const QString target = root() + QLatin1Char('/') + QString(250, QLatin1Char('n'));
+        writeFile(target, bytes);
+        QFile::remove(path);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (!QFile::link(target, path))
+            qFatal("cannot link test file");
+    }
+
     // Backups made beside a file.
     static QStringList backupsOf(const QString &path)
     {

@@ -509,20 +509,42 @@ private Q_SLOTS:
         McpLocalInstaller installer(t.env);
         t.writeFile(installer.mcpBinaryPath(), "#!/bin/sh\n", true);
         QVERIFY(!installer.install(appId, QStringLiteral("/c")));
-        // The file is a link to one whose name leaves no room for the save file's temporary
-        // name, so the replacement fails while reading still works.
         const QString configPath = specOf(t.env, appId).configPath;
         const QByteArray content = t.readFile(configPath);
-        const QString target = t.root() + QLatin1Char('/') + QString(250, QLatin1Char('n'));
-        t.writeFile(target, content);
-        QVERIFY(QFile::remove(configPath));
-        QVERIFY(QFile::link(target, configPath));
+        t.writeUnreplaceableFile(configPath, content);
         const auto error = installer.uninstall(appId);
         QVERIFY(error);
         QVERIFY2(error->description().startsWith(QStringLiteral("Could not write config at ") + configPath + QStringLiteral(": ")),
                  qPrintable(error->description()));
         QCOMPARE(t.readFile(configPath), content);
         QCOMPARE(statusOf(installer, appId), McpStatus::ConfiguredCorrectly);
+    }
+
+    // What an install wrote can be taken back while the file holds it: a file the install created
+    // goes again; one changed since is left as it is; a file the install left alone has nothing
+    // to take back.
+    void installTakenBack()
+    {
+        ConnectorTestEnvironment t;
+        McpLocalInstaller installer(t.env);
+        t.writeFile(installer.mcpBinaryPath(), "#!/bin/sh\n", true);
+        const QString appId = QStringLiteral("cursor");
+        const QString path = specOf(t.env, appId).configPath;
+        std::optional<ConfigFileEdit> written;
+        QVERIFY(!installer.install(appId, QStringLiteral("/c"), &written));
+        QVERIFY(written);
+        QCOMPARE(written->takeBack(), std::nullopt);
+        QVERIFY(!QFileInfo::exists(path));
+
+        QVERIFY(!installer.install(appId, QStringLiteral("/c"), &written));
+        const QByteArray installed = t.readFile(path);
+        t.writeFile(path, installed + "\n");
+        QCOMPARE(written->takeBack(), QStringLiteral("the file was changed since, so Olvane leaves it as it is"));
+        QCOMPARE(t.readFile(path), installed + "\n");
+
+        QVERIFY(!installer.install(appId, QStringLiteral("/c"), &written));
+        QVERIFY(!installer.install(appId, QStringLiteral("/c"), &written));
+        QCOMPARE(written, std::nullopt);
     }
 };
 

@@ -26,6 +26,12 @@ QByteArray exportingHelper(const QString &argsFile)
            "mkdir -p \"$out/olvane/skills\" && printf plugin > \"$out/olvane/plugin.json\" && ln -s plugin.json \"$out/olvane/link\"\n";
 }
 
+// Everything in a folder, hidden entries included.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 const QByteArray OurEntry = R"({"category": "Productivity", "interface": {"displayName": "Olvane"}, "name": "olvane",
     "policy": {"authentication": "ON_INSTALL", "installation": "AVAILABLE"}, "source": {"path": "./.codex/plugins/olvane", "source": "local"}})";
 
@@ -103,18 +109,22 @@ private Q_SLOTS:
         QCOMPARE(written.value(QStringLiteral("plugins")).toArray(),
                  QJsonArray({QJsonDocument::fromJson(R"({"name": "git", "x": [1, 2]})").object(), QJsonDocument::fromJson(OurEntry).object()}));
         QCOMPARE(s.t.readFile(marketplace + QStringLiteral(".bak")), original); // the first backup stays
+        // The second install replaced the first one's package and left nothing beside it.
+        QCOMPARE(entriesOf(s.t.homePath(QStringLiteral(".codex/plugins"))), QStringList{QStringLiteral("olvane")});
 
         s.installer.uninstall(QStringLiteral("codex"));
         QCOMPARE(QJsonDocument::fromJson(s.t.readFile(marketplace)).object().value(QStringLiteral("plugins")).toArray().size(), 1);
     }
 
     // A Codex install whose plugin the marketplace does not list afterwards fails and says which
-    // file and why; a file it does not understand is neither changed nor backed up, on install and
-    // on removal.
+    // file and why; the marketplace is neither changed nor backed up, on install and on removal,
+    // and the earlier package is back in its place.
     void marketplaceNotWrittenFailsTheInstall_data()
     {
-        QTest::addColumn<QByteArray>("content"); // <folder>: a folder in its place; <blocked>: a file in its folder's place
-        QTest::addColumn<QString>("reason");     // @ for the home folder
+        // <folder>: a folder in its place; <blocked>: a file in its folder's place; <refused>: the
+        // bytes after it in a file the disk will not replace
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason"); // @ for the home folder; empty: the disk's own words
         const QString untouched = QStringLiteral(", so Olvane leaves it untouched. Fix it and try again");
         const QString notPlugins = QStringLiteral("\"plugins\" is not a list of objects") + untouched;
         const QString notJson = QStringLiteral("the file is not a valid JSON object") + untouched;
@@ -124,6 +134,7 @@ private Q_SLOTS:
         QTest::newRow("not utf-8") << QByteArray("{\"plugins\": [], \"n\": \"\xff\"}") << notJson;
         QTest::newRow("a folder") << QByteArray("<folder>") << QStringLiteral("the file cannot be read (it is a folder)") + untouched;
         QTest::newRow("folder blocked") << QByteArray("<blocked>") << QStringLiteral("cannot create the folder @/.agents/plugins");
+        QTest::newRow("rewrite refused") << QByteArray(R"(<refused>{"name": "personal", "plugins": []})") << QString();
     }
     void marketplaceNotWrittenFailsTheInstall()
     {
@@ -132,21 +143,33 @@ private Q_SLOTS:
         Setup s;
         const QString marketplace = s.installer.marketplacePath();
         const QString folder = QFileInfo(marketplace).absolutePath();
-        if (content == "<folder>")
+        const QString package = *s.installer.destinationFor(QStringLiteral("codex"));
+        s.t.writeFile(package + QStringLiteral("/plugin.json"), "earlier");
+        if (content == "<folder>") {
             QVERIFY(QDir().mkpath(marketplace));
-        else if (content == "<blocked>")
+        } else if (content == "<blocked>") {
             s.t.writeFile(folder, "in the way");
-        else
+        } else if (content.startsWith("<refused>")) {
+            content.remove(0, qsizetype(strlen("<refused>")));
+            s.t.writeUnreplaceableFile(marketplace, content);
+        } else {
             s.t.writeFile(marketplace, content);
+        }
 
         const std::optional<PluginInstallError> error = s.install(QStringLiteral("codex"));
         QVERIFY(error);
         QCOMPARE(error->kind, PluginInstallError::Kind::RegisterFailed);
-        QCOMPARE(error->description(),
-                 QStringLiteral("Could not register the plugin: ") + marketplace + QStringLiteral(": ")
-                     + QString(reason).replace(u'@', s.t.env.home));
+        const QString described = QStringLiteral("Could not register the plugin: ") + marketplace + QStringLiteral(": ");
+        if (reason.isEmpty())
+            QVERIFY2(error->description().startsWith(described) && error->description().size() > described.size(),
+                     qPrintable(error->description()));
+        else
+            QCOMPARE(error->description(), described + reason.replace(u'@', s.t.env.home));
         QVERIFY(s.tempIsEmpty());
         QVERIFY(!QFileInfo::exists(marketplace + QStringLiteral(".bak")));
+        QCOMPARE(s.t.readFile(package + QStringLiteral("/plugin.json")), QByteArray("earlier"));
+        QCOMPARE(entriesOf(package), QStringList{QStringLiteral("plugin.json")});
+        QCOMPARE(entriesOf(QFileInfo(package).path()), QStringList{QStringLiteral("olvane")});
         if (content.startsWith('<'))
             return;
         QCOMPARE(s.t.readFile(marketplace), content);
@@ -251,6 +274,10 @@ private Q_SLOTS:
         QTest::newRow("no package") << QByteArray("#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = --out ] && mkdir -p \"$2\"; shift; done\n")
                                     << "Could not generate the plugin package: package not generated at @TMP@/olvane-plugin-install-";
         QTest::newRow("too slow") << QByteArray("#!/bin/sh\nexec sleep 30\n") << "Could not generate the plugin package: the export took too long";
+        // A named pipe in the package cannot be copied: the earlier package comes back.
+        QTest::newRow("package not copied") << QByteArray(
+            "#!/bin/sh\nwhile [ $# -gt 0 ]; do [ \"$1\" = --out ] && mkdir -p \"$2/olvane\" && mkfifo \"$2/olvane/pipe\"; shift; done\n")
+                                            << "Could not install the plugin: ";
     }
     void exportFailures()
     {
@@ -271,6 +298,8 @@ private Q_SLOTS:
         QVERIFY2(error->description().startsWith(description), qPrintable(error->description()));
         QVERIFY(s.tempIsEmpty());
         QCOMPARE(s.t.readFile(earlier), QByteArray("earlier"));
+        QCOMPARE(entriesOf(QFileInfo(earlier).path()), QStringList{QStringLiteral("plugin.json")});
+        QCOMPARE(entriesOf(s.t.homePath(QStringLiteral(".codex/plugins"))), QStringList{QStringLiteral("olvane")});
         QVERIFY(!QFileInfo::exists(s.installer.marketplacePath()));
     }
 };

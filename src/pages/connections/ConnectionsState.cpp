@@ -220,7 +220,8 @@ QCoro::Task<> ConnectionsState::install(QString appId)
     const QString configPath = serverConfigPath();
     const QString failed = u"Could not configure "_s + clientName(appId) + u": "_s;
     const ActionContext::Work work = [self, clients, pluginTempDir, configPath, appId, failed]() -> QCoro::Task<ActionOutcome> {
-        if (const auto error = connectors::McpLocalInstaller(clients).install(appId, configPath)) {
+        std::optional<connectors::ConfigFileEdit> entry;
+        if (const auto error = connectors::McpLocalInstaller(clients).install(appId, configPath, &entry)) {
             if (self)
                 self->showAlert(error->description());
             co_return ActionOutcome::failure(failed + error->description());
@@ -228,12 +229,19 @@ QCoro::Task<> ConnectionsState::install(QString appId)
         // The plugin export is a child process: awaited, so the window keeps painting meanwhile.
         const connectors::PluginLocalInstaller plugins(clients, pluginTempDir);
         const auto pluginError = co_await plugins.install(appId, configPath);
-        if (pluginError) {
-            if (self)
-                self->showAlert(pluginError->description());
-            co_return ActionOutcome::failure(failed + pluginError->description());
+        if (!pluginError)
+            co_return ActionOutcome::success();
+        // The install failed as a whole: the entry goes too, so the client's card stays as it was.
+        QString message = pluginError->description();
+        const std::optional<QString> kept = entry ? entry->takeBack() : std::nullopt;
+        if (kept)
+            message += u" The Olvane entry stays in "_s + entry->path + u": "_s + *kept + u"."_s;
+        if (self) {
+            if (kept)
+                self->detectClients();
+            self->showAlert(message);
         }
-        co_return ActionOutcome::success();
+        co_return ActionOutcome::failure(failed + message);
     };
     const bool configured = co_await change(appId, work);
     if (!self || !configured)

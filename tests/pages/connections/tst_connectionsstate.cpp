@@ -292,16 +292,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("cli");
         QTest::addColumn<QByteArray>("marketplace"); // the user's plugin marketplace file; empty: none
         QTest::addColumn<QString>("alert");          // @ for the home folder
-        QTest::addColumn<bool>("entryWritten");
-        QTest::newRow("unknown id") << "notepad" << ConnectionsRig::exportingCli() << QByteArray() << "Unknown app id: notepad" << false;
+        QTest::newRow("unknown id") << "notepad" << ConnectionsRig::exportingCli() << QByteArray() << "Unknown app id: notepad";
+        // The entry written first goes again: the install failed as a whole.
         QTest::newRow("plugin export fails after the entry") << "cursor" << QByteArray("#!/bin/sh\necho 'no config' >&2\nexit 1\n")
-                                                             << QByteArray() << "Could not generate the plugin package: no config" << true;
+                                                             << QByteArray() << "Could not generate the plugin package: no config";
         // Not "ChatGPT configured": the plugin is copied but Codex would never load it.
         QTest::newRow("marketplace not understood")
             << "codex" << ConnectionsRig::exportingCli() << QByteArray("{\"plugins\": [")
             << "Could not register the plugin: @/.agents/plugins/marketplace.json: the file is not a "
-               "valid JSON object, so Olvane leaves it untouched. Fix it and try again"
-            << true;
+               "valid JSON object, so Olvane leaves it untouched. Fix it and try again";
     }
     void installerErrorsShowTheAlertOnly()
     {
@@ -309,7 +308,6 @@ private Q_SLOTS:
         QFETCH(QByteArray, cli);
         QFETCH(QByteArray, marketplace);
         QFETCH(QString, alert);
-        QFETCH(bool, entryWritten);
         ConnectionsRig r;
         r.setCli(cli);
         r.serveTypicalEngine();
@@ -326,11 +324,87 @@ private Q_SLOTS:
         QVERIFY(!state.actionMessage());
         QCOMPARE(state.clients(), before);
         QVERIFY(r.rig.peer->requests().isEmpty());
-        QCOMPARE(QFileInfo::exists(r.t.homePath(appId == u"codex"_s ? u".codex/config.toml"_s : u".cursor/mcp.json"_s)), entryWritten);
+        QVERIFY(!QFileInfo::exists(r.t.homePath(appId == u"codex"_s ? u".codex/config.toml"_s : u".cursor/mcp.json"_s)));
+        QVERIFY(!QFileInfo::exists(r.t.homePath(u".codex/plugins/olvane"_s)));
         if (!marketplace.isEmpty())
             QCOMPARE(r.t.readFile(marketplacePath), marketplace);
         state.dismissAlert();
         QVERIFY(!state.alertError());
+    }
+
+    // An install whose plugin step fails takes its entry back: the client's file holds what it held
+    // before, byte for byte and in its mode, without a backup of the attempt, and the card shows
+    // what it showed, on this page and on the next visit.
+    void failedInstallLeavesTheClientsFileAsItWas_data()
+    {
+        QTest::addColumn<QString>("appId");
+        QTest::addColumn<QByteArray>("cli");
+        QTest::addColumn<QByteArray>("config");      // the client's file before the install
+        QTest::addColumn<QByteArray>("marketplace"); // <refused>: the bytes after it in a file the disk will not replace
+        QTest::addColumn<QString>("alert");          // its beginning
+        const QByteArray userToml = "# mine\nmodel = \"o3\"\r\n\n[mcp_servers.other]\ncommand = \"x\"\n";
+        const QString notRegistered = u"Could not register the plugin: "_s;
+        QTest::newRow("codex, marketplace not understood")
+            << "codex" << ConnectionsRig::exportingCli() << userToml << QByteArray("{\"plugins\": 1}") << notRegistered;
+        QTest::newRow("codex with an old entry, marketplace rewrite refused")
+            << "codex" << ConnectionsRig::exportingCli() << userToml + "\n[mcp_servers.olvane]\ncommand = \"/old/olvane-mcp\"\n"
+            << QByteArray("<refused>{\"plugins\": []}") << notRegistered;
+        QTest::newRow("cursor, export fails") << "cursor" << QByteArray("#!/bin/sh\necho 'no config' >&2\nexit 1\n")
+                                              << QByteArray(R"({"mcpServers": {"other": {"command": "x"}}, "theme": 2})") << QByteArray()
+                                              << u"Could not generate the plugin package: no config"_s;
+    }
+    void failedInstallLeavesTheClientsFileAsItWas()
+    {
+        QFETCH(QString, appId);
+        QFETCH(QByteArray, cli);
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, marketplace);
+        QFETCH(QString, alert);
+        ConnectionsRig r;
+        r.setCli(cli);
+        r.serveTypicalEngine();
+        const QString path = r.t.homePath(appId == u"codex"_s ? u".codex/config.toml"_s : u".cursor/mcp.json"_s);
+        r.t.writeFile(path, config);
+        const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+        QVERIFY(QFile::setPermissions(path, mode));
+        const QString marketplacePath = r.t.homePath(u".agents/plugins/marketplace.json"_s);
+        if (marketplace.startsWith("<refused>"))
+            r.t.writeUnreplaceableFile(marketplacePath, marketplace.sliced(qsizetype(strlen("<refused>"))));
+        else if (!marketplace.isEmpty())
+            r.t.writeFile(marketplacePath, marketplace);
+        ConnectionsState state(r.rig.env(), r.setup());
+        QCoro::waitFor(state.reload());
+        const QString statusBefore = find(state.clients(), appId)->configStatus;
+
+        QCoro::waitFor(state.install(appId));
+        QVERIFY2(state.alertError() && state.alertError()->startsWith(alert), qPrintable(state.alertError().value_or(QString())));
+        QVERIFY(!state.alertError()->contains(u"entry stays"_s));
+        QCOMPARE(r.t.readFile(path), config);
+        QCOMPARE(QFileInfo(path).permissions(), mode | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QCOMPARE(r.t.backupsOf(path), QStringList());
+        QCOMPARE(find(state.clients(), appId)->configStatus, statusBefore);
+        ConnectionsState nextVisit(r.rig.env(), r.setup());
+        QCoro::waitFor(nextVisit.reload());
+        QCOMPARE(find(nextVisit.clients(), appId)->configStatus, statusBefore);
+    }
+
+    // A client's file that changed while the plugin was exported keeps the change and the entry:
+    // the alert says so and the card shows the file as it is.
+    void entryOfAFileChangedMeanwhileStays()
+    {
+        ConnectionsRig r;
+        const QString path = r.t.homePath(u".cursor/mcp.json"_s);
+        r.setCli("#!/bin/sh\nprintf ' ' >> '" + path.toUtf8() + "'\necho 'no config' >&2\nexit 1\n");
+        r.serveTypicalEngine();
+        ConnectionsState state(r.rig.env(), r.setup());
+        QCoro::waitFor(state.reload());
+
+        QCoro::waitFor(state.install(u"cursor"_s));
+        QCOMPARE(state.alertError(),
+                 u"Could not generate the plugin package: no config The Olvane entry stays in "_s + path
+                     + u": the file was changed since, so Olvane leaves it as it is."_s);
+        QVERIFY(r.t.readFile(path).endsWith(' '));
+        QCOMPARE(find(state.clients(), u"cursor"_s)->configStatus, u"configuredcorrectly"_s);
     }
 
     void uninstallRemovesTheEntry()
@@ -381,7 +455,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("cli");
         QTest::addColumn<QStringList>("notifications");
-        QTest::addColumn<bool>("pluginWritten");
+        QTest::addColumn<bool>("written");
         const QByteArray slow = "#!/bin/sh\nsleep 0.3\n";
         QTest::newRow("written") << ConnectionsRig::exportingCli().replace("#!/bin/sh\n", slow) << QStringList() << true;
         QTest::newRow("export fails") << slow + "echo 'no config' >&2\nexit 1\n"
@@ -392,7 +466,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, cli);
         QFETCH(QStringList, notifications);
-        QFETCH(bool, pluginWritten);
+        QFETCH(bool, written);
         ConnectionsRig r;
         r.setCli(cli);
         r.serveTypicalEngine();
@@ -409,8 +483,8 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(r.t.homePath(u".cursor/mcp.json"_s)));
         QCoro::waitFor(std::move(install));
         QTRY_VERIFY(!again.isChanging(u"cursor"_s));
-        QCOMPARE(find(again.clients(), u"cursor"_s)->configStatus, u"configuredcorrectly"_s);
-        QCOMPARE(QFileInfo::exists(r.t.homePath(u".cursor/plugins/local/olvane/plugin.json"_s)), pluginWritten);
+        QCOMPARE(find(again.clients(), u"cursor"_s)->configStatus, written ? u"configuredcorrectly"_s : u"installednotconfigured"_s);
+        QCOMPARE(QFileInfo::exists(r.t.homePath(u".cursor/plugins/local/olvane/plugin.json"_s)), written);
         QCOMPARE(r.rig.actions->notifications, notifications);
         QVERIFY(!again.actionMessage() && !again.alertError()); // those belonged to the page that went
     }
