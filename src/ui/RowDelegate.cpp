@@ -1,5 +1,6 @@
 #include "ui/RowDelegate.h"
 
+#include "ui/FocusRing.h"
 #include "ui/Painting.h"
 
 #include <QAbstractScrollArea>
@@ -67,6 +68,8 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     painter->save();
     paintRow(*painter, option, index);
     painter->restore();
+    if (m_paintsFocusRing && (option.state & QStyle::State_HasFocus) && view && view->hasFocus())
+        paintFocusRing(*painter, option.rect, view);
 }
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const

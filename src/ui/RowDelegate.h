@@ -38,6 +38,9 @@ public:
     void clearTextCache();
     // Whether a hovered row gets the hover fill (on unless a list's design has no hover effect).
     void setPaintsHover(bool paints) { m_paintsHover = paints; }
+    // Whether the row the keyboard is on gets the kit's focus ring over its content, for rows that
+    // do not mark it themselves.
+    void setPaintsFocusRing(bool paints) { m_paintsFocusRing = paints; }
 
     // The width a row takes in the list the option comes from (a list view's viewport less its
     // spacing on both sides), or the option's own width elsewhere.
@@ -103,6 +106,7 @@ private:
 
     int m_rowHeight;
     bool m_paintsHover = true;
+    bool m_paintsFocusRing = false;
     mutable QCache<QString, QStaticText> m_layouts{2000};
     mutable QHash<TextKey, RowText> m_rowTexts;
     // The layouts of the pieces of m_rowTexts, as many characters' worth as the budget allows.
