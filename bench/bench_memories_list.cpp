@@ -2,18 +2,23 @@
 // filter change, the list's first layout at 1000 x 700, a scroll from top to bottom one viewport
 // at a time rendered offscreen, the relative-time refresh, and the resident memory the rows add.
 // Budgets: a filter change and each scrolled frame within 16 ms, the first layout within 100 ms.
+// Then the library's page list, whose rows wrap their titles whole: 10,000 pages, ten of them
+// titled with 100 kB of text, laid out, scrolled the same way and laid out again at a new width.
 //
 // Run with QT_QPA_PLATFORM=offscreen.
 
+#include "BenchProse.h"
+#include "MainLoopStalls.h"
+#include "api/ApiClient.h"
 #include "pages/environment/PageEnvironment.h"
+#include "pages/library/PageListModel.h"
+#include "pages/library/PageListView.h"
 #include "pages/memories/MemoriesView.h"
 #include "pages/memories/MemoryListModel.h"
 #include "pages/memories/MemoryListView.h"
 #include "pages/memories/MemoryRowDelegate.h"
 #include "support/HttpPeer.h"
 #include "ui/UiResources.h"
-
-#include "api/ApiClient.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -104,6 +109,92 @@ void waitUntil(const std::function<bool()> &done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+struct ScrollFrames {
+    std::size_t count = 0;
+    double median = 0;
+    double worst = 0;
+    double worstCpu = 0; // the main thread's own time, which a busy machine does not stretch
+};
+
+// Top to bottom, one viewport per frame.
+ScrollFrames scrollThrough(QAbstractItemView *list, QImage &frame)
+{
+    std::vector<double> frames;
+    double worstCpu = 0;
+    QElapsedTimer timer;
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->setValue(0);
+    const int step = list->viewport()->height();
+    for (int value = 0;; value += step) {
+        timer.restart();
+        const qint64 cpu = bench::threadCpuNs();
+        bar->setValue(std::min(value, bar->maximum()));
+        list->viewport()->render(&frame);
+        frames.push_back(ms(timer));
+        worstCpu = std::max(worstCpu, bench::ms(bench::threadCpuNs() - cpu));
+        if (value >= bar->maximum())
+            break;
+    }
+    std::sort(frames.begin(), frames.end());
+    return {frames.size(), frames[frames.size() / 2], frames.back(), worstCpu};
+}
+
+constexpr int pageCount = 10000;
+constexpr qsizetype longTitle = 100 * 1024;
+
+QList<model::Page> libraryPages()
+{
+    QList<model::Page> pages;
+    pages.reserve(pageCount);
+    for (int i = 0; i < pageCount; ++i) {
+        model::Page page;
+        page.id = u"p%1"_s.arg(i);
+        page.path = u"notes/area-%1/page-%2"_s.arg(i % 40).arg(i);
+        page.title = bench::prose(i % 1000 == 500 ? longTitle : 12 + i % 70, false, quint32(i));
+        page.kind = i % 5 ? u"authored"_s : u"imported"_s;
+        page.pinned = i % 13 == 0;
+        pages.append(page);
+    }
+    return pages;
+}
+
+void libraryList()
+{
+    pages::PageListModel model;
+    pages::PageListView list(&model);
+    list.resize(1000, 700);
+    list.show();
+    QCoreApplication::processEvents();
+    QImage frame(list.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+    const QList<model::Page> pages = libraryPages();
+
+    QElapsedTimer timer;
+    timer.start();
+    model.setPages(pages);
+    list.doItemsLayout();
+    // The scroll bar that appears takes its width from the rows, which are laid out again for it.
+    QCoreApplication::processEvents();
+    list.doItemsLayout();
+    list.viewport()->render(&frame);
+    const double firstLayout = ms(timer);
+    const ScrollFrames scroll = scrollThrough(&list, frame);
+    const ScrollFrames again = scrollThrough(&list, frame);
+    timer.restart();
+    list.resize(900, 700);
+    QCoreApplication::processEvents();
+    list.doItemsLayout();
+    list.viewport()->render(&frame);
+    const double newWidth = ms(timer);
+
+    std::printf("library list, %d pages, %d of them with %lld kB titles, at %d x %d:\n", pageCount, pageCount / 1000,
+                qlonglong(longTitle / 1024), list.viewport()->width(), list.viewport()->height());
+    std::printf("  first layout and paint: %.1f ms\n", firstLayout);
+    std::printf("  scroll: %zu frames, median %.2f ms, worst %.2f ms (%.2f ms of CPU); again: median %.2f ms, worst %.2f ms "
+                "(%.2f ms of CPU) (budget 16)\n",
+                scroll.count, scroll.median, scroll.worst, scroll.worstCpu, again.median, again.worst, again.worstCpu);
+    std::printf("  layout and paint at a new width: %.1f ms\n", newWidth);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -159,23 +250,10 @@ int main(int argc, char **argv)
     waitUntil([&] { return !state->loadInProgress(); });
     list->doItemsLayout();
 
-    // Top to bottom, one viewport per frame.
-    std::vector<double> frames;
-    QScrollBar *bar = list->verticalScrollBar();
-    bar->setValue(0);
-    const int step = list->viewport()->height();
-    for (int value = 0;; value += step) {
-        timer.restart();
-        bar->setValue(std::min(value, bar->maximum()));
-        list->viewport()->render(&frame);
-        frames.push_back(ms(timer));
-        if (value >= bar->maximum())
-            break;
-    }
-    std::vector<double> sorted = frames;
-    std::sort(sorted.begin(), sorted.end());
+    const ScrollFrames scroll = scrollThrough(list, frame);
 
     // The 30 s refresh repaints what is on screen.
+    QScrollBar *bar = list->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
     list->viewport()->render(&frame);
     timer.restart();
@@ -186,9 +264,10 @@ int main(int argc, char **argv)
     std::printf("load 10,000 memories into state and model (HTTP, decode, authors): %.1f ms\n", load);
     std::printf("first layout and paint at 1000 x 700: %.1f ms (budget 100)\n", firstLayout);
     std::printf("tag filter on: %.1f ms, off: %.1f ms (budget 16)\n", filterOn, filterOff);
-    std::printf("scroll: %zu frames, median %.2f ms, worst %.2f ms (budget 16)\n", frames.size(), sorted[sorted.size() / 2],
-                sorted.back());
+    std::printf("scroll: %zu frames, median %.2f ms, worst %.2f ms (budget 16)\n", scroll.count, scroll.median, scroll.worst);
     std::printf("relative-time refresh of the visible rows: %.2f ms\n", refresh);
     std::printf("resident memory added by the page with 10,000 rows: %.1f MB\n", (after - before) / 1024.0);
+
+    libraryList();
     return 0;
 }

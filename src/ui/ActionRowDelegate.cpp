@@ -27,6 +27,7 @@ ActionRowDelegate::ActionRowDelegate(int rowHeight, qreal trailingInset, QObject
     , m_trailingInset(trailingInset)
 {
     setPaintsHover(false);
+    setPaintsFocusRing(true);
 }
 
 qreal ActionRowDelegate::widthOf(const RowAction &action) const

@@ -54,8 +54,8 @@
 //   ZelSpinner                   something is running
 //   humanMessage(error)          the one wording of a failure for people
 // Lists
-//   RowDelegate                  the base of every list row painter (hover and selection fills, kept text layouts,
-//                                one-line drawText and wrapping drawWrappedText)
+//   RowDelegate                  the base of every list row painter (hover and selection fills, focus ring, kept text layouts,
+//                                one-line drawText and wrapping drawWrappedText, whole and kept per row)
 //   RecordListView               the list those rows are painted in (kit look; click, Return or Space activates a row)
 //   FooterListModel              a list model whose records end in a "Load more" row
 //   RecordListModel<Record>      the item model of a list of engine records, rows kept by id

@@ -32,6 +32,34 @@ protected:
     }
 };
 
+// A row of one text wrapped to the row's width, as tall as the text.
+class WrapDelegate : public RowDelegate
+{
+public:
+    WrapDelegate()
+        : RowDelegate(0)
+    { }
+    static QFont font() { return TextRole::callout.font(); }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const qreal width = listRowWidth(option);
+        return {int(width), int(wrappedTextHeight(index, 0, width, index.data().toString(), font()))};
+    }
+
+protected:
+    void paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        drawWrappedText(painter, option, index, 0, option.rect.topLeft(), listRowWidth(option), index.data().toString(), font(), Qt::black);
+    }
+};
+
+void appendRows(QStandardItemModel &model, const QStringList &texts)
+{
+    for (const QString &text : texts)
+        model.appendRow(new QStandardItem(text));
+}
+
 QColor over(const QColor &top, const QColor &bottom)
 {
     const qreal a = top.alphaF();
@@ -96,8 +124,7 @@ private Q_SLOTS:
     void textLayoutsAreKept()
     {
         QStandardItemModel model;
-        for (const QString &title : {u"alpha"_s, u"beta"_s, u"a title long enough to be cut at the end of its row"_s})
-            model.appendRow(new QStandardItem(title));
+        appendRows(model, {u"alpha"_s, u"beta"_s, u"a title long enough to be cut at the end of its row"_s});
         TitleDelegate delegate;
         QImage image(120, 24, QImage::Format_ARGB32);
         const auto paintAll = [&](int width) {
@@ -116,6 +143,67 @@ private Q_SLOTS:
         delegate.clearTextCache();
         paintAll(100);
         QCOMPARE(delegate.layoutsBuilt(), 3);
+    }
+
+    // A wrapped row shows its text whole however long it is: the row grows with the text past the
+    // length one-line labels are cut at, and its last lines are painted.
+    void wrappedRowShowsItsWholeText()
+    {
+        const QString text = u"wrapped "_s.repeated(625);
+        QCOMPARE(text.size(), 5000);
+        QStandardItemModel model;
+        appendRows(model, {text.left(2500), text});
+        WrapDelegate delegate;
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 300, 0);
+        const int half = delegate.sizeHint(option, model.index(0, 0)).height();
+        const int whole = delegate.sizeHint(option, model.index(1, 0)).height();
+        QVERIFY2(whole > half * 19 / 10, qPrintable(u"%1 vs %2"_s.arg(whole).arg(half)));
+
+        QImage image(300, whole, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        option.rect = image.rect();
+        delegate.paint(&painter, option, model.index(1, 0));
+        painter.end();
+        const int lineHeight = QFontMetrics(WrapDelegate::font()).height();
+        bool inkAtTheEnd = false;
+        for (int y = whole - 2 * lineHeight; y < whole && !inkAtTheEnd; ++y)
+            for (int x = 0; x < image.width() && !inkAtTheEnd; ++x)
+                inkAtTheEnd = qGray(image.pixel(x, y)) < 128;
+        QVERIFY(inkAtTheEnd);
+    }
+
+    // A wrapped text is laid out once per row and width, however often the row is measured and
+    // painted; a change of the row's data or of the width lays it out again.
+    void wrappedTextsAreKeptPerRowAndWidth()
+    {
+        QStandardItemModel model;
+        appendRows(model, {u"alpha"_s, u"beta gamma delta"_s, u"epsilon"_s});
+        WrapDelegate delegate;
+        QImage image(300, 400, QImage::Format_ARGB32);
+        QList<int> heights;
+        const auto measureAndPaint = [&](int width) {
+            heights.clear();
+            QPainter painter(&image);
+            for (int row = 0; row < model.rowCount(); ++row) {
+                QStyleOptionViewItem option;
+                option.rect = QRect(0, 0, width, 0);
+                option.rect.setHeight(delegate.sizeHint(option, model.index(row, 0)).height());
+                heights.append(option.rect.height());
+                delegate.paint(&painter, option, model.index(row, 0));
+            }
+        };
+        measureAndPaint(200);
+        measureAndPaint(200);
+        QCOMPARE(delegate.layoutsBuilt(), 3);
+        const int before = heights.at(1);
+        model.item(1)->setText(u"beta gamma delta "_s.repeated(20));
+        measureAndPaint(200);
+        QCOMPARE(delegate.layoutsBuilt(), 4);
+        QVERIFY(heights.at(1) > before);
+        measureAndPaint(120);
+        QCOMPARE(delegate.layoutsBuilt(), 7);
     }
 
     void elidedLabelFollowsItsWidth()

@@ -135,7 +135,7 @@ QSize ChangeRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     if (!model)
         return {int(rowWidth), 0};
     const qreal summary =
-        wrappedTextHeight(changeSummaryWidth(rowWidth), model->recordAt(index.row()).summary(), font(ui::TextRole::callout));
+        wrappedTextHeight(index, 0, changeSummaryWidth(rowWidth), model->recordAt(index.row()).summary(), font(ui::TextRole::callout));
     const qreal text = lineHeight(ui::TextRole::monoSmall) + changeLineGap + summary;
     return {int(rowWidth), int(2 * changePaddingV + text + ruleHeight)};
 }
@@ -153,11 +153,12 @@ void ChangeRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
     qreal x = rect.left() + changePaddingH;
     drawText(painter, QPointF(x, top), opColumn, delta.op.toUpper(), mono, audit::colorForOp(delta.op).resolve(view));
     x += opColumn + changeGap;
-    const qreal width = changeSummaryWidth(rect.width());
+    // As measured for the row's height.
+    const qreal width = changeSummaryWidth(listRowWidth(option));
     drawText(painter, QPointF(x, top), std::max<qreal>(width, 1), audit::shortId(delta.memoryId, audit::memoryIdLength),
              mono, ZEL::inkGhost.resolve(view));
-    drawWrappedText(painter, QPointF(x, top + lineHeight(ui::TextRole::monoSmall) + changeLineGap), width, delta.summary(),
-                    font(ui::TextRole::callout), ZEL::ink.resolve(view));
+    drawWrappedText(painter, option, index, 0, QPointF(x, top + lineHeight(ui::TextRole::monoSmall) + changeLineGap), width,
+                    delta.summary(), font(ui::TextRole::callout), ZEL::ink.resolve(view));
     closeRow(painter, option);
 }
 
@@ -174,8 +175,10 @@ QSize DiffGroupDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
     if (!model)
         return {int(rowWidth), 0};
     qreal height = 2 * boxPadding + lineHeight(ui::TextRole::monoCaption) + ruleHeight;
-    for (const model::MemoryDelta &delta : model->recordAt(index.row()).deltas)
-        height += boxLineGap + wrappedTextHeight(rowWidth - 2 * boxPadding, delta.summary(), font(ui::TextRole::callout));
+    const QList<model::MemoryDelta> &deltas = model->recordAt(index.row()).deltas;
+    for (int slot = 0; slot < deltas.size(); ++slot)
+        height +=
+            boxLineGap + wrappedTextHeight(index, slot, rowWidth - 2 * boxPadding, deltas.at(slot).summary(), font(ui::TextRole::callout));
     return {int(rowWidth), int(height)};
 }
 
@@ -188,7 +191,8 @@ void DiffGroupDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
     const QWidget *view = option.widget;
     const QRectF rect = option.rect;
     const qreal x = rect.left() + boxPadding;
-    const qreal width = std::max<qreal>(rect.width() - 2 * boxPadding, 1);
+    // As measured for the row's height.
+    const qreal width = std::max<qreal>(listRowWidth(option) - 2 * boxPadding, 1);
     qreal y = rect.top() + boxPadding;
 
     const QFont idFont = font(ui::TextRole::monoCaption);
@@ -201,9 +205,10 @@ void DiffGroupDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &
     drawText(painter, QPointF(x, y), std::max<qreal>(width - statusWidth - metaGap, 1),
              audit::shortId(group.memoryId, audit::memoryIdLength), idFont, ZEL::ink.resolve(view));
     y += headerHeight;
-    for (const model::MemoryDelta &delta : group.deltas) {
+    for (int slot = 0; slot < group.deltas.size(); ++slot) {
         y += boxLineGap;
-        y += drawWrappedText(painter, QPointF(x, y), width, delta.summary(), font(ui::TextRole::callout), ZEL::inkMid.resolve(view));
+        y += drawWrappedText(painter, option, index, slot, QPointF(x, y), width, group.deltas.at(slot).summary(),
+                             font(ui::TextRole::callout), ZEL::inkMid.resolve(view));
     }
     closeRow(painter, option);
 }

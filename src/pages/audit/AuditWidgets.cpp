@@ -32,6 +32,8 @@ ListBox outlinedList(QAbstractItemModel *model, QAbstractItemDelegate *delegate,
     // Rows wrap their text, so their heights differ and follow the width.
     list->setUniformItemSizes(false);
     list->setResizeMode(QListView::Adjust);
+    // Nothing in a row to act on: the keyboard passes it by.
+    list->setFocusPolicy(Qt::NoFocus);
     list->setModel(model);
     list->setItemDelegate(delegate);
     delegate->setParent(list);

@@ -46,6 +46,8 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setSelectionMode(QAbstractItemView::NoSelection);
+        // Nothing in a row to act on: the keyboard passes it by.
+        setFocusPolicy(Qt::NoFocus);
         setUniformItemSizes(true);
         setMouseTracking(true);
         viewport()->setAutoFillBackground(false);

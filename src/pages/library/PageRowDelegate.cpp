@@ -35,6 +35,8 @@ constexpr ui::TextStyle titleStyle{13};
 constexpr ui::TextStyle openTitleStyle{13, QFont::Medium};
 constexpr ui::TextStyle badgeStyle{8, QFont::Medium};
 constexpr ui::TextStyle pathStyle{10, QFont::Normal, true};
+constexpr int titleSlot = 0;
+constexpr int pathSlot = 1;
 
 } // namespace
 
@@ -61,12 +63,13 @@ PageRowDelegate::Layout PageRowDelegate::layOut(const QStyleOptionViewItem &opti
     const bool pinned = index.data(PageListModel::PinnedRole).toBool();
     const qreal trailing = titleGap + layout.badgeWidth + (pinned ? titleGap + ui::Symbols::sideForPointSize(pinPoints) : 0);
     // The title keeps to its own width on one line and wraps in what the badge and pin leave.
-    const QString titleText = index.data(Qt::DisplayRole).toString();
-    const qreal room = std::max<qreal>(1, layout.textWidth - trailing);
-    layout.titleWidth = std::min(std::ceil(QFontMetricsF(title).horizontalAdvance(titleText)) + 1, room);
-    layout.titleHeight = wrappedTextHeight(layout.titleWidth, titleText, title);
+    layout.titleRoom = std::max<qreal>(1, layout.textWidth - trailing);
+    const WrappedSize titleSize = wrappedText(index, titleSlot, layout.titleRoom, index.data(Qt::DisplayRole).toString(), title);
+    layout.titleWidth = titleSize.lines > 1 ? layout.titleRoom : std::min(std::ceil(titleSize.widestLine) + 1, layout.titleRoom);
+    layout.titleHeight = titleSize.height;
     layout.titleBlock = std::max({layout.titleHeight, badgeMetrics.height() + 2 * badgePaddingV, ui::Symbols::sideForPointSize(pinPoints)});
-    layout.pathHeight = wrappedTextHeight(layout.textWidth, index.data(PageListModel::PathRole).toString(), pathStyle.font());
+    layout.pathHeight =
+        wrappedTextHeight(index, pathSlot, layout.textWidth, index.data(PageListModel::PathRole).toString(), pathStyle.font());
     layout.height = int(std::ceil(paddingV + layout.titleBlock + lineGap + layout.pathHeight + paddingV));
     return layout;
 }
@@ -103,8 +106,8 @@ void PageRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &op
         index.data(PageListModel::IconRole).toString(), (open ? ZEL::ink : ZEL::inkMid).resolve(view));
 
     // The badge and pin follow the title and sit in the middle of its lines.
-    drawWrappedText(painter, QPointF(textLeft, top + (layout.titleBlock - layout.titleHeight) / 2), layout.titleWidth,
-                    index.data(Qt::DisplayRole).toString(), titleFont(open), ZEL::inkSoft.resolve(view));
+    drawWrappedText(painter, option, index, titleSlot, QPointF(textLeft, top + (layout.titleBlock - layout.titleHeight) / 2),
+                    layout.titleRoom, index.data(Qt::DisplayRole).toString(), titleFont(open), ZEL::inkSoft.resolve(view));
     qreal x = textLeft + layout.titleWidth + titleGap;
     const QRectF badgeRect(x, top + (layout.titleBlock - badgeMetrics.height() - 2 * badgePaddingV) / 2, layout.badgeWidth,
                            badgeMetrics.height() + 2 * badgePaddingV);
@@ -118,7 +121,7 @@ void PageRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &op
                            ZEL::inkMid.resolve(view));
     }
 
-    drawWrappedText(painter, QPointF(textLeft, top + layout.titleBlock + lineGap), layout.textWidth,
+    drawWrappedText(painter, option, index, pathSlot, QPointF(textLeft, top + layout.titleBlock + lineGap), layout.textWidth,
                     index.data(PageListModel::PathRole).toString(), pathStyle.font(), ZEL::inkMid.resolve(view));
 
     // The row the keyboard is on.

@@ -30,7 +30,8 @@ private:
     // Where one row's texts go at the row's width.
     struct Layout {
         qreal textWidth = 0;
-        qreal titleWidth = 0;
+        qreal titleRoom = 0;  // what the badge and pin leave the title
+        qreal titleWidth = 0; // what the title takes of it
         qreal titleHeight = 0;
         qreal titleBlock = 0; // the title's lines, or the badge or pin when taller
         qreal badgeWidth = 0;

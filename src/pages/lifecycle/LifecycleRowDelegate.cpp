@@ -46,6 +46,7 @@ qreal badgeWidth()
 LifecycleRowDelegate::LifecycleRowDelegate(QObject *parent)
     : ui::RowDelegate(0, parent)
 {
+    setPaintsFocusRing(true);
     m_lineHeight = std::ceil(QFontMetricsF(contentFont()).lineSpacing());
     m_metaHeight = std::ceil(QFontMetricsF(metaFont()).height());
 }

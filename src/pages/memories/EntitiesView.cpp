@@ -66,6 +66,8 @@ EntitiesView::EntitiesView(const PageEnvironment &environment, QWidget *parent)
     m_boardList->setAccessibleName(tr("Who knows what"));
     m_boardList->setModel(m_boardModel);
     m_boardList->setItemDelegate(new ExpertiseCardDelegate(m_boardList));
+    // A card has nothing to act on: the keyboard passes the board by.
+    m_boardList->setFocusPolicy(Qt::NoFocus);
     m_board->addWidget(m_boardList);
     m_area->addWidget(m_boardPane);
 

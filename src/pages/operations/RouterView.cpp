@@ -135,6 +135,8 @@ RouterView::RouterView(const PageEnvironment &environment, QWidget *parent)
     m_rows->setResizeMode(QListView::Adjust);
     m_rows->setSpacing(rowGap / 2);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
+    // Nothing in a row to act on: the keyboard passes it by.
+    m_rows->setFocusPolicy(Qt::NoFocus);
     m_rows->setModel(m_state->result());
     m_rows->setItemDelegate(new ResultRowDelegate(m_rows));
     m_rows->setAccessibleName(u"Result"_s);

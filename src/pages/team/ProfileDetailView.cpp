@@ -145,6 +145,7 @@ QWidget *ProfileDetailView::buildTraitsCard(QWidget *parent)
     m_traitDelegate = new TraitRowDelegate([this](const QString &key) { return m_state->isDeletingTrait(key); }, this);
     m_traitList = new ui::FullHeightListView(section);
     m_traitList->setObjectName(u"traitList"_s);
+    m_traitList->setAccessibleName(u"Traits"_s);
     m_traitList->setModel(m_traits);
     m_traitList->setItemDelegate(m_traitDelegate);
     connect(m_traitDelegate, &ui::ActionRowDelegate::actionTriggered, this, [this](int row, const QString &action) {

@@ -101,6 +101,7 @@ void ProfilesView::buildListColumn(QWidget *column)
     m_delegate = new ProfileRowDelegate(this);
     m_list = new QListView(m_listArea);
     m_list->setObjectName(u"profileList"_s);
+    m_list->setAccessibleName(tr("Profiles"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);

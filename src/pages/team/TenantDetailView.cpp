@@ -217,6 +217,7 @@ QWidget *TenantDetailView::buildMembers(QWidget *parent)
         this);
     m_memberList = inlineList(m_members, m_memberDelegate, section);
     m_memberList->setObjectName(u"memberList"_s);
+    m_memberList->setAccessibleName(u"Members"_s);
     connect(m_memberDelegate, &ui::ActionRowDelegate::actionTriggered, this, &TenantDetailView::memberAction);
     m_memberDelegate->attachActionMenu(m_memberList);
     m_memberCard = listCard(m_memberList, section);
@@ -266,6 +267,7 @@ QWidget *TenantDetailView::buildKeys(QWidget *parent)
     m_keyDelegate = new KeyRowDelegate([this](const QString &keyId) { return m_state->isRevoking(keyId); }, this);
     m_keyList = inlineList(m_keys, m_keyDelegate, section);
     m_keyList->setObjectName(u"keyList"_s);
+    m_keyList->setAccessibleName(u"API Keys"_s);
     connect(m_keyDelegate, &ui::ActionRowDelegate::actionTriggered, this,
             [this](int row, const QString &action) { keyAction(row, action); });
     m_keyDelegate->attachActionMenu(m_keyList);
@@ -281,6 +283,9 @@ QWidget *TenantDetailView::buildKeys(QWidget *parent)
     m_logs = newKeyLogListModel(this);
     auto *logList = inlineList(m_logs, new KeyLogRowDelegate(this), m_logsBlock);
     logList->setObjectName(u"logList"_s);
+    logList->setAccessibleName(u"Access Logs"_s);
+    // Nothing in a row to act on: the keyboard passes it by.
+    logList->setFocusPolicy(Qt::NoFocus);
     new ui::RelativeTimeRefresh(logList);
     logsColumn->addWidget(listCard(logList, m_logsBlock));
     column->addWidget(m_logsBlock);

@@ -93,6 +93,7 @@ QWidget *TenantsView::buildListColumn(QWidget *column)
     m_delegate = new TenantRowDelegate(this);
     m_list = new QListView(m_listArea);
     m_list->setObjectName(u"tenantList"_s);
+    m_list->setAccessibleName(tr("Tenants"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->setFrameShape(QFrame::NoFrame);

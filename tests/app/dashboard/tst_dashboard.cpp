@@ -15,6 +15,7 @@
 #include "pages/overview/OverviewView.h"
 #include "pages/settings/SettingsPages.h"
 #include "support/HttpPeer.h"
+#include "support/ListFocus.h"
 #include "support/TabStops.h"
 #include "support/TestSupport.h"
 #include "ui/Buttons.h"
@@ -580,7 +581,8 @@ private Q_SLOTS:
     }
 
     // No page stops the keyboard on a container: each scroll area in it is a list or a text
-    // worked in itself, or passes Tab on to the controls it holds.
+    // worked in itself, or passes Tab on to the controls it holds. A list that takes Tab is named,
+    // has rows to act on and shows where the keyboard is; a read-only list takes no focus.
     void noPageStopsTheKeyboardOnAContainer()
     {
         onboard();
@@ -596,6 +598,8 @@ private Q_SLOTS:
             QTest::qWait(100);
             settle();
             for (const QString &stop : test::containerTabStops(view.currentPage()))
+                stops.append(Nav::title(item) + u": "_s + stop);
+            for (const QString &stop : test::silentListStops(view.currentPage()))
                 stops.append(Nav::title(item) + u": "_s + stop);
         }
         QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"\n"_s)));

@@ -239,6 +239,29 @@ private Q_SLOTS:
         QTRY_COMPARE(list->height(), list->sizeHintForRow(0) + list->sizeHintForRow(1));
     }
 
+    // A change's summary is shown whole: one of 5,000 characters makes its row grow twice as much
+    // as one of 2,500, past the length one-line labels are cut at.
+    void longSummaryIsShownWhole()
+    {
+        const QString summary = u"reviewed "_s.repeated(556).left(5000);
+        CommitFixture commit{u"9f8e7d6c5b4a39281706"_s,
+                             u"Long changes"_s,
+                             {change(u"delete"_s, u"m1"_s), change(summary.left(2500), u"m2"_s), change(summary, u"m3"_s)},
+                             {}};
+        m_rig->peer->route("GET", commitsRoute, HttpResponse::json(commitsJson({commit})));
+        TimelineView view(m_rig->env());
+        view.resize(900, 600);
+        view.show();
+        QTRY_COMPARE(view.listModel()->rowCount(), 1);
+        clickRow(view.list(), 0);
+        ui::FullHeightListView *list = view.detail()->changeList();
+        QCOMPARE(view.detail()->changes()->rowCount(), 3);
+        pagetest::settle();
+        const int half = list->visualRect(list->model()->index(1, 0)).height() - list->visualRect(list->model()->index(0, 0)).height();
+        const int whole = list->visualRect(list->model()->index(2, 0)).height() - list->visualRect(list->model()->index(0, 0)).height();
+        QVERIFY2(whole > half * 19 / 10, qPrintable(u"%1 vs %2"_s.arg(whole).arg(half)));
+    }
+
     // The list pane shows hashes cut to 10 characters and the detail memory ids to 12.
     void identifiersCut()
     {

@@ -348,6 +348,34 @@ private Q_SLOTS:
         QCOMPARE(rowHeight(0), oneLine);
     }
 
+    // A title or path of thousands of characters is shown whole: a row of 5,000 grows twice as
+    // much as one of 2,500, past the length one-line labels are cut at.
+    void longTextIsShownWhole_data()
+    {
+        QTest::addColumn<bool>("inTitle");
+        QTest::newRow("title") << true;
+        QTest::newRow("path") << false;
+    }
+    void longTextIsShownWhole()
+    {
+        QFETCH(bool, inTitle);
+        const QString text = (inTitle ? u"Quarterly planning notes "_s : u"projects/onboarding/"_s).repeated(250).left(5000);
+        const auto page = [&](const QString &id, const QString &longText) {
+            return inTitle ? PageFixture{id, u"notes/"_s + id, u"authored"_s, id.toInt(), longText}
+                           : PageFixture{id, longText, u"authored"_s, id.toInt(), u"Plan"_s};
+        };
+        serveLibrary(*m_rig->peer, {page(u"1"_s, u"short"_s), page(u"2"_s, text.left(2500)), page(u"3"_s, text)});
+        PagesView view(m_rig->env());
+        view.resize(700, 600);
+        view.show();
+        QTRY_COMPARE(view.listModel()->rowCount(), 3);
+        pagetest::settle();
+        const auto rowHeight = [&](int row) { return view.list()->visualRect(view.listModel()->index(row)).height(); };
+        const int half = rowHeight(1) - rowHeight(0);
+        const int whole = rowHeight(2) - rowHeight(0);
+        QVERIFY2(whole > half * 19 / 10, qPrintable(u"%1 vs %2"_s.arg(whole).arg(half)));
+    }
+
     void listModelIsSound()
     {
         pages::PageListModel model;

@@ -3,6 +3,7 @@
 #include "pages/lifecycle/LifecycleListModel.h"
 #include "pages/lifecycle/LifecycleRowDelegate.h"
 #include "pages/lifecycle/LifecycleView.h"
+#include "support/ListFocus.h"
 #include "support/TestSupport.h"
 #include "support/TimerWakeUps.h"
 #include "ui/AsyncButton.h"
@@ -119,15 +120,19 @@ private Q_SLOTS:
         QCOMPARE(actionTexts(menu.get()), items);
     }
 
-    // The glyph at the row's end opens the menu; a click on the text does not, Return does.
+    // The glyph at the row's end opens the menu; a click on the text does not, Return does. The
+    // list is named and marks the row the keyboard is on.
     void menuOpensFromGlyphAndKeyboard()
     {
         serveState(*m_rig->peer, u"generated"_s, {{u"g1"_s}, {u"g2"_s}});
         LifecycleView view(m_rig->env());
         view.resize(800, 400);
         view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
         QTRY_COMPARE(view.listModel()->rowCount(), 2);
+        const QStringList stops = test::silentListStops(&view);
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"\n"_s)));
         QSignalSpy requested(view.list(), &pages::LifecycleListView::moveMenuRequested);
         const QRect row = view.list()->visualRect(view.listModel()->index(1, 0));
         QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 120, row.center().y()));

@@ -2,6 +2,7 @@
 #include "pages/team/ProfileDetailView.h"
 #include "pages/team/ProfilesView.h"
 #include "pages/team/TeamFixtures.h"
+#include "support/ListFocus.h"
 #include "support/TestSupport.h"
 #include "ui/ActionBanner.h"
 #include "ui/AsyncButton.h"
@@ -257,6 +258,25 @@ private Q_SLOTS:
         QCOMPARE(view.state()->traits().size(), 3);
         QVERIFY(showsText(&view, u"HTTP 423: locked"_s));
         QVERIFY(!showsText(&view, u"No traits yet — add one to materialise the profile snapshot."_s));
+    }
+
+    // The profile list and a profile's traits take the keyboard, named as their sections and
+    // showing the row it is on.
+    void listsAreNamedAndShowTheKeyboard()
+    {
+        ProfilesView page(m_rig->env());
+        page.resize(1100, 800);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_COMPARE(page.list()->model()->rowCount(), 3);
+        page.state()->select(u"user-ana"_s);
+        QTRY_COMPARE(page.detail()->state()->traits().size(), 2);
+        pagetest::settle();
+        QCOMPARE(page.list()->accessibleName(), u"Profiles"_s);
+        QCOMPARE(page.detail()->traitList()->accessibleName(), u"Traits"_s);
+        const QStringList stops = test::silentListStops(&page);
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"\n"_s)));
     }
 
     // A trait's deletion is not the pane's: picking another profile at once, or leaving the page,

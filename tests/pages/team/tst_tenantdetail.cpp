@@ -3,6 +3,7 @@
 #include "pages/team/TeamFixtures.h"
 #include "pages/team/TenantDetailView.h"
 #include "pages/team/TenantsView.h"
+#include "support/ListFocus.h"
 #include "support/TestSupport.h"
 #include "ui/AsyncButton.h"
 #include "ui/FullHeightListView.h"
@@ -390,6 +391,32 @@ private Q_SLOTS:
         }
         ui::RelativeTimeText::setRefreshInterval(ui::RelativeTimeText::refreshMs);
         ui::RelativeTimeText::setClock([] { return QDateTime(QDate(2026, 12, 12), QTime(12, 0), Qt::UTC); });
+    }
+
+    // The tenant list and the member and key lists take the keyboard, named as their sections
+    // and showing the row it is on; the access log, with nothing to act on, does not.
+    void listsTakeTheKeyboardOnlyToActOnRows()
+    {
+        m_rig->peer->route(
+            "GET", "/admin/tenants",
+            HttpResponse::json(json(QJsonArray{tenant(u"t-1"_s, u"Acme"_s, u"acme"_s), tenant(u"t-2"_s, u"Initech"_s, u"initech"_s)})));
+        pages::TenantsView page(m_rig->env());
+        page.resize(1100, 1150);
+        page.show();
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QTRY_COMPARE(page.model()->rowCount(), 2);
+        page.state()->select(page.model()->recordAt(0));
+        QTRY_COMPARE(page.detail()->state()->members().size(), 3);
+        test::waitForTask(page.detail()->state()->selectKey(page.detail()->state()->keys().first()));
+        auto *logs = page.detail()->findChild<ui::FullHeightListView *>(u"logList"_s);
+        QTRY_COMPARE(logs->model()->rowCount(), 2);
+        pagetest::settle();
+        QCOMPARE(page.detail()->memberList()->accessibleName(), u"Members"_s);
+        QCOMPARE(page.detail()->keyList()->accessibleName(), u"API Keys"_s);
+        QCOMPARE(logs->focusPolicy(), Qt::NoFocus);
+        const QStringList stops = test::silentListStops(&page);
+        QVERIFY2(stops.isEmpty(), qPrintable(stops.join(u"\n"_s)));
     }
 
     void identifiersTravelAsOneSegment()
