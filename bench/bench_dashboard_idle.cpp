@@ -6,8 +6,8 @@
 //   [QT_QPA_PLATFORM=offscreen|xcb] bench_dashboard_idle <stand-in engine executable> [seconds] [scene...]
 //
 // Scenes: first-run (a fresh home: the first-run screen, budget 0.2 % of one core), overview
-// (onboarded: the shell on the overview, its status dot green, 0.3 %), overview-stopped (the same
-// with no engine: the dot red, 0.3 %), hidden and minimised (the overview's window closed or
+// (onboarded: the shell on the overview, its status dot green, 0.6 %), overview-stopped (the same
+// with no engine: the dot red, which blinks twice as fast, 1.2 %), hidden and minimised (the overview's window closed or
 // minimised after the warm-up: no timer may fire but the tray's 5 s health poll, and the timer
 // events of the run are counted by receiver).
 //
@@ -47,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -64,7 +65,11 @@ constexpr int blinkWindowMs = 5000; // the overview scenes' round of a blinking 
 
 double budgetPercent(const QString &scene)
 {
-    return scene == QLatin1String("first-run") ? 0.2 : 0.3;
+    if (scene == QLatin1String("first-run"))
+        return 0.2;
+    if (scene == QLatin1String("overview"))
+        return 0.6;
+    return scene == QLatin1String("overview-stopped") ? 1.2 : 0.3;
 }
 
 bool isOverview(const QString &scene)
@@ -293,7 +298,7 @@ int runScene(const QString &engine, int measuredSeconds, const QString &scene)
                 if (dot && dotPeriod && i < windows) {
                     dot->setBlinking(i % 3 == 0 ? dotPeriod : std::nullopt);
                     if (i % 3 == 2)
-                        emptyTicks.start(olvane::ui::Blink::frameIntervalMs(*dotPeriod));
+                        emptyTicks.start(int(std::lround(*dotPeriod * 1000 / olvane::ui::Blink::framesPerSwing())));
                 }
                 *windowStart = sample();
                 windowWall->start();

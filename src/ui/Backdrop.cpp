@@ -10,23 +10,10 @@ namespace olvane::ui {
 Backdrop::Backdrop(QWidget *widget)
     : QObject(widget)
     , m_widget(widget)
+    , m_ancestors(this)
 {
     widget->installEventFilter(this);
-    watchAncestors();
-}
-
-void Backdrop::watchAncestors()
-{
-    for (const QPointer<QWidget> &ancestor : std::as_const(m_ancestors)) {
-        if (ancestor)
-            ancestor->removeEventFilter(this);
-    }
-    m_ancestors.clear();
-    for (QWidget *ancestor = m_widget->isWindow() ? nullptr : m_widget->parentWidget(); ancestor;
-         ancestor = ancestor->isWindow() ? nullptr : ancestor->parentWidget()) {
-        ancestor->installEventFilter(this);
-        m_ancestors.append(ancestor);
-    }
+    m_ancestors.watch(widget);
 }
 
 void Backdrop::refresh()
@@ -57,12 +44,12 @@ void Backdrop::drop()
 
 bool Backdrop::take()
 {
-    if (!m_widget->isVisible() || m_widget->isWindow() || m_ancestors.isEmpty() || m_widget->size().isEmpty())
+    if (!m_widget->isVisible() || m_widget->isWindow() || m_ancestors.ancestors().isEmpty() || m_widget->size().isEmpty())
         return false;
     // An effect draws its widget's children through itself; such a widget is left to Qt.
     if (m_widget->graphicsEffect())
         return false;
-    for (const QPointer<QWidget> &ancestor : std::as_const(m_ancestors)) {
+    for (const QPointer<QWidget> &ancestor : m_ancestors.ancestors()) {
         if (!ancestor || ancestor->graphicsEffect())
             return false;
     }
@@ -72,7 +59,7 @@ bool Backdrop::take()
     m_copy.fill(Qt::transparent);
     // Each ancestor paints itself alone, the window first, as the window's backing store has it.
     m_taking = true;
-    for (auto it = m_ancestors.crbegin(); it != m_ancestors.crend(); ++it) {
+    for (auto it = m_ancestors.ancestors().crbegin(); it != m_ancestors.ancestors().crend(); ++it) {
         QWidget *ancestor = *it;
         const QRect place(m_widget->mapTo(ancestor, QPoint()), m_widget->size());
         const QRect painted = place & ancestor->rect();
@@ -102,7 +89,7 @@ bool Backdrop::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_widget) {
         switch (event->type()) {
         case QEvent::ParentChange:
-            watchAncestors();
+            m_ancestors.watch(m_widget);
             drop();
             break;
         case QEvent::Move:
@@ -111,7 +98,7 @@ bool Backdrop::eventFilter(QObject *watched, QEvent *event)
         default: break;
         }
     } else if (event->type() == QEvent::ParentChange) {
-        watchAncestors();
+        m_ancestors.watch(m_widget);
         drop();
     } else if (event->type() == QEvent::Paint && m_fresh && !m_taking) {
         // What an ancestor paints next to the widget it may also have changed under it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/AncestorWatch.h"
+
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -35,11 +37,10 @@ protected:
 private:
     // Lets the widget's ancestors show through again until the next refresh().
     void drop();
-    void watchAncestors();
     bool take();
 
     QWidget *m_widget; // the parent
-    QList<QPointer<QWidget>> m_ancestors;
+    AncestorWatch m_ancestors;
     QImage m_copy;
     bool m_fresh = false;
     bool m_taking = false;

@@ -12,18 +12,19 @@ namespace olvane::ui {
 class OnScreenTimer;
 
 // The brand's blink: an opacity that swings from 1 to 0.35 and back, easing in and out, one swing
-// per duration, from full each time its widget comes on screen. It asks for about 4 frames a
-// second, a whole number of them a swing, and none while the widget is off screen. A frame costs
-// about 0.5 ms of a core on X11 even when it repaints only the dot's pixels (see Swatch): two
-// wake-ups of the event loop (the timer's and the X server's answer to the shared-memory flush, each
-// about 0.1 ms) and the flush itself. About 15 a second would look continuous but cost 0.8 % of a
-// core on an open overview, whose budget is 0.3 %.
+// per duration, from full each time its widget comes on screen. Its frames fall where the eased
+// opacity has moved by an even step rather than at even times: 13 a swing whatever the duration,
+// close together mid-swing and far apart near the ends, where the curve moves slowly, so the fade
+// looks continuous for the fewest wake-ups. Frame times count from the blink's start, so late
+// wake-ups do not add up; a late frame skips to the one due, but never past a swing's end. No
+// frames while the widget is off screen (see OnScreenTimer).
 class Blink : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int framesPerSecond = 4;
     static constexpr qreal faintOpacity = 0.35;
+    // The most the opacity moves from one frame to the next.
+    static constexpr qreal largestStep = 0.05;
 
     // Still at full until a duration is set. A child of widget.
     explicit Blink(QWidget *widget);
@@ -31,11 +32,17 @@ public:
     // Seconds per swing; nullopt holds it still at full. A new duration starts from full.
     void setDuration(std::optional<double> seconds);
     std::optional<double> duration() const { return m_duration; }
-    // The opacity now.
+    // The opacity of the frame shown now.
     qreal opacity() const;
-    // The opacity that long after a blink of that duration started.
+
+    // The opacity that long after a blink of that duration started, on the continuous curve.
     static qreal opacityAt(double seconds, double duration);
-    static int frameIntervalMs(double duration);
+    // Frames from one end of a swing to the other.
+    static int framesPerSwing();
+    // The frames since the blink started at full (frame 0): the opacity each shows, and when it is
+    // due, in seconds from the start.
+    static qreal frameOpacity(qint64 frame);
+    static double frameSeconds(qint64 frame, double duration);
 
 Q_SIGNALS:
     // The opacity moved on.
@@ -43,10 +50,13 @@ Q_SIGNALS:
 
 private:
     void restart();
+    void advance();
+    void planNextFrame(double now);
 
     OnScreenTimer *m_timer;
     std::optional<double> m_duration;
     QElapsedTimer m_clock;
+    qint64 m_frame = 0;
 };
 
 } // namespace olvane::ui

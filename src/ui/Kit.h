@@ -83,9 +83,10 @@
 //   ZelAccessible                role, name, state and value of a painted control (installed by initResources())
 // Motion and pointer
 //   blurIn, BlurInText, zelBlink, MotionEffect, Motion::*; zelPointer, zelHoverFill, zelGlass, CursorRegistry
-//   Blink                        the brand's blink: opacity 1 to 0.35 and back, easing, about 4 frames a second
+//   Blink                        the brand's blink: opacity 1 to 0.35 and back, easing, a frame each 0.05 of opacity
 //   OnScreenTimer                the timer of anything drawn in motion: ticks only while its widget is on screen
 //   Backdrop                     a copy of what a small widget's ancestors paint under it, so it can paint opaquely
+//   AncestorWatch                filters the events of a widget's ancestors (its moves on screen)
 //   SpinnerTurn                  turns a spinner painted inside a widget (ZelSpinner, the busy buttons)
 //
 // Call initResources(), ZELFonts::registerBundledFonts() and ScrollBarStyle::install() once at start-up.
@@ -94,6 +95,7 @@
 #include "ui/ActionBanner.h"
 #include "ui/ActionRowDelegate.h"
 #include "ui/AdaptiveGrid.h"
+#include "ui/AncestorWatch.h"
 #include "ui/AsyncButton.h"
 #include "ui/Backdrop.h"
 #include "ui/Binding.h"

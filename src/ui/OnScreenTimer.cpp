@@ -13,6 +13,19 @@ bool minimised(const QWidget *widget)
     return widget->window()->windowState().testFlag(Qt::WindowMinimized);
 }
 
+// Whether some of the widget lies inside what each of its ancestors shows: false for a widget
+// scrolled out of its viewport. Siblings laid over it are not counted, as nothing would say when
+// they go.
+bool withinAncestors(const QWidget *widget)
+{
+    QRect shown = widget->rect();
+    for (const QWidget *child = widget; !child->isWindow() && child->parentWidget(); child = child->parentWidget()) {
+        shown.translate(child->pos());
+        shown &= child->parentWidget()->rect();
+    }
+    return !shown.isEmpty();
+}
+
 } // namespace
 
 OnScreenTimer::OnScreenTimer(QWidget *widget, int intervalMs)
@@ -20,6 +33,7 @@ OnScreenTimer::OnScreenTimer(QWidget *widget, int intervalMs)
     , m_widget(widget)
     , m_interval(intervalMs)
     , m_onScreen(widget->isVisible() && !minimised(widget))
+    , m_ancestors(this)
 {
     widget->installEventFilter(this);
 }
@@ -35,8 +49,14 @@ void OnScreenTimer::setInterval(int ms)
     if (ms == m_interval)
         return;
     m_interval = ms;
-    if (m_timer.isActive())
+    if (m_timer.isActive() && !m_singleShot)
         m_timer.start(m_interval, this);
+}
+
+void OnScreenTimer::tickIn(int ms)
+{
+    if (m_ticking)
+        m_timer.start(std::max(0, ms), Qt::PreciseTimer, this);
 }
 
 bool OnScreenTimer::eventFilter(QObject *watched, QEvent *event)
@@ -45,35 +65,74 @@ bool OnScreenTimer::eventFilter(QObject *watched, QEvent *event)
     // events (on X11 possibly before the window's state says it is restored); a widget shown by the
     // application while its window is minimised is not on screen yet. Compared as a QObject: the
     // widget sends hide events while it is being destroyed.
-    if (watched == parent()) {
-        if (event->type() == QEvent::Show) {
-            m_onScreen = event->spontaneous() || !minimised(m_widget);
-            follow();
-        } else if (event->type() == QEvent::Hide) {
-            m_onScreen = false;
-            follow();
+    const QEvent::Type type = event->type();
+    if (watched == parent() && type == QEvent::Show) {
+        m_onScreen = event->spontaneous() || !minimised(m_widget);
+        // Where it now lies is for the first tick to tell.
+        if (!m_inView) {
+            m_inView = true;
+            m_ancestors.clear();
         }
+        follow();
+    } else if (watched == parent() && type == QEvent::Hide) {
+        m_onScreen = false;
+        follow();
+    } else if (!m_inView && (type == QEvent::Move || type == QEvent::Resize)) {
+        recheckView();
     }
     return QObject::eventFilter(watched, event);
 }
 
 void OnScreenTimer::follow()
 {
-    const bool ticking = m_running && m_onScreen;
-    if (ticking && !m_timer.isActive()) {
-        m_timer.start(m_interval, this);
+    const bool ticking = m_running && m_onScreen && m_inView;
+    if (ticking == m_ticking)
+        return;
+    m_ticking = ticking;
+    if (ticking) {
+        if (!m_singleShot)
+            m_timer.start(m_interval, this);
         Q_EMIT resumed();
-    } else if (!ticking) {
+    } else {
         m_timer.stop();
     }
 }
 
+void OnScreenTimer::recheckView()
+{
+    // After the move or resize is done: a resumed owner may repaint at once.
+    if (m_recheckQueued)
+        return;
+    m_recheckQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_recheckQueued = false;
+            if (m_inView || !withinAncestors(m_widget))
+                return;
+            m_inView = true;
+            m_ancestors.clear();
+            follow();
+        },
+        Qt::QueuedConnection);
+}
+
 void OnScreenTimer::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_timer.timerId())
-        Q_EMIT timeout();
-    else
+    if (event->timerId() != m_timer.timerId()) {
         QObject::timerEvent(event);
+        return;
+    }
+    if (m_singleShot)
+        m_timer.stop();
+    if (!withinAncestors(m_widget)) {
+        // Out of view: no ticks until a move or resize of it or an ancestor brings it back.
+        m_inView = false;
+        m_ancestors.watch(m_widget);
+        follow();
+        return;
+    }
+    Q_EMIT timeout();
 }
 
 } // namespace olvane::ui

@@ -11,6 +11,8 @@
 #include "ui/Zel.h"
 
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
@@ -74,35 +76,66 @@ private Q_SLOTS:
         QCOMPARE_LT(qAbs(Blink::opacityAt(seconds, duration) - opacity), 1e-6);
     }
 
-    // The frames come at about the blink's rate, a whole number a swing, so that every swing's
-    // frames reach both ends, and each frame shows another opacity than the one before.
-    void blinkFramesReachBothEnds_data()
+    // Frames fall where the eased opacity has moved by an even step, for every duration the app
+    // uses: each on the curve at its time, none more than 0.05 from the one before, both ends shown
+    // exactly at the ends of each swing, and as many frames in every swing.
+    void blinkFramesAreEvenSteps_data()
     {
         QTest::addColumn<double>("duration");
         QTest::newRow("red and amber dots") << 0.8;
         QTest::newRow("thinking dot") << 1.0;
         QTest::newRow("green dot") << 1.6;
     }
-    void blinkFramesReachBothEnds()
+    void blinkFramesAreEvenSteps()
     {
         QFETCH(double, duration);
-        const int interval = Blink::frameIntervalMs(duration);
-        QCOMPARE_GE(1000.0 / interval, Blink::framesPerSecond * 0.75);
-        QCOMPARE_LE(1000.0 / interval, Blink::framesPerSecond * 1.25);
-        double smallestStep = 1;
-        double faintest = 1;
-        double fullest = 0;
-        double previous = Blink::opacityAt(0, duration);
-        for (int ms = interval; ms <= 2 * duration * 1000 + interval / 2; ms += interval) {
-            const double opacity = Blink::opacityAt(ms / 1000.0, duration);
-            smallestStep = std::min(smallestStep, std::abs(opacity - previous));
-            faintest = std::min(faintest, opacity);
-            fullest = std::max(fullest, opacity);
-            previous = opacity;
+        QCOMPARE(Blink::frameSeconds(0, duration), 0.0);
+        QCOMPARE(Blink::frameOpacity(0), 1.0);
+        QList<int> framesInSwing(4);
+        for (qint64 frame = 1; Blink::frameSeconds(frame, duration) <= 4 * duration + 1e-9; ++frame) {
+            const double seconds = Blink::frameSeconds(frame, duration);
+            const qreal opacity = Blink::frameOpacity(frame);
+            const qreal step = std::abs(opacity - Blink::frameOpacity(frame - 1));
+            QCOMPARE_GT(seconds, Blink::frameSeconds(frame - 1, duration));
+            QCOMPARE_LT(std::abs(Blink::opacityAt(seconds, duration) - opacity), 1e-9);
+            QCOMPARE_GT(step, 0.04);
+            QCOMPARE_LE(step, Blink::largestStep + 1e-12);
+            const int swing = int(std::ceil(seconds / duration - 1e-9)) - 1;
+            ++framesInSwing[swing];
+            // The last frame of a swing is its end, on time and exact.
+            if (std::abs(seconds / duration - std::round(seconds / duration)) < 1e-9)
+                QCOMPARE(opacity, swing % 2 == 0 ? Blink::faintOpacity : 1.0);
         }
-        QCOMPARE_GT(smallestStep, 0.005);
-        QCOMPARE_LT(faintest, Blink::faintOpacity + 0.01);
-        QCOMPARE_GT(fullest, 0.99);
+        QCOMPARE(framesInSwing, QList<int>(4, 13));
+    }
+
+    // A dot on screen paints those frames: their opacities alone, both ends exactly, and most of
+    // the steps between, however a loaded machine delays some.
+    void blinkPaintsEvenSteps()
+    {
+        QWidget window;
+        window.resize(120, 60);
+        auto *dot = new Swatch(7, ZEL::errorRed, Swatch::Shape::circle, &window);
+        dot->move(20, 26);
+        dot->setBlinking(0.8);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QList<qreal> painted; // the opacities the dot painted with
+        const PaintLog log(&window, [&](QWidget *widget) {
+            if (widget == dot)
+                painted.append(dot->opacity());
+        });
+        QTest::qWait(1700); // two swings
+        QSet<int> steps;    // steps from full
+        for (const qreal opacity : std::as_const(painted)) {
+            const double fromFull = (1.0 - opacity) / Blink::largestStep;
+            QVERIFY2(std::abs(fromFull - std::round(fromFull)) < 1e-9, qPrintable(QString::number(opacity, 'g', 17)));
+            steps.insert(int(std::round(fromFull)));
+        }
+        QVERIFY(painted.contains(1.0));
+        QVERIFY(painted.contains(Blink::faintOpacity));
+        QVERIFY2(steps.size() >= 11, qPrintable(QString::number(steps.size())));
     }
 
     // A red dot's frame repaints the dot alone, over a copy of the card under it: neither the card
@@ -135,10 +168,10 @@ private Q_SLOTS:
             QCOMPARE(log.paintsOf(&window), 0);
             QVERIFY(log.paintedBesides(dot).isEmpty());
         }
-        // Three a swing, less what a loaded test machine delays.
-        QVERIFY2(painted.size() >= 4, qPrintable(QString::number(painted.size())));
+        // Thirteen a swing, less what a loaded test machine delays.
+        QVERIFY2(painted.size() >= 13, qPrintable(QString::number(painted.size())));
         const qsizetype between = std::count_if(painted.cbegin(), painted.cend(), [](qreal o) { return o > 0.45 && o < 0.9; });
-        QVERIFY2(between >= 2, qPrintable(QString::number(between)));
+        QVERIFY2(between >= 6, qPrintable(QString::number(between)));
 
         const QRect place(dot->mapTo(&window, QPoint()), dot->size());
         const auto onScreen = [&window] { return window.screen()->grabWindow(window.winId()).toImage(); };
@@ -190,7 +223,7 @@ private Q_SLOTS:
         });
         QTest::newRow("blinking dot") << Make([](QWidget *p) {
             auto *dot = new Swatch(7, ZEL::errorRed, Swatch::Shape::circle, p);
-            dot->setBlinking(0.4); // a frame every 0.2 s
+            dot->setBlinking(0.4); // a frame at least every 0.11 s
             return dot;
         });
     }
@@ -211,6 +244,52 @@ private Q_SLOTS:
             Q_EMIT gate->opened();
             QTRY_VERIFY(!static_cast<AsyncButton *>(ticking)->isLoading());
         }
+    }
+
+    // Scrolled out of its viewport a ticking piece wakes nothing, and ticks again when scrolled
+    // back or when the window grows to show it; partly in view it goes on.
+    void quietScrolledOut_data()
+    {
+        QTest::addColumn<Make>("make");
+        QTest::newRow("blinking dot") << Make([](QWidget *p) {
+            auto *dot = new Swatch(7, ZEL::errorRed, Swatch::Shape::circle, p);
+            dot->setBlinking(0.4);
+            return dot;
+        });
+        QTest::newRow("spinner") << Make([](QWidget *p) { return new ZelSpinner(16, p); });
+    }
+    void quietScrolledOut()
+    {
+        QFETCH(Make, make);
+        constexpr int span = 400;
+        QScrollArea area;
+        area.resize(200, 100);
+        auto *content = new QWidget;
+        content->resize(180, 1000);
+        QWidget *ticking = make(content);
+        ticking->move(20, 200);
+        area.setWidget(content);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        olvane::test::TimerWakeUps wakeUps(ticking);
+        QStringList steps;
+        const auto step = [&](const QString &name, const std::function<void()> &change) {
+            change();
+            QTest::qWait(span); // a tick may find it gone before it stops
+            steps.append(name + (wakeUps.during(span) > 0 ? u": woke"_s : u": quiet"_s));
+        };
+        QScrollBar *bar = area.verticalScrollBar();
+        step(u"below the viewport"_s, [] {});
+        step(u"scrolled into view"_s, [&] { bar->setValue(150); });
+        step(u"partly above"_s, [&] { bar->setValue(200 + ticking->height() / 2); });
+        step(u"scrolled out above"_s, [&] { bar->setValue(600); });
+        step(u"scrolled back"_s, [&] { bar->setValue(150); });
+        step(u"scrolled out below"_s, [&] { bar->setValue(0); });
+        step(u"window grown"_s, [&] { area.resize(200, 400); });
+        QCOMPARE(steps,
+                 QStringList({u"below the viewport: quiet"_s, u"scrolled into view: woke"_s, u"partly above: woke"_s,
+                              u"scrolled out above: quiet"_s, u"scrolled back: woke"_s, u"scrolled out below: quiet"_s,
+                              u"window grown: woke"_s}));
     }
 };
 

@@ -797,7 +797,7 @@ private Q_SLOTS:
         QVERIFY(state.engineRunning());
     }
 
-    // With the engine stopped the red dot fades, 0.8 s a swing, three frames a swing, and is all
+    // With the engine stopped the red dot fades, 0.8 s a swing, thirteen frames a swing, and is all
     // the page repaints while it does: nothing under it paints with it. Pictures of it mid-fade,
     // light and dark: screenshots/pages/overview-dot-<appearance>.png.
     void stoppedDotFades()
@@ -819,7 +819,7 @@ private Q_SLOTS:
 
             const test::PaintLog log(&view);
             QTest::qWait(1600);
-            QCOMPARE_GE(log.paintsOf(dot), 4);
+            QCOMPARE_GE(log.paintsOf(dot), 13);
             QCOMPARE(log.paintsOf(banner), 0);
             QVERIFY(log.paintedBesides(dot).isEmpty());
 
