@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QListView>
 #include <QMetaMethod>
+#include <QScrollBar>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 namespace olvane::test {
@@ -80,9 +82,26 @@ inline bool actsOnRows(const QAbstractItemView *view)
     return view->contextMenuPolicy() == Qt::ActionsContextMenu && !view->actions().isEmpty();
 }
 
+// Whether a list taller than its space scrolls by keys (Page Down), its position left as it was.
+inline bool scrollsByKeys(QAbstractItemView *view)
+{
+    QScrollBar *bar = view->verticalScrollBar();
+    if (!view->isVisible() || bar->maximum() <= bar->minimum())
+        return false;
+    const int before = bar->value();
+    bar->setValue(bar->minimum());
+    view->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    const bool moved = bar->value() > bar->minimum();
+    bar->setValue(before);
+    view->clearFocus();
+    return moved;
+}
+
 // The lists under root, a shown widget of an active window, that take Tab without being worth it:
-// one that takes focus has an accessible name, rows to act on and, once it has rows on screen,
-// looks different when the keyboard is on it. Moves the keyboard.
+// one that takes focus has an accessible name and either scrolls by keys while it is taller than
+// its space, or has rows to act on and, once it has rows on screen, looks different when the
+// keyboard is on it. Moves the keyboard.
 inline QStringList silentListStops(QWidget *root)
 {
     QStringList stops;
@@ -95,6 +114,8 @@ inline QStringList silentListStops(QWidget *root)
         if (view->accessibleName().trimmed().isEmpty())
             stops.append(QLatin1String("takes Tab without a name: ") + item(view));
         if (!actsOnRows(view)) {
+            if (scrollsByKeys(view))
+                continue;
             stops.append(QLatin1String("takes Tab with nothing to act on: ") + item(view));
             continue;
         }

@@ -7,6 +7,7 @@
 #include "ui/Card.h"
 #include "ui/Fields.h"
 #include "ui/Headers.h"
+#include "ui/KeyboardScroll.h"
 #include "ui/Overlay.h"
 #include "ui/RecordListView.h"
 #include "ui/RelativeTimeRefresh.h"
@@ -63,11 +64,11 @@ EntitiesView::EntitiesView(const PageEnvironment &environment, QWidget *parent)
     m_boardModel = new ExpertiseListModel(this);
     m_boardList = new ui::RecordListView(listSpacing, listPadding, m_board);
     m_boardList->setObjectName(u"expertiseBoard"_s);
-    m_boardList->setAccessibleName(tr("Who knows what"));
     m_boardList->setModel(m_boardModel);
     m_boardList->setItemDelegate(new ExpertiseCardDelegate(m_boardList));
-    // A card has nothing to act on: the keyboard passes the board by.
+    // A card has nothing to act on: the keyboard stops on the board only while it scrolls, to scroll it.
     m_boardList->setFocusPolicy(Qt::NoFocus);
+    ui::KeyboardScroll::attach(m_boardList, tr("Who knows what"));
     m_board->addWidget(m_boardList);
     m_area->addWidget(m_boardPane);
 

@@ -3,6 +3,7 @@
 #include "ui/AsyncButton.h"
 #include "ui/Card.h"
 #include "ui/Fields.h"
+#include "ui/KeyboardScroll.h"
 #include "ui/LoadState.h"
 #include "ui/Pointer.h"
 #include "ui/RowDelegate.h"
@@ -135,11 +136,11 @@ RouterView::RouterView(const PageEnvironment &environment, QWidget *parent)
     m_rows->setResizeMode(QListView::Adjust);
     m_rows->setSpacing(rowGap / 2);
     m_rows->setSelectionMode(QAbstractItemView::NoSelection);
-    // Nothing in a row to act on: the keyboard passes it by.
-    m_rows->setFocusPolicy(Qt::NoFocus);
     m_rows->setModel(m_state->result());
     m_rows->setItemDelegate(new ResultRowDelegate(m_rows));
-    m_rows->setAccessibleName(u"Result"_s);
+    // Nothing in a row to act on: the keyboard stops on the result only while it scrolls, to scroll it.
+    m_rows->setFocusPolicy(Qt::NoFocus);
+    ui::KeyboardScroll::attach(m_rows, u"Result"_s);
     ui::column(panel, 0, all(ui::Spacing::m - rowGap / 2))->addWidget(m_rows);
     result->addWidget(panel, 1);
     // The result takes the height left; without one, the page keeps to the top.

@@ -9,8 +9,11 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
 #include <QtTest>
 
@@ -77,6 +80,39 @@ private Q_SLOTS:
         QCOMPARE(testButton(view)->errorMessage(), std::optional<QString>(u"HTTP 404: router disabled"_s));
         QVERIFY(showsText(view, u"HTTP 404: router disabled"_s));
         QVERIFY(!showsText(view, u"Result"_s));
+    }
+
+    // The result has nothing to act on: Tab passes it by, unless it is taller than its space,
+    // when Tab reaches it to scroll it.
+    void resultTakesTheKeyboardOnlyToScroll()
+    {
+        PageRig rig;
+        QJsonObject many;
+        for (int i = 0; i < 60; ++i)
+            many.insert(u"key%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"value"_s);
+        rig.peer->route("POST", "/admin/router/intent", HttpResponse::json(R"({"a":"1"})"));
+        RouterView view(rig.env());
+        view.resize(800, 600);
+        view.show();
+        view.findChild<QPlainTextEdit *>(u"routerQuery"_s)->setPlainText(u"pricing"_s);
+        QTest::mouseClick(testButton(view), Qt::LeftButton);
+        QTRY_VERIFY(view.state()->hasResult());
+        settle();
+        auto *rows = view.findChild<QListView *>(u"routerResult"_s);
+        QCOMPARE(rows->accessibleName(), u"Result"_s);
+        QVERIFY(!(rows->focusPolicy() & Qt::TabFocus));
+
+        rig.peer->route("POST", "/admin/router/intent", HttpResponse::json(QJsonDocument(many).toJson()));
+        QTest::mouseClick(testButton(view), Qt::LeftButton);
+        QTRY_COMPARE(rows->model()->rowCount(), 60);
+        settle();
+        QTRY_VERIFY(rows->focusPolicy() & Qt::TabFocus);
+        rows->setFocus(Qt::TabFocusReason);
+        QCOMPARE(rows->verticalScrollBar()->value(), 0);
+        QTest::keyClick(rows, Qt::Key_PageDown);
+        QVERIFY(rows->verticalScrollBar()->value() > 0);
+        QTest::keyClick(rows, Qt::Key_Home);
+        QCOMPARE(rows->verticalScrollBar()->value(), 0);
     }
 
     // Pictures for people to look at: $OLVANE_BUILD_DIR/screenshots/pages/router-*.png.
