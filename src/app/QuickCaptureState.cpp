@@ -73,7 +73,7 @@ QuickCaptureState::QuickCaptureState(api::ApiClient *api, pages::ActionContext *
     // While this panel is open it tells how the save ended (actionEnded), whichever panel started
     // it, so the tray does not tell it too.
     if (actions)
-        actions->showOutcomeIn(m_onScreen, saveKey, [](const pages::ActionOutcome &) {});
+        actions->showOutcomeIn(m_onScreen, saveKey);
 }
 
 void QuickCaptureState::setText(const QString &text)

@@ -34,6 +34,15 @@ QString quitting()
     return QStringLiteral("Olvane is quitting.");
 }
 
+// The key a client sends the engine this supervisor launches; none when it is not known or goes
+// to another machine.
+std::optional<QString> keyToThisEngine(const std::optional<ClientToken> &client)
+{
+    if (!client || !client->toThisEngine)
+        return std::nullopt;
+    return client->token;
+}
+
 QString stoppedMeanwhile()
 {
     return QStringLiteral("The engine was stopped before it came up.");
@@ -74,7 +83,7 @@ ServerManager::~ServerManager()
 
 bool ServerManager::prepareFirstRun()
 {
-    const bool firstRun = m_home.prepareFirstRun(clientKeyForThisEngine());
+    const bool firstRun = m_home.prepareFirstRun(keyToThisEngine(m_client));
     m_homePrepared = true;
     announceProblems();
     return firstRun;
@@ -109,8 +118,7 @@ QCoro::Task<std::optional<ServerManager::Preparation>> ServerManager::prepareOnW
     QThread *worker = QThread::create([home, clientToken = std::move(clientToken), promise = std::move(promise)]() mutable {
         Preparation preparation;
         preparation.client = clientToken ? clientToken() : std::nullopt;
-        const bool local = preparation.client && preparation.client->toThisEngine;
-        preparation.firstRun = home->prepareFirstRun(local ? std::optional(preparation.client->token) : std::nullopt);
+        preparation.firstRun = home->prepareFirstRun(keyToThisEngine(preparation.client));
         promise.addResult(preparation);
         promise.finish();
     });
@@ -121,13 +129,6 @@ QCoro::Task<std::optional<ServerManager::Preparation>> ServerManager::prepareOnW
         co_return std::nullopt;
     m_home = *home;
     co_return preparation;
-}
-
-std::optional<QString> ServerManager::clientKeyForThisEngine() const
-{
-    if (!m_client || !m_client->toThisEngine)
-        return std::nullopt;
-    return m_client->token;
 }
 
 void ServerManager::setClientToken(const ClientToken &client)
@@ -146,7 +147,7 @@ std::optional<QString> ServerManager::adminKeyProblem() const
 
 std::optional<QString> ServerManager::adminKeyMismatch() const
 {
-    const std::optional<QString> key = clientKeyForThisEngine();
+    const std::optional<QString> key = keyToThisEngine(m_client);
     return m_homePrepared && key ? m_home.adminKeyMismatch(*key) : std::nullopt;
 }
 

@@ -144,7 +144,6 @@ private:
         std::optional<ClientToken> client;
     };
     QCoro::Task<std::optional<Preparation>> prepareOnWorker(ClientTokenLookup clientToken);
-    std::optional<QString> clientKeyForThisEngine() const;
     void announceProblems();
 
     EngineHome m_home;

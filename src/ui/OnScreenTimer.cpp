@@ -69,10 +69,7 @@ bool OnScreenTimer::eventFilter(QObject *watched, QEvent *event)
     if (watched == parent() && type == QEvent::Show) {
         m_onScreen = event->spontaneous() || !minimised(m_widget);
         // Where it now lies is for the first tick to tell.
-        if (!m_inView) {
-            m_inView = true;
-            m_ancestors.clear();
-        }
+        comeIntoView();
         follow();
     } else if (watched == parent() && type == QEvent::Hide) {
         m_onScreen = false;
@@ -98,6 +95,14 @@ void OnScreenTimer::follow()
     }
 }
 
+void OnScreenTimer::comeIntoView()
+{
+    if (m_inView)
+        return;
+    m_inView = true;
+    m_ancestors.clear();
+}
+
 void OnScreenTimer::recheckView()
 {
     // After the move or resize is done: a resumed owner may repaint at once.
@@ -110,8 +115,7 @@ void OnScreenTimer::recheckView()
             m_recheckQueued = false;
             if (m_inView || !withinAncestors(m_widget))
                 return;
-            m_inView = true;
-            m_ancestors.clear();
+            comeIntoView();
             follow();
         },
         Qt::QueuedConnection);

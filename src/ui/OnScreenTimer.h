@@ -44,6 +44,8 @@ protected:
 private:
     void follow();
     void recheckView();
+    // Ticks may come again, and the ancestors need no watching.
+    void comeIntoView();
 
     QWidget *m_widget; // the parent
     int m_interval;

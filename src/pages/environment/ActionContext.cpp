@@ -82,6 +82,8 @@ void ActionContext::showOutcomeIn(QObject *view, const QString &key, std::functi
 {
     dropGoneOutcomeViews();
     m_outcomeViews.insert(key, view);
+    if (!shown)
+        return;
     connect(this, &ActionContext::finished, view, [key, shown = std::move(shown)](const QString &ended, const ActionOutcome &outcome) {
         if (ended == key)
             shown(outcome);

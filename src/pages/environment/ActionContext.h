@@ -82,8 +82,9 @@ public:
     bool isRunningUnder(const QString &prefix) const;
     // view shows the outcome of the action key, whichever view started it (an editor opened again
     // on the record): shown is called with the outcome of each run that ends while view exists, and
-    // the tray is told nothing of it then, since the user sees it where they look.
-    void showOutcomeIn(QObject *view, const QString &key, std::function<void(const ActionOutcome &)> shown);
+    // the tray is told nothing of it then, since the user sees it where they look. Without shown,
+    // the view follows the outcome by other means.
+    void showOutcomeIn(QObject *view, const QString &key, std::function<void(const ActionOutcome &)> shown = {});
 
 Q_SIGNALS:
     void started(const QString &key);
