@@ -43,8 +43,7 @@ StreamedAnswer::StreamedAnswer(QNetworkReply *reply, std::shared_ptr<AnswerSink>
 
 // drain() waits for room through the sink's own connection above. Not qCoro(roomAvailable): the
 // sink tells of room once per piece written, and a second queued emission would reach an awaiter
-// the first had already resumed and freed. A plain pointer: g++ 12 destroys a co_await operand
-// twice.
+// the first had already resumed and freed.
 struct StreamedAnswer::RoomAwaiter {
     StreamedAnswer *answer;
     bool await_ready() const noexcept { return false; }
@@ -125,8 +124,10 @@ QCoro::Task<bool> StreamedAnswer::drain()
         // Either the sink is full, or this turn's share was handed on.
         if (m_sink->hasRoom())
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        else
-            co_await RoomAwaiter{this};
+        else {
+            const RoomAwaiter room{this};
+            co_await room;
+        }
         if (!self)
             co_return false;
     }

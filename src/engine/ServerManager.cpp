@@ -198,7 +198,8 @@ QCoro::Task<LaunchResult> ServerManager::startServer()
     } else if (m_homePrepared) {
         // The user may have fixed (or broken) config.toml since the last check, or removed the
         // data folder: check again, off the main thread, before the engine reads it.
-        co_await prepareOnWorker([client = m_client] { return client; });
+        ClientTokenLookup knownClient = [client = m_client] { return client; };
+        co_await prepareOnWorker(std::move(knownClient));
         if (!self)
             co_return LaunchResult::refused(quitting());
         announceProblems();

@@ -181,9 +181,10 @@ QCoro::Task<bool> PortalGlobalShortcut::bind(std::chrono::milliseconds answerTim
 
     // (Named first: g++ 12 cannot keep QStringLiteral temporaries across a co_await.)
     const QString createSession = QStringLiteral("CreateSession");
+    const QVariantList noArguments;
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), token());
-    const auto session = co_await request(createSession, {}, sessionOptions, answerTimeout);
+    const auto session = co_await request(createSession, noArguments, sessionOptions, answerTimeout);
     if (!self || !session)
         co_return false;
     if (session->first != 0) {
@@ -203,7 +204,8 @@ QCoro::Task<bool> PortalGlobalShortcut::bind(std::chrono::milliseconds answerTim
                                       {QStringLiteral("preferred_trigger"), m_shortcut.preferredTrigger}}}};
     const QString bindShortcuts = QStringLiteral("BindShortcuts");
     const QVariantList bindArguments{QVariant::fromValue(QDBusObjectPath(m_sessionHandle)), QVariant::fromValue(shortcuts), QString()};
-    const auto bound = co_await request(bindShortcuts, bindArguments, {}, answerTimeout);
+    const QVariantMap noOptions;
+    const auto bound = co_await request(bindShortcuts, bindArguments, noOptions, answerTimeout);
     if (!self || !bound)
         co_return false;
     if (bound->first != 0) {

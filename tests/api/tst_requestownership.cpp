@@ -53,7 +53,8 @@ QCoro::Task<QString> relations(RequestContext requests)
 
 QCoro::Task<QString> transcriptSettings(RequestContext requests)
 {
-    const ApiResult<TranscriptImportSettings> result = co_await IngestApi(requests).setTranscriptImport(true, {}, {});
+    const QStringList none;
+    const ApiResult<TranscriptImportSettings> result = co_await IngestApi(requests).setTranscriptImport(true, none, none);
     co_return outcome<TranscriptImportSettings>(result, [](const TranscriptImportSettings &settings) {
         return settings.enabled ? QStringLiteral("enabled") : QStringLiteral("disabled");
     });

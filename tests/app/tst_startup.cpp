@@ -1,5 +1,6 @@
 #include "api/ApiClient.h"
 #include "api/IngestOutbox.h"
+#include "api/MemoriesApi.h"
 #include "app/AppDelegate.h"
 #include "app/DashboardWindow.h"
 #include "app/MenuBarManager.h"
@@ -511,6 +512,64 @@ private Q_SLOTS:
         QVERIFY(problem);
         QTRY_VERIFY(banner->isVisible());
         QCOMPARE(banner->message(), problem);
+        app.shutdown();
+    }
+
+    // The client's key, read from the keyring, is one string shared by the keyring's cache, the
+    // client and the supervisor. Restarts from the overview and the tray check the data folder
+    // again with it, and leave it whole for all three.
+    void restartsLeaveTheClientsKeyWhole()
+    {
+        const QString memories = m_root->filePath(QStringLiteral("memories.jsonl"));
+        qputenv("OLVANE_STANDIN_MEMORIES", QFile::encodeName(memories));
+        const auto restore = qScopeGuard([] { qunsetenv("OLVANE_STANDIN_MEMORIES"); });
+        const QString key = QStringLiteral("olvane-key");
+        QFile config(m_home + QStringLiteral("/.olvane/config.toml"));
+        QVERIFY(QDir().mkpath(QFileInfo(config).path()));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("[auth]\nadmin_key = \"olvane-key\"\n");
+        config.close();
+        engine::KeychainStore::setPref(AppDelegate::apiUrlKey, QStringLiteral("http://127.0.0.1:%1").arg(m_port));
+        engine::KeychainStore::setPref(AppDelegate::adminTokenKey, QString(key.constData(), key.size()));
+
+        AppDelegate app(options());
+        QSignalSpy configured(&app, &AppDelegate::configured);
+        app.start();
+        QVERIFY(configured.wait(15000));
+        auto *view = qobject_cast<DashboardView *>(app.dashboard()->rootView());
+        QTRY_VERIFY(view->showsShell());
+        auto *overview = qobject_cast<pages::OverviewView *>(view->currentPage());
+        QVERIFY(overview);
+        engine::ServerManager *server = app.serverManager();
+        QTRY_VERIFY(server->isRunning());
+
+        for (int restart = 1; restart <= 3; ++restart) {
+            QCoro::waitFor(overview->state()->restartServer());
+            QTRY_VERIFY(server->isRunning());
+            QCOMPARE(server->adminKeyMismatch(), std::nullopt);
+        }
+        for (int restart = 1; restart <= 3; ++restart) {
+            const qint64 before = server->engineProcessId();
+            app.menuBar()->action(MenuBarManager::Item::RestartServer)->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(server->isRunning() && server->engineProcessId() != before, 15000);
+            QCOMPARE(server->adminKeyMismatch(), std::nullopt);
+        }
+        QCOMPARE(overview->state()->configurationProblems(), QStringList());
+        QCOMPARE(m_api->adminToken(), key);
+        QCOMPARE(engine::KeychainStore::getPref(AppDelegate::adminTokenKey), std::optional(key));
+
+        // The last restart's engine may still be coming up.
+        const auto send = [this] {
+            return QCoro::waitFor(api::MemoriesApi(api::RequestContext(m_api.get()))
+                                      .createMemory(QStringLiteral("kept"), QStringLiteral("episodic"), QStringLiteral("user"),
+                                                    QStringList(), false))
+                .hasValue();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(send(), 15000);
+        QFile file(memories);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject request = QJsonDocument::fromJson(file.readAll().trimmed().split('\n').constLast()).object();
+        QCOMPARE(request.value(QStringLiteral("authorization")).toString(), QStringLiteral("Bearer ") + key);
         app.shutdown();
     }
 

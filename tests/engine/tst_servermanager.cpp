@@ -181,6 +181,26 @@ private Q_SLOTS:
         manager->shutdownNow();
     }
 
+    // Every launch after the first checks the data folder again with the client's key. The key
+    // is a string the supervisor alone holds, as one read from the keyring is: a launch that
+    // dropped a reference it never took would free it under the supervisor.
+    void everyLaunchLeavesTheClientsKeyWhole()
+    {
+        setStandIn("OLVANE_STANDIN_PORT", QByteArray::number(freeLocalPort()));
+        const QString key = QStringLiteral("client-key");
+        auto manager = makeManager();
+        manager->setClientToken({true, QString(key.constData(), key.size())});
+        QVERIFY(manager->prepareFirstRun());
+        for (int launch = 1; launch <= 4; ++launch) {
+            QVERIFY(QCoro::waitFor(manager->startServer()).isRunning());
+            QCOMPARE(manager->adminKeyMismatch(), std::nullopt);
+            QCOMPARE(manager->adminKeyProblem(), std::nullopt);
+            manager->stopAll();
+        }
+        QCOMPARE(manager->adminToken(), key);
+        manager->shutdownNow();
+    }
+
     void launchesWithConfigFolderAndEnvironment_data()
     {
         QTest::addColumn<QString>("access");

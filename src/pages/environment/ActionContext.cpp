@@ -19,11 +19,11 @@ struct ActionContext::Running {
 
 // Waits for a running action's outcome. Not qCoro(finished): its queued connection may deliver a
 // second, earlier posted emission to an awaiter that the first one already ended and freed.
-// It holds a plain pointer, kept alive by perform(): g++ 12 destroys a co_await operand twice.
+// It holds a plain pointer, kept alive by perform().
 struct ActionContext::OutcomeAwaiter {
     Running *running;
     bool await_ready() const noexcept { return running->outcome.has_value(); }
-    void await_suspend(std::coroutine_handle<> waiter) { running->waiters.push_back(waiter); }
+    void await_suspend(std::coroutine_handle<> waiter) const { running->waiters.push_back(waiter); }
     void await_resume() const noexcept { }
 };
 
@@ -50,7 +50,8 @@ QCoro::Task<std::optional<ActionOutcome>> ActionContext::perform(ActionStart sta
     if (!begin(running))
         co_return std::nullopt;
     // Work that never waited has ended inside begin().
-    co_await OutcomeAwaiter{running.get()};
+    const OutcomeAwaiter ended{running.get()};
+    co_await ended;
     co_return running->outcome;
 }
 

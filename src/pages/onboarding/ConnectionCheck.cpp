@@ -35,7 +35,8 @@ QCoro::Task<ActionOutcome> checkConnection(api::RequestContext requests, QString
         const auto health = co_await requests.get<model::HealthResponse>(QStringLiteral("/health"));
         if (health)
             break;
-        co_await Pause{scheduler, OnboardingState::retryPause, pauses};
+        const Pause retry{scheduler, OnboardingState::retryPause, pauses};
+        co_await retry;
         if (++failures >= OnboardingState::maxAttempts) {
             const QString error = token.isEmpty() ? OnboardingState::noTokenText : OnboardingState::engineNotStartedText;
             if (wizard)
@@ -60,7 +61,8 @@ QCoro::Task<ActionOutcome> checkConnection(api::RequestContext requests, QString
     }
     if (wizard)
         wizard->checkSucceeded();
-    co_await Pause{scheduler, OnboardingState::advancePause, pauses};
+    const Pause advance{scheduler, OnboardingState::advancePause, pauses};
+    co_await advance;
     if (wizard)
         wizard->checkPauseEnded();
     co_return ActionOutcome::success(QStringLiteral("Connected to the engine at %1.").arg(url));
