@@ -3,6 +3,7 @@
 #include "api/ApiClient.h"
 #include "api/IngestApi.h"
 #include "engine/SafeFile.h"
+#include "engine/Sentences.h"
 #include "model/FileSetAside.h"
 
 #include <QDir>
@@ -102,13 +103,19 @@ void IngestOutbox::persist()
 {
     const QString reason = writeFile();
     if (!reason.isEmpty()) {
-        if (!QFileInfo::exists(m_filePath)) {
-            m_storedIds.clear();
-            m_markedCount = 0;
-        }
+        if (!QFileInfo::exists(m_filePath))
+            setStored({});
         markDoneHead();
     }
+    m_writeFailure = reason;
     updateSaveProblem(reason);
+}
+
+void IngestOutbox::setStored(QList<QUuid> ids)
+{
+    m_storedIds = std::move(ids);
+    m_markedCount = 0;
+    m_holdsErased = false;
 }
 
 QString IngestOutbox::writeFile()
@@ -121,8 +128,7 @@ QString IngestOutbox::writeFile()
         QFile file(m_filePath);
         if (!file.remove() && QFileInfo::exists(m_filePath))
             return file.errorString();
-        m_storedIds.clear();
-        m_markedCount = 0;
+        setStored({});
         m_doneMark.remove();
         return {};
     }
@@ -138,8 +144,7 @@ QString IngestOutbox::writeFile()
     QString reason;
     if (!engine::writeFileAtomically(m_filePath, model::encodeJson(m_pending, model::KeyStyle::Plain), std::nullopt, &reason))
         return reason.isEmpty() ? QStringLiteral("the file could not be written") : reason;
-    m_storedIds = idsOf(m_pending);
-    m_markedCount = 0;
+    setStored(idsOf(m_pending));
     m_doneMark.makeReady();
     return {};
 }
@@ -158,8 +163,26 @@ void IngestOutbox::markDoneHead()
 
 void IngestOutbox::retrySave()
 {
-    if (!m_saveProblem.isEmpty())
+    // Also while the file holds entries the queue is done with (sent, trimmed, erased), whether
+    // this run or an earlier one left them: their text goes once the file can be rewritten.
+    if (!m_saveProblem.isEmpty() || m_markedCount > 0)
         persist();
+}
+
+qsizetype IngestOutbox::erasedOnDisk() const
+{
+    return m_holdsErased ? m_storedIds.size() : 0;
+}
+
+QString IngestOutbox::erasedLeftover() const
+{
+    const qsizetype count = erasedOnDisk();
+    if (count == 0)
+        return {};
+    const QString held = count == 1 ? QStringLiteral("1 erased conversation is")
+                                    : QStringLiteral("%1 erased conversations are").arg(count);
+    const QString why = m_writeFailure.isEmpty() ? QStringLiteral("the file could not be removed") : m_writeFailure;
+    return engine::closedSentence(held + QStringLiteral(" still in ") + m_filePath + QStringLiteral(": ") + why);
 }
 
 void IngestOutbox::updateSaveProblem(const QString &reason)
@@ -171,8 +194,8 @@ void IngestOutbox::updateSaveProblem(const QString &reason)
     const bool mayResend = !queued.contains(stored);
     QString problem;
     if (heldInMemoryOnly || mayResend) {
-        problem = QStringLiteral("Could not save the conversations waiting to be learned to ") + m_filePath + QStringLiteral(": ")
-            + (reason.isEmpty() ? QStringLiteral("the file could not be written") : reason) + QLatin1Char('.');
+        problem = engine::closedSentence(QStringLiteral("Could not save the conversations waiting to be learned to ") + m_filePath
+                                         + QStringLiteral(": ") + (reason.isEmpty() ? QStringLiteral("the file could not be written") : reason));
         if (heldInMemoryOnly)
             problem += QStringLiteral(" They are held in memory only and are lost if Olvane quits before they are saved or sent.");
         if (mayResend)
@@ -252,10 +275,15 @@ QCoro::Task<> IngestOutbox::flush()
 
 void IngestOutbox::dropPending()
 {
-    if (m_pending.isEmpty())
+    // The file may still hold entries already sent: after an erase none of its text may stay.
+    if (m_pending.isEmpty() && m_storedIds.isEmpty())
         return;
-    m_pending.clear();
-    Q_EMIT pendingChanged();
+    if (!m_pending.isEmpty()) {
+        m_pending.clear();
+        Q_EMIT pendingChanged();
+    }
+    // Until the file is removed or rewritten, whatever it holds was erased.
+    m_holdsErased = true;
     persist();
 }
 

@@ -40,9 +40,9 @@ OLVANE_WIRE_RECORD(PendingIngest, OLVANE_FIELD(id), OLVANE_FIELD(userMessage), O
 // (sent, trimmed or erased), a done mark beside it (ingest_outbox.json.done) names the last of
 // them, so the next launch skips them: entries only ever leave from the head.
 // A stored file that cannot be read or decoded is moved aside before the first write, never
-// overwritten. A queue that could not be written is held in memory and written again at the next
-// change, flush or retrySave(). Lives on the main thread; the only automatic retries are the
-// caller's flush() when the engine comes back and its retrySave().
+// overwritten. A queue that could not be written, or a file still holding entries its mark covers,
+// is written again at the next change, flush or retrySave(). Lives on the main thread; the only
+// automatic retries are the caller's flush() when the engine comes back and its retrySave().
 class IngestOutbox : public QObject
 {
     Q_OBJECT
@@ -76,6 +76,11 @@ public:
     bool heldInMemoryOnly() const { return m_heldInMemoryOnly; }
     // Entries sent or dropped that the file still holds: the next launch would queue them again.
     bool mayResendAfterRestart() const { return m_mayResendAfterRestart; }
+    // Exchanges the file still holds though dropPending() erased them, since it could not be
+    // removed or rewritten; 0 once it was.
+    qsizetype erasedOnDisk() const;
+    // "N erased conversations are still in <file>: <reason>."; empty while erasedOnDisk() is 0.
+    QString erasedLeftover() const;
 
     // Sends the exchange at once; queues it when that fails. Never fails itself.
     QCoro::Task<> submit(QString userMessage, QString assistantResponse, QString sessionId);
@@ -83,9 +88,11 @@ public:
     // the pass are sent in it too. A call while a pass runs returns at once.
     QCoro::Task<> flush();
     // Forgets every queued exchange (the engine's data was erased: sending them later would
-    // bring erased conversations back). A pass running stops after the entry on its way.
+    // bring erased conversations back) and removes the file with every exchange it holds, sent
+    // ones too. A pass running stops after the entry on its way.
     void dropPending();
-    // Writes the queue again when its last write failed; does nothing otherwise.
+    // Writes the queue again when its last write failed or the file holds entries the queue is
+    // done with; does nothing otherwise.
     void retrySave();
 
 Q_SIGNALS:
@@ -98,6 +105,8 @@ private:
     void load();
     void enqueue(const PendingIngest &entry);
     void persist();
+    // The file now holds ids, none of them marked done or erased.
+    void setStored(QList<QUuid> ids);
     // Why the file could not be made to hold the queue; empty when it does.
     QString writeFile();
     void markDoneHead();
@@ -117,6 +126,10 @@ private:
     // The ids the file holds, in its order, and how many of them from its head the mark covers.
     QList<QUuid> m_storedIds;
     qsizetype m_markedCount = 0;
+    // Every entry the file holds was erased by dropPending(); cleared when the file changes.
+    bool m_holdsErased = false;
+    // Why the last write of the file failed; empty after one that succeeded.
+    QString m_writeFailure;
     // The stored file exists but could not be used: set it aside before writing.
     bool m_fileUnusable = false;
 };

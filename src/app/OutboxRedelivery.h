@@ -19,7 +19,8 @@ class HealthPoller;
 // Sends the offline outbox's queue when the engine answers again as the tray's health poll sees
 // it, so exchanges queued while it was away reach it with the dashboard closed too (the
 // dashboard's reachability monitor sleeps then). While the queue could not be written to its
-// file, each reading writes it again, and the user is told once why and what a quit would cost.
+// file, or the file still holds entries sent or erased, each reading writes it again; the user is
+// told once why a queue could not be written and what a quit would cost.
 // It reads a poll that runs anyway and starts no timer of its own; with nothing queued it sends
 // nothing.
 class OutboxRedelivery : public QObject

@@ -3,6 +3,7 @@
 #include "api/IngestOutbox.h"
 #include "support/HttpPeer.h"
 #include "support/NoFileGrows.h"
+#include "support/UndeletableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -381,6 +382,83 @@ private Q_SLOTS:
         QVERIFY(outbox.saveProblem().isEmpty());
         QVERIFY(!outbox.mayResendAfterRestart());
         QVERIFY(IngestOutbox(&engine.api, m_path).pending().isEmpty());
+    }
+
+    // An erase whose file cannot be removed or rewritten leaves the erased text on disk: the outbox
+    // says how much and why, never sends it again, and removes the file once it can. Entries
+    // already sent that the file still holds were erased with the engine's data too.
+    void erasedExchangesLeftOnDiskAreToldAndRemovedLater_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<bool>("sentBefore");
+        QTest::addColumn<bool>("relaunchedBefore");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("queued") << 1 << false << false << u"1 erased conversation is"_s;
+        QTest::newRow("sent, then erased") << 3 << true << false << u"3 erased conversations are"_s;
+        QTest::newRow("sent in an earlier run") << 2 << true << true << u"2 erased conversations are"_s;
+    }
+    void erasedExchangesLeftOnDiskAreToldAndRemovedLater()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, sentBefore);
+        QFETCH(bool, relaunchedBefore);
+        QFETCH(QString, held);
+        Engine engine;
+        engine.refused = {u"e2"_s};
+        store(storedQueue(stored));
+        std::optional<IngestOutbox> outbox(std::in_place, &engine.api, m_path);
+        std::optional<UndeletableFile> kept(std::in_place, m_path);
+        if (!kept->holds())
+            QSKIP("this file system cannot keep a file from being deleted");
+        if (sentBefore)
+            await(outbox->flush());
+        if (relaunchedBefore) {
+            outbox.reset();
+            outbox.emplace(&engine.api, m_path);
+            QVERIFY(outbox->pending().isEmpty());
+        }
+
+        outbox->dropPending();
+        const QString leftover = outbox->erasedLeftover();
+        const QString start = held + u" still in "_s + m_path + u": "_s;
+        QVERIFY2(leftover.startsWith(start) && leftover.size() > start.size() + 1 && leftover.endsWith(u'.'), qPrintable(leftover));
+        QCOMPARE(outbox->erasedOnDisk(), qsizetype(stored));
+        // The mark keeps them from coming back, so a quit costs nothing the tray would tell.
+        QVERIFY2(outbox->saveProblem().isEmpty(), qPrintable(outbox->saveProblem()));
+        QVERIFY(!outbox->mayResendAfterRestart());
+        QVERIFY(IngestOutbox(&engine.api, m_path).pending().isEmpty());
+        outbox->retrySave();
+        QCOMPARE(outbox->erasedLeftover(), leftover);
+
+        kept.reset();
+        outbox->retrySave();
+        QVERIFY(!QFile::exists(m_path));
+        QVERIFY(!QFile::exists(m_path + u".done"_s));
+        QVERIFY(outbox->erasedLeftover().isEmpty());
+        QCOMPARE(outbox->erasedOnDisk(), qsizetype(0));
+    }
+
+    // A file left holding only entries the engine took goes at a later launch's first retry, not
+    // only when something is queued again.
+    void sentEntriesLeaveTheFileAfterARelaunch()
+    {
+        Engine engine;
+        store(storedQueue(2));
+        {
+            IngestOutbox outbox(&engine.api, m_path);
+            const UndeletableFile kept(m_path);
+            if (!kept.holds())
+                QSKIP("this file system cannot keep a file from being deleted");
+            await(outbox.flush());
+            QVERIFY(outbox.pending().isEmpty());
+        }
+        QVERIFY(QFile::exists(m_path));
+        IngestOutbox relaunched(&engine.api, m_path);
+        QVERIFY(relaunched.pending().isEmpty());
+        relaunched.retrySave();
+        QVERIFY(!QFile::exists(m_path));
+        QVERIFY(relaunched.saveProblem().isEmpty());
+        QCOMPARE(sentMessages(engine.peer), (QStringList{u"e0"_s, u"e1"_s}));
     }
 
     // A stored file that does not decode loads as an empty queue and is kept under another

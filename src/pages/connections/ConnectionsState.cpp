@@ -6,6 +6,7 @@
 #include "connectors/McpLocalInstaller.h"
 #include "connectors/PluginLocalInstaller.h"
 #include "engine/EngineHome.h"
+#include "engine/Sentences.h"
 #include "engine/ServerManager.h"
 #include "engine/TunnelManager.h"
 
@@ -232,10 +233,9 @@ QCoro::Task<> ConnectionsState::install(QString appId)
         if (!pluginError)
             co_return ActionOutcome::success();
         // The install failed as a whole: the entry goes too, so the client's card stays as it was.
-        QString message = pluginError->description();
         const std::optional<QString> kept = entry ? entry->takeBack() : std::nullopt;
-        if (kept)
-            message += u" The Olvane entry stays in "_s + entry->path + u": "_s + *kept + u"."_s;
+        const QString stays = kept ? u"The Olvane entry stays in "_s + entry->path + u": "_s + engine::closedSentence(*kept) : QString();
+        const QString message = engine::joinSentences(pluginError->description(), stays);
         if (self) {
             if (kept)
                 self->detectClients();

@@ -92,6 +92,11 @@ void EngineOutbox::dropPending()
         m_outbox->dropPending();
 }
 
+QString EngineOutbox::erasedLeftover() const
+{
+    return m_outbox ? m_outbox->erasedLeftover() : QString();
+}
+
 ClientNavigator::ClientNavigator(api::ApiClient *api, QObject *parent)
     : Navigator(parent)
     , m_api(api)

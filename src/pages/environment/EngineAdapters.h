@@ -41,6 +41,7 @@ public:
     QCoro::Task<> flush() override;
     api::IngestOutbox *queue() const override;
     void dropPending() override;
+    QString erasedLeftover() const override;
 
 private:
     QPointer<api::IngestOutbox> m_outbox;

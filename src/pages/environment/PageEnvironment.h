@@ -52,8 +52,11 @@ public:
     virtual bool mayResendAfterRestart() const { return false; }
     // Sends what is queued, oldest first; does nothing while a pass runs or nothing is queued.
     virtual QCoro::Task<> flush() = 0;
-    // Forgets what is queued, so a later flush sends none of it.
+    // Forgets what is queued, so a later flush sends none of it, and removes it from the disk.
     virtual void dropPending() = 0;
+    // What of the erased conversations the disk still holds, and why, as one sentence; empty when
+    // nothing does.
+    virtual QString erasedLeftover() const { return {}; }
     // The queue that takes new exchanges for the engine to learn; null where there is none.
     virtual api::IngestOutbox *queue() const { return nullptr; }
 

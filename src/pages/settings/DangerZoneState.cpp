@@ -2,6 +2,7 @@
 
 #include "api/ApiClient.h"
 #include "api/TenantsApi.h"
+#include "engine/Sentences.h"
 #include "pages/settings/SectionActions.h"
 #include "ui/LoadState.h"
 
@@ -59,12 +60,16 @@ QCoro::Task<> DangerZoneState::wipeAll()
         }
         if (outbox)
             outbox->dropPending();
+        // The engine's data is gone, so the wipe succeeded; text the outbox could not take off the
+        // disk is said with it wherever the wipe is told, never a bare "Erased".
+        const QString leftover = outbox ? outbox->erasedLeftover() : QString();
         if (self) {
-            self->m_status = QStringLiteral("Erased — %1 rows removed").arg(*removed);
+            self->m_status = engine::joinSentences(QStringLiteral("Erased — %1 rows removed").arg(*removed), leftover);
             self->m_confirmText.clear();
             Q_EMIT self->changed();
         }
-        co_return ActionOutcome::success(QStringLiteral("Erased the engine's data — %1 rows removed.").arg(*removed));
+        co_return ActionOutcome::success(
+            engine::joinSentences(QStringLiteral("Erased the engine's data — %1 rows removed.").arg(*removed), leftover));
     };
     co_await performSectionAction(m_environment.actions, this, wipeAction, work, ActionSpan::lengthy);
 }

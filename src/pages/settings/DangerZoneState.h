@@ -30,7 +30,8 @@ public:
     bool canWipe() const { return m_confirmText == confirmationWord && !isWiping(); }
 
     // Leaving the page does not stop it, and a success still empties the offline outbox, so a
-    // later flush cannot send erased conversations back.
+    // later flush cannot send erased conversations back; the status and the outcome say which of
+    // them its file still holds when it could not be removed.
     QCoro::Task<> wipeAll();
 
 Q_SIGNALS:

@@ -389,19 +389,31 @@ private Q_SLOTS:
     }
 
     // A client's file that changed while the plugin was exported keeps the change and the entry:
-    // the alert says so and the card shows the file as it is.
+    // the alert says so, in whole sentences whatever the export's own words end with, and the card
+    // shows the file as it is.
+    void entryOfAFileChangedMeanwhileStays_data()
+    {
+        QTest::addColumn<QByteArray>("exportSaid");
+        QTest::addColumn<QString>("failureSentence");
+        QTest::newRow("open") << QByteArray("no config") << u"no config."_s;
+        QTest::newRow("full stop") << QByteArray("no config.") << u"no config."_s;
+        QTest::newRow("question") << QByteArray("which config?") << u"which config?"_s;
+        QTest::newRow("exclamation") << QByteArray("no config!") << u"no config!"_s;
+    }
     void entryOfAFileChangedMeanwhileStays()
     {
+        QFETCH(QByteArray, exportSaid);
+        QFETCH(QString, failureSentence);
         ConnectionsRig r;
         const QString path = r.t.homePath(u".cursor/mcp.json"_s);
-        r.setCli("#!/bin/sh\nprintf ' ' >> '" + path.toUtf8() + "'\necho 'no config' >&2\nexit 1\n");
+        r.setCli("#!/bin/sh\nprintf ' ' >> '" + path.toUtf8() + "'\necho '" + exportSaid + "' >&2\nexit 1\n");
         r.serveTypicalEngine();
         ConnectionsState state(r.rig.env(), r.setup());
         QCoro::waitFor(state.reload());
 
         QCoro::waitFor(state.install(u"cursor"_s));
         QCOMPARE(state.alertError(),
-                 u"Could not generate the plugin package: no config The Olvane entry stays in "_s + path
+                 u"Could not generate the plugin package: "_s + failureSentence + u" The Olvane entry stays in "_s + path
                      + u": the file was changed since, so Olvane leaves it as it is."_s);
         QVERIFY(r.t.readFile(path).endsWith(' '));
         QCOMPARE(find(state.clients(), u"cursor"_s)->configStatus, u"configuredcorrectly"_s);

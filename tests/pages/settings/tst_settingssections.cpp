@@ -1,15 +1,18 @@
 #include "SettingsFixture.h"
 #include "api/ApiClient.h"
+#include "api/IngestOutbox.h"
 #include "engine/KeychainStore.h"
 #include "engine/PreferenceFlags.h"
 #include "engine/PreferenceNotifier.h"
 #include "pages/PageFakes.h"
 #include "pages/ShownTexts.h"
+#include "pages/environment/EngineAdapters.h"
 #include "pages/settings/AssistantLlmSettings.h"
 #include "pages/settings/DangerZoneState.h"
 #include "pages/settings/SettingsSections.h"
 #include "pages/settings/WebAccessSettings.h"
 #include "support/RefusedCredentials.h"
+#include "support/UndeletableFile.h"
 #include "ui/Buttons.h"
 #include "ui/UiResources.h"
 
@@ -406,6 +409,40 @@ private Q_SLOTS:
         delete zone;
         QCoro::waitFor(std::move(wipe));
         QCOMPARE(rig.outbox->drops, 1);
+    }
+
+    // The engine's data went, so the wipe succeeded; the erased conversations the outbox could not
+    // take off the disk are said with it, on the page and in the outcome the tray tells.
+    void wipeSaysWhichErasedConversationsStayOnDisk()
+    {
+        PageRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"ingest_outbox.json"_s);
+        api::IngestOutbox queue(rig.api.get(), path);
+        rig.peer->route("POST", "/v1/ingest/conversation", HttpResponse::text("busy", 503));
+        QCoro::waitFor(queue.submit(u"first"_s, u"one"_s, u"s"_s));
+        QCoro::waitFor(queue.submit(u"second"_s, u"two"_s, u"s"_s));
+        pages::EngineOutbox outbox(&queue);
+        pages::PageEnvironment env = rig.env();
+        env.outbox = &outbox;
+        const test::UndeletableFile kept(path);
+        if (!kept.holds())
+            QSKIP("this file system cannot keep a file from being deleted");
+        rig.peer->route("POST", "/admin/wipe", HttpResponse::json(R"({"rows_removed":5})"));
+        pages::DangerZoneState zone(env);
+        zone.setConfirmText(u"DELETE"_s);
+        QSignalSpy ended(rig.actions.get(), &pages::ActionContext::finished);
+
+        QCoro::waitFor(zone.wipeAll());
+        QVERIFY(queue.pending().isEmpty());
+        const QString leftover = queue.erasedLeftover();
+        QVERIFY2(leftover.startsWith(u"2 erased conversations are still in "_s + path + u": "_s), qPrintable(leftover));
+        QCOMPARE(zone.status(), std::optional(u"Erased — 5 rows removed. "_s + leftover));
+        QVERIFY(!zone.error());
+        QCOMPARE(ended.size(), 1);
+        const auto outcome = ended.first().at(1).value<pages::ActionOutcome>();
+        QVERIFY(!outcome.failed);
+        QCOMPARE(outcome.message, u"Erased the engine's data — 5 rows removed. "_s + leftover);
     }
 
     // ---- About ----
