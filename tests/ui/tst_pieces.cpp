@@ -8,6 +8,7 @@
 #include "ui/UiResources.h"
 
 #include <QAbstractItemModelTester>
+#include <QListView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -277,6 +278,55 @@ private Q_SLOTS:
         QCOMPARE(seen, changes);
         QCOMPARE(model->records(), notes(after));
         delete model;
+    }
+
+    // A wrapped text stays measured with its record: told the role that names a row's record, the
+    // delegate measures again only texts that changed, through insertions and resets alike; a row
+    // known by its position keeps its text while the rows before it stay. Every row then has the
+    // height its text takes.
+    void measuredTextsFollowTheirRecords_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("measured");
+        QTest::newRow("by key, one changed") << true << u"a b c* d e f"_s << 1;
+        QTest::newRow("by key, one inserted at the top") << true << u"x a b c d e f"_s << 1;
+        QTest::newRow("by key, one removed") << true << u"a b d e f"_s << 0;
+        QTest::newRow("by key, reordered (a reset)") << true << u"b a c d e f"_s << 0;
+        QTest::newRow("by position, one changed") << false << u"a b c* d e f"_s << 1;
+        QTest::newRow("by position, one inserted") << false << u"a b c d x e f"_s << 3;
+        QTest::newRow("by position, reordered (a reset)") << false << u"b a c d e f"_s << 2;
+    }
+    void measuredTextsFollowTheirRecords()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(QString, after);
+        QFETCH(int, measured);
+        QListView view;
+        NoteListModel *model = noteModel(&view);
+        model->setRecords(notes(u"a b c d e f"_s));
+        auto *delegate = new WrapDelegate;
+        delegate->setParent(&view);
+        if (byKey)
+            delegate->setRowKeyRole(Qt::UserRole);
+        view.setItemDelegate(delegate);
+        view.setUniformItemSizes(false);
+        view.setModel(model);
+        view.resize(260, 2000);
+        view.show();
+        view.doItemsLayout();
+        view.viewport()->repaint();
+        const int built = delegate->layoutsBuilt();
+
+        model->setRecords(notes(after));
+        view.doItemsLayout();
+        view.viewport()->repaint();
+        QCOMPARE(delegate->layoutsBuilt() - built, measured);
+        WrapDelegate fresh;
+        QStyleOptionViewItem option;
+        option.widget = &view;
+        for (int row = 0; row < model->rowCount(); ++row)
+            QCOMPARE(view.visualRect(model->index(row)).height(), fresh.sizeHint(option, model->index(row)).height());
     }
 
     void elidedLabelFollowsItsWidth()
