@@ -3,7 +3,10 @@
 // at a time rendered offscreen, the relative-time refresh, and the resident memory the rows add.
 // Budgets: a filter change and each scrolled frame within 16 ms, the first layout within 100 ms.
 // Then the library's page list, whose rows wrap their titles whole: 10,000 pages, ten of them
-// titled with 100 kB of text, laid out, scrolled the same way and laid out again at a new width.
+// titled with 100 kB of text, laid out, scrolled the same way and laid out again at a new width;
+// then refreshes from the engine that retitle one page (to a title of more lines) and add one, each
+// timed by the longest stall of the main loop until the list shows it. Budget: 50 ms a refresh
+// (the process exits with 1 when a refresh is over it).
 //
 // Run with QT_QPA_PLATFORM=offscreen.
 
@@ -141,6 +144,7 @@ ScrollFrames scrollThrough(QAbstractItemView *list, QImage &frame)
 
 constexpr int pageCount = 10000;
 constexpr qsizetype longTitle = 100 * 1024;
+constexpr double refreshStallBudgetMs = 50;
 
 QList<model::Page> libraryPages()
 {
@@ -158,7 +162,8 @@ QList<model::Page> libraryPages()
     return pages;
 }
 
-void libraryList()
+// Whether the refreshes kept within their budget.
+bool libraryList()
 {
     pages::PageListModel model;
     pages::PageListView list(&model);
@@ -193,6 +198,35 @@ void libraryList()
                 "(%.2f ms of CPU) (budget 16)\n",
                 scroll.count, scroll.median, scroll.worst, scroll.worstCpu, again.median, again.worst, again.worstCpu);
     std::printf("  layout and paint at a new width: %.1f ms\n", newWidth);
+
+    // Refreshes as the page makes them: the whole list again, one page in it changed. Each ends
+    // when the changed row has its new height and the list has painted it.
+    list.verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
+    const auto refresh = [&](const char *what, const QList<model::Page> &refreshed, int row) {
+        const int before = list.visualRect(model.index(row)).height();
+        const bench::LoopStalls stalls = bench::watchMainLoop([&] { model.setPages(refreshed); },
+                                                              [&] {
+                                                                  if (list.visualRect(model.index(row)).height() == before)
+                                                                      return false;
+                                                                  list.viewport()->repaint();
+                                                                  return true;
+                                                              });
+        const bool within = bench::ms(stalls.longestGap) <= refreshStallBudgetMs;
+        std::printf("  refresh that %s: longest main-loop stall %.1f ms (%.1f ms of CPU) (budget %.0f ms) %s\n", what,
+                    bench::ms(stalls.longestGap), bench::ms(stalls.longestCpu), refreshStallBudgetMs, within ? "ok" : "OVER BUDGET");
+        return within;
+    };
+    QList<model::Page> retitled = pages;
+    retitled[3].title = bench::prose(600, false, 7);
+    QList<model::Page> added = retitled;
+    model::Page page = added.at(2);
+    page.id = u"added"_s;
+    page.title = bench::prose(300, false, 8);
+    added.insert(2, page);
+    const bool retitleWithin = refresh("retitles one page", retitled, 3);
+    const bool addWithin = refresh("adds one page", added, 2);
+    return retitleWithin && addWithin;
 }
 
 } // namespace
@@ -268,6 +302,5 @@ int main(int argc, char **argv)
     std::printf("relative-time refresh of the visible rows: %.2f ms\n", refresh);
     std::printf("resident memory added by the page with 10,000 rows: %.1f MB\n", (after - before) / 1024.0);
 
-    libraryList();
-    return 0;
+    return libraryList() ? 0 : 1;
 }

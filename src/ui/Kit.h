@@ -58,7 +58,7 @@
 //                                one-line drawText and wrapping drawWrappedText, whole and kept per row)
 //   RecordListView               the list those rows are painted in (kit look; click, Return or Space activates a row)
 //   FooterListModel              a list model whose records end in a "Load more" row
-//   RecordListModel<Record>      the item model of a list of engine records, rows kept by id
+//   RecordListModel<Record>      the item model of a list of engine records, rows kept by id (a new list changes only rows that differ)
 //   ActionRowDelegate            a row painter whose rows end in borderless controls ("Revoke", a trash symbol)
 //   FullHeightListView           a list inside a scrolling page, as tall as its rows
 //   RelativeTimeRefresh          repaints a list's painted relative times ("hace 5m") every 30 s while it is on screen

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace olvane::ui {
 
@@ -87,7 +88,7 @@ qreal RowDelegate::listRowWidth(const QStyleOptionViewItem &option)
 void RowDelegate::clearTextCache()
 {
     m_layouts.clear();
-    forgetRowsFrom(0);
+    forgetAll();
     m_layoutsBuilt = 0;
 }
 
@@ -117,37 +118,111 @@ void RowDelegate::follow(const QAbstractItemModel *model) const
     for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
         disconnect(connection);
     m_modelConnections.clear();
-    forgetRowsFrom(0);
+    forgetAll();
     m_model = model;
     if (!model)
         return;
-    // Entries are checked against the text they were made for anyway; these free what a change
-    // left behind.
+    // Measured texts are checked against the text they were made for, so a change of a row's data
+    // drops only its kept size. These free what rows that went left behind, and what rows known by
+    // position kept once the positions move.
     m_modelConnections = {
         connect(model, &QAbstractItemModel::dataChanged, this,
-                [this](const QModelIndex &from, const QModelIndex &to) { forgetRowsFrom(from.row(), to.row()); }),
-        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) { forgetRowsFrom(first); }),
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first) { forgetRowsFrom(first); }),
+                [this](const QModelIndex &from, const QModelIndex &to) { forgetSizes(from.row(), to.row()); }),
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                [this](const QModelIndex &parent, int first, int last) {
+                    if (!parent.isValid())
+                        forgetRecords(first, last);
+                }),
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first) { forgetPositionsFrom(first); }),
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first) { forgetPositionsFrom(first); }),
         connect(model, &QAbstractItemModel::rowsMoved, this,
-                [this](const QModelIndex &, int first, int, const QModelIndex &, int to) { forgetRowsFrom(std::min(first, to)); }),
-        connect(model, &QAbstractItemModel::modelReset, this, [this] { forgetRowsFrom(0); }),
-        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { forgetRowsFrom(0); }),
+                [this](const QModelIndex &, int first, int, const QModelIndex &, int to) { forgetPositionsFrom(std::min(first, to)); }),
+        connect(model, &QAbstractItemModel::layoutChanged, this,
+                [this] {
+                    forgetPositionsFrom(0);
+                    m_rowSizes.clear();
+                }),
+        // A reset may bring the same records back: what was measured waits one reset to be taken back.
+        connect(model, &QAbstractItemModel::modelReset, this,
+                [this] {
+                    for (auto entry = m_earlierRowTexts.cbegin(); entry != m_earlierRowTexts.cend(); ++entry)
+                        dropLayouts(entry.key(), 0, entry->pieces.size());
+                    m_earlierRowTexts = std::exchange(m_rowTexts, {});
+                    m_rowSizes.clear();
+                }),
     };
 }
 
-void RowDelegate::forgetRowsFrom(int first, int last) const
+RowDelegate::RowKey RowDelegate::rowKey(const QModelIndex &index) const
 {
-    if (first <= 0 && last == std::numeric_limits<int>::max()) {
-        m_rowTexts.clear();
-        m_rowLayouts.clear();
+    follow(index.model());
+    if (m_rowKeyRole >= 0) {
+        const QVariant record = index.data(m_rowKeyRole);
+        if (record.isValid())
+            return {record.toString(), -1};
+    }
+    return {QString(), index.row()};
+}
+
+void RowDelegate::forget(const TextKey &key) const
+{
+    for (RowTexts *texts : {&m_rowTexts, &m_earlierRowTexts}) {
+        if (const auto entry = texts->constFind(key); entry != texts->cend()) {
+            dropLayouts(key, 0, entry->pieces.size());
+            texts->erase(entry);
+        }
+    }
+}
+
+void RowDelegate::forgetRecords(int first, int last) const
+{
+    if (m_rowKeyRole < 0 || !m_model)
+        return;
+    for (int row = first; row <= last; ++row) {
+        const RowKey key = rowKey(m_model->index(row, 0));
+        if (key.record.isNull())
+            continue;
+        m_rowSizes.remove(key);
+        for (int slot = 0; slot <= m_lastSlot; ++slot)
+            forget({key, slot});
+    }
+}
+
+void RowDelegate::forgetPositionsFrom(int first) const
+{
+    for (RowTexts *texts : {&m_rowTexts, &m_earlierRowTexts}) {
+        texts->removeIf([&](RowTexts::iterator entry) {
+            if (entry.key().row.row < first)
+                return false;
+            dropLayouts(entry.key(), 0, entry->pieces.size());
+            return true;
+        });
+    }
+    m_rowSizes.removeIf([&](QHash<RowKey, RowSize>::iterator entry) { return entry.key().row >= first; });
+}
+
+void RowDelegate::forgetSizes(int first, int last) const
+{
+    if (!m_model || (first <= 0 && last >= m_model->rowCount() - 1)) {
+        m_rowSizes.clear();
         return;
     }
-    const auto inRange = [&](int row) { return row >= first && row <= last; };
-    m_rowTexts.removeIf([&](QHash<TextKey, RowText>::iterator entry) { return inRange(entry.key().first); });
-    for (const LayoutKey &key : m_rowLayouts.keys()) {
-        if (inRange(key.row))
-            m_rowLayouts.remove(key);
-    }
+    for (int row = first; row <= last; ++row)
+        m_rowSizes.remove(rowKey(m_model->index(row, 0)));
+}
+
+void RowDelegate::forgetAll() const
+{
+    m_rowTexts.clear();
+    m_earlierRowTexts.clear();
+    m_rowLayouts.clear();
+    m_rowSizes.clear();
+}
+
+void RowDelegate::dropLayouts(const TextKey &key, qsizetype fromPiece, qsizetype pieces) const
+{
+    for (qsizetype piece = fromPiece; piece < pieces; ++piece)
+        m_rowLayouts.remove({key, int(piece)});
 }
 
 void RowDelegate::keepLayout(const LayoutKey &key, std::unique_ptr<QTextLayout> layout, qsizetype characters) const
@@ -158,12 +233,19 @@ void RowDelegate::keepLayout(const LayoutKey &key, std::unique_ptr<QTextLayout> 
 
 RowDelegate::RowText RowDelegate::measured(const QModelIndex &index, int slot, qreal width, const QString &text, const QFont &font) const
 {
-    follow(index.model());
+    m_lastSlot = std::max(m_lastSlot, slot);
     const int lineWidth = std::max(1, qRound(width));
-    const TextKey key{index.row(), slot};
-    const auto kept = m_rowTexts.constFind(key);
-    if (kept != m_rowTexts.cend() && kept->width == lineWidth && kept->font == font && kept->text == text)
+    const TextKey key{rowKey(index), slot};
+    auto kept = m_rowTexts.find(key);
+    if (kept == m_rowTexts.end()) {
+        if (const auto earlier = m_earlierRowTexts.constFind(key); earlier != m_earlierRowTexts.cend()) {
+            kept = m_rowTexts.insert(key, *earlier);
+            m_earlierRowTexts.erase(earlier);
+        }
+    }
+    if (kept != m_rowTexts.end() && kept->width == lineWidth && kept->font == font && kept->text == text)
         return *kept;
+    const qsizetype piecesBefore = kept != m_rowTexts.end() ? kept->pieces.size() : 0;
     RowText entry{text, font, lineWidth, {}, {}};
     qreal top = 0;
     for (const auto &[start, length] : piecesOf(text)) {
@@ -172,10 +254,12 @@ RowDelegate::RowText RowDelegate::measured(const QModelIndex &index, int slot, q
         entry.size.lines += layout->lineCount();
         for (int i = 0; i < layout->lineCount(); ++i)
             entry.size.widestLine = std::max(entry.size.widestLine, layout->lineAt(i).naturalTextWidth());
-        keepLayout({key.first, slot, int(entry.pieces.size())}, std::move(layout), length);
+        keepLayout({key, int(entry.pieces.size())}, std::move(layout), length);
         entry.pieces.append({start, length, top, height});
         top += height;
     }
+    // A longer text measured before left layouts of pieces this one does not have.
+    dropLayouts(key, entry.pieces.size(), piecesBefore);
     entry.size.height = std::max(std::ceil(top), std::ceil(QFontMetricsF(font).height()));
     m_rowTexts.insert(key, entry);
     return entry;
@@ -201,7 +285,7 @@ qreal RowDelegate::drawWrappedText(QPainter &painter, const QStyleOptionViewItem
         const QPointF at = topLeft + QPointF(0, piece.top);
         if (at.y() > visible.bottom() || at.y() + piece.height < visible.top())
             continue;
-        const LayoutKey key{index.row(), slot, i};
+        const LayoutKey key{{rowKey(index), slot}, i};
         QTextLayout *layout = m_rowLayouts.object(key);
         if (!layout) {
             // Measured earlier, its layout since given up for others.

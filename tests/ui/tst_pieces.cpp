@@ -2,10 +2,13 @@
 #include "ui/Card.h"
 #include "ui/ElidedLabel.h"
 #include "ui/MotionEffect.h"
+#include "ui/RecordListModel.h"
 #include "ui/RowDelegate.h"
 #include "ui/TextRoles.h"
 #include "ui/UiResources.h"
 
+#include <QAbstractItemModelTester>
+#include <QListView>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -58,6 +61,34 @@ void appendRows(QStandardItemModel &model, const QStringList &texts)
 {
     for (const QString &text : texts)
         model.appendRow(new QStandardItem(text));
+}
+
+// A record of a refreshed list: "b" is the note b, "b*" the same note with its text changed.
+struct Note {
+    QString id;
+    QString text;
+    bool operator==(const Note &) const = default;
+};
+
+using NoteListModel = RecordListModel<Note>;
+
+QList<Note> notes(const QString &tokens)
+{
+    QList<Note> list;
+    for (const QString &token : tokens.split(u' ', Qt::SkipEmptyParts)) {
+        const QString id = token.chopped(token.endsWith(u'*') ? 1 : 0);
+        // Texts of different lengths, so rows differ in height and a row moved is measured apart.
+        QString text = (u"note "_s + id + u' ').repeated(4 + 3 * (id.at(0).unicode() % 7));
+        if (token.endsWith(u'*'))
+            text += u"changed"_s;
+        list.append({id, text});
+    }
+    return list;
+}
+
+NoteListModel *noteModel(QObject *parent)
+{
+    return new NoteListModel([](const Note &note) { return note.id; }, [](const Note &note) { return note.text; }, parent);
 }
 
 QColor over(const QColor &top, const QColor &bottom)
@@ -204,6 +235,98 @@ private Q_SLOTS:
         QVERIFY(heights.at(1) > before);
         measureAndPaint(120);
         QCOMPARE(delegate.layoutsBuilt(), 7);
+    }
+
+    // A new list changes only the rows that differ; only what cannot be told that way resets.
+    void recordListChangesOnlyWhatDiffers_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("one changed") << u"a b c"_s << u"a b* c"_s << QStringList{u"changed 1-1"_s};
+        QTest::newRow("unchanged") << u"a b c"_s << u"a b c"_s << QStringList{};
+        QTest::newRow("one inserted") << u"a b c"_s << u"a x b c"_s << QStringList{u"inserted 1-1"_s};
+        QTest::newRow("one removed") << u"a b c"_s << u"a c"_s << QStringList{u"removed 1-1"_s};
+        QTest::newRow("runs removed, inserted and changed")
+            << u"a b c d e"_s << u"x a c* y z e"_s
+            << QStringList{u"removed 3-3"_s, u"removed 1-1"_s, u"inserted 0-0"_s, u"inserted 3-4"_s, u"changed 2-2"_s};
+        QTest::newRow("reordered") << u"a b c"_s << u"b a c"_s << QStringList{u"reset"_s};
+        QTest::newRow("nothing in common") << u"a b"_s << u"x y"_s << QStringList{u"reset"_s};
+        QTest::newRow("an id repeated, shown as listed") << u"a b"_s << u"a a"_s << QStringList{u"removed 1-1"_s, u"inserted 1-1"_s};
+        QTest::newRow("first list") << QString() << u"a b"_s << QStringList{u"reset"_s};
+    }
+    void recordListChangesOnlyWhatDiffers()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, changes);
+        NoteListModel *model = noteModel(this);
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model->setRecords(notes(before));
+        QStringList seen;
+        const auto rows = [&](const QString &what) {
+            return [&seen, what](int first, int last) { seen.append(u"%1 %2-%3"_s.arg(what).arg(first).arg(last)); };
+        };
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                [log = rows(u"removed"_s)](const QModelIndex &, int first, int last) { log(first, last); });
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [log = rows(u"inserted"_s)](const QModelIndex &, int first, int last) { log(first, last); });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [log = rows(u"changed"_s)](const QModelIndex &from, const QModelIndex &to) { log(from.row(), to.row()); });
+        connect(model, &QAbstractItemModel::modelReset, this, [&seen] { seen.append(u"reset"_s); });
+        model->setRecords(notes(after));
+        QCOMPARE(seen, changes);
+        QCOMPARE(model->records(), notes(after));
+        delete model;
+    }
+
+    // A wrapped text stays measured with its record: told the role that names a row's record, the
+    // delegate measures again only texts that changed, through insertions and resets alike; a row
+    // known by its position keeps its text while the rows before it stay. Every row then has the
+    // height its text takes.
+    void measuredTextsFollowTheirRecords_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("measured");
+        QTest::newRow("by key, one changed") << true << u"a b c* d e f"_s << 1;
+        QTest::newRow("by key, one inserted at the top") << true << u"x a b c d e f"_s << 1;
+        QTest::newRow("by key, one removed") << true << u"a b d e f"_s << 0;
+        QTest::newRow("by key, reordered (a reset)") << true << u"b a c d e f"_s << 0;
+        QTest::newRow("by position, one changed") << false << u"a b c* d e f"_s << 1;
+        QTest::newRow("by position, one inserted") << false << u"a b c d x e f"_s << 3;
+        QTest::newRow("by position, reordered (a reset)") << false << u"b a c d e f"_s << 2;
+    }
+    void measuredTextsFollowTheirRecords()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(QString, after);
+        QFETCH(int, measured);
+        QListView view;
+        NoteListModel *model = noteModel(&view);
+        model->setRecords(notes(u"a b c d e f"_s));
+        auto *delegate = new WrapDelegate;
+        delegate->setParent(&view);
+        if (byKey)
+            delegate->setRowKeyRole(Qt::UserRole);
+        view.setItemDelegate(delegate);
+        view.setUniformItemSizes(false);
+        view.setModel(model);
+        view.resize(260, 2000);
+        view.show();
+        view.doItemsLayout();
+        view.viewport()->repaint();
+        const int built = delegate->layoutsBuilt();
+
+        model->setRecords(notes(after));
+        view.doItemsLayout();
+        view.viewport()->repaint();
+        QCOMPARE(delegate->layoutsBuilt() - built, measured);
+        WrapDelegate fresh;
+        QStyleOptionViewItem option;
+        option.widget = &view;
+        for (int row = 0; row < model->rowCount(); ++row)
+            QCOMPARE(view.visualRect(model->index(row)).height(), fresh.sizeHint(option, model->index(row)).height());
     }
 
     void elidedLabelFollowsItsWidth()

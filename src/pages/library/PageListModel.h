@@ -1,17 +1,16 @@
 #pragma once
 
 #include "model/PageRecords.h"
-
-#include <QAbstractListModel>
+#include "ui/RecordListModel.h"
 
 #include <optional>
 
 namespace olvane::pages {
 
-// The listed pages, one row each, with whether a row's page is open in the detail panel. A new
-// list with the same ids in the same order changes the rows in place (the view keeps its scroll
-// position and current row); any other list resets the model.
-class PageListModel : public QAbstractListModel
+// The listed pages, one row each by page id, with whether a row's page is open in the detail
+// panel. A new list changes only the rows that differ (the view keeps its scroll position and
+// current row, and rows are measured again only where a text changed).
+class PageListModel : public ui::RecordListModel<model::Page>
 {
     Q_OBJECT
 public:
@@ -24,19 +23,17 @@ public:
         OpenRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit PageListModel(QObject *parent = nullptr);
 
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    void setPages(const QList<model::Page> &pages);
+    void setPages(const QList<model::Page> &pages) { setRecords(pages); }
     void setOpenId(const std::optional<QString> &id);
 
-    const model::Page &pageAt(int row) const { return m_pages.at(row); }
+    const model::Page &pageAt(int row) const { return recordAt(row); }
 
 private:
-    QList<model::Page> m_pages;
     std::optional<QString> m_openId;
 };
 

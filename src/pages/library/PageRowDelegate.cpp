@@ -44,6 +44,7 @@ PageRowDelegate::PageRowDelegate(QObject *parent)
     : ui::RowDelegate(0, parent)
 {
     setPaintsHover(false);
+    setRowKeyRole(PageListModel::IdRole);
 }
 
 QFont PageRowDelegate::titleFont(bool open)
@@ -76,7 +77,7 @@ PageRowDelegate::Layout PageRowDelegate::layOut(const QStyleOptionViewItem &opti
 
 QSize PageRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    return {std::max(int(listRowWidth(option)), 1), layOut(option, index).height};
+    return keptSize(option, index, [&] { return QSize(std::max(int(listRowWidth(option)), 1), layOut(option, index).height); });
 }
 
 void PageRowDelegate::paintRow(QPainter &painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -38,6 +38,9 @@ using Content = pages::PagesState::Content;
 
 namespace {
 
+// What a refresh of the library changes in the list.
+enum class Refresh { retitle, retitleLonger, touch, add, remove };
+
 QAbstractButton *buttonNamed(QWidget *root, const QString &text)
 {
     for (QAbstractButton *button : root->findChildren<QAbstractButton *>()) {
@@ -376,6 +379,80 @@ private Q_SLOTS:
         QVERIFY2(whole > half * 19 / 10, qPrintable(u"%1 vs %2"_s.arg(whole).arg(half)));
     }
 
+    // A refresh from the engine lays out again only the texts it changed (a row's title and path
+    // are a layout each), and every row then has the height its texts take.
+    void refreshMeasuresOnlyChangedRows_data()
+    {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("measured");
+        QTest::newRow("one retitled") << int(Refresh::retitle) << 1;
+        QTest::newRow("one retitled over more lines") << int(Refresh::retitleLonger) << 1;
+        QTest::newRow("nothing shown changed") << int(Refresh::touch) << 0;
+        QTest::newRow("one added") << int(Refresh::add) << 2;
+        QTest::newRow("one removed") << int(Refresh::remove) << 0;
+    }
+    void refreshMeasuresOnlyChangedRows()
+    {
+        QFETCH(int, change);
+        QFETCH(int, measured);
+        QList<PageFixture> pages;
+        for (int i = 0; i < 40; ++i)
+            pages.append({u"p%1"_s.arg(i), u"notes/page-%1"_s.arg(i), u"authored"_s, i, u"Page %1"_s.arg(i)});
+        serveLibrary(*m_rig->peer, pages);
+        PagesView view(m_rig->env());
+        view.resize(700, 600);
+        view.show();
+        QTRY_COMPARE(view.listModel()->rowCount(), 40);
+        QAbstractItemModelTester tester(view.listModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto *delegate = qobject_cast<pages::PageRowDelegate *>(view.list()->itemDelegate());
+        // Until nothing more is laid out: the scroll bar that appears narrows the rows, which the
+        // list lays out again a moment later (asking for a row's place runs a layout it has pending).
+        const auto settled = [&] {
+            for (int built = -1; built != delegate->layoutsBuilt();) {
+                built = delegate->layoutsBuilt();
+                QTest::qWait(150);
+                view.list()->visualRect(view.listModel()->index(0));
+            }
+        };
+        settled();
+        const auto rowHeight = [&](int row) { return view.list()->visualRect(view.listModel()->index(row)).height(); };
+        // Each row as tall as a delegate that never measured it makes it at the list's width.
+        const auto heightsAreRight = [&] {
+            pages::PageRowDelegate fresh;
+            QStyleOptionViewItem option;
+            option.widget = view.list();
+            for (int row = 0; row < view.listModel()->rowCount(); ++row) {
+                QCOMPARE(view.listModel()->index(row).data().toString(), pages.at(row).title);
+                QCOMPARE(rowHeight(row), fresh.sizeHint(option, view.listModel()->index(row)).height());
+            }
+        };
+        heightsAreRight();
+        if (QTest::currentTestFailed())
+            return;
+        const int oneLine = rowHeight(5);
+
+        switch (Refresh(change)) {
+        case Refresh::retitle: pages[5].title = u"Page five, renamed"_s; break;
+        case Refresh::retitleLonger: pages[5].title = u"Quarterly planning notes for the onboarding revamp "_s.repeated(5); break;
+        case Refresh::touch: break;
+        case Refresh::add: pages.insert(5, {u"new"_s, u"notes/new"_s, u"authored"_s, 5, u"A new page"_s}); break;
+        case Refresh::remove: pages.removeAt(5); break;
+        }
+        QByteArray answer = pagesJson(pages);
+        if (Refresh(change) == Refresh::touch)
+            answer.replace("2026-12-10T09:00:00Z", "2026-12-11T09:00:00Z");
+        m_rig->peer->route("GET", "/v1/pages", HttpResponse::json(answer));
+        const int before = delegate->layoutsBuilt();
+        view.state()->reload();
+        QTRY_VERIFY(!view.state()->isLoading());
+        QTRY_COMPARE(view.listModel()->rowCount(), int(pages.size()));
+        settled();
+        QCOMPARE(delegate->layoutsBuilt() - before, measured);
+        heightsAreRight();
+        if (Refresh(change) == Refresh::retitleLonger)
+            QVERIFY(rowHeight(5) > oneLine);
+    }
+
     void listModelIsSound()
     {
         pages::PageListModel model;
@@ -397,8 +474,11 @@ private Q_SLOTS:
         QCOMPARE(model.index(1).data().toString(), u"B renamed"_s);
         model.setOpenId(u"2"_s);
         QVERIFY(model.index(1).data(pages::PageListModel::OpenRole).toBool());
-        model.setPages({b});
-        QCOMPARE(resets.size(), 2);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        model.setPages({b}); // a row gone: removed, the other kept
+        QCOMPARE(resets.size(), 1);
+        QCOMPARE(removals.size(), 1);
+        QVERIFY(model.index(0).data(pages::PageListModel::OpenRole).toBool());
         model.setOpenId(std::nullopt);
         model.setPages({});
         QCOMPARE(model.rowCount(), 0);
