@@ -15,11 +15,11 @@ namespace olvane::ui {
 // what differs from the rows shown: the rows of records no longer listed are removed, those of new
 // records inserted where the list has them, and a kept row whose record changed is changed in
 // place, so the view keeps its scroll position, hover and current row, and a row painter measures
-// again only the rows that changed. A list with nothing in common with the rows, one that orders
-// the kept records otherwise, or one that repeats an id resets the rows. Without an id function
-// (records whose ids may repeat) the rows are kept only when every record is unchanged, so rows
-// whose height follows their text are measured again. The display text is what accessibility
-// reads for a row.
+// again only the rows that changed. A list with nothing in common with the rows, or one that
+// orders the kept records otherwise, resets the rows; a repeated id is shown as listed. Without
+// an id function (records whose ids may repeat) the rows are kept only when every record is
+// unchanged, so rows whose height follows their text are measured again. The display text is what
+// accessibility reads for a row.
 template<typename Record>
 class RecordListModel : public QAbstractListModel
 {
