@@ -1,6 +1,7 @@
 #include "app/DashboardWindow.h"
 
 #include "ui/Modal.h"
+#include "ui/OnScreen.h"
 #include "ui/Overlay.h"
 #include "ui/Pointer.h"
 #include "ui/Zel.h"
@@ -123,6 +124,11 @@ void DashboardWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     noteOnScreen();
+}
+
+bool DashboardWindow::isOnScreen() const
+{
+    return ui::isOnScreen(this);
 }
 
 void DashboardWindow::noteOnScreen()

@@ -39,7 +39,7 @@ public:
     // Shows the window, raises it and asks for the keyboard focus.
     void showDashboard();
     // Shown and not minimised.
-    bool isOnScreen() const { return isVisible() && !isMinimized(); }
+    bool isOnScreen() const;
 
 Q_SIGNALS:
     void onScreenChanged(bool onScreen);

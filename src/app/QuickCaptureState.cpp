@@ -214,8 +214,10 @@ void QuickCaptureState::actionEnded(const QString &, const pages::ActionOutcome 
 {
     QuickCaptureDraft &draft = QuickCaptureDraft::shared();
     if (outcome.failed) {
-        // Shown here, so the next panel does not show it again.
-        m_error = std::exchange(draft.error, std::nullopt).value_or(outcome.message);
+        // Shown here, so the next panel does not show it again; a panel off screen is replaced
+        // when the user asks for one, so the error waits for that one too.
+        const bool seen = pages::ActionContext::isOnScreen(m_onScreen);
+        m_error = (seen ? std::exchange(draft.error, std::nullopt) : draft.error).value_or(outcome.message);
         return;
     }
     // The draft has let go of what was stored; only a text kept meanwhile is left.

@@ -45,7 +45,7 @@ QStringList parseCaptureTags(const QString &raw);
 //
 // The save is the application's action (saveKey): it goes on when the panel closes, and a panel
 // opened while it runs shows it running and takes no edits, so nothing the engine stored is sent
-// again. Whichever panel is open when it ends shows the outcome; with none open, a failure
+// again. Whichever panel is open when it ends shows the outcome; with none on screen, a failure
 // becomes a notification and its error waits in the draft, with what the save took, for the
 // next panel.
 class QuickCaptureState : public pages::PageState

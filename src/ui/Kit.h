@@ -85,6 +85,7 @@
 //   blurIn, BlurInText, zelBlink, MotionEffect, Motion::*; zelPointer, zelHoverFill, zelGlass, CursorRegistry
 //   Blink                        the brand's blink: opacity 1 to 0.35 and back, easing, a frame each 0.05 of opacity
 //   OnScreenTimer                the timer of anything drawn in motion: ticks only while its widget is on screen
+//   isOnScreen(widget)           shown, in a window that is shown and not minimised (the one test of "on screen")
 //   Backdrop                     a copy of what a small widget's ancestors paint under it, so it can paint opaquely
 //   AncestorWatch                filters the events of a widget's ancestors (its moves on screen)
 //   SpinnerTurn                  turns a spinner painted inside a widget (ZelSpinner, the busy buttons)
@@ -122,6 +123,7 @@
 #include "ui/Modal.h"
 #include "ui/Motion.h"
 #include "ui/MotionEffect.h"
+#include "ui/OnScreen.h"
 #include "ui/OnScreenTimer.h"
 #include "ui/OpenDialog.h"
 #include "ui/Overlay.h"

@@ -1,5 +1,7 @@
 #include "ui/OnScreenTimer.h"
 
+#include "ui/OnScreen.h"
+
 #include <QEvent>
 #include <QTimerEvent>
 #include <QWidget>
@@ -7,11 +9,6 @@
 namespace olvane::ui {
 
 namespace {
-
-bool minimised(const QWidget *widget)
-{
-    return widget->window()->windowState().testFlag(Qt::WindowMinimized);
-}
 
 // Whether some of the widget lies inside what each of its ancestors shows: false for a widget
 // scrolled out of its viewport. Siblings laid over it are not counted, as nothing would say when
@@ -32,7 +29,7 @@ OnScreenTimer::OnScreenTimer(QWidget *widget, int intervalMs)
     : QObject(widget)
     , m_widget(widget)
     , m_interval(intervalMs)
-    , m_onScreen(widget->isVisible() && !minimised(widget))
+    , m_onScreen(isOnScreen(widget))
     , m_ancestors(this)
 {
     widget->installEventFilter(this);
@@ -67,7 +64,7 @@ bool OnScreenTimer::eventFilter(QObject *watched, QEvent *event)
     // widget sends hide events while it is being destroyed.
     const QEvent::Type type = event->type();
     if (watched == parent() && type == QEvent::Show) {
-        m_onScreen = event->spontaneous() || !minimised(m_widget);
+        m_onScreen = event->spontaneous() || !windowMinimised(m_widget);
         // Where it now lies is for the first tick to tell.
         comeIntoView();
         follow();

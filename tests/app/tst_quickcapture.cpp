@@ -442,17 +442,21 @@ private Q_SLOTS:
         QCOMPARE(body.value(QStringLiteral("tags")).toArray(), QJsonArray{QStringLiteral("quick_capture")});
     }
 
-    // A save refused after its panel was closed and another opened is told once, where the user
-    // looks: in that panel while it is open, in the tray when it was closed too.
+    // A save refused after its panel was closed and another opened is told where the user looks: in
+    // that panel while it is on screen, else in the tray, once, with the next panel showing it too.
     void refusalAfterTheReopeningIsToldOnce_data()
     {
-        QTest::addColumn<bool>("reopenedStaysOpen");
-        QTest::newRow("reopened panel open") << true;
-        QTest::newRow("reopened panel closed again") << false;
+        QTest::addColumn<bool>("closedAgain");
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("reopened panel open") << false << false;
+        QTest::newRow("reopened panel closed again") << true << false;
+        QTest::newRow("reopened panel hidden") << false << true;
     }
     void refusalAfterTheReopeningIsToldOnce()
     {
-        QFETCH(bool, reopenedStaysOpen);
+        QFETCH(bool, closedAgain);
+        QFETCH(bool, hidden);
+        const bool seen = !closedAgain && !hidden;
         m_engine->route("POST", "/v1/memories", HttpResponse::text("store is read-only", 500).after(std::chrono::seconds(30)));
         QuickCaptureWindowController controller(m_api.get(), m_actions.get());
         controller.setReduceMotionForTesting(true);
@@ -463,28 +467,31 @@ private Q_SLOTS:
         controller.present();
         QPointer<QuickCaptureState> reopened = controller.panel()->view()->state();
         QCOMPARE(reopened->statusText(), QStringLiteral("Saving…"));
-        if (!reopenedStaysOpen)
+        if (closedAgain)
             controller.dismiss();
+        if (hidden)
+            controller.panel()->hide();
 
         QTRY_COMPARE(m_engine->requests("POST", "/v1/memories").size(), 1);
         m_engine->hurry();
         QTRY_VERIFY(!m_actions->isRunning(QuickCaptureState::saveKey));
         const QString why = QStringLiteral("HTTP 500: store is read-only");
-        if (reopenedStaysOpen) {
+        if (!closedAgain)
             QCOMPARE(reopened->errorMessage(), std::optional<QString>(why));
+        if (seen) {
             QCOMPARE(m_actions->notifications, QStringList());
         } else {
             QCOMPARE(m_actions->notifications.size(), 1);
             QVERIFY(m_actions->notifications.first().startsWith(QStringLiteral("Your quick capture was not saved: ") + why));
         }
 
-        // The next panel has the text back, and the error only if no panel has shown it.
+        // The next panel has the text back, and the error unless a panel on screen has shown it.
         controller.dismiss();
         controller.present();
         QuickCaptureState *next = controller.panel()->view()->state();
         QCOMPARE(next->text(), QStringLiteral("not lost"));
-        QCOMPARE(next->errorMessage(), reopenedStaysOpen ? std::nullopt : std::optional<QString>(why));
-        QCOMPARE(m_actions->notifications.size(), reopenedStaysOpen ? 0 : 1);
+        QCOMPARE(next->errorMessage(), seen ? std::nullopt : std::optional<QString>(why));
+        QCOMPARE(m_actions->notifications.size(), seen ? 0 : 1);
     }
 
     // A selection the engine refused joins the capture being written, as the tray tells the user.

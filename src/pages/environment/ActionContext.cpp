@@ -2,6 +2,9 @@
 
 #include "api/ApiClient.h"
 #include "ui/LoadState.h"
+#include "ui/OnScreen.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <coroutine>
@@ -96,10 +99,25 @@ void ActionContext::dropGoneOutcomeViews()
     m_outcomeViews.removeIf([](QMultiHash<QString, QPointer<QObject>>::iterator view) { return !view.value(); });
 }
 
-bool ActionContext::hasOutcomeView(const QString &key)
+bool ActionContext::isOnScreen(const QObject *view)
+{
+    for (const QObject *object = view; object; object = object->parent()) {
+        if (object->isWidgetType())
+            return ui::isOnScreen(static_cast<const QWidget *>(object));
+    }
+    return false;
+}
+
+bool ActionContext::shownToUser(const Running &running)
 {
     dropGoneOutcomeViews();
-    return m_outcomeViews.contains(key);
+    const QList<QPointer<QObject>> views = m_outcomeViews.values(running.start.key);
+    if (std::any_of(views.cbegin(), views.cend(), [](const QPointer<QObject> &view) { return isOnScreen(view); }))
+        return true;
+    // An object that shows the outcome by other means (a page's banner or alert) is trusted while it
+    // exists; one of the views above only while on screen.
+    const QObject *starter = running.start.shownBy;
+    return starter && !views.contains(starter);
 }
 
 QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
@@ -115,8 +133,7 @@ QCoro::Task<> ActionContext::drive(std::shared_ptr<Running> running)
     running->outcome = outcome;
     if (self) {
         m_running.remove(running->start.key);
-        const bool unseen = !running->start.shownBy && !hasOutcomeView(running->start.key);
-        if (unseen && !outcome.message.isEmpty() && (outcome.failed || running->start.span == ActionSpan::lengthy))
+        if (!shownToUser(*running) && !outcome.message.isEmpty() && (outcome.failed || running->start.span == ActionSpan::lengthy))
             Q_EMIT notificationRequested(tr("Olvane"), outcome.message, outcome.failed);
         Q_EMIT finished(running->start.key, outcome);
     }

@@ -53,8 +53,8 @@ struct ActionStart {
 // file or stored data. They belong to the application, not to a page: their requests go out in
 // this context, which the application keeps until it quits, so leaving a page, hiding the window
 // or picking another row never ends them half-way. An action whose key is running is refused.
-// When an action ends and the object that shows it is gone, a failed or long one becomes one
-// notification for the tray.
+// When an action ends and the object that shows it is gone, or the editors that show it are not
+// on screen, a failed or long one becomes one notification for the tray.
 //
 // An action's work takes its inputs when it starts (by value, never a page's request context)
 // and reaches its page only through a QPointer checked after every co_await.
@@ -81,10 +81,16 @@ public:
     // Whether any running action's key begins with prefix ("import/").
     bool isRunningUnder(const QString &prefix) const;
     // view shows the outcome of the action key, whichever view started it (an editor opened again
-    // on the record): shown is called with the outcome of each run that ends while view exists, and
-    // the tray is told nothing of it then, since the user sees it where they look. Without shown,
-    // the view follows the outcome by other means.
+    // on the record): shown is called with the outcome of each run that ends while view exists.
+    // While such a view is on screen (isOnScreen) the tray is told nothing, since the user sees it
+    // where they look; one that is not, in a window closed or minimised, shows it when seen again,
+    // and the tray tells it now, as when no view exists. An object that started the action and is
+    // one of these views counts only while on screen too. Without shown, the view follows the
+    // outcome by other means.
     void showOutcomeIn(QObject *view, const QString &key, std::function<void(const ActionOutcome &)> shown = {});
+    // Whether the user sees view: the nearest widget of it, itself or an ancestor (a state's view),
+    // is on screen (ui::isOnScreen). An object without one is not.
+    static bool isOnScreen(const QObject *view);
 
 Q_SIGNALS:
     void started(const QString &key);
@@ -98,7 +104,8 @@ private:
     struct OutcomeAwaiter;
     bool begin(const std::shared_ptr<Running> &running);
     QCoro::Task<> drive(std::shared_ptr<Running> running);
-    bool hasOutcomeView(const QString &key);
+    // Whether the outcome of running reaches the user without the tray.
+    bool shownToUser(const Running &running);
     void dropGoneOutcomeViews();
 
     QPointer<api::ApiClient> m_api;

@@ -1,6 +1,7 @@
 #include "pages/graph/GraphView.h"
 
 #include "pages/graph/GraphRebuilder.h"
+#include "ui/OnScreen.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -172,9 +173,7 @@ void GraphView::tick()
 
 bool GraphView::someoneCanSee() const
 {
-    if (!isVisible())
-        return false;
-    if (window()->windowState() & Qt::WindowMinimized)
+    if (!ui::isOnScreen(this))
         return false;
     // A settled layout only drifts for someone looking at it.
     return !m_settled || (isActiveWindow() && m_pointerInside);

@@ -133,6 +133,8 @@ QCoro::Task<> PagesState::load()
         co_return;
     }
     m_proposals = *pending;
+    // A load that started before a decision may still list its proposal.
+    m_proposals.removeIf([this](const model::PageProposal &proposal) { return m_decided.contains(proposal.id); });
     m_proposalsError.reset();
     ++m_proposalsRevision;
     Q_EMIT changed();
@@ -186,6 +188,7 @@ void PagesState::forgetDecided(const QString &action)
         if (!action.startsWith(prefix))
             continue;
         const QString id = action.mid(prefix.size());
+        m_decided.insert(id);
         if (m_proposals.removeIf([&id](const model::PageProposal &proposal) { return proposal.id == id; }) > 0) {
             ++m_proposalsRevision;
             Q_EMIT changed();

@@ -26,7 +26,7 @@ enum class LibraryFilter { all, derived, authored, review };
 // list it is silent and the old pages and proposals stay. A failed proposals load keeps the
 // queue (less the proposals decided since), so the cards and what is typed in them stay, and is
 // the page's failure above it; with nothing queued it is shown in review mode, never read as
-// "Nothing to review".
+// "Nothing to review". A proposal decided never comes back, whichever load's answer lists it.
 class PagesState : public PageState
 {
     Q_OBJECT
@@ -91,10 +91,13 @@ protected:
     void actionEnded(const QString &key, const ActionOutcome &outcome) override;
 
 private:
-    // A successful decision took its proposal out of the queue, whatever the reload after it finds.
+    // A successful decision took its proposal out of the queue, whatever the reload after it finds,
+    // and whatever a load that started before it brings later.
     void forgetDecided(const QString &action);
 
     QSet<QString> m_reloadedAfter;
+    // The proposals decided while the page lives: the engine gives a proposal made again a new id.
+    QSet<QString> m_decided;
     QList<model::Page> m_pages;
     QList<model::PageProposal> m_proposals;
     std::optional<QString> m_error;

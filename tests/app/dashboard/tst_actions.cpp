@@ -119,6 +119,8 @@ public:
     {
         m_layout->setContentsMargins(0, 0, 0, 0);
         m_window.resize(1100, 760);
+        // Panels (a memory's detail, a block's editor) show over the pages, as in the dashboard.
+        ui::installOverlayAndModalHosts(&m_window);
     }
     ~Window()
     {

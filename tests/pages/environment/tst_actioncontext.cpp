@@ -5,6 +5,7 @@
 #include "support/HttpPeer.h"
 
 #include <QSignalSpy>
+#include <QWidget>
 #include <QtTest>
 
 #include <QCoro/QCoroTask>
@@ -167,33 +168,55 @@ private Q_SLOTS:
         QCOMPARE(rig.actions->notifications, QStringList{u"Could not delete item 5."_s});
     }
 
-    // A view opened on the record while the action runs shows its failure instead of the tray, as
-    // long as it is there when the action ends.
+    // A view opened on the record while the action runs shows its failure; the tray is told too
+    // unless the view is on screen when the action ends: a state's view shown, in a window that is
+    // shown and not minimised.
     void failureShownInAViewOpenedAgain_data()
     {
-        QTest::addColumn<bool>("viewStays");
-        QTest::newRow("view open at the end") << true;
-        QTest::newRow("view closed before the end") << false;
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("shownInView");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("view open at the end") << QString() << true << false;
+        QTest::newRow("view closed before the end") << u"close view"_s << false << true;
+        QTest::newRow("view hidden in its window") << u"hide view"_s << true << true;
+        QTest::newRow("window hidden") << u"hide window"_s << true << true;
+        QTest::newRow("window minimised") << u"minimise window"_s << true << true;
     }
     void failureShownInAViewOpenedAgain()
     {
-        QFETCH(bool, viewStays);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, shownInView);
+        QFETCH(bool, told);
         pagetest::PageRig rig;
         rig.peer->route("DELETE", "/items/6", HttpResponse::json("{}", 500).after(100ms));
         auto first = std::make_unique<ItemsState>(rig.env());
         QVERIFY(first->deleteItem(u"6"_s));
         first.reset();
-        auto view = std::make_unique<QObject>();
+        QWidget window;
+        QPointer<QWidget> view = new QWidget(&window);
+        // The state registers, as an editor's state does; its view is its parent.
+        auto *state = new QObject(view);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList shown;
-        rig.actions->showOutcomeIn(view.get(), u"items/delete/6"_s,
+        rig.actions->showOutcomeIn(state, u"items/delete/6"_s,
                                    [&shown](const ActionOutcome &outcome) { shown.append(outcome.shownReason()); });
         QObject other;
         rig.actions->showOutcomeIn(&other, u"items/delete/7"_s, [](const ActionOutcome &) { QFAIL("another record's view"); });
-        if (!viewStays)
-            view.reset();
+        if (meanwhile == u"close view"_s) {
+            delete view;
+        } else if (meanwhile == u"hide view"_s) {
+            view->hide();
+        } else if (meanwhile == u"hide window"_s) {
+            window.hide();
+        } else if (meanwhile == u"minimise window"_s) {
+            window.setWindowState(Qt::WindowMinimized);
+            // Offscreen, as on some desktops, a minimised window's widgets still say they are visible.
+            QVERIFY(view->isVisible());
+        }
         QTRY_VERIFY(rig.actions->isIdle());
-        QCOMPARE(shown, viewStays ? QStringList{u"Could not delete item 6."_s} : QStringList());
-        QCOMPARE(rig.actions->notifications, viewStays ? QStringList() : QStringList{u"Could not delete item 6."_s});
+        QCOMPARE(shown, shownInView ? QStringList{u"Could not delete item 6."_s} : QStringList());
+        QCOMPARE(rig.actions->notifications, told ? QStringList{u"Could not delete item 6."_s} : QStringList());
     }
 
     // Actions awaited together that end in the same turn each return their own outcome, and

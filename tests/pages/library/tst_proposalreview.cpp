@@ -553,6 +553,61 @@ private Q_SLOTS:
         QVERIFY(!editing->revisedNote()->isVisibleTo(editing));
     }
 
+    // A refresh's answer sent before a decision still lists the decided proposal: it never comes
+    // back, not even when the reload after the decision then fails and the cards stay. A proposal
+    // the engine makes again, under a new id, shows.
+    void decidedProposalStaysGone_data()
+    {
+        QTest::addColumn<QByteArray>("decision");
+        QTest::newRow("approved") << QByteArray("approve");
+        QTest::newRow("rejected") << QByteArray("reject");
+    }
+    void decidedProposalStaysGone()
+    {
+        QFETCH(QByteArray, decision);
+        const ProposalFixture first = withChange(u"pr1"_s, change(u"old"_s, u"new"_s));
+        const ProposalFixture second = withChange(u"pr2"_s, change(u"a"_s, u"b"_s));
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {first, second});
+        m_rig->peer->route("POST", "/v1/pages/proposals/pr1/" + decision, HttpResponse::json("{}"));
+        pages::PagesView view(m_rig->env(), m_drafts.get());
+        view.resize(700, 600);
+        ProposalReviewCard *decided = firstCardInReview(view);
+        QVERIFY(decided);
+        QCOMPARE(decided->state()->proposal().id, u"pr1"_s);
+
+        // The refresh's proposals wait in the engine until the reload after the decision asks;
+        // that reload's own answer, a failure, comes only after them.
+        test::HttpPeer *peer = m_rig->peer.get();
+        peer->route("GET", "/v1/pages/proposals", HttpResponse::json(proposalsJson({first, second})).after(30s));
+        view.refreshButton()->click();
+        QTRY_COMPARE(peer->requests("GET", "/v1/pages/proposals").size(), 2);
+        peer->route("GET", "/v1/pages/proposals", [peer](const test::HttpRequest &) {
+            peer->hurry(); // only the refresh's answer waits yet
+            return HttpResponse::text("queue unavailable", 503).after(30s);
+        });
+        const quint64 revision = view.state()->proposalsRevision();
+        (decision == "approve" ? decided->approveButton() : decided->rejectButton())->click();
+        // The decision took the proposal out, then the refresh's answer was written.
+        QTRY_COMPARE(view.state()->proposalsRevision(), revision + 2);
+        peer->hurry();
+        QTRY_VERIFY(m_rig->actions->isIdle());
+        QTRY_VERIFY(!view.state()->isLoading());
+        pagetest::settle();
+        QCOMPARE(view.banner()->message(), std::optional<QString>(u"HTTP 503: queue unavailable"_s));
+        QCOMPARE(view.filterControl()->labelAt(3), u"Review (1)"_s);
+        const QList<ProposalReviewCard *> cards = view.reviewQueue()->cards();
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.at(0)->state()->proposal().id, u"pr2"_s);
+
+        ProposalFixture again = first;
+        again.id = u"pr3"_s;
+        serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {again, second});
+        view.refreshButton()->click();
+        QTRY_COMPARE(view.filterControl()->labelAt(3), u"Review (2)"_s);
+        QTRY_VERIFY(!view.state()->isLoading());
+        QCOMPARE(view.reviewQueue()->cards().value(0)->state()->proposal().id, u"pr3"_s);
+    }
+
     // A proposal sent again changed while its text is edited keeps the edit in view and sends it
     // with "Save & approve"; when the proposed text itself changed, or went, the card says so.
     void revisedProposalKeepsTheEdit_data()

@@ -365,10 +365,21 @@ private Q_SLOTS:
     }
 
     // A save that fails after its panel closed shows in the panel opened again meanwhile as it would
-    // have in the first: the error under the editor, with the text typed since, and Save again; the
-    // tray keeps quiet.
+    // have in the first: the error under the editor, with the text typed since, and Save again. The
+    // tray keeps quiet while that panel is on screen, and tells it when its window was closed.
+    void reopenedPanelShowsFailure_data()
+    {
+        QTest::addColumn<bool>("windowClosed");
+        QTest::addColumn<QStringList>("notifications");
+        QTest::newRow("panel on screen") << false << QStringList();
+        QTest::newRow("window closed")
+            << true
+            << QStringList{u"Could not save memory mem-1: HTTP 500: disk full. Your text is kept: open the memory again to retry."_s};
+    }
     void reopenedPanelShowsFailure()
     {
+        QFETCH(bool, windowClosed);
+        QFETCH(QStringList, notifications);
         m_rig->peer->route("GET", "/v1/audit/mem-1", HttpResponse::json("[]"));
         m_rig->peer->route("PUT", "/v1/memories/mem-1", HttpResponse::text("disk full", 500).after(200ms));
         saveFromClosedPanel(u"changed"_s);
@@ -379,10 +390,13 @@ private Q_SLOTS:
         QVERIFY(again.state()->saving());
         QCOMPARE(again.editor()->toPlainText(), u"changed"_s);
         again.editor()->setPlainText(u"changed again"_s);
+        if (windowClosed)
+            again.close();
         QTRY_VERIFY(!again.state()->saving());
+        QCOMPARE(m_rig->actions->notifications, notifications);
+        again.show();
         QCOMPARE(again.state()->saveError(), std::optional<QString>(u"HTTP 500: disk full"_s));
         QCOMPARE(visibleLabelTexts(&again, u"saveError"_s), QStringList{u"HTTP 500: disk full"_s});
-        QVERIFY2(m_rig->actions->notifications.isEmpty(), "the panel showed it");
         QVERIFY(again.state()->editing());
         QCOMPARE(again.editor()->toPlainText(), u"changed again"_s);
         QVERIFY(buttonNamed(&again, u"Save"_s)->isEnabled());

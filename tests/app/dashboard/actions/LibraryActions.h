@@ -5,6 +5,7 @@
 #include "pages/library/PagesState.h"
 #include "pages/library/PagesView.h"
 #include "pages/library/ProposalReviewCard.h"
+#include "ui/Inputs.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -50,6 +51,11 @@ inline QList<ActionCase> libraryActions()
         };
     };
     const auto card = [](QWidget *page) { return page->findChild<pages::ProposalReviewCard *>(); };
+    // A decision is taken on the card in the review queue, where it shows how it ended.
+    const auto inReview = [view, card](QWidget *page) {
+        view(page)->filterControl()->select(3);
+        return card(page);
+    };
     const auto proposalGone = [state](QWidget *page, pagetest::PageRig &) {
         const pages::PagesState *library = state(page);
         return library->proposals().isEmpty() && !library->isLoading();
@@ -86,8 +92,8 @@ inline QList<ActionCase> libraryActions()
             .prepare = {},
             .routes = engine(path),
             .start =
-                [card, approving](QWidget *page, pagetest::PageRig &) {
-                    pages::ProposalReviewState *review = card(page)->state();
+                [inReview, approving](QWidget *page, pagetest::PageRig &) {
+                    pages::ProposalReviewState *review = inReview(page)->state();
                     approving ? review->approve() : review->reject();
                 },
             .requests = {{"POST", path}},
@@ -114,8 +120,8 @@ inline QList<ActionCase> libraryActions()
         .page = app::NavItem::pages,
         .routes = engine(approvePath),
         .start =
-            [card, edited](QWidget *page, pagetest::PageRig &) {
-                pages::ProposalReviewCard *review = card(page);
+            [inReview, edited](QWidget *page, pagetest::PageRig &) {
+                pages::ProposalReviewCard *review = inReview(page);
                 review->state()->edit();
                 review->state()->setDraft(edited);
                 review->approveButton()->click();
