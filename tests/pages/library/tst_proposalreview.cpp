@@ -254,7 +254,8 @@ private Q_SLOTS:
         serveLibrary(*m_rig->peer, {{u"1"_s, u"a"_s}}, {second});
         approved->approveButton()->click();
         QTRY_COMPARE(view.filterControl()->labelAt(3), u"Review (1)"_s);
-        QCOMPARE(m_rig->peer->requests("GET", "/v1/pages").size(), listsBefore + 1);
+        // The decided card leaves before the reload's request goes out.
+        QTRY_COMPARE(m_rig->peer->requests("GET", "/v1/pages").size(), listsBefore + 1);
         pagetest::settle();
         QVERIFY(!approved);
         QCOMPARE(view.reviewQueue()->cards(), QList<ProposalReviewCard *>{editing.data()});
