@@ -124,7 +124,6 @@ def _statement(tokens, i):
     body = tokens[i].parent
     while body is not None and tokens[body].text != "{":
         body = tokens[body].parent
-    siblings_of = lambda k: tokens[k].parent == body  # noqa: E731
 
     start = i
     k = i - 1
@@ -134,7 +133,7 @@ def _statement(tokens, i):
             if token.text == "}" and _opens_block(tokens, token.match):
                 break
             k = token.match
-        elif siblings_of(k) and token.text == ";":
+        elif token.parent == body and token.text == ";":
             break
         start = k
         k -= 1
@@ -145,10 +144,10 @@ def _statement(tokens, i):
         token = tokens[k]
         if body is not None and k == tokens[body].match:
             break
-        if siblings_of(k) and token.text == ";":
+        if token.parent == body and token.text == ";":
             end = k
             break
-        if siblings_of(k) and token.text == "{" and _opens_block(tokens, k):
+        if token.parent == body and token.text == "{" and _opens_block(tokens, k):
             break
         if token.text in _OPENERS and token.match is not None:
             k = token.match
